@@ -1,0 +1,85 @@
+// The one seam between the driver and the world.
+//
+// Everything above this folder (host/, engine/, cable/) reaches the operating
+// system, the parallel port and the passage of time only through these
+// functions. Two halves are bound at link time:
+//
+//   os half  (platform/posix, platform/win32): instance guard, named locks,
+//            the detached worker thread, OS-family test, host-program path,
+//            device open/close.
+//   io half  (platform/native, platform/sim, platform/record): byte port
+//            in/out, the grant of port access, and millisecond sleeps. The
+//            simulated binding turns a sleep into simulated time, so a sleep
+//            belongs with the port it waits for.
+//
+// No header of the OS is included here or above this folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+using Handle = void*;
+
+// ---- os half -------------------------------------------------------------
+
+enum class GuardResult {
+    Created,        // this process now holds the named guard
+    AlreadyExists,  // another copy holds it; nothing is kept open
+    Failed,         // the guard could not be created at all
+};
+
+// Named guard object whose existence marks the active instance. On success
+// *handle receives what CloseGuard releases.
+GuardResult CreateGuard(const char* name, std::size_t size, Handle* handle);
+void CloseGuard(Handle handle);
+
+// Named mutex owned by the thread that takes it (the entry lock).
+Handle CreateNamedMutex(const char* name);
+bool WaitMutex(Handle mutex);  // waits without time limit; false on failure
+void ReleaseMutex(Handle mutex);
+void CloseMutex(Handle mutex);
+
+// Named binary lock that a thread other than the taker may give back (the
+// transfer lock). Created free.
+Handle CreateNamedSemaphore(const char* name);
+bool WaitSemaphore(Handle sem);  // waits without time limit; false on failure
+void ReleaseSemaphore(Handle sem);
+void CloseSemaphore(Handle sem);
+
+// Starts one detached thread of normal priority running proc(arg). The
+// library stays loaded while the thread runs. Returns false when no thread
+// could be started (proc is then not run).
+bool StartDetachedThread(void (*proc)(void*), void* arg);
+
+// True on the NT family of Windows (where port access needs a kernel device).
+bool IsNtFamily();
+
+// Full path of the host program's executable (not this library) into buf.
+// Returns false when it cannot be obtained or does not fit in size bytes
+// including the terminator.
+bool HostProgramPath(char* buf, std::size_t size);
+
+// Path separator of host-program paths ('\\' on Windows, '/' elsewhere).
+char PathSeparator();
+
+// Opens a device by name for reading (exclusive, existing only).
+// Returns nullptr on failure.
+Handle OpenDevice(const char* name);
+void CloseDevice(Handle device);
+
+// ---- io half -------------------------------------------------------------
+
+// Asks for direct access to the three registers of the port at base on
+// platforms where that is a per-process grant (Linux ioperm). Windows grants
+// it through the device open above and answers true here.
+bool ArrangePortAccess(std::uint16_t base);
+
+void PortOut(std::uint16_t port, std::uint8_t value);
+std::uint8_t PortIn(std::uint16_t port);
+
+// Sleeps at least ms milliseconds (simulated time in the simulator binding).
+void SleepMs(int ms);
+
+}  // namespace platform
