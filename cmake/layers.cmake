@@ -1,12 +1,17 @@
-# a7_layer(NAME name DIRS dir...) — an OBJECT library of every .cpp in the
-# given folders (not recursive). A folder that has no sources yet gives an
-# INTERFACE library, so the tree configures while a layer is being written.
+# a7_layer(NAME name DIRS dir... [EXCLUDE file...]) — an OBJECT library of
+# every .cpp in the given folders (not recursive), less the named files. A
+# folder that has no sources yet gives an INTERFACE library, so the tree
+# configures while a layer is being written.
 function(a7_layer)
-  cmake_parse_arguments(L "" "NAME" "DIRS" ${ARGN})
+  cmake_parse_arguments(L "" "NAME" "DIRS;EXCLUDE" ${ARGN})
   set(srcs)
   foreach(d ${L_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${d}/*.cpp)
     list(APPEND srcs ${s})
+  endforeach()
+  foreach(x ${L_EXCLUDE})
+    string(REPLACE "." "\\." x "${x}")
+    list(FILTER srcs EXCLUDE REGEX "/${x}$")
   endforeach()
   if(srcs)
     add_library(${L_NAME} OBJECT ${srcs})

@@ -1,0 +1,160 @@
+// Port accesses per KiB for a block read, a slow write, a fast write and an
+// image download, measured on the simulated target and set beside the cost
+// model of the scans each batch is made of; and the transfer time that
+// gives at 1 microsecond per port access.
+//
+// The per-KiB figure is the difference between two transfer lengths, so the
+// fixed cost of a transfer (chain selection, the fast bracket, the new stop
+// after it) drops out and only the batches remain.
+//
+// Two models: the least a batch can cost (every status poll passes at its
+// first read, every fast scan finds the adapter ready at once), and the same
+// with the two waits the fast path really has on this adapter, each named
+// below. The time column adds the poll's 1 ms pauses to 1 us per access.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "cable/cable.h"
+#include "engine/engine.h"
+#include "engine/memory.h"
+#include "engine/transfer.h"
+#include "host/transfer_status.h"
+#include "platform/sim/sim_binding.h"
+
+namespace {
+
+// ---- the cost model, in port accesses ----------------------------------------------
+// A slow TCK cycle is three port accesses (data low, status read, data
+// high), four when TCK ends low (every TMS move and the last shifted bit).
+constexpr long kMove = 4;
+constexpr long kBit = 3;
+constexpr long kLastBit = 4;
+constexpr long ShiftBits(long n) { return kBit * (n - 1) + kLastBit; }
+// Data scan: three moves in, the bits, Update-DR (+ Run-Test/Idle).
+constexpr long SlowDr(long n, bool idle) { return 3 * kMove + ShiftBits(n) + kMove + (idle ? kMove : 0); }
+// Instruction scan: four moves in, the bits, Update-IR (+ Run-Test/Idle).
+constexpr long SlowIr(long n, bool idle) { return 4 * kMove + ShiftBits(n) + kMove + (idle ? kMove : 0); }
+
+constexpr long kSlowChain1 = SlowDr(33, true);                            // 120
+constexpr long kSlowSelect = SlowIr(4, false) + SlowDr(4, false);         // SCAN_N, chain number
+constexpr long kSlowSelectChain1 = kSlowSelect + SlowIr(4, false);        // + INTEST
+constexpr long kSlowRestart = SlowIr(4, true);
+constexpr long kIceRead = kSlowSelect + SlowIr(4, false) + SlowDr(6, false) + SlowDr(32, false);
+
+// A fast scan with the adapter's registers as cached: two accesses (data,
+// code) per byte, one status read, the go code.
+constexpr long FastScan(long bits) { return 2 * ((bits + 7) / 8) + 2; }
+constexpr long kFastRegWrite = 2;  // data and code of a length or end-state register
+
+// Read batch: 9 + 13 chain 1 scans, RESTART, one status read, chain 1 again.
+constexpr long kReadBatch = 22 * kSlowChain1 + kSlowRestart + kIceRead + kSlowSelectChain1;
+constexpr long kReadBatchBytes = 32;
+
+// Write batch of 14 words: chain 1 selected before and after, 8 + 14 + 5
+// chain 1 scans, RESTART, one status read.
+constexpr long kSlowWriteBatch =
+    2 * kSlowSelectChain1 + 27 * kSlowChain1 + kSlowRestart + kIceRead;
+// The same batch on the fast path: the first chain 1 scan switches the end
+// state to Run-Test/Idle and the length to 33, the selection after the
+// restart switches both back; the status read stays on the slow path.
+constexpr long kFastSelectChain1 = 3 * FastScan(4);
+constexpr long kFastWriteBatch = 2 * kFastSelectChain1 + 4 * kFastRegWrite + 27 * FastScan(33) +
+                                 FastScan(4) + kIceRead;
+constexpr long kWriteBatchBytes = 56;
+
+// In fast mode status bit 7 is the adapter's ready bit, not TDO, so the
+// slow status poll never sees DBGACK and nMREQ and makes all five reads
+// (with four 1 ms pauses).
+constexpr long kPollReads = 5;
+// The RESTART scan follows a 33-bit scan at once and waits, status read by
+// status read, until the adapter has shifted that scan's five bytes.
+constexpr long kRestartReadyReads = 2;
+constexpr long kFastWriteBatchSeen =
+    kFastWriteBatch + (kPollReads - 1) * kIceRead + kRestartReadyReads;
+
+sim::Target& Board() { return platform::simbind::SimTarget(); }
+
+bool StartSession() {
+    engine::EngineResetForTest();
+    engine::MemoryResetForTest();
+    cable::CableResetForTest();
+    host::TransferStatusReset();
+    platform::simbind::BindingConfig binding;
+    binding.target.ram_size = 4u << 20;
+    platform::simbind::RecreateSimTarget(binding);
+    if (cable::OpenInterface(cable::kInterfaceLpt, 0, 0) != 0) return false;
+    engine::SetSessionState(engine::SESSION_OPENING);
+    engine::SetSessionState(engine::SESSION_SYSDOWN);
+    return engine::TargetAttach() == 0;
+}
+
+struct Cost {
+    long accesses = 0;
+    double sleepMs = 0;  // simulated time spent in pauses
+};
+
+// Port accesses and pauses of one transfer of `length` bytes on a fresh
+// session. The simulated clock runs kCyclesPerAccess per access and
+// kCyclesPerMs per millisecond of pause, so the pauses are what is left.
+Cost Measure(const std::function<std::int32_t(std::int32_t)>& transfer, std::int32_t length, bool* ok) {
+    if (!StartSession()) {
+        *ok = false;
+        return {};
+    }
+    const std::uint64_t accesses = platform::simbind::SimPortAccesses();
+    const std::uint64_t cycles = Board().SystemCycles();
+    if (transfer(length) != 0) *ok = false;
+    Cost c;
+    c.accesses = static_cast<long>(platform::simbind::SimPortAccesses() - accesses);
+    const double portCycles = static_cast<double>(c.accesses) * sim::Target::kCyclesPerAccess;
+    c.sleepMs = (static_cast<double>(Board().SystemCycles() - cycles) - portCycles) / sim::Target::kCyclesPerMs;
+    return c;
+}
+
+}  // namespace
+
+int main() {
+    // Both lengths and their difference are whole batches of either kind.
+    constexpr std::int32_t kShort = 7 * 1024;
+    constexpr std::int32_t kLong = 4 * kShort;
+    const double kibs = (kLong - kShort) / 1024.0;
+    std::vector<std::uint8_t> buffer(kLong, 0xA5);
+
+    struct Row {
+        const char* name;
+        std::function<std::int32_t(std::int32_t)> transfer;
+        double modelPerKiB;
+        double seenModelPerKiB;
+    };
+    const std::uint32_t at = 0x10000;
+    const Row rows[] = {
+        {"read", [&](std::int32_t n) { return engine::TargetReadMem(at, buffer.data(), n); },
+         kReadBatch * (1024.0 / kReadBatchBytes), kReadBatch * (1024.0 / kReadBatchBytes)},
+        {"write (slow)", [&](std::int32_t n) { return engine::WriteMemory(at, n, buffer.data(), 4, false); },
+         kSlowWriteBatch * (1024.0 / kWriteBatchBytes), kSlowWriteBatch * (1024.0 / kWriteBatchBytes)},
+        {"write (fast)", [&](std::int32_t n) { return engine::TargetWriteMem(at, buffer.data(), n, 4, 0); },
+         kFastWriteBatch * (1024.0 / kWriteBatchBytes), kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes)},
+        {"download", [&](std::int32_t n) { return engine::TargetDownload(at, at, buffer.data(), n, 0); },
+         kFastWriteBatch * (1024.0 / kWriteBatchBytes), kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes)},
+    };
+
+    std::printf("memory transfers on the simulated target (per KiB, from %d and %d byte transfers)\n",
+                kShort, kLong);
+    std::printf("%-13s %12s %12s %6s %12s %6s %9s %9s %8s\n", "transfer", "accesses", "least", "ratio",
+                "with waits", "ratio", "pause ms", "ms @1us", "KiB/s");
+    for (const Row& row : rows) {
+        bool ok = true;
+        const Cost small = Measure(row.transfer, kShort, &ok);
+        const Cost large = Measure(row.transfer, kLong, &ok);
+        const double perKiB = (large.accesses - small.accesses) / kibs;
+        const double pausePerKiB = (large.sleepMs - small.sleepMs) / kibs;
+        const double msPerKiB = perKiB / 1000.0 + pausePerKiB;
+        std::printf("%-13s %12.1f %12.1f %6.2f %12.1f %6.2f %9.2f %9.2f %8.2f%s\n", row.name, perKiB,
+                    row.modelPerKiB, perKiB / row.modelPerKiB, row.seenModelPerKiB, perKiB / row.seenModelPerKiB,
+                    pausePerKiB, msPerKiB, 1000.0 / msPerKiB, ok ? "" : "  (transfer failed)");
+    }
+    std::printf("(per KiB; 'least': every poll passes at once; 'with waits': the fast path's poll and ready waits)\n");
+    return 0;
+}

@@ -1,0 +1,36 @@
+// The adapter at the edges of a session: the cable start of an attach and
+// the reset at system down.
+#include "cable/cable.h"
+
+#include "platform/platform.h"
+
+namespace cable {
+
+namespace {
+constexpr int kCableStartPulseMs = 100;
+}
+
+int CableInit() {
+    if (!LptSelected()) return 1;
+    AdapterSetMode(false);  // data register drives TCK, TMS, TDI
+    LptWriteData(kDataCableStartLow);
+    platform::SleepMs(kCableStartPulseMs);
+    LptWriteData(kDataCableStartHigh);
+    TapReset(true);
+    return 0;
+}
+
+void AdapterReset() {
+    if (LptSelected()) {
+        AdapterStrobe(kCodeReset);
+        LptWriteControl(kCodeReset);  // a plain 0, past the code cache
+    }
+    // The adapter's registers are unknown from here on: the next fast scan
+    // writes its end state and length again.
+    g_lastStrobe = kAdapterUnknown;
+    g_lastDrLength = kAdapterUnknown;
+    g_lastIrLength = kAdapterUnknown;
+    g_lastEndState = kAdapterUnknown;
+}
+
+}  // namespace cable

@@ -1,0 +1,133 @@
+// lpt.ini: port addresses and the busy-wait count, read from the folder of
+// the program that loaded the library, at every open.
+//
+//   lpt1=278     LPT1 data register 0x278 (status 0x279, control 0x27A)
+//   lpt2=0x2bc   an optional 0x prefix
+//   delay=20     20 busy-wait iterations after each port access
+//
+// Keys are lower case and must begin the line; anything else is ignored.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "cable/cable.h"
+#include "platform/platform.h"
+
+namespace cable {
+
+namespace {
+
+constexpr std::size_t kPathSize = 260;  // the host's path buffer, terminator included
+constexpr std::size_t kLineSize = 256;  // one line: at most 255 characters
+constexpr char kIniName[] = "lpt.ini";
+constexpr char kPortKey[] = "lpt";
+constexpr char kDelayKey[] = "delay";
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads a number the way a formatted-input conversion does: leading white
+// space, an optional sign, then digits of the base (for base 16 an optional
+// 0x prefix). Decimal values saturate at the 32-bit range; hexadecimal ones
+// keep their low 32 bits, as an address register would. False when no digit
+// follows.
+bool ReadNumber(const char*& p, int base, std::int32_t* value) {
+    while (IsSpace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        // "0x" with no hex digit after it still reads as the 0.
+        if (HexDigit(p[2]) < 0) {
+            *value = 0;
+            p += 1;
+            return true;
+        }
+        p += 2;
+    }
+    std::int64_t magnitude = 0;
+    std::uint32_t bits = 0;
+    bool any = false;
+    for (int d; (d = HexDigit(*p)) >= 0 && d < base; ++p) {
+        any = true;
+        if (magnitude <= INT32_MAX) magnitude = magnitude * base + d;
+        bits = bits * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+    }
+    if (!any) return false;
+    if (base == 16) {
+        *value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    } else {
+        if (negative) magnitude = -magnitude;
+        if (magnitude > INT32_MAX) magnitude = INT32_MAX;
+        if (magnitude < INT32_MIN) magnitude = INT32_MIN;
+        *value = static_cast<std::int32_t>(magnitude);
+    }
+    return true;
+}
+
+bool ReadLiteral(const char*& p, const char* literal) {
+    std::size_t n = std::strlen(literal);
+    if (std::strncmp(p, literal, n) != 0) return false;
+    p += n;
+    return true;
+}
+
+// "lpt<n>=<hex address>", n 1..3.
+void ParsePortLine(const char* p) {
+    std::int32_t n = 0, address = 0;
+    if (!ReadLiteral(p, kPortKey) || !ReadNumber(p, 10, &n) || !ReadLiteral(p, "=") ||
+        !ReadNumber(p, 16, &address))
+        return;
+    if (n < 1 || n > kLptCount) return;
+    g_lptData[n - 1] = address;
+    g_lptStatus[n - 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(address) + kLptStatusOffset);
+    g_lptControl[n - 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(address) + kLptControlOffset);
+}
+
+// "delay=<decimal>", negative values count as 0.
+void ParseDelayLine(const char* p) {
+    std::int32_t delay = 0;
+    if (!ReadLiteral(p, kDelayKey) || !ReadLiteral(p, "=") || !ReadNumber(p, 10, &delay))
+        return;
+    g_ioDelay = delay < 0 ? 0 : delay;
+}
+
+// The host program's folder plus "lpt.ini", or false when the program's path
+// is unknown, has no folder, or the name would not fit.
+bool IniPath(char (&path)[kPathSize]) {
+    if (!platform::HostProgramPath(path, kPathSize)) return false;
+    path[kPathSize - 1] = '\0';
+    char* cut = std::strrchr(path, platform::PathSeparator());
+    if (cut == nullptr) return false;
+    std::size_t folder = static_cast<std::size_t>(cut - path) + 1;
+    if (folder + sizeof kIniName > kPathSize) return false;
+    std::memcpy(path + folder, kIniName, sizeof kIniName);
+    return true;
+}
+
+}  // namespace
+
+void ReadLptIni() {
+    char path[kPathSize] = {};
+    if (!IniPath(path)) return;
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) return;
+    char line[kLineSize];
+    while (!std::feof(file)) {
+        std::memset(line, 0, sizeof line);
+        if (std::fgets(line, sizeof line, file) == nullptr) break;  // end or read error
+        // A line holding both words is a port line only.
+        if (std::strstr(line, kPortKey) != nullptr)
+            ParsePortLine(line);
+        else if (std::strstr(line, kDelayKey) != nullptr)
+            ParseDelayLine(line);
+    }
+    std::fclose(file);
+}
+
+}  // namespace cable

@@ -1,0 +1,88 @@
+// Opening the parallel port: port access, the probe, the adapter's
+// configuration value.
+#include "cable/cable.h"
+
+#include "platform/platform.h"
+
+namespace cable {
+
+bool g_portAccessReady = false;
+std::int32_t g_transport = kTransportNone;
+
+namespace {
+
+// On NT-family Windows the kernel device grants the process direct port
+// access when it is opened; the grant outlives the handle.
+constexpr char kPortAccessDevice[] = "\\\\.\\directio";
+constexpr int kDeviceAttempts = 101;  // 100 retries: about one second
+constexpr int kDeviceRetryMs = 10;
+constexpr int kConfigSettleMs = 10;   // the adapter latches each step slowly
+constexpr std::int32_t kConfigByteMask = 0xFF;  // the open hands over one byte
+
+bool OpenPortAccessDevice() {
+    for (int attempt = 1;; ++attempt) {
+        platform::Handle device = platform::OpenDevice(kPortAccessDevice);
+        if (device != nullptr) {
+            platform::CloseDevice(device);
+            return true;
+        }
+        if (attempt == kDeviceAttempts) return false;
+        platform::SleepMs(kDeviceRetryMs);
+    }
+}
+
+// Elsewhere the grant is per address range (Linux ioperm), so it is asked
+// for at every open: lpt.ini may have moved the port since the last one.
+bool ArrangePortAccess(int index) {
+    if (platform::IsNtFamily()) {
+        if (g_portAccessReady) return true;
+        if (!OpenPortAccessDevice()) return false;
+    } else if (!platform::ArrangePortAccess(static_cast<std::uint16_t>(g_lptData[index]))) {
+        return false;
+    }
+    g_portAccessReady = true;
+    return true;
+}
+
+}  // namespace
+
+int LptOpen(int index) {
+    if (index < 0 || index >= kLptCount) return kCableBadParameter;
+    ReadLptIni();
+    if (!ArrangePortAccess(index)) return kCableNoPortAccess;
+    // An adapter's data register reads back what was written to it; an empty
+    // port does not.
+    LptOut(g_lptData[index], kProbeByte);
+    if (LptIn(g_lptData[index]) == kProbeByte) {
+        g_lptIndex = index;
+        return kCableOk;
+    }
+    g_lptIndex = kLptNone;
+    return kCableNoAdapter;
+}
+
+int OpenInterface(int kind, int index, std::int32_t configValue) {
+    if (kind != kInterfaceLpt) return kCableBadParameter;
+    int result = LptOpen(index);
+    if (result == kCableOk) {
+        g_transport = kTransportLpt;
+        SetAdapterConfig(configValue & kConfigByteMask);
+    }
+    return result;
+}
+
+void SetAdapterConfig(std::int32_t value) {
+    if (!LptSelected()) return;
+    const std::int32_t config = value & kConfigValueMask;
+    // Bit 7 stays clear while the control codes frame the value and is set
+    // once the adapter has taken it.
+    LptWriteData(config);
+    platform::SleepMs(kConfigSettleMs);
+    LptWriteControl(kCodeNeutral);
+    platform::SleepMs(kConfigSettleMs);
+    LptWriteControl(kCodeConfig);
+    platform::SleepMs(kConfigSettleMs);
+    LptWriteData(config | kDataConfigLatch);
+}
+
+}  // namespace cable

@@ -1,0 +1,160 @@
+// The target's TAP driven bit by bit on the data register (the adapter's
+// slow mode), TDO sampled on the status register.
+//
+// Every TMS move and reset clock ends with TCK low (four port accesses);
+// inside a shift TCK stays high between bits (three accesses) and the next
+// bit's first write is the falling edge, after which the target has put the
+// next TDO bit out.
+#include "cable/cable.h"
+
+namespace cable {
+
+bool g_tapActive = false;
+
+namespace {
+
+// The adapter's length registers hold 7 bits; a longer scan takes the slow
+// path, which has the same effect on the target.
+bool FastScanFits(int count) { return count >= 1 && count <= kMaxFastScanBits; }
+
+// The data and status registers of the selected port, looked up once per
+// operation: a scan is one uninterrupted run of port accesses.
+struct TapPort {
+    std::int32_t data;
+    std::int32_t status;
+};
+
+bool SelectedTapPort(TapPort* port) {
+    if (!LptSelected()) return false;
+    *port = {g_lptData[g_lptIndex], g_lptStatus[g_lptIndex]};
+    return true;
+}
+
+int Clock(const TapPort& p, int tdi, int tms, bool endLow) {
+    const std::int32_t v = (tdi ? kLineTdi : 0) | (tms ? kLineTms : 0);
+    LptOut(p.data, v);  // TCK low
+    const int tdo = (LptIn(p.status) & kStatusTdoInverted) ? 0 : 1;
+    LptOut(p.data, v | kLineTck);  // rising edge: the target takes TMS and TDI
+    if (endLow) LptOut(p.data, v);
+    return tdo;
+}
+
+void Move(const TapPort& p, int tms) { Clock(p, 0, tms, true); }
+
+void Shift(const TapPort& p, int count, const std::uint32_t* in, std::uint32_t* out) {
+    std::uint32_t word = 0, captured = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i % 32 == 0) {
+            if (i > 0 && out != nullptr) {
+                out[i / 32 - 1] = captured;
+                captured = 0;
+            }
+            word = in != nullptr ? in[i / 32] : 0;
+        }
+        const bool last = i == count - 1;
+        const int tdo = Clock(p, static_cast<int>(word & 1u), last ? 1 : 0, last);
+        captured |= static_cast<std::uint32_t>(tdo) << (i % 32);
+        word >>= 1;
+    }
+    if (count >= 1 && out != nullptr) out[(count - 1) / 32] = captured;
+}
+
+// From Run-Test/Idle or Update-IR/Update-DR, TDI 0 on every move.
+void EnterShiftDr(const TapPort& p) {
+    Move(p, 1);  // Select-DR-Scan
+    Move(p, 0);  // Capture-DR
+    Move(p, 0);  // Shift-DR
+}
+
+void EnterShiftIr(const TapPort& p) {
+    Move(p, 1);  // Select-DR-Scan
+    Move(p, 1);  // Select-IR-Scan
+    Move(p, 0);  // Capture-IR
+    Move(p, 0);  // Shift-IR
+}
+
+// From Exit1-IR/Exit1-DR.
+void LeaveShift(const TapPort& p, bool toIdle) {
+    Move(p, 1);              // Update-xR
+    if (toIdle) Move(p, 0);  // Run-Test/Idle
+}
+
+// Fast path: the adapter's end state and length registers are rewritten only
+// when they differ from what was last written, so repeated scans of one
+// shape cost only their bytes, the ready wait and the go code.
+void FastEndState(bool toIdle) {
+    const int endState = toIdle ? kEndInIdle : kEndInUpdate;
+    if (g_lastEndState != endState) AdapterWriteReg(kRegEndState, endState);
+}
+
+void FastScanIR(int count, std::uint32_t value, bool toIdle) {
+    FastEndState(toIdle);
+    if (g_lastIrLength != count) AdapterWriteReg(kRegIrLength, count);
+    AdapterScanIR(value);  // a scan the adapter dropped is not reported
+}
+
+void FastScanDR(int count, const std::uint32_t* in, bool toIdle) {
+    FastEndState(toIdle);
+    if (g_lastDrLength != count) AdapterWriteReg(kRegDrLength, count);
+    AdapterScanDR(in, count);  // a scan the adapter dropped is not reported
+}
+
+}  // namespace
+
+// With no port selected nothing is clocked: the TDO sample of an undriven
+// status line is 0 and no capture bit is set.
+int TapClock(int tdi, int tms, bool endLow) {
+    TapPort p;
+    return SelectedTapPort(&p) ? Clock(p, tdi, tms, endLow) : 0;
+}
+
+void TapShift(int count, const std::uint32_t* in, std::uint32_t* out) {
+    TapPort p;
+    if (SelectedTapPort(&p))
+        Shift(p, count, in, out);
+    else if (count >= 1 && out != nullptr)
+        for (int w = 0; w <= (count - 1) / 32; ++w) out[w] = 0;
+}
+
+void ScanIR(int count, std::uint32_t value, bool toIdle, bool fast) {
+    if (count < 1 || count > 32) return;
+    if (fast && FastScanFits(count)) {
+        FastScanIR(count, value, toIdle);
+        return;
+    }
+    TapPort p;
+    if (!SelectedTapPort(&p)) return;
+    EnterShiftIr(p);
+    Shift(p, count, &value, nullptr);  // Exit1-IR; what the IR held is not needed
+    LeaveShift(p, toIdle);
+}
+
+void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle, bool fast) {
+    if (count < 1) return;
+    if (fast && FastScanFits(count)) {
+        FastScanDR(count, in, toIdle);
+        return;
+    }
+    TapPort p;
+    if (!SelectedTapPort(&p)) {
+        TapShift(count, in, out);  // nothing on the wire; an undriven TDO reads as 0s
+        return;
+    }
+    EnterShiftDr(p);
+    Shift(p, count, in, out);  // Exit1-DR
+    LeaveShift(p, toIdle);
+}
+
+void TapReset(bool toIdle) {
+    TapPort p;
+    // With no port selected nothing is clocked, and no TAP is reset.
+    g_tapActive = false;
+    if (!SelectedTapPort(&p)) return;
+    for (int i = 0; i < kResetClocks; ++i) Clock(p, 1, 1, true);  // Test-Logic-Reset
+    if (toIdle) {
+        Clock(p, 1, 0, true);  // Run-Test/Idle
+        g_tapActive = true;
+    }
+}
+
+}  // namespace cable

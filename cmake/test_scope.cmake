@@ -1,0 +1,27 @@
+# Every test runs with its own names for the library's named system objects
+# (instance guard and locks), so tests of different groups, different build
+# folders and different people on one machine (or one wineserver) never see
+# each other's copy of the library as "another instance". A test that starts
+# further processes hands the scope on through the environment, so a second
+# copy started by a test still meets the first.
+#
+# add_test is wrapped once, here, so that every test of the tree gets its
+# scope, a time limit (which the test may raise with set_tests_properties)
+# and, under Wine, a quiet Wine.
+string(MD5 _a7_build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_a7_build_hash}" 0 8 A7_BUILD_HASH)
+
+function(add_test)
+  _add_test(${ARGV})
+  if(ARGV0 STREQUAL "NAME")
+    set(name ${ARGV1})
+  else()
+    set(name ${ARGV0})
+  endif()
+  set(mods "ARM7JTAG_OBJECT_SCOPE=set:${name}.${A7_BUILD_HASH}")
+  if(WIN32)
+    list(APPEND mods "WINEDEBUG=set:-all")
+  endif()
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${mods})
+  set_property(TEST ${name} PROPERTY TIMEOUT 120)
+endfunction()

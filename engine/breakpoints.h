@@ -1,0 +1,50 @@
+// Breakpoints on the two EmbeddedICE watchpoint units, which the halting
+// code arms as breakpoint units after every stop:
+//   unit 0: the one hardware breakpoint, an instruction fetch from the
+//           address in ARMICE_WP0_ADDR (bit 0 ignored);
+//   unit 1: every software breakpoint at once, the fetch of an instruction
+//           word equal to the pattern, wherever it lies. Setting one puts the
+//           pattern into target memory and hands the replaced word to the
+//           host, which gives it back to clear the breakpoint.
+// Callers: the host's breakpoint commands (49, 50, 51).
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+inline constexpr std::int32_t kBreakSoftware = 0;
+inline constexpr std::int32_t kBreakHardware = 1;
+
+// The software breakpoint pattern the host passes (command 50). In memory a
+// breakpoint is made of 0xBE bytes: the whole word in ARM state, the
+// instruction's halfword in Thumb state.
+inline constexpr std::uint32_t kBreakPattern = 0xBEBEBEBE;
+inline constexpr std::uint8_t kBreakByte = 0xBE;
+// ARMICE_WP0_ADDR value that matches no fetch the breakpoint unit sees.
+inline constexpr std::uint32_t kNoHardwareBreak = 0xFFFFFFFF;
+
+// The last pattern written into ARMICE_WP1_DATA here; 0xFFFFFFFF at load.
+extern std::uint32_t g_breakPattern;
+
+// 0 set; -1 odd address or unknown kind; -16 not halted; -22 the software
+// breakpoint's word lies in a write-only region. For kind 0 `replaced`
+// receives the 4 bytes (target address order) of the aligned word that the
+// breakpoint replaced; a write that a read-only region keeps out still
+// counts as set.
+std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern,
+                      std::uint8_t replaced[4]);
+
+// 0 cleared; -1 unknown kind; -16 not halted. Kind 0 writes the 4 bytes of
+// `replaced` (as command 51 carries them, a little-endian 32-bit value) back
+// into the aligned word that holds the address.
+std::int32_t BreakClear(std::uint32_t address, std::uint32_t replaced, std::int32_t kind);
+
+// ARMICE_WP0_ADDR <- address.
+void SetHarewareBreak(std::uint32_t address);
+// ARMICE_WP1_DATA <- pattern, unless it holds it already.
+void SetBreakPattern(std::uint32_t pattern);
+
+void BreakpointsResetForTest();
+
+}  // namespace engine

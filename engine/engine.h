@@ -1,0 +1,35 @@
+// The ARM7TDMI debug engine: everything that knows the core. The host's
+// dispatcher, worker and register commands call it; it calls only cable/
+// and platform/.
+//
+//   session_state.h  session state word, byte order
+//   result_codes.h   the engine's integer results
+//   arm_opcodes.h    the instruction words it injects
+//   scan_chain.h     scan chains 1 and 2, EmbeddedICE registers
+//   halt.h           entering and leaving debug state, watchpoint settings
+//   registers.h      core registers, the register snapshot
+//   session.h        attach, system down, run, stop, reset, status word
+//   memory.h         target memory by injected block loads and stores
+//   memory_map.h     the regions every memory access respects
+//   breakpoints.h    the hardware and software breakpoint units
+//   transfer.h       verified transfers and the image download
+#pragma once
+
+#include "engine/arm_opcodes.h"
+#include "engine/breakpoints.h"
+#include "engine/halt.h"
+#include "engine/memory.h"
+#include "engine/memory_map.h"
+#include "engine/registers.h"
+#include "engine/result_codes.h"
+#include "engine/scan_chain.h"
+#include "engine/session.h"
+#include "engine/session_state.h"
+#include "engine/transfer.h"
+
+namespace engine {
+
+// Puts every engine global back to its value at load.
+void EngineResetForTest();
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+// Moving the ARM7TDMI between normal execution and debug state, and the
+// setting of the two watchpoint units that goes with each.
+//
+//   stop at the next fetch   only inside ArmEnterDebug
+//   breakpoints              after every stop, and while running after ArmResume
+//   off                      after ArmRestart
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// 1 when the core was in ARM state at its last stop, 0 for Thumb.
+extern std::int32_t g_haltedInArm;
+
+// Watchpoint control values and masks (ENABLE bit 8, nOPC bit 3, nRW bit 0;
+// a 1 in a mask takes the bit out of the comparison).
+constexpr std::uint32_t kWpCtrlOff = 0xF0;           // ENABLE clear
+constexpr std::uint32_t kWpCtrlAnyFetch = 0x1F0;     // with kWpMaskAnyFetch: every fetch
+constexpr std::uint32_t kWpMaskAnyFetch = 0xF6;      // only nOPC = 0 and nRW = 0 compared
+constexpr std::uint32_t kWpCtrlFetch = 0x1F7;        // with kWpMaskFetch: fetch whose address and data pass
+constexpr std::uint32_t kWpMaskFetch = 0xF7;         // only nOPC = 0 compared
+constexpr std::uint32_t kWpMaskAll = 0xFFFFFFFF;     // value takes no part
+constexpr std::uint32_t kWpMaskNone = 0;             // every bit compared
+constexpr std::uint32_t kWpAddrMaskBit0 = 1;         // address compared but for bit 0
+
+// The word whose fetch stops the core at a software breakpoint.
+constexpr std::uint32_t kSwBreakPattern = 0xBEBEBEBE;
+
+// Debug control bits kept when DBGRQ is dropped: DBGACK, INTDIS, bits 3..5.
+constexpr std::uint32_t kDbgCtrlKeep = 0x3D;
+
+// Stops the core into debug state and ARM state: 0, or 1 when it did not
+// acknowledge (watchpoint 0 is then left matching every fetch).
+std::int32_t ArmEnterDebug();
+// Arms unit 1 for software and unit 0 for the hardware breakpoint.
+void ArmSetupWatchpoints();
+// Leaves debug state and runs from address 0, both units off. Returns 0.
+std::int32_t ArmRestart();
+// Leaves debug state and runs from the snapshot PC in the state the core
+// was stopped in, both units on. Returns 0.
+std::int32_t ArmResume();
+
+void HaltResetForTest();
+
+}  // namespace engine

@@ -1,0 +1,168 @@
+// Session-checked block reads and writes: the memory map, the alignment of
+// the batches, the fast bracket around accelerated writes, progress and
+// break.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "cable/cable.h"
+#include "engine/halt.h"
+#include "engine/memory.h"
+#include "engine/memory_map.h"
+#include "engine/result_codes.h"
+#include "engine/session_state.h"
+#include "host/transfer_status.h"
+#include "platform/platform.h"
+
+namespace engine {
+namespace {
+
+constexpr std::uint8_t kUnreadByte = 0xFF;  // what the host sees where nothing was read
+constexpr std::int32_t kResultWriteOnly = 2;
+
+// After a failed batch the core is let go (it runs from address 0) and the
+// TAP parked; the host recovers by attaching again.
+void AbandonTarget() {
+    ArmRestart();
+    cable::TapReset(false);
+}
+
+// The bus stores whole words only, so the n bytes of a contiguous write that
+// share the word at `word` with bytes outside the write (from byte `first`
+// of it) are merged into that word as read back and the word is written
+// whole. A word that a write-only region keeps from being read is left as
+// it is.
+void WritePartWord(std::uint32_t word, std::uint32_t first, std::uint32_t n, const std::uint8_t* bytes) {
+    const MemMapCut readable = MemMapTest(word, 4, kRegionWriteOnly);
+    if (readable.block || readable.start != word || readable.count != 4) return;
+    std::uint8_t merged[4];
+    if (ReadMemory(word, 4, merged) != kOk) return;
+    std::memcpy(merged + first, bytes, n);
+    SetData(word, 4, 1, merged, false);
+}
+
+}  // namespace
+
+std::int32_t ReportProgress(std::int32_t done, std::int32_t total) {
+    std::int32_t percent = 100;
+    if (total > 0) {
+        const std::int64_t p = static_cast<std::int64_t>(done) * 100 / total;
+        percent = static_cast<std::int32_t>(std::clamp<std::int64_t>(p, 0, 100));
+    }
+    g_jtagProcess.store(percent, std::memory_order_release);
+    if (g_jtagBreak.load(std::memory_order_acquire) == 1) return 1;
+    // Sense lines other than both present (and other than never read) mean
+    // the cable or the target's power went away.
+    if (cable::g_cableLines != cable::kCableLinesHealthy && cable::g_cableLines != cable::kCableLinesUnknown) return 1;
+    return 0;
+}
+
+std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* dest) {
+    if (!IsHalted()) return kErrState;
+    if (dest == nullptr && length > 0) return kErrParam;
+    if (length < 0) return ((length + 3) / 4) * 4 < 0 ? kErrNoScratch : kOk;
+
+    const MemMapCut cut = MemMapTest(address, length, kRegionWriteOnly);
+    if (cut.block) {
+        std::memset(dest, kUnreadByte, static_cast<std::size_t>(length));
+        return kResultWriteOnly;
+    }
+    // The batches read whole aligned words; the scratch holds exactly the
+    // words that cover the part to read.
+    const std::uint32_t offsetInWord = cut.start & 3u;
+    const std::uint32_t first = cut.start - offsetInWord;
+    const std::int64_t words = (static_cast<std::int64_t>(offsetInWord) + cut.count + 3) / 4;
+    const std::size_t scratchBytes = static_cast<std::size_t>(words) * 4;
+    std::uint8_t* scratch = new (std::nothrow) std::uint8_t[scratchBytes > 0 ? scratchBytes : 1];
+    if (scratch == nullptr) return kErrNoScratch;
+    std::memset(scratch, kUnreadByte, scratchBytes);
+
+    std::int32_t r = kOk;
+    if (words > 0) {
+        r = ArmGetData(first, scratch, static_cast<std::int32_t>(words));
+    } else {
+        ReportProgress(0, 0);
+    }
+    if (r != kOk && r != kErrBreak) {
+        delete[] scratch;
+        AbandonTarget();
+        return kErrBatch;
+    }
+    // A stopped read delivers what it read; the rest stays 0xFF.
+    std::memset(dest, kUnreadByte, static_cast<std::size_t>(length));
+    if (cut.count > 0)
+        std::memcpy(dest + (cut.start - address), scratch + offsetInWord,
+                    static_cast<std::size_t>(cut.count));
+    delete[] scratch;
+    return kOk;
+}
+
+std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source,
+                         std::int32_t width, bool fast) {
+    if (!IsHalted()) return kErrState;
+    // A zero stride would never advance; a negative one has no meaning.
+    if (width <= 0) return kErrParam;
+    if (source == nullptr && length > 0) return kErrParam;
+
+    const MemMapCut cut = MemMapTest(address, length, kRegionReadOnly);
+    if (cut.block) return kErrReadOnly;
+
+    // The batches store whole aligned words: a part word at the head is
+    // left to the end.
+    const std::uint32_t head = (4u - (cut.start & 3u)) & 3u;
+    const std::uint32_t start = cut.start + head;
+    const std::int64_t count = static_cast<std::int64_t>(cut.count) - head;
+    const std::uint8_t* from = source + (start - address);
+
+    const bool bracket = fast && cable::g_transport == cable::kTransportLpt;
+    if (bracket) {
+        cable::AdapterSetMode(true);
+        platform::SleepMs(1);
+    }
+
+    std::int64_t i = 0;
+    bool stopped = false;
+    while (i < count) {
+        const std::int64_t left = count - i;
+        std::int64_t words = std::min<std::int64_t>(left / 4, kWriteBatchWords);
+        // The last source word of the batch must end inside the buffer.
+        if (width > 4 && left >= 4) words = std::min<std::int64_t>(words, (left - 4) / width + 1);
+        if (words == 0) break;  // a trailing part word is left to the end
+        if (SetData(start + static_cast<std::uint32_t>(i), width, static_cast<std::int32_t>(words),
+                    from + i, fast) != kOk) {
+            cable::AdapterWriteData(0);
+            AbandonTarget();
+            return kErrBatch;
+        }
+        if (i % kWriteProgressBytes == 0 &&
+            ReportProgress(static_cast<std::int32_t>(i), static_cast<std::int32_t>(count)) == 1) {
+            stopped = true;
+            break;
+        }
+        i += static_cast<std::int64_t>(kWriteBatchWords) * width;
+    }
+    if (bracket) {
+        cable::AdapterIdle();
+        cable::AdapterSetMode(false);
+        cable::TapReset(true);
+        platform::SleepMs(1);
+        ArmEnterDebug();  // the fast scans leave the status unexamined
+    }
+
+    // The part words at either end of a contiguous copy, on the slow path.
+    if (!stopped && width == 4 && cut.count > 0) {
+        const std::uint32_t first = cut.start & 3u;
+        const std::uint32_t headBytes = std::min<std::uint32_t>(head, static_cast<std::uint32_t>(cut.count));
+        if (headBytes > 0) WritePartWord(cut.start - first, first, headBytes, source + (cut.start - address));
+        if (count > 0 && count % 4 != 0) {
+            const std::uint32_t tailWord = start + static_cast<std::uint32_t>(count - count % 4);
+            WritePartWord(tailWord, 0, static_cast<std::uint32_t>(count % 4), source + (tailWord - address));
+        }
+    }
+    // A finished write shows 100; a stopped one the share it reached.
+    ReportProgress(stopped ? static_cast<std::int32_t>(i) : length, length);
+    return stopped ? kErrBreak : kOk;
+}
+
+}  // namespace engine

@@ -1,0 +1,12 @@
+#include "engine/breakpoints.h"
+#include "engine/memory.h"
+#include "engine/memory_map.h"
+
+namespace engine {
+
+void MemoryResetForTest() {
+    MemMapResetForTest();
+    BreakpointsResetForTest();
+}
+
+}  // namespace engine

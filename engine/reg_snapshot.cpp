@@ -1,0 +1,107 @@
+// The register snapshot of the current mode and the session-checked register
+// operations. While the core is halted the snapshot is the program's view:
+// the core's registers are work registers of the engine (r0 carries every
+// status transfer and mode switch, the memory batches load their own
+// values), and a run writes every snapshot word back.
+#include "engine/arm_opcodes.h"
+#include "engine/registers.h"
+#include "engine/result_codes.h"
+#include "engine/session_state.h"
+
+namespace engine {
+
+std::uint32_t g_regSnapshot[kSnapshotWords] = {};
+
+namespace {
+
+constexpr std::uint32_t kWordAlign = ~3u;
+constexpr std::uint32_t kThumbHalfword = 2;
+
+std::uint32_t StoppedMode() { return g_regSnapshot[kRegCpsr] & arm::kPsrModeMask; }
+
+// True when `mode`'s register `index` is the one the snapshot holds for the
+// mode the core stopped in. Those are served from and written into the
+// snapshot, because the snapshot is what the next run puts back.
+bool InSnapshot(std::uint32_t mode, int index)
+{
+    return index < kRegSpsr && !BankedAway(mode, StoppedMode(), index);
+}
+
+}  // namespace
+
+std::int32_t ArmSaveRegs()
+{
+    if (!IsHalted())
+        return 1;
+    for (int index = 0; index <= kRegPc; ++index)
+        ArmGetReg(index, &g_regSnapshot[index]);
+    // A Thumb stop at a halfword address: the core's PC goes word aligned,
+    // the snapshot keeps the halfword address to resume at.
+    const std::uint32_t pc = g_regSnapshot[kRegPc];
+    const bool realigned = (pc & ~kWordAlign) != 0;
+    if (realigned)
+        ArmSetReg(kRegPc, pc & kWordAlign, 1);
+    ArmGetReg(kRegCpsr, &g_regSnapshot[kRegCpsr]);
+    if (realigned)
+        g_regSnapshot[kRegPc] = (pc & kWordAlign) + kThumbHalfword;
+    return kOk;
+}
+
+std::int32_t ArmRestoreRegs()
+{
+    if (!IsHalted())
+        return 1;
+    // The CPSR first: it goes through r0 and sets the mode whose registers
+    // follow. r0 last, so that it keeps its snapshot value.
+    for (int index = kRegCpsr; index >= 0; --index)
+        ArmSetReg(index, g_regSnapshot[index], 1);
+    return kOk;
+}
+
+std::int32_t TargetReadReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs)
+{
+    if (!IsHalted())
+        return kErrState;
+    if (!ValidRegIndex(index) || !ValidModeArg(mode) || !out)
+        return kErrParam;
+    if (InSnapshot(mode, index)) {
+        *out = g_regSnapshot[index];
+        return kOk;
+    }
+    // The SPSR has no snapshot word: it is read live (0 in user and system
+    // mode, which have none); so are registers banked away from the stop.
+    return ArmGetModeReg(mode, index, out, keepLowRegs);
+}
+
+std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value)
+{
+    if (!IsHalted())
+        return kErrState;
+    if (!ValidRegIndex(index) || !ValidModeArg(mode))
+        return kErrParam;
+    if (index == kRegSpsr)
+        return ArmSetModeReg(mode, index, value);
+    if (!InSnapshot(mode, index))
+        return ArmSetModeReg(mode, index, value);
+    std::int32_t result = kOk;
+    if (index == kRegCpsr) {
+        std::uint32_t r0 = 0;
+        ArmGetReg(0, &r0);
+        result = ArmSetReg(index, value, 1);
+        ArmSetReg(0, r0, 1);
+    } else {
+        result = ArmSetReg(index, value, 1);
+    }
+    // Only this one word follows the write: a CPSR write that changes the
+    // mode does not reload the other words.
+    ArmGetReg(index, &g_regSnapshot[index]);
+    return result;
+}
+
+void RegistersResetForTest()
+{
+    for (auto& word : g_regSnapshot)
+        word = 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,14 @@
+#include "engine/engine.h"
+#include "engine/memory.h"
+
+namespace engine {
+
+void EngineResetForTest()
+{
+    SessionStateResetForTest();
+    HaltResetForTest();
+    RegistersResetForTest();
+    MemoryResetForTest();
+}
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+#include "engine/session.h"
+
+#include "cable/cable.h"
+#include "engine/breakpoints.h"
+#include "engine/halt.h"
+#include "engine/registers.h"
+#include "engine/result_codes.h"
+#include "engine/scan_chain.h"
+#include "platform/platform.h"
+
+namespace engine {
+namespace {
+
+constexpr int kAttachSettleMs = 1;
+constexpr int kSysDownSettleMs = 10;
+constexpr std::uint32_t kStatusKeep = kDbgStDbgack | kDbgStTbit;
+constexpr int kStatusSessionShift = 8;
+
+constexpr int kIceDumpOrder[kIceDumpWords] = {
+    ARMICE_DEBUG_CTRL,    ARMICE_DEBUG_ST,      ARMICE_COMMS_CTRL,  ARMICE_COMMS_DATA,
+    ARMICE_WP0_ADDR,      ARMICE_WP0_ADDR_MASK, ARMICE_WP0_DATA,    ARMICE_WP0_DATA_MASK,
+    ARMICE_WP0_CTRL,      ARMICE_WP0_CTRL_MASK, ARMICE_WP1_ADDR,    ARMICE_WP1_ADDR_MASK,
+    ARMICE_WP1_DATA,      ARMICE_WP1_DATA_MASK, ARMICE_WP1_CTRL,    ARMICE_WP1_CTRL_MASK,
+};
+
+}  // namespace
+
+std::int32_t TargetAttach()
+{
+    if (cable::g_transport == cable::kTransportNone)
+        return kErrNoInterface;
+    if (g_sessionState == SESSION_ATTACHED)
+        return kOk;
+    if (cable::CableInit() != 0)
+        return kErrNoInterface;
+    if (cable::CheckID() != 0)
+        return kErrNoTarget;
+    cable::TapReset(true);
+    platform::SleepMs(kAttachSettleMs);
+    if (ArmEnterDebug() != kOk)
+        return kErrNoTarget;
+    // The hardware-breakpoint unit compares against whatever its address
+    // register held since power-up (0 after an EmbeddedICE reset, which
+    // would stop the first run at once): it matches nothing until the host
+    // sets a breakpoint.
+    SetHarewareBreak(kNoHardwareBreak);
+    // The program starts again from the reset vector, which is ARM code,
+    // whichever state the core happened to stop in.
+    ArmSetReg(kRegPc, 0, 1);
+    g_haltedInArm = 1;
+    SetSessionState(SESSION_ATTACHED);
+    ArmSaveRegs();
+    return kOk;
+}
+
+std::int32_t TargetSysDown()
+{
+    // Before any open there is no port to drive: the target counts as down.
+    if (g_sessionState == SESSION_SYSDOWN || g_sessionState == SESSION_NONE) {
+        cable::g_tapActive = false;
+        return kSysDownAlready;
+    }
+    // Neither DBGACK nor nMREQ: the core runs and is stopped first.
+    if ((GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted) == 0) {
+        if (ArmEnterDebug() != kOk) {
+            cable::g_tapActive = false;
+            return kSysDownNoStop;
+        }
+        platform::SleepMs(kSysDownSettleMs);
+    }
+    ArmRestart();
+    cable::TapReset(false);
+    SetSessionState(SESSION_SYSDOWN);
+    return kOk;
+}
+
+std::int32_t TargetReset()
+{
+    TargetSysDown();
+    return TargetAttach();
+}
+
+std::int32_t TargetRun()
+{
+    if (g_sessionState == SESSION_RUNNING)
+        return kOk;
+    if (!IsHalted())
+        return kErrState;
+    ArmRestoreRegs();
+    ArmResume();
+    SetSessionState(SESSION_RUNNING);
+    return kOk;
+}
+
+std::int32_t TargetStop(std::uint32_t* stopPc)
+{
+    if (g_sessionState == SESSION_STOPPED) {
+        if (stopPc)
+            *stopPc = g_regSnapshot[kRegPc];
+        return kOk;
+    }
+    if (g_sessionState != SESSION_RUNNING)
+        return kErrState;
+    const std::int32_t result = ArmEnterDebug() == kOk ? kOk : kStopNotAcknowledged;
+    SetSessionState(SESSION_STOPPED);
+    ArmSaveRegs();
+    if (stopPc)
+        *stopPc = g_regSnapshot[kRegPc];
+    return result;
+}
+
+std::int32_t TargetSetPC(std::uint32_t value)
+{
+    if (!IsHalted())
+        return kErrState;
+    ArmSetReg(kRegPc, value, 1);
+    ArmSaveRegs();
+    return kOk;
+}
+
+std::uint32_t ArmGetStatus()
+{
+    std::uint32_t status = GetICEReg(ARMICE_DEBUG_ST) & kStatusKeep;
+    if (!g_haltedInArm)
+        status |= kDbgStTbit;
+    return status | (static_cast<std::uint32_t>(g_sessionState) << kStatusSessionShift);
+}
+
+std::int32_t ReadIceRegs(std::uint32_t buffer[kIceDumpWords])
+{
+    for (int i = 0; i < kIceDumpWords; ++i)
+        buffer[i] = GetICEReg(kIceDumpOrder[i]);
+    return kOk;
+}
+
+}  // namespace engine

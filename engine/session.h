@@ -1,0 +1,34 @@
+// Session control of the target: attach, system down, run, stop, reset, the
+// set-PC of the download, the status word of the status query and the
+// EmbeddedICE dump. The session state itself lives in session_state.h.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/session_state.h"
+
+namespace engine {
+
+constexpr int kIceDumpWords = 16;
+
+// 0; -13 no interface open or the cable did not start; -15 target not
+// identified or not stopped.
+std::int32_t TargetAttach();
+// 0; 1 already in sys down (or no interface ever opened: the port is not
+// touched); 2 the running core could not be stopped.
+std::int32_t TargetSysDown();
+// TargetSysDown, its result ignored, then TargetAttach.
+std::int32_t TargetReset();
+// 0; -16 not halted.
+std::int32_t TargetRun();
+// 0; 2 the core did not acknowledge; -16 not running. On 0 and 2, when
+// `stopPc` is given, it receives the snapshot PC where the core stopped.
+std::int32_t TargetStop(std::uint32_t* stopPc = nullptr);
+// 0; -16 not halted.
+std::int32_t TargetSetPC(std::uint32_t value);
+// Bit 0 DBGACK, bit 4 Thumb, bits 8.. the session state.
+std::uint32_t ArmGetStatus();
+// Debug control, status, comms control and data, then both watchpoint units.
+std::int32_t ReadIceRegs(std::uint32_t buffer[kIceDumpWords]);
+
+}  // namespace engine

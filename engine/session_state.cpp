@@ -1,0 +1,18 @@
+#include "engine/session_state.h"
+
+namespace engine {
+
+std::int32_t g_sessionState = SESSION_NONE;
+std::int32_t g_bigEndian = 0;
+
+void SetSessionState(std::int32_t value) { g_sessionState = value; }
+
+bool IsHalted() { return g_sessionState == SESSION_ATTACHED || g_sessionState == SESSION_STOPPED; }
+
+void SessionStateResetForTest()
+{
+    g_sessionState = SESSION_NONE;
+    g_bigEndian = 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#include "engine/transfer.h"
+
+#include <cstring>
+#include <new>
+
+#include "cable/cable.h"
+#include "engine/halt.h"
+#include "engine/memory.h"
+#include "engine/registers.h"
+#include "engine/result_codes.h"
+#include "engine/session.h"
+#include "engine/session_state.h"
+#include "host/transfer_status.h"
+
+namespace engine {
+namespace {
+
+void ResetProgressAndBreak() {
+    g_jtagProcess.store(0, std::memory_order_release);
+    g_jtagBreak.store(0, std::memory_order_release);
+}
+
+// A transfer that failed while the cable's sense lines do not both read
+// present means the target may be gone: the host must attach again.
+void FallBackIfCableLost(std::int32_t r) {
+    if (r != kOk && cable::g_cableLines != cable::kCableLinesHealthy) SetSessionState(SESSION_SYSDOWN);
+}
+
+// Reads [address, address + length) back and compares it with source.
+// A read-back buffer that cannot be had fails the verification.
+bool Verify(std::uint32_t address, const std::uint8_t* source, std::int32_t length) {
+    const std::size_t bytes = length > 0 ? static_cast<std::size_t>(length) : 0;
+    std::uint8_t* back = new (std::nothrow) std::uint8_t[bytes > 0 ? bytes : 1];
+    if (back == nullptr) return false;
+    bool same = TargetReadMem(address, back, length) == kOk &&
+                (bytes == 0 || std::memcmp(back, source, bytes) == 0);
+    delete[] back;
+    return same;
+}
+
+}  // namespace
+
+std::int32_t TargetReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length) {
+    ResetProgressAndBreak();
+    const std::int32_t r = ReadMemory(address, length, dest);
+    FallBackIfCableLost(r);
+    return r;
+}
+
+std::int32_t TargetWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
+                            std::int32_t width, std::int32_t verify) {
+    ResetProgressAndBreak();
+    std::int32_t r = WriteMemory(address, length, source, width, length >= kFastWriteBytes);
+    if (r == kOk && verify == kVerifyRequested && !Verify(address, source, length)) r = kVerifyFailed;
+    return r;
+}
+
+std::int32_t TargetDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
+                            std::int32_t length, std::int32_t verify) {
+    if (length == 0) return kOk;
+    ResetProgressAndBreak();
+    g_regSnapshot[kRegPc] = entry;
+    // The image's entry sees r0 and r1 as the host left them; the batches
+    // use them as work registers.
+    std::uint32_t r0 = 0, r1 = 0;
+    TargetReadReg(0, 0, &r0, 1);
+    TargetReadReg(0, 1, &r1, 1);
+
+    std::int32_t r = WriteMemory(loadAddress, length, image, 4, true);
+    FallBackIfCableLost(r);
+    if (r == kOk && verify == kVerifyRequested && !Verify(loadAddress, image, length)) r = kVerifyFailed;
+
+    TargetWriteReg(0, 0, r0);
+    TargetWriteReg(0, 1, r1);
+    TargetSetPC(entry);
+    g_haltedInArm = 1;
+    SetSessionState(SESSION_STOPPED);
+    return r;
+}
+
+}  // namespace engine

@@ -1,0 +1,133 @@
+/* Known values of the debug-scenario programs, for the tests that run them
+ * under the driver. Plain #defines for the assembly sources; C++ tests get
+ * the same numbers as constexpr helpers in namespace fw.
+ *
+ * Layout (result block, end marker, counter word) is in common/layout.h.
+ */
+#ifndef A7_FIRMWARE_KNOWN_VALUES_H
+#define A7_FIRMWARE_KNOWN_VALUES_H
+
+#include "firmware/common/layout.h"
+#include "sim/dev/irq_timer_regs.h"
+
+/* regs_arm: register n of bank b holds 0xC0DE0000 | b << 8 | n, where the
+ * bank index is FW_BANK_xxx below (user/system registers use FW_BANK_USR).
+ * User r11 holds FW_COUNTER_ADDR and user r12 is the loop counter, stored to that
+ * word after every increment; every other register stays as set. The loop
+ * runs in system mode, ARM state, with FW_REGS_ARM_CPSR. */
+#define FW_BANK_USR 0
+#define FW_BANK_FIQ 1
+#define FW_BANK_IRQ 2
+#define FW_BANK_SVC 3
+#define FW_BANK_ABT 4
+#define FW_BANK_UND 5
+#define FW_REGS_ARM_VALUE(bank, n) (0xC0DE0000 | ((bank) << 8) | (n))
+#define FW_REGS_ARM_CPSR  (0xA0000000 | FW_PSR_I | FW_PSR_F | FW_MODE_SYS)
+/* The SPSR of each exception mode: distinct flags, user mode, ARM state. */
+#define FW_REGS_ARM_SPSR_FIQ 0x10000010
+#define FW_REGS_ARM_SPSR_IRQ 0x20000010
+#define FW_REGS_ARM_SPSR_SVC 0x40000010
+#define FW_REGS_ARM_SPSR_ABT 0x80000010
+#define FW_REGS_ARM_SPSR_UND 0x90000010
+
+/* regs_thumb: r0-r5 and r9-r14 hold 0x7EB00000 | n; r8 holds 1 (the
+ * increment: a high-register ADD leaves the flags alone); r6 holds
+ * FW_COUNTER_ADDR and r7 is the counter. The loop runs in system mode,
+ * Thumb state, with FW_REGS_THUMB_CPSR. */
+#define FW_REGS_THUMB_VALUE(n) (0x7EB00000 | (n))
+#define FW_REGS_THUMB_INCREMENT 1
+#define FW_REGS_THUMB_CPSR (0x60000000 | FW_PSR_I | FW_PSR_F | FW_PSR_T | FW_MODE_SYS)
+
+/* call_loop_arm, call_loop_thumb, call_loop_interwork: add4(a, b, c, d)
+ * returns a + b + c + d and is called FW_CALL_LOOP_COUNT times with
+ * (i, 2 * i, FW_CALL_LOOP_C, FW_CALL_LOOP_D) for i = 0, 1, ...; result[0] is
+ * the sum of the returns, result[1] the number of calls, result[2] the last
+ * return. The program then stops at the end marker. */
+#define FW_CALL_LOOP_COUNT 100
+#define FW_CALL_LOOP_C 3
+#define FW_CALL_LOOP_D 0x100
+#define FW_CALL_LOOP_SUM \
+    (3u * (FW_CALL_LOOP_COUNT * (FW_CALL_LOOP_COUNT - 1) / 2) + \
+     (unsigned)FW_CALL_LOOP_COUNT * (FW_CALL_LOOP_C + FW_CALL_LOOP_D))
+#define FW_CALL_LOOP_LAST \
+    (3u * (FW_CALL_LOOP_COUNT - 1) + FW_CALL_LOOP_C + FW_CALL_LOOP_D)
+
+/* irq_loop: the timer expires every FW_IRQ_LOOP_PERIOD cycles; the IRQ
+ * handler acknowledges it and increments the word at FW_COUNTER_ADDR; the
+ * main loop (SVC mode, IRQ enabled) only increments r4 and never ends. */
+#define FW_IRQ_LOOP_PERIOD 1000
+
+/* irq_timer: takes FW_IRQ_TIMER_COUNT interrupts of period
+ * FW_IRQ_TIMER_PERIOD, then stops at the end marker. */
+#define FW_IRQ_TIMER_PERIOD 300
+#define FW_IRQ_TIMER_COUNT 5
+
+/* run_fib: result[i] = Fibonacci(i) for i < FW_FIB_WORDS (F(0) = 0, modulo
+ * 2^32), result[FW_FIB_WORDS] = the sum of those words. */
+#define FW_FIB_WORDS 48
+
+/* crc32, crc32_thumb, be_crc32: result[0] = CRC-32 of "123456789". */
+#define FW_CRC32_CHECK 0xCBF43926
+
+#if defined(__cplusplus)
+#include <cstdint>
+
+namespace fw {
+
+inline constexpr std::uint32_t kDoneAddr = FW_DONE_ADDR;
+inline constexpr std::uint32_t kCounterAddr = FW_COUNTER_ADDR;
+inline constexpr std::uint32_t kResultAddr = FW_RESULT_ADDR;
+inline constexpr std::uint32_t kResultWords = FW_RESULT_WORDS;
+inline constexpr std::uint32_t kFaultAddr = FW_FAULT_ADDR;
+
+enum class Bank : std::uint32_t {
+    Usr = FW_BANK_USR, Fiq = FW_BANK_FIQ, Irq = FW_BANK_IRQ,
+    Svc = FW_BANK_SVC, Abt = FW_BANK_ABT, Und = FW_BANK_UND,
+};
+
+// regs_arm: the value of register n (0..14) of a bank. Registers a bank
+// does not own (r0-r7 everywhere, r8-r12 outside FIQ) read as the user bank.
+constexpr std::uint32_t RegsArmValue(Bank bank, unsigned n) {
+    const bool banked = (bank == Bank::Fiq) ? n >= 8 : n >= 13;
+    if (n == 11 && !banked) return kCounterAddr;
+    return FW_REGS_ARM_VALUE(banked ? static_cast<std::uint32_t>(bank) : 0u, n);
+}
+inline constexpr unsigned kRegsArmCounterReg = 12;
+inline constexpr std::uint32_t kRegsArmCpsr = FW_REGS_ARM_CPSR;
+inline constexpr std::uint32_t kRegsArmSpsr[] = {
+    0, FW_REGS_ARM_SPSR_FIQ, FW_REGS_ARM_SPSR_IRQ, FW_REGS_ARM_SPSR_SVC,
+    FW_REGS_ARM_SPSR_ABT, FW_REGS_ARM_SPSR_UND,
+};
+
+// regs_thumb: the value of register n (0..14) in the loop.
+constexpr std::uint32_t RegsThumbValue(unsigned n) {
+    if (n == 6) return kCounterAddr;
+    if (n == 8) return FW_REGS_THUMB_INCREMENT;
+    return FW_REGS_THUMB_VALUE(n);
+}
+inline constexpr unsigned kRegsThumbCounterReg = 7;
+inline constexpr std::uint32_t kRegsThumbCpsr = FW_REGS_THUMB_CPSR;
+
+inline constexpr std::uint32_t kCallLoopCount = FW_CALL_LOOP_COUNT;
+inline constexpr std::uint32_t kCallLoopC = FW_CALL_LOOP_C;
+inline constexpr std::uint32_t kCallLoopD = FW_CALL_LOOP_D;
+inline constexpr std::uint32_t kCallLoopSum = FW_CALL_LOOP_SUM;
+inline constexpr std::uint32_t kCallLoopLast = FW_CALL_LOOP_LAST;
+
+inline constexpr std::uint32_t kIrqLoopPeriod = FW_IRQ_LOOP_PERIOD;
+inline constexpr std::uint32_t kIrqTimerPeriod = FW_IRQ_TIMER_PERIOD;
+inline constexpr std::uint32_t kIrqTimerCount = FW_IRQ_TIMER_COUNT;
+
+inline constexpr unsigned kFibWords = FW_FIB_WORDS;
+constexpr std::uint32_t Fib(unsigned i) {
+    std::uint32_t a = 0, b = 1;
+    for (unsigned k = 0; k < i; ++k) { const std::uint32_t t = a + b; a = b; b = t; }
+    return a;
+}
+
+inline constexpr std::uint32_t kCrc32Check = FW_CRC32_CHECK;
+
+}  // namespace fw
+#endif
+
+#endif

@@ -1,0 +1,34 @@
+@ Debug scenario: the timer interrupts every FW_IRQ_LOOP_PERIOD cycles and
+@ the IRQ handler counts in the counter word, while the main program spins
+@ forever in SVC mode with IRQ enabled, incrementing r4.
+#include "firmware/common/fw.inc"
+#include "firmware/known_values.h"
+
+        .arm
+        .text
+        .global main
+main:
+        ldr     r0, =IRQ_TIMER_BASE
+        ldr     r1, =FW_IRQ_LOOP_PERIOD
+        str     r1, [r0, #IRQ_TIMER_PERIOD]
+        mov     r1, #IRQ_TIMER_CTRL_ENABLE
+        str     r1, [r0, #IRQ_TIMER_CTRL]
+        mov     r4, #0
+        msr     cpsr_c, #(FW_MODE_SVC | FW_PSR_F)       @ IRQ on
+        .global spin
+spin:   add     r4, r4, #1
+        b       spin
+        .ltorg
+
+        .global irq_handler
+irq_handler:
+        push    {r0, r1}
+        ldr     r0, =IRQ_TIMER_BASE
+        str     r0, [r0, #IRQ_TIMER_ACK]
+        ldr     r0, =FW_COUNTER_ADDR
+        ldr     r1, [r0]
+        add     r1, r1, #1
+        str     r1, [r0]
+        pop     {r0, r1}
+        subs    pc, lr, #4
+        .ltorg

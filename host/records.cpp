@@ -1,0 +1,101 @@
+#include "host/records.h"
+
+#include <cstring>
+
+namespace host {
+
+
+std::uint32_t LoadLe32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void StoreLe32(std::uint8_t* p, std::uint32_t value) {
+    p[0] = static_cast<std::uint8_t>(value);
+    p[1] = static_cast<std::uint8_t>(value >> 8);
+    p[2] = static_cast<std::uint8_t>(value >> 16);
+    p[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+namespace {
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+// ---- command record ------------------------------------------------------
+
+std::uint32_t CommandRecord::Word(std::size_t offset) const { return LoadLe32(bytes_ + offset); }
+
+void* CommandRecord::Pointer(std::size_t offset) const {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(Word(offset)));
+}
+
+std::size_t CommandRecord::Text(std::size_t offset, std::size_t slot, char* out,
+                                std::size_t size) const {
+    if (out == nullptr || size == 0) return 0;
+    std::size_t n = 0;
+    while (n < slot && n + 1 < size) {
+        const char c = static_cast<char>(bytes_[offset + n]);
+        if (c == '\0') break;
+        out[n++] = c;
+    }
+    out[n] = '\0';
+    return n;
+}
+
+bool CommandRecord::TextEqualsNoCase(std::size_t offset, std::size_t slot,
+                                     const char* word) const {
+    if (word == nullptr) return false;
+    std::size_t i = 0;
+    for (;; ++i) {
+        if (i >= slot) return word[i] == '\0';  // the slot ends the text
+        const char c = static_cast<char>(bytes_[offset + i]);
+        if (FoldCase(c) != FoldCase(word[i])) return false;
+        if (c == '\0') return true;
+    }
+}
+
+// ---- result record -------------------------------------------------------
+
+void ResultRecord::PutInt(std::size_t offset, std::int32_t value) {
+    StoreLe32(bytes_ + offset, static_cast<std::uint32_t>(value));
+}
+
+std::int32_t ResultRecord::GetInt(std::size_t offset) const {
+    return static_cast<std::int32_t>(LoadLe32(bytes_ + offset));
+}
+
+void ResultRecord::Reset() {
+    std::memset(Area(), 0, kAreaSize);
+    SetEcho(0);
+    SetStatus(1);
+    SetLength(0);
+}
+
+std::size_t ResultRecord::CopyText(const char* text) {
+    if (text == nullptr) text = "";
+    std::size_t n = 0;
+    while (n + 1 < kAreaSize && text[n] != '\0') ++n;
+    std::memcpy(Area(), text, n);
+    Area()[n] = 0;
+    return n;
+}
+
+void ResultRecord::SetText(const char* text) {
+    SetLength(static_cast<std::int32_t>(CopyText(text) + 1));
+}
+
+void ResultRecord::PutTextOnly(const char* text) { CopyText(text); }
+
+void ResultRecord::SetData(const void* data, std::size_t count) {
+    if (count > kAreaSize) count = kAreaSize;
+    if (data != nullptr && count > 0) std::memcpy(Area(), data, count);
+    SetLength(static_cast<std::int32_t>(data != nullptr ? count : 0));
+}
+
+void ResultRecord::PutAreaWord(std::size_t index, std::uint32_t value) {
+    if (index < kAreaSize / 4) StoreLe32(Area() + 4 * index, value);
+}
+
+}  // namespace host

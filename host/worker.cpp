@@ -1,0 +1,118 @@
+#include "host/worker.h"
+
+#include "engine/result_codes.h"
+#include "engine/transfer.h"
+#include "host/instance.h"
+#include "host/transfer_status.h"
+#include "platform/platform.h"
+
+namespace host {
+
+TransferJob g_job;
+
+namespace {
+
+// A lock wait that fails is repeated; after this many failures in a row the
+// lock is taken to be unusable and the job is reported as failed instead.
+constexpr int kLockWaitAttempts = 1000;
+
+// The last-error code of a job of this kind that could not run.
+std::int32_t FailureCode(std::int32_t kind) {
+    switch (kind) {
+        case kJobDownload: return kJobDownloadFailed;
+        case kJobRead: return kJobReadFailed;
+        case kJobWrite: return kJobWriteFailed;
+        default: return g_jtagLastError.load(std::memory_order_acquire);
+    }
+}
+
+// The last-error code of a finished body.
+std::int32_t Outcome(std::int32_t kind, std::int32_t r) {
+    if (r == engine::kOk) return kJobOk;
+    if (r == engine::kVerifyFailed && kind == kJobDownload) return kJobDownloadVerifyFailed;
+    if (r == engine::kVerifyFailed && kind == kJobWrite) return kJobWriteVerifyFailed;
+    return FailureCode(kind);
+}
+
+std::int32_t StartJob(const TransferJob& job) {
+    platform::Handle lock = g_transferLock;
+    bool taken = false;
+    for (int attempt = 0; lock != nullptr && attempt < kLockWaitAttempts && !taken; ++attempt)
+        taken = platform::WaitSemaphore(lock);
+    if (!taken) {
+        g_jtagLastError.store(FailureCode(job.kind), std::memory_order_release);
+        return 0;
+    }
+    g_job = job;
+    if (!platform::StartDetachedThread(JtagTransferThread, nullptr)) {
+        // Without a worker nobody would ever give the lock back.
+        g_jtagLastError.store(FailureCode(job.kind), std::memory_order_release);
+        platform::ReleaseSemaphore(lock);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void JtagTransferThread(void*) {
+    const TransferJob job = g_job;
+    std::int32_t r = 0;
+    switch (job.kind) {
+        case kJobDownload:
+            r = engine::TargetDownload(job.address, job.entry, job.source, job.length, job.verify);
+            break;
+        case kJobRead:
+            r = engine::TargetReadMem(job.address, job.dest, job.length);
+            break;
+        case kJobWrite:
+            r = engine::TargetWriteMem(job.address, job.source, job.length, job.width, job.verify);
+            break;
+        default:
+            platform::ReleaseSemaphore(g_transferLock);
+            return;
+    }
+    // Release: a host thread that sees the code also sees the buffer.
+    g_jtagLastError.store(Outcome(job.kind, r), std::memory_order_release);
+    platform::ReleaseSemaphore(g_transferLock);
+}
+
+std::int32_t JtagDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
+                          std::int32_t length, std::int32_t verify) {
+    TransferJob job;
+    job.kind = kJobDownload;
+    job.address = loadAddress;
+    job.entry = entry;
+    job.source = image;
+    job.length = length;
+    job.verify = verify;
+    return StartJob(job);
+}
+
+std::int32_t JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length) {
+    if (length < kBackgroundBytes) return engine::TargetReadMem(address, dest, length);
+    TransferJob job;
+    job.kind = kJobRead;
+    job.address = address;
+    job.dest = dest;
+    job.length = length;
+    return StartJob(job);
+}
+
+std::int32_t JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
+                          std::int32_t width, std::int32_t verify) {
+    if (width <= 0) return engine::kErrParam;
+    if (length < kBackgroundBytes)
+        return engine::TargetWriteMem(address, source, length, width, verify);
+    TransferJob job;
+    job.kind = kJobWrite;
+    job.address = address;
+    job.source = source;
+    job.length = length;
+    job.width = width;
+    job.verify = verify;
+    return StartJob(job);
+}
+
+void WorkerResetForTest() { g_job = TransferJob{}; }
+
+}  // namespace host

@@ -1,0 +1,85 @@
+// The io half of the platform seam bound to the simulated target: the
+// adapter answers at its port base, time is simulated.
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/sim/sim_binding.h"
+
+namespace platform {
+namespace simbind {
+namespace {
+
+struct Binding {
+    explicit Binding(const BindingConfig& c) : config(c), target(c.target) {}
+    BindingConfig config;
+    sim::Target target;
+    std::uint64_t accesses = 0;
+};
+
+std::unique_ptr<Binding>& Instance() {
+    static std::unique_ptr<Binding> binding;
+    return binding;
+}
+
+Binding& Get() {
+    auto& b = Instance();
+    if (!b) b = std::make_unique<Binding>(ConfigFromEnvironment());
+    return *b;
+}
+
+// The adapter register a port address names, false when it is not one of
+// the three at the base.
+bool RegisterAt(std::uint16_t port, sim::PortReg* reg) {
+    const std::uint16_t base = Get().config.port_base;
+    if (port < base || port > base + 2) return false;
+    *reg = static_cast<sim::PortReg>(port - base);
+    return true;
+}
+
+constexpr std::uint8_t kNothingAnswers = 0xFF;
+
+}  // namespace
+
+sim::Target& SimTarget() { return Get().target; }
+
+void RecreateSimTarget(const BindingConfig& config) {
+    auto& b = Instance();
+    b.reset();
+    b = std::make_unique<Binding>(config);
+}
+
+std::uint16_t SimPortBase() { return Get().config.port_base; }
+
+std::uint64_t SimPortAccesses() { return Get().accesses; }
+
+}  // namespace simbind
+
+bool ArrangePortAccess(std::uint16_t /*base*/) { return true; }
+
+void PortOut(std::uint16_t port, std::uint8_t value) {
+    sim::PortReg reg;
+    simbind::Binding& b = simbind::Get();
+    if (!simbind::RegisterAt(port, &reg)) {
+        b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);  // time passes all the same
+        return;
+    }
+    ++b.accesses;
+    b.target.PortWrite(reg, value);
+}
+
+std::uint8_t PortIn(std::uint16_t port) {
+    sim::PortReg reg;
+    simbind::Binding& b = simbind::Get();
+    if (!simbind::RegisterAt(port, &reg)) {
+        b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);
+        return simbind::kNothingAnswers;
+    }
+    ++b.accesses;
+    return b.target.PortRead(reg);
+}
+
+void SleepMs(int ms) {
+    if (ms > 0) simbind::SimTarget().AdvanceMs(static_cast<std::uint32_t>(ms));
+}
+
+}  // namespace platform

@@ -1,0 +1,177 @@
+#include "sim/adapter/adapter.h"
+
+namespace sim {
+namespace {
+
+constexpr std::uint8_t kLengthIsDr = 0x80;   // code 9: bit 7 selects the data-scan length
+constexpr std::uint8_t kLengthBits = 0x7F;
+constexpr std::uint8_t kModeRegSelect = 0x80;     // code 5: bit 7 set on every mode write
+constexpr std::uint8_t kModeRegSecondForm = 0x40; // code 5: bit 6 picks the second register
+constexpr std::uint8_t kModeBits = 0x3F;
+constexpr std::uint8_t kCodeBits = 0x0F;
+
+}  // namespace
+
+Adapter::Adapter(Tap& tap, const AdapterConfig& config) : tap_(tap), config_(config) {}
+
+bool Adapter::Unplugged() const {
+    return config_.sense.unplug_after_accesses != 0 &&
+           accesses_ >= config_.sense.unplug_after_accesses;
+}
+
+void Adapter::Write(PortReg reg, std::uint8_t value) {
+    ++accesses_;
+    if (config_.fault == AdapterFault::NoAdapter) return;
+    switch (reg) {
+    case PortReg::Data:
+        data_ = value;
+        if (!fast_) {
+            tap_.SetPins((value & kDataTck) != 0, (value & kDataTms) != 0, (value & kDataTdi) != 0);
+        }
+        break;
+    case PortReg::Control: {
+        const std::uint8_t previous = control_;
+        control_ = value;
+        if ((value & kCodeBits) != (previous & kCodeBits)) {
+            Command(static_cast<AdapterCode>(value & kCodeBits));
+        }
+        break;
+    }
+    case PortReg::Status:
+        break;  // input-only register
+    }
+}
+
+std::uint8_t Adapter::Read(PortReg reg) {
+    ++accesses_;
+    if (config_.fault == AdapterFault::NoAdapter) return kStatusFloating;
+    switch (reg) {
+    case PortReg::Data:
+        return data_;
+    case PortReg::Control:
+        return control_;
+    case PortReg::Status:
+        return StatusValue();
+    }
+    return kStatusFloating;
+}
+
+std::uint8_t Adapter::StatusValue() {
+    std::uint8_t st = kStatusIdleLines;
+    const bool pulled = Unplugged();
+    if (pulled || !config_.sense.ack_present) st |= kStatusAck;
+    if (pulled || !config_.sense.paper_end_present) st |= kStatusPaperEnd;
+    if (fast_) {
+        if (Ready()) st |= kStatusReady;
+        return st;
+    }
+    bool tdo = tap_.Tdo();
+    if (config_.fault == AdapterFault::TdoStuckLow) tdo = false;
+    if (config_.fault == AdapterFault::TdoStuckHigh) tdo = true;
+    if (!tdo) st |= kStatusTdoInverted;
+    return st;
+}
+
+bool Adapter::Ready() {
+    if (config_.fault == AdapterFault::NeverReady) return false;
+    if (busy_reads_left_ > 0) {
+        --busy_reads_left_;
+        return false;
+    }
+    return accesses_ >= busy_until_;
+}
+
+void Adapter::ResetLogic() {
+    fast_ = false;
+    ir_length_ = 0;
+    dr_length_ = 0;
+    mode_ = 0;
+    mode2_ = 0;
+    bytes_.fill(0);
+    even_bytes_ = 0;
+    odd_bytes_ = 0;
+    busy_until_ = 0;
+    busy_reads_left_ = 0;
+}
+
+void Adapter::Command(AdapterCode code) {
+    switch (code) {
+    case AdapterCode::ResetLogic:
+        ResetLogic();
+        break;
+    case AdapterCode::EvenByte:
+        if (2 * even_bytes_ < bytes_.size()) bytes_[2 * even_bytes_++] = data_;
+        break;
+    case AdapterCode::OddByte:
+        if (2 * odd_bytes_ + 1 < bytes_.size()) bytes_[2 * odd_bytes_++ + 1] = data_;
+        break;
+    case AdapterCode::ScanIr:
+        if (fast_) RunScan(true);
+        break;
+    case AdapterCode::ScanDr:
+        if (fast_) RunScan(false);
+        break;
+    case AdapterCode::ModeReg:
+        if (data_ & kModeRegSelect) {
+            if (data_ & kModeRegSecondForm) {
+                mode2_ = data_ & 1;
+            } else {
+                mode_ = data_ & kModeBits;
+            }
+        }
+        break;
+    case AdapterCode::Length:
+        if (data_ & kLengthIsDr) {
+            dr_length_ = data_ & kLengthBits;
+        } else {
+            ir_length_ = data_ & kLengthBits;
+        }
+        break;
+    case AdapterCode::FastMode:
+        fast_ = true;
+        if (config_.fault == AdapterFault::ReadyAfterReads) busy_reads_left_ = config_.ready_after_reads;
+        break;
+    case AdapterCode::SlowMode:
+        fast_ = false;
+        break;
+    case AdapterCode::Config:
+        config_value_ = data_;
+        config_written_ = true;
+        break;
+    case AdapterCode::Neutral:
+    default:
+        break;
+    }
+}
+
+void Adapter::Clock(bool tms, bool tdi) {
+    tap_.SetPins(false, tms, tdi);
+    last_tdo_.push_back(tap_.Tdo());
+    tap_.SetPins(true, tms, tdi);
+}
+
+// The same TAP path as a bit-banged scan: from Run-Test/Idle or Update-xR
+// through Select, Capture and Shift, the last bit into Exit1, then Update,
+// then Run-Test/Idle when the end state asks for it. TCK ends low.
+void Adapter::RunScan(bool instruction) {
+    const unsigned length = instruction ? ir_length_ : dr_length_;
+    last_tdo_.clear();
+    Clock(true, false);                  // Select-DR-Scan
+    if (instruction) Clock(true, false); // Select-IR-Scan
+    Clock(false, false);                 // Capture
+    Clock(length == 0, false);           // Shift, or straight to Exit1 with nothing to shift
+    for (unsigned i = 0; i < length; ++i) {
+        const bool tdi = ((bytes_[i / 8] >> (i % 8)) & 1) != 0;
+        Clock(i + 1 == length, tdi);     // the last bit moves to Exit1
+    }
+    Clock(true, false);                  // Update
+    if (EndInIdle()) Clock(false, false);
+    tap_.SetPins(false, false, false);
+    ++scans_run_;
+    even_bytes_ = 0;
+    odd_bytes_ = 0;
+    busy_until_ = accesses_ + kScanBusyAccessesPerByte * ((length + 7) / 8);
+    if (config_.fault == AdapterFault::ReadyAfterReads) busy_reads_left_ = config_.ready_after_reads;
+}
+
+}  // namespace sim

@@ -1,0 +1,286 @@
+// The simulated ARM7TDMI core: ARMv4T ARM and Thumb, seven modes with their
+// banked registers, exceptions, the three-stage fetch/decode/execute
+// pipeline with the datasheet's cycle counts, and debug state.
+//
+// The core is clocked one cycle at a time. Pending() is the access the core
+// puts on the bus for the next clock; Clock() completes it, with the data
+// the bus (or, in debug state, scan chain 1) returned, the ABORT input and
+// the BREAKPT input. A target's glue runs it like the silicon:
+//
+//     const BusCycle& c = core.Pending();
+//     ... memory or the scan chain answers c ...
+//     core.Clock(data, abort, breakpt);
+//
+// RunCycles / StepInstruction do the same against a Bus with BREAKPT low,
+// through the same per-cycle code.
+//
+// An instruction's register results become visible when its first cycle
+// (the prefetch every instruction starts with) completes; loaded data lands
+// when its data cycle completes. Between Clock() calls at an instruction
+// boundary the registers show exactly the instructions completed so far.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "sim/cpu/bus.h"
+#include "sim/cpu/decode.h"
+#include "sim/cpu/psr.h"
+
+namespace sim {
+
+enum class Exception : std::uint8_t {
+    Reset, Undefined, SoftwareInterrupt, PrefetchAbort, DataAbort, Irq, Fiq,
+};
+
+// Why the core last entered debug state.
+enum class DebugEntry : std::uint8_t {
+    None,
+    Breakpoint,        // a BREAKPT-tagged instruction reached execute
+    Watchpoint,        // BREAKPT with a data access; entered after that instruction
+    DebugRequest,      // DBGRQ at an instruction boundary
+    SystemSpeedReturn, // back from instructions run at system speed after RESTART
+};
+
+class Arm7tdmi {
+public:
+    Arm7tdmi();
+
+    // ---- pins -------------------------------------------------------------
+    // nRESET: Supervisor mode, ARM state, IRQ and FIQ disabled, fetching from
+    // the reset vector; leaves debug state. Registers other than r14_svc,
+    // SPSR_svc and the CPSR keep their values, as on the silicon.
+    void Reset();
+    // Interrupt and debug-request inputs are levels, sampled at each
+    // instruction boundary.
+    void SetIrq(bool asserted);    // nIRQ low
+    void SetFiq(bool asserted);    // nFIQ low
+    void SetDbgrq(bool asserted);  // DBGRQ
+    void SetBigEndian(bool big) { bigEndian_ = big; } // BIGEND
+    bool BigEndian() const { return bigEndian_; }
+
+    // ---- clocking ---------------------------------------------------------
+    const BusCycle& Pending() const { return plan_[planPos_].bus; }
+    // nMREQ low: the pending cycle is a memory access on the external bus.
+    // Never in debug state (the chain supplies and takes the data there).
+    bool MemoryCycle() const { return !debug_ && Pending().type != CycleType::Internal; }
+    // Completes the pending cycle. data is the word on the data bus for a
+    // fetch or read; abort is the ABORT input; breakpt the BREAKPT input.
+    void Clock(std::uint32_t data, bool abort, bool breakpt);
+    // The value on the data bus for the pending cycle: the store data in a
+    // write cycle, otherwise the last word the core took in.
+    std::uint32_t DataBus() const {
+        return Pending().type == CycleType::Write ? Pending().data : lastData_;
+    }
+
+    // ---- convenience runners (BREAKPT low, no comparator) -----------------
+    // Runs up to n cycles against bus; stops early when the core enters
+    // debug state. Returns the cycles run.
+    std::uint64_t RunCycles(Bus& bus, std::uint64_t n);
+    // Runs until one instruction (or one exception entry) has completed and
+    // the next instruction is in execute. Returns false if that takes more
+    // than maxCycles or the core is or enters debug state; a later call
+    // carries on (so StepInstruction(bus, 1) in a loop clocks one cycle at a
+    // time and is true at each boundary).
+    bool StepInstruction(Bus& bus, std::uint64_t maxCycles = 1000);
+    // True between instructions: the next instruction (or the exception
+    // entry taken in its place) is in execute and none of its cycles has
+    // completed.
+    bool AtInstructionBoundary() const { return (instructionPlan_ || exceptionPlan_) && planPos_ == 0; }
+    // Steps up to n instructions; returns how many completed.
+    std::uint64_t RunInstructions(Bus& bus, std::uint64_t n);
+    // Steps until the next instruction to execute is at pc, at most
+    // maxInstructions. Returns true when it got there.
+    bool RunUntil(Bus& bus, std::uint32_t pc, std::uint64_t maxInstructions);
+
+    // ---- debug state ------------------------------------------------------
+    bool InDebug() const { return debug_; }                       // DBGACK
+    DebugEntry EntryReason() const { return entryReason_; }
+    // The TAP entered Run-Test/Idle with RESTART in the IR.
+    void Restart();
+    // Between Restart() and either re-entry or a PC write.
+    bool AtSystemSpeed() const { return systemSpeed_; }
+    bool Thumb() const { return psr::Thumb(cpsr_); }             // TBIT
+
+    // ---- registers --------------------------------------------------------
+    // r0..r14 of the current mode; r15 is Pc().
+    std::uint32_t Reg(unsigned r) const;
+    // Writing r15 is SetPc().
+    void SetReg(unsigned r, std::uint32_t value);
+    // r0..r14 of any mode (System shares User's bank); r15 is Pc().
+    std::uint32_t BankedReg(Mode mode, unsigned r) const;
+    void SetBankedReg(Mode mode, unsigned r, std::uint32_t value);
+    std::uint32_t Cpsr() const { return cpsr_; }
+    // Sets the CPSR as written, switching register banks with the mode.
+    void SetCpsr(std::uint32_t value);
+    // SPSR of an exception mode; User and System have none (reads 0, writes ignored).
+    std::uint32_t Spsr(Mode mode) const;
+    void SetSpsr(Mode mode, std::uint32_t value);
+    // The address of the instruction that executes next (the one in execute,
+    // else the oldest one in the pipeline, else the fetch address).
+    std::uint32_t Pc() const;
+    // Flushes the pipeline and fetches from address.
+    void SetPc(std::uint32_t address);
+    // The address of the instruction in the execute stage (executing or about
+    // to), or of the next instruction when the pipeline is refilling.
+    std::uint32_t ExecuteAddress() const { return Pc(); }
+    // The address of the next opcode fetch (the fetch-address counter).
+    std::uint32_t FetchAddress() const { return fetchAddr_; }
+
+    // ---- counters ---------------------------------------------------------
+    std::uint64_t Cycles() const { return cycles_; }
+    std::uint64_t Instructions() const { return instructions_; }
+    std::uint64_t ExceptionsTaken() const { return exceptions_; }
+
+private:
+    // One stage of the pipeline: an opcode with the signals latched with it.
+    struct Slot {
+        std::uint32_t addr = 0;
+        std::uint32_t word = 0;
+        std::uint64_t serial = 0;  // fetch order, for the RESTART rules
+        bool valid = false;
+        bool tagged = false;       // BREAKPT latched with the fetch
+        bool aborted = false;      // prefetch abort
+    };
+    // What a cycle of the current plan does when it completes.
+    enum class StepKind : std::uint8_t {
+        Prefetch,  // the instruction's own fetch: into the fetch latch
+        Refill,    // a fetch with the execute stage empty: shifts the pipeline
+        Read,      // load data into a register
+        Write,
+        Internal,
+    };
+    enum class LoadKind : std::uint8_t {
+        None, Word, Byte, Half, SignedByte, SignedHalf, Discard,
+    };
+    struct Step {
+        BusCycle bus;         // what the core drives for this cycle
+        StepKind kind = StepKind::Internal;
+        LoadKind load = LoadKind::None;
+        std::uint8_t reg = 0;
+    };
+    struct ArmCacheEntry {
+        std::uint32_t word = 0;
+        bool valid = false;
+        Op op;
+    };
+    // What happens when the plan's last cycle has completed.
+    struct Finish {
+        bool writesPc = false;      // newPc, flush
+        bool pcFromLoad = false;    // a load into r15 supplies newPc
+        bool restoreCpsr = false;   // SPSR to CPSR (S bit with r15)
+        bool userBank = false;      // loads land in the User bank
+        bool isBlock = false;       // LDM/STM abort rules
+        bool keepBit1 = false;      // BX: only bit 0 of the target is cleared
+        int thumbAfter = -1;        // BX: the new T bit
+        bool raise = false;         // take exception after the plan
+        Exception exception = Exception::Undefined;
+        std::uint8_t baseReg = 0;
+        std::uint32_t baseFinal = 0;
+        std::uint32_t newPc = 0;
+        std::uint32_t link = 0;     // r14 of the exception mode
+    };
+
+    // pipeline and scheduling
+    void Schedule();
+    void Resample();  // an input changed at an instruction boundary
+    void Execute();   // the decoded instruction, at its first cycle's completion
+    void BeginInstruction();
+    void EndPlan();
+    void Flush(std::uint32_t address);
+    void AdvancePipeline();
+    void LatchFetch(std::uint32_t data, bool abort, bool breakpt);
+    std::uint32_t SelectOpcode(std::uint32_t data, std::uint32_t address) const;
+    void PushFetch(StepKind kind);
+    void PushData(StepKind kind, std::uint32_t address, Mas mas, LoadKind load,
+                  std::uint8_t reg, std::uint32_t data, bool seq);
+    void PushInternal();
+    void InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas, bool seq);
+    void CompleteRead(const Step& s, std::uint32_t data, bool abort);
+
+    // debug
+    void EnterDebug(DebugEntry reason, std::uint32_t fetchAddress);
+
+    // exceptions
+    void BeginException(Exception e, std::uint32_t link);
+    void TakeException(Exception e, std::uint32_t link);
+
+    // execute, one per class
+    void ExecDataProcessing(const Op& op);
+    void ExecMrs(const Op& op);
+    void ExecMsr(const Op& op);
+    void ExecMultiply(const Op& op);
+    void ExecMultiplyLong(const Op& op);
+    void ExecSwap(const Op& op);
+    void ExecBranchExchange(const Op& op);
+    void ExecSingleTransfer(const Op& op);
+    void ExecHalfwordTransfer(const Op& op);
+    void ExecBlockTransfer(const Op& op);
+    void ExecBranch(const Op& op);
+    void ExecThumbBlHigh(const Op& op);
+    void ExecThumbBlLow(const Op& op);
+
+    bool ConditionPassed(std::uint8_t cond) const;
+    std::uint32_t ReadOperand(unsigned r, std::uint32_t pcValue) const;
+    std::uint32_t R15Value() const;  // instruction address + 2u
+    void WriteRegister(unsigned r, std::uint32_t value);  // r < 15, current bank
+    // Where r (0..14) of the mode with these M bits lives, given the current mode.
+    std::uint32_t* BankedPtr(std::uint32_t modeBits, unsigned r);
+    const std::uint32_t* BankedPtr(std::uint32_t modeBits, unsigned r) const;
+    void SwitchBank(std::uint32_t newMode);
+    int SpsrIndex(std::uint32_t modeBits) const;
+    void WriteCpsr(std::uint32_t value);
+    std::uint32_t InstructionWidth() const { return Thumb() ? 2u : 4u; }
+    const Op& Decoded(const Slot& slot);
+
+    // registers: r_ is the current mode's view; the banks hold the rest
+    std::array<std::uint32_t, 16> r_{};
+    std::array<std::uint32_t, 7> userHigh_{};   // r8..r14 User/System
+    std::array<std::uint32_t, 7> fiqHigh_{};    // r8..r14 FIQ
+    std::array<std::array<std::uint32_t, 2>, 5> bankedSpLr_{};  // svc, abt, und, irq, (unused)
+    std::array<std::uint32_t, 5> spsr_{};       // fiq, svc, abt, irq, und
+    std::uint32_t cpsr_ = 0;
+
+    // pins
+    bool irq_ = false, fiq_ = false, dbgrq_ = false, bigEndian_ = false;
+
+    // pipeline
+    Slot exec_, decode_, latch_;
+    Slot current_;                 // the instruction whose plan is running
+    std::uint32_t fetchAddr_ = 0;
+    std::uint64_t fetchSerial_ = 0;
+    bool lastWasData_ = false;     // the previous cycle was a data access (next fetch is N)
+    bool flushed_ = true;          // the next fetch is the first after a flush (N)
+
+    // the current plan
+    std::array<Step, 24> plan_{};
+    unsigned planLen_ = 0, planPos_ = 0;
+    Finish finish_{};
+    bool dataAborted_ = false;     // in the current plan
+    bool instructionPlan_ = false; // the plan belongs to an instruction (counts, boundary)
+    bool exceptionPlan_ = false;   // the plan is an exception entry in place of current_
+    std::uint32_t lastData_ = 0;
+
+    // boundary state
+    bool pendingDataAbort_ = false;
+    std::uint32_t dataAbortLink_ = 0;
+    bool pendingWatchpoint_ = false;
+
+    // debug state
+    bool debug_ = false;
+    bool systemSpeed_ = false;
+    DebugEntry entryReason_ = DebugEntry::None;
+    std::uint64_t taggedSerial_ = 0;    // T: last tagged fetch in debug state (0 = none)
+    std::uint64_t systemSpeedSerial_ = 0;  // S
+
+    // counters
+    std::uint64_t cycles_ = 0;
+    std::uint64_t instructions_ = 0;
+    std::uint64_t exceptions_ = 0;  // exception entries
+    bool completedSinceStep_ = false;  // an instruction or entry completed since StepInstruction last returned true
+
+    std::vector<ArmCacheEntry> armCache_;
+};
+
+}  // namespace sim

@@ -1,0 +1,524 @@
+// The three-stage pipeline of the ARM7TDMI, clocked one bus cycle at a time.
+//
+// Every instruction starts with a cycle that fetches the opcode two
+// instructions ahead (so r15 reads as the instruction's address + 2u); the
+// fetched word waits in the fetch latch until the instruction completes,
+// then the pipeline advances. A write to the PC empties the pipeline, and
+// the next two cycles refill it (a fetch at the target, then target + u)
+// before the instruction at the target executes.
+//
+// Each instruction (or exception entry) becomes a plan: the list of its
+// bus cycles. The first cycle is common to all; the rest are appended by
+// the executor when the first completes. Loads land as their data cycles
+// complete, and the finish of the plan applies PC writes, CPSR restores,
+// abort rules and exceptions.
+#include <algorithm>
+
+#include "sim/cpu/arm7tdmi.h"
+
+namespace sim {
+namespace {
+
+constexpr std::uint32_t kVectorReset = 0x00;
+constexpr std::uint32_t kVectorUndefined = 0x04;
+constexpr std::uint32_t kVectorSwi = 0x08;
+constexpr std::uint32_t kVectorPrefetchAbort = 0x0C;
+constexpr std::uint32_t kVectorDataAbort = 0x10;
+constexpr std::uint32_t kVectorIrq = 0x18;
+constexpr std::uint32_t kVectorFiq = 0x1C;
+
+constexpr unsigned kArmCacheSize = 4096;  // decoded ARM words, by value
+
+struct ExceptionEntry {
+    Mode mode;
+    std::uint32_t vector;
+    bool disableFiq;
+};
+
+ExceptionEntry EntryOf(Exception e) {
+    switch (e) {
+    case Exception::Reset: return {Mode::Supervisor, kVectorReset, true};
+    case Exception::Undefined: return {Mode::Undefined, kVectorUndefined, false};
+    case Exception::SoftwareInterrupt: return {Mode::Supervisor, kVectorSwi, false};
+    case Exception::PrefetchAbort: return {Mode::Abort, kVectorPrefetchAbort, false};
+    case Exception::DataAbort: return {Mode::Abort, kVectorDataAbort, false};
+    case Exception::Irq: return {Mode::Irq, kVectorIrq, false};
+    case Exception::Fiq: return {Mode::Fiq, kVectorFiq, true};
+    }
+    return {Mode::Undefined, kVectorUndefined, false};
+}
+
+const Op& ThumbDecoded(std::uint16_t half) {
+    static const std::vector<Op> table = [] {
+        std::vector<Op> t(0x10000);
+        for (unsigned h = 0; h < 0x10000; ++h) t[h] = DecodeThumb(static_cast<std::uint16_t>(h));
+        return t;
+    }();
+    return table[half];
+}
+
+}  // namespace
+
+Arm7tdmi::Arm7tdmi() : armCache_(kArmCacheSize) { Reset(); }
+
+// ---- pins -------------------------------------------------------------------
+
+void Arm7tdmi::Reset() {
+    // The silicon leaves r14_svc and SPSR_svc unpredictable; the simulator
+    // leaves them as they were.
+    WriteCpsr(psr::WithMode(0, Mode::Supervisor) | psr::kI | psr::kF);
+    debug_ = false;
+    systemSpeed_ = false;
+    entryReason_ = DebugEntry::None;
+    pendingDataAbort_ = false;
+    pendingWatchpoint_ = false;
+    taggedSerial_ = 0;
+    lastWasData_ = false;
+    completedSinceStep_ = false;
+    Flush(kVectorReset);
+    Schedule();
+}
+
+void Arm7tdmi::SetIrq(bool asserted) {
+    if (irq_ == asserted) return;
+    irq_ = asserted;
+    Resample();
+}
+
+void Arm7tdmi::SetFiq(bool asserted) {
+    if (fiq_ == asserted) return;
+    fiq_ = asserted;
+    Resample();
+}
+
+void Arm7tdmi::SetDbgrq(bool asserted) {
+    if (dbgrq_ == asserted) return;
+    dbgrq_ = asserted;
+    Resample();
+}
+
+// An input sampled at the instruction boundary changed while the core sits
+// on one (no cycle of the next instruction has completed): decide again.
+void Arm7tdmi::Resample() {
+    if ((instructionPlan_ || exceptionPlan_) && planPos_ == 0) {
+        exec_ = current_;
+        Schedule();
+    }
+}
+
+// ---- PC and pipeline --------------------------------------------------------
+
+std::uint32_t Arm7tdmi::Pc() const {
+    if (instructionPlan_ || exceptionPlan_) return current_.addr;
+    if (exec_.valid) return exec_.addr;
+    if (decode_.valid) return decode_.addr;
+    return fetchAddr_;
+}
+
+void Arm7tdmi::SetPc(std::uint32_t address) {
+    completedSinceStep_ = false;
+    Flush(address & (Thumb() ? ~1u : ~3u));
+    Schedule();
+}
+
+void Arm7tdmi::Flush(std::uint32_t address) {
+    exec_.valid = decode_.valid = latch_.valid = false;
+    fetchAddr_ = address;
+    flushed_ = true;
+    if (systemSpeed_) {
+        // A PC write at system speed: the core runs normally from there.
+        systemSpeed_ = false;
+        debug_ = false;
+    }
+}
+
+void Arm7tdmi::AdvancePipeline() {
+    exec_ = decode_;
+    decode_ = latch_;
+    latch_.valid = false;
+}
+
+std::uint32_t Arm7tdmi::SelectOpcode(std::uint32_t data, std::uint32_t address) const {
+    if (!Thumb()) return data;
+    // The halfword lane of the fetch address: bit 1 picks it, BIGEND orders them.
+    const bool upper = ((address & 2) != 0) != bigEndian_;
+    return upper ? data >> 16 : data & 0xFFFF;
+}
+
+void Arm7tdmi::LatchFetch(std::uint32_t data, bool abort, bool breakpt) {
+    lastData_ = data;
+    latch_ = Slot{};
+    latch_.valid = true;
+    latch_.addr = fetchAddr_;
+    latch_.serial = ++fetchSerial_;
+    if (systemSpeed_) {
+        // Prefetches behind the system-speed instruction are internal cycles.
+        latch_.word = 0;
+    } else {
+        latch_.word = SelectOpcode(data, fetchAddr_);
+        if (debug_) {
+            // In debug state BREAKPT marks instructions to run at system speed.
+            if (breakpt) taggedSerial_ = latch_.serial;
+        } else {
+            latch_.tagged = breakpt;
+            latch_.aborted = abort;
+        }
+    }
+    fetchAddr_ += InstructionWidth();
+    flushed_ = false;
+}
+
+const Op& Arm7tdmi::Decoded(const Slot& slot) {
+    if (Thumb()) return ThumbDecoded(static_cast<std::uint16_t>(slot.word));
+    ArmCacheEntry& e = armCache_[(slot.word * 2654435761u) >> 20];
+    if (!e.valid || e.word != slot.word) {
+        e.word = slot.word;
+        e.op = DecodeArm(slot.word);
+        e.valid = true;
+    }
+    return e.op;
+}
+
+// ---- plans ------------------------------------------------------------------
+
+void Arm7tdmi::InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas, bool seq) {
+    s.kind = kind;
+    s.load = LoadKind::None;
+    s.reg = 0;
+    s.bus.type = type;
+    s.bus.address = address;
+    s.bus.mas = mas;
+    s.bus.sequential = seq;
+    s.bus.privileged = psr::ModeBits(cpsr_) != static_cast<std::uint32_t>(Mode::User);
+    s.bus.thumb = Thumb();
+    s.bus.locked = false;
+    s.bus.data = 0;
+}
+
+void Arm7tdmi::PushFetch(StepKind kind) {
+    // Prefetches at system speed are internal cycles: nothing behind the
+    // system-speed instruction reaches memory.
+    InitStep(plan_[planLen_++], kind, systemSpeed_ ? CycleType::Internal : CycleType::Fetch, fetchAddr_,
+             Thumb() ? Mas::Half : Mas::Word, !flushed_ && !lastWasData_);
+}
+
+void Arm7tdmi::PushData(StepKind kind, std::uint32_t address, Mas mas, LoadKind load,
+                        std::uint8_t reg, std::uint32_t data, bool seq) {
+    Step& s = plan_[planLen_++];
+    InitStep(s, kind, kind == StepKind::Write ? CycleType::Write : CycleType::Read, address, mas, seq);
+    s.load = load;
+    s.reg = reg;
+    if (kind == StepKind::Write) {
+        // The core drives the value on every lane of its size.
+        if (mas == Mas::Byte) data = (data & 0xFF) * 0x01010101u;
+        else if (mas == Mas::Half) data = (data & 0xFFFF) * 0x00010001u;
+        s.bus.data = data;
+    }
+}
+
+void Arm7tdmi::PushInternal() {
+    InitStep(plan_[planLen_++], StepKind::Internal, CycleType::Internal, fetchAddr_, Mas::Word, false);
+}
+
+// Decides what the next cycles do: refill an empty pipeline, or take what
+// the instruction boundary calls for, in the silicon's priority order.
+void Arm7tdmi::Schedule() {
+    for (;;) {
+        planLen_ = planPos_ = 0;
+        instructionPlan_ = false;
+        exceptionPlan_ = false;
+        dataAborted_ = false;
+        finish_ = Finish{};
+        if (!exec_.valid) {
+            PushFetch(StepKind::Refill);
+            return;
+        }
+        const std::uint32_t u = InstructionWidth();
+        if (!debug_ && !systemSpeed_) {
+            const bool fiq = fiq_ && !(cpsr_ & psr::kF);
+            const bool irq = irq_ && !(cpsr_ & psr::kI);
+            if (pendingDataAbort_) {
+                // Stays pending until the entry's cycles are done, so that a
+                // resampled boundary chooses it again.
+                BeginException(Exception::DataAbort, dataAbortLink_);
+                return;
+            }
+            // A watchpoint with an interrupt pending enters the interrupt
+            // first, then debug state at the handler's first instruction.
+            if (pendingWatchpoint_ && !fiq && !irq) {
+                pendingWatchpoint_ = false;
+                EnterDebug(DebugEntry::Watchpoint, exec_.addr + 3 * u);
+                continue;
+            }
+            if (dbgrq_ && !pendingWatchpoint_) {
+                EnterDebug(DebugEntry::DebugRequest, exec_.addr + 2 * u);
+                continue;
+            }
+            if (fiq) {
+                BeginException(Exception::Fiq, exec_.addr + 4);
+                return;
+            }
+            if (irq) {
+                BeginException(Exception::Irq, exec_.addr + 4);
+                return;
+            }
+            // A prefetch abort wins over a breakpoint on the same instruction.
+            if (exec_.aborted) {
+                BeginException(Exception::PrefetchAbort, exec_.addr + 4);
+                return;
+            }
+            if (exec_.tagged) {
+                EnterDebug(DebugEntry::Breakpoint, exec_.addr + 3 * u);
+                continue;
+            }
+        }
+        BeginInstruction();
+        return;
+    }
+}
+
+void Arm7tdmi::BeginInstruction() {
+    current_ = exec_;
+    exec_.valid = false;
+    instructionPlan_ = true;
+    PushFetch(StepKind::Prefetch);
+}
+
+// Exception entry: the cycle that would have executed the instruction
+// fetches (the word is dropped), then the pipeline refills at the vector.
+void Arm7tdmi::BeginException(Exception e, std::uint32_t link) {
+    current_ = exec_;
+    exec_.valid = false;
+    exceptionPlan_ = true;
+    PushFetch(StepKind::Prefetch);
+    finish_.raise = true;
+    finish_.exception = e;
+    finish_.link = link;
+}
+
+void Arm7tdmi::TakeException(Exception e, std::uint32_t link) {
+    const ExceptionEntry entry = EntryOf(e);
+    const std::uint32_t old = cpsr_;
+    std::uint32_t next = psr::WithMode(old, entry.mode) | psr::kI;
+    if (entry.disableFiq) next |= psr::kF;
+    next &= ~psr::kT;
+    WriteCpsr(next);
+    const int spsr = SpsrIndex(static_cast<std::uint32_t>(entry.mode));
+    spsr_[spsr] = old;
+    r_[14] = link;
+    ++exceptions_;
+    Flush(entry.vector);
+}
+
+void Arm7tdmi::Clock(std::uint32_t data, bool abort, bool breakpt) {
+    ++cycles_;
+    const Step& s = plan_[planPos_];
+    const StepKind kind = s.kind;
+    const bool running = !debug_ && !systemSpeed_;
+    if (debug_) abort = false;  // the chain supplies the data in debug state
+    switch (kind) {
+    case StepKind::Prefetch:
+        LatchFetch(data, abort, breakpt);
+        if (planPos_ == 0 && instructionPlan_) Execute();
+        break;
+    case StepKind::Refill:
+        LatchFetch(data, abort, breakpt);
+        AdvancePipeline();
+        break;
+    case StepKind::Read:
+        lastData_ = data;
+        if (abort) {
+            // SWP: an aborted read suppresses the write.
+            if (s.bus.locked && planPos_ + 1 < planLen_) {
+                plan_[planPos_ + 1].kind = StepKind::Internal;
+                plan_[planPos_ + 1].bus.type = CycleType::Internal;
+            }
+            dataAborted_ = true;
+        } else {
+            CompleteRead(s, data, abort);
+        }
+        if (breakpt && running) pendingWatchpoint_ = true;
+        break;
+    case StepKind::Write:
+        if (abort) dataAborted_ = true;
+        if (breakpt && running) pendingWatchpoint_ = true;
+        break;
+    case StepKind::Internal:
+        break;
+    }
+    lastWasData_ = kind == StepKind::Read || kind == StepKind::Write;
+    if (++planPos_ >= planLen_) EndPlan();
+}
+
+void Arm7tdmi::EndPlan() {
+    const bool wasInstruction = instructionPlan_;
+    bool flushed = false;
+    if (dataAborted_) {
+        // Block transfers: the base ends with its written-back (or original)
+        // value even if it was loaded; no register (r15 included) is
+        // overwritten after the abort. Single transfers keep their writeback.
+        if (finish_.isBlock && finish_.baseReg != 15) r_[finish_.baseReg] = finish_.baseFinal;
+        pendingDataAbort_ = true;
+        dataAbortLink_ = current_.addr + 8;
+    } else {
+        if (finish_.restoreCpsr) {
+            const int i = SpsrIndex(psr::ModeBits(cpsr_));
+            if (i >= 0) WriteCpsr(spsr_[i]);
+        }
+        if (finish_.thumbAfter >= 0) cpsr_ = psr::WithBit(cpsr_, psr::kT, finish_.thumbAfter != 0);
+        if (finish_.writesPc) {
+            const std::uint32_t mask = finish_.keepBit1 ? ~1u : (Thumb() ? ~1u : ~3u);
+            Flush(finish_.newPc & mask);
+            flushed = true;
+        }
+    }
+    if (finish_.raise) {
+        if (exceptionPlan_ && finish_.exception == Exception::DataAbort) pendingDataAbort_ = false;
+        TakeException(finish_.exception, finish_.link);
+        flushed = true;
+    }
+    if (wasInstruction) ++instructions_;
+    if (wasInstruction || finish_.raise) completedSinceStep_ = true;
+    if (wasInstruction && !flushed) AdvancePipeline();
+    if (systemSpeed_ && wasInstruction && current_.serial >= systemSpeedSerial_) {
+        if (pendingDataAbort_) {
+            // An aborted system-speed access enters abort mode before
+            // returning to debug state.
+            pendingDataAbort_ = false;
+            TakeException(Exception::DataAbort, dataAbortLink_);
+            EnterDebug(DebugEntry::SystemSpeedReturn, fetchAddr_ + 3 * InstructionWidth());
+        } else {
+            EnterDebug(DebugEntry::SystemSpeedReturn, current_.addr + 3 * InstructionWidth());
+        }
+    }
+    Schedule();
+}
+
+void Arm7tdmi::CompleteRead(const Step& s, std::uint32_t data, bool) {
+    if (dataAborted_) return;  // no register is overwritten after an abort
+    const std::uint32_t a = s.bus.address;
+    const unsigned byteLane = bigEndian_ ? 8 * (3 - (a & 3)) : 8 * (a & 3);
+    const unsigned halfLane = (((a & 2) != 0) != bigEndian_) ? 16 : 0;
+    std::uint32_t value = 0;
+    switch (s.load) {
+    case LoadKind::None:
+    case LoadKind::Discard:
+        return;
+    case LoadKind::Word: {
+        // An unaligned word load rotates the addressed byte into the
+        // least significant lane (little-endian) or the most significant
+        // (big-endian).
+        const unsigned rot = 8 * (a & 3);
+        if (bigEndian_) value = rot ? (data << rot) | (data >> (32 - rot)) : data;
+        else value = rot ? (data >> rot) | (data << (32 - rot)) : data;
+        break;
+    }
+    case LoadKind::Byte: value = (data >> byteLane) & 0xFF; break;
+    case LoadKind::SignedByte:
+        value = static_cast<std::uint32_t>(static_cast<std::int8_t>(data >> byteLane));
+        break;
+    case LoadKind::Half: {
+        // An odd address returns the halfword rotated by a byte, as the
+        // ARM7TDMI's byte-rotating load path does.
+        const std::uint32_t h = (data >> halfLane) & 0xFFFF;
+        value = (a & 1) ? (h >> 8) | (h << 24) : h;
+        break;
+    }
+    case LoadKind::SignedHalf:
+        // An odd address loads the addressed byte, sign-extended.
+        if (a & 1) value = static_cast<std::uint32_t>(static_cast<std::int8_t>(data >> byteLane));
+        else value = static_cast<std::uint32_t>(static_cast<std::int16_t>(data >> halfLane));
+        break;
+    }
+    if (s.reg == 15) {
+        finish_.writesPc = true;
+        finish_.newPc = value;
+    } else if (finish_.userBank) {
+        *BankedPtr(static_cast<std::uint32_t>(Mode::User), s.reg) = value;
+    } else {
+        r_[s.reg] = value;
+    }
+}
+
+// ---- debug state ------------------------------------------------------------
+
+void Arm7tdmi::EnterDebug(DebugEntry reason, std::uint32_t fetchAddress) {
+    Flush(fetchAddress);
+    debug_ = true;
+    systemSpeed_ = false;
+    entryReason_ = reason;
+    taggedSerial_ = 0;
+    pendingWatchpoint_ = false;
+}
+
+void Arm7tdmi::Restart() {
+    if (!debug_) return;
+    // What the pipeline holds, oldest first.
+    std::uint64_t oldest = 0, newest = 0;
+    auto consider = [&](std::uint64_t serial) {
+        if (oldest == 0 || serial < oldest) oldest = serial;
+        newest = std::max(newest, serial);
+    };
+    if (instructionPlan_) consider(current_.serial);
+    for (const Slot* s : {&exec_, &decode_, &latch_})
+        if (s->valid) consider(s->serial);
+    if (newest == 0) {
+        // Nothing to run: the core is straight back in debug state.
+        entryReason_ = DebugEntry::SystemSpeedReturn;
+        return;
+    }
+    // S follows the last tagged instruction T; with no T in the pipeline
+    // (or S not fetched yet) the newest instruction takes its place.
+    std::uint64_t s = newest;
+    if (taggedSerial_ != 0 && taggedSerial_ >= oldest && taggedSerial_ < newest) s = taggedSerial_ + 1;
+    systemSpeedSerial_ = s;
+    taggedSerial_ = 0;
+    debug_ = false;
+    systemSpeed_ = true;
+    Step& pending = plan_[planPos_];
+    if (pending.kind == StepKind::Prefetch || pending.kind == StepKind::Refill) pending.bus.type = CycleType::Internal;
+}
+
+// ---- convenience runners ----------------------------------------------------
+
+std::uint64_t Arm7tdmi::RunCycles(Bus& bus, std::uint64_t n) {
+    std::uint64_t done = 0;
+    while (done < n && !debug_) {
+        BusCycle c = plan_[planPos_].bus;
+        bool ok = true;
+        if (c.type == CycleType::Fetch || c.type == CycleType::Read) ok = bus.Read(c);
+        else if (c.type == CycleType::Write) ok = bus.Write(c);
+        Clock(c.data, !ok, false);
+        ++done;
+    }
+    return done;
+}
+
+bool Arm7tdmi::StepInstruction(Bus& bus, std::uint64_t maxCycles) {
+    for (std::uint64_t i = 0; i < maxCycles && !debug_; ++i) {
+        RunCycles(bus, 1);
+        if (completedSinceStep_ && AtInstructionBoundary() && !debug_) {
+            completedSinceStep_ = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint64_t Arm7tdmi::RunInstructions(Bus& bus, std::uint64_t n) {
+    std::uint64_t done = 0;
+    while (done < n && StepInstruction(bus)) ++done;
+    return done;
+}
+
+bool Arm7tdmi::RunUntil(Bus& bus, std::uint32_t pc, std::uint64_t maxInstructions) {
+    // From a refilling pipeline, first reach the instruction boundary.
+    for (unsigned i = 0; i < 8 && !AtInstructionBoundary() && !debug_; ++i) RunCycles(bus, 1);
+    for (std::uint64_t i = 0; i < maxInstructions; ++i) {
+        if (instructionPlan_ && planPos_ == 0 && current_.addr == pc) return true;
+        if (!StepInstruction(bus)) return false;
+    }
+    return instructionPlan_ && planPos_ == 0 && current_.addr == pc;
+}
+
+}  // namespace sim

@@ -1,0 +1,147 @@
+#include "sim/ice/embedded_ice.h"
+
+namespace sim {
+namespace {
+
+constexpr unsigned kAddressShift = 32;
+constexpr std::uint64_t kAddressBits = 0x1F;
+constexpr unsigned kRwShift = 37;
+
+enum WatchpointField : unsigned {
+    kFieldAddress = 0,
+    kFieldAddressMask,
+    kFieldData,
+    kFieldDataMask,
+    kFieldControl,
+    kFieldControlMask,
+    kFieldCount,
+};
+
+// Finds the watchpoint field a register number names; false when none.
+bool WatchpointFieldOf(unsigned reg, unsigned* unit, unsigned* field) {
+    for (unsigned u = 0; u < 2; ++u) {
+        const unsigned base = u == 0 ? kIceWp0Base : kIceWp1Base;
+        if (reg >= base && reg < base + kFieldCount) {
+            *unit = u;
+            *field = reg - base;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t* FieldOf(WatchpointRegs& w, unsigned field) {
+    switch (field) {
+    case kFieldAddress: return &w.address;
+    case kFieldAddressMask: return &w.address_mask;
+    case kFieldData: return &w.data;
+    case kFieldDataMask: return &w.data_mask;
+    case kFieldControl: return &w.control;
+    default: return &w.control_mask;
+    }
+}
+
+std::uint32_t FieldWidthMask(unsigned field) {
+    if (field == kFieldControl) return kWpCtrlValueBits;
+    if (field == kFieldControlMask) return kWpCtrlMaskBits;
+    return 0xFFFFFFFF;
+}
+
+}  // namespace
+
+void EmbeddedIce::Reset() { *this = EmbeddedIce(); }
+
+std::uint32_t EmbeddedIce::ReadRegister(unsigned reg, const CoreDebugLines& lines) const {
+    unsigned unit = 0, field = 0;
+    if (WatchpointFieldOf(reg, &unit, &field)) {
+        WatchpointRegs copy = wp_[unit];
+        return *FieldOf(copy, field);
+    }
+    switch (reg) {
+    case kIceDebugCtrl:
+        return control_;
+    case kIceDebugStatus: {
+        std::uint32_t st = 0;
+        if (lines.dbgack) st |= kDbgStDbgack;
+        if (dbgrq_synced_) st |= kDbgStDbgrq;
+        // IFEN: the core's interrupt enable, low while INTDIS is set or the
+        // core acknowledges debug state.
+        if (!InterruptsDisabled() && !lines.dbgack) st |= kDbgStIfen;
+        if (lines.nmreq) st |= kDbgStNmreq;
+        if (lines.tbit) st |= kDbgStTbit;
+        return st;
+    }
+    case kIceCommsCtrl:
+        return kCommsVersion | (comms_w_ ? kCommsW : 0) | (comms_r_ ? kCommsR : 0);
+    case kIceCommsData:
+        return comms_to_debugger_;
+    default:
+        return 0;  // no register at this address
+    }
+}
+
+void EmbeddedIce::WriteRegister(unsigned reg, std::uint32_t value) {
+    unsigned unit = 0, field = 0;
+    if (WatchpointFieldOf(reg, &unit, &field)) {
+        *FieldOf(wp_[unit], field) = value & FieldWidthMask(field);
+        // Writing unit 1's control value clears its CHAINOUT latch.
+        if (unit == 1 && field == kFieldControl) chainout1_ = false;
+        return;
+    }
+    switch (reg) {
+    case kIceDebugCtrl:
+        control_ = value & kDbgCtrlBits;
+        break;
+    case kIceCommsData:
+        comms_to_core_ = value;
+        comms_r_ = true;
+        break;
+    default:
+        break;  // status and comms control are read-only
+    }
+}
+
+std::uint64_t EmbeddedIce::CaptureChain2(const CoreDebugLines& lines) {
+    const std::uint32_t data = ReadRegister(read_address_, lines);
+    if (read_address_ == kIceCommsData) comms_w_ = false;
+    return std::uint64_t{data} | (std::uint64_t{read_address_} << kAddressShift);
+}
+
+void EmbeddedIce::UpdateChain2(std::uint64_t bits) {
+    const unsigned address = static_cast<unsigned>((bits >> kAddressShift) & kAddressBits);
+    const bool write = ((bits >> kRwShift) & 1) != 0;
+    if (write) {
+        WriteRegister(address, static_cast<std::uint32_t>(bits));
+    }
+    read_address_ = address;
+}
+
+bool EmbeddedIce::Match(const BusCycle& cycle, bool big_endian) {
+    if (cycle.type == CycleType::Internal) return false;
+    constexpr bool kNoExternal = false;  // EXTERN inputs are not wired on this target
+    const std::uint32_t inputs = WatchpointControlInputs(cycle, false, false, kNoExternal);
+    const WatchpointResult w1 = EvaluateWatchpoint(wp_[1], cycle, inputs, big_endian);
+    // Unit 1's RANGE output (its address comparator) and CHAINOUT latch feed
+    // unit 0, whether or not unit 1 itself is enabled.
+    const std::uint32_t inputs0 =
+        inputs | (chainout1_ ? kWpCtrlChain : 0) | (w1.address_match ? kWpCtrlRange : 0);
+    const WatchpointResult w0 = EvaluateWatchpoint(wp_[0], cycle, inputs0, big_endian);
+    if (w1.address_match && w1.control_match) chainout1_ = w1.data_match;
+    return w0.fired || w1.fired;
+}
+
+bool EmbeddedIce::CoreWriteComms(std::uint32_t value) {
+    if (comms_w_) return false;
+    comms_to_debugger_ = value;
+    comms_w_ = true;
+    return true;
+}
+
+bool EmbeddedIce::CoreReadComms(std::uint32_t* value) {
+    if (!comms_r_) return false;
+    *value = comms_to_core_;
+    comms_r_ = false;
+    return true;
+}
+
+}  // namespace sim

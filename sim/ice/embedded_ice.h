@@ -1,0 +1,102 @@
+// The ARM7TDMI's EmbeddedICE logic: debug control and status, the debug
+// comms channel, and the two watchpoint units, reached through scan chain 2.
+//
+// Scan chain 2 is 38 bits, TDI -> R/W -> address[4:0] -> data[31:0] -> TDO,
+// so in wire order (bit 0 nearest TDO) data is bits 0..31, the register
+// address bits 32..36 and R/W (1 = write) bit 37. A write takes place at
+// Update-DR; a read takes two scans: the first sets the address at
+// Update-DR, the next Capture-DR loads that register into the data field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sim/cpu/bus.h"
+#include "sim/ice/watchpoint.h"
+
+namespace sim {
+
+// EmbeddedICE register numbers.
+enum IceRegister : unsigned {
+    kIceDebugCtrl = 0,
+    kIceDebugStatus = 1,
+    kIceCommsCtrl = 4,
+    kIceCommsData = 5,
+    kIceWp0Base = 8,   // address value, address mask, data value, data mask, control value, control mask
+    kIceWp1Base = 16,
+};
+
+// Debug control bits.
+inline constexpr std::uint32_t kDbgCtrlDbgack = 1u << 0;  // force DBGACK out of the chip
+inline constexpr std::uint32_t kDbgCtrlDbgrq = 1u << 1;
+inline constexpr std::uint32_t kDbgCtrlIntdis = 1u << 2;
+inline constexpr std::uint32_t kDbgCtrlBits = 0x7;
+
+// Debug status bits.
+inline constexpr std::uint32_t kDbgStDbgack = 1u << 0;
+inline constexpr std::uint32_t kDbgStDbgrq = 1u << 1;
+inline constexpr std::uint32_t kDbgStIfen = 1u << 2;
+inline constexpr std::uint32_t kDbgStNmreq = 1u << 3;
+inline constexpr std::uint32_t kDbgStTbit = 1u << 4;
+
+// Comms control: the EmbeddedICE version in bits 31:28 (0001 on the
+// ARM7TDMI), W (the core has written data for the debugger) and R (the
+// debugger has written data for the core).
+inline constexpr std::uint32_t kCommsVersion = 0x1u << 28;
+inline constexpr std::uint32_t kCommsW = 1u << 1;
+inline constexpr std::uint32_t kCommsR = 1u << 0;
+
+// The core's debug outputs as the status register sees them.
+struct CoreDebugLines {
+    bool dbgack = false;  // the core is in debug state
+    bool nmreq = false;   // no memory cycle pending
+    bool tbit = false;    // Thumb state
+};
+
+class EmbeddedIce {
+public:
+    EmbeddedIce() = default;
+
+    // nTRST: every register back to its reset value.
+    void Reset();
+
+    // Scan chain 2 in wire order. lines are sampled at the capture.
+    // Capturing the comms data register hands its word to the debugger and
+    // frees the register for the core's next word.
+    std::uint64_t CaptureChain2(const CoreDebugLines& lines);
+    void UpdateChain2(std::uint64_t bits);
+
+    // The register as a read through the chain shows it.
+    std::uint32_t ReadRegister(unsigned reg, const CoreDebugLines& lines) const;
+    void WriteRegister(unsigned reg, std::uint32_t value);
+
+    // Comparators for one system-speed bus cycle: true asserts BREAKPT.
+    bool Match(const BusCycle& cycle, bool big_endian);
+
+    // The DBGRQ synchroniser: the control bit reaches the core on a TCK edge
+    // spent in Run-Test/Idle.
+    void SynchroniseDbgrq() { dbgrq_synced_ = (control_ & kDbgCtrlDbgrq) != 0; }
+    bool DbgrqToCore() const { return dbgrq_synced_; }
+
+    // Interrupt inputs of the core are held off while INTDIS is set.
+    bool InterruptsDisabled() const { return (control_ & kDbgCtrlIntdis) != 0; }
+    std::uint32_t DebugControl() const { return control_; }
+    const WatchpointRegs& Watchpoint(unsigned unit) const { return wp_[unit & 1]; }
+
+    // The core's side of the comms channel (coprocessor 14).
+    bool CoreWriteComms(std::uint32_t value);       // false while the debugger has not read the last word
+    bool CoreReadComms(std::uint32_t* value);       // false when no word from the debugger is waiting
+
+private:
+    std::uint32_t control_ = 0;
+    bool dbgrq_synced_ = false;
+    std::array<WatchpointRegs, 2> wp_{};
+    bool chainout1_ = false;          // unit 1's CHAINOUT latch, into unit 0's CHAIN input
+    std::uint32_t comms_to_core_ = 0;
+    std::uint32_t comms_to_debugger_ = 0;
+    bool comms_r_ = false;
+    bool comms_w_ = false;
+    unsigned read_address_ = 0;       // the register the next capture shows
+};
+
+}  // namespace sim

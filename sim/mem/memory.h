@@ -1,0 +1,101 @@
+// The target's memory system: RAM and read-only regions behind the core's
+// bus, little- or big-endian, with access counters so tests can say what the
+// bus saw. Memory holds bytes at addresses; a read drives the aligned word
+// that holds the address in bus order (BIGEND selects which byte of an
+// address goes to which lane); a write stores the lanes its size and address
+// select. Accesses outside every region abort.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/cpu/bus.h"
+
+namespace sim {
+
+enum class AccessKind : std::uint8_t { Fetch = 0, Read = 1, Write = 2 };
+
+class Memory : public Bus {
+public:
+    static constexpr std::uint32_t kDefaultRamBase = 0;
+    static constexpr std::uint32_t kDefaultRamSize = 1u << 20;  // 1 MiB
+    static constexpr int kNoRegion = -1;
+
+    // One RAM region of kDefaultRamSize at kDefaultRamBase.
+    Memory();
+    // No regions at all (every access aborts until regions are added).
+    struct Empty {};
+    explicit Memory(Empty);
+
+    // Adds a region; returns its index, or kNoRegion when size is 0, the
+    // region wraps past 4 GiB or overlaps an existing one.
+    int AddRam(std::uint32_t base, std::uint32_t size, std::string name = "ram");
+    // Read-only: bus writes are ignored and counted; host Poke still works.
+    int AddRom(std::uint32_t base, std::uint32_t size, std::string name = "rom");
+    void RemoveAllRegions();
+    std::size_t RegionCount() const { return regions_.size(); }
+    // The region holding address, or kNoRegion.
+    int RegionAt(std::uint32_t address) const;
+    std::uint32_t RegionBase(int region) const;
+    std::uint32_t RegionSize(int region) const;
+    const std::string& RegionName(int region) const;
+
+    void SetBigEndian(bool big) { bigEndian_ = big; }
+    bool BigEndian() const { return bigEndian_; }
+
+    // Bus
+    bool Read(BusCycle& cycle) override;
+    bool Write(const BusCycle& cycle) override;
+
+    // Host side, never counted, ignores read-only. Multi-byte values are in
+    // the memory's byte order. Return false (and leave out untouched) when
+    // any byte is unmapped.
+    bool Peek8(std::uint32_t address, std::uint8_t& out) const;
+    bool Peek16(std::uint32_t address, std::uint16_t& out) const;
+    bool Peek32(std::uint32_t address, std::uint32_t& out) const;
+    bool Poke8(std::uint32_t address, std::uint8_t value);
+    bool Poke16(std::uint32_t address, std::uint16_t value);
+    bool Poke32(std::uint32_t address, std::uint32_t value);
+    bool PeekBytes(std::uint32_t address, std::span<std::uint8_t> out) const;
+    bool PokeBytes(std::uint32_t address, std::span<const std::uint8_t> bytes);
+    // Convenience for tests: the word at address, 0 when unmapped.
+    std::uint32_t Word(std::uint32_t address) const;
+    // Fills every region with value.
+    void Fill(std::uint8_t value);
+
+    // Counters of bus accesses that completed (aborted ones are counted in
+    // Aborts() only).
+    std::uint64_t Count(AccessKind kind, Mas mas) const;
+    std::uint64_t Count(int region, AccessKind kind, Mas mas) const;
+    std::uint64_t Count(AccessKind kind) const;  // all sizes, all regions
+    std::uint64_t IgnoredWrites(int region) const;
+    std::uint64_t IgnoredWrites() const;
+    std::uint64_t Aborts() const { return aborts_; }
+    void ResetCounters();
+
+private:
+    struct Region {
+        std::uint32_t base = 0;
+        std::uint32_t size = 0;
+        bool readOnly = false;
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t counts[3][3] = {};
+        std::uint64_t ignoredWrites = 0;
+    };
+    int Add(std::uint32_t base, std::uint32_t size, bool readOnly, std::string name);
+    Region* Find(std::uint32_t address);
+    const Region* Find(std::uint32_t address) const;
+    // The byte offset, inside a bus word, of the lane that carries address.
+    unsigned LaneShift(std::uint32_t address) const;
+
+    std::vector<Region> regions_;
+    mutable int lastRegion_ = -1;  // lookup cache
+    bool bigEndian_ = false;
+    std::uint64_t aborts_ = 0;
+};
+
+}  // namespace sim

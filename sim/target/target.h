@@ -1,0 +1,141 @@
+// A simulated ARM7TDMI board: the core, its memory (and the periodic IRQ
+// timer when fitted), the JTAG TAP with its scan chains, the EmbeddedICE
+// logic, and the parallel-port adapter in front of the TAP pins.
+//
+// It is driven only as the silicon is: through the TAP pins (SetPins, TRST,
+// SRST) or through the three registers of the parallel port the adapter sits
+// on. Everything else here is for tests to look at the result.
+//
+// Time. A core that is not in debug state runs at system speed against its
+// memory: kCyclesPerAccess core cycles for every port access or TCK pin
+// change, and kCyclesPerMs for every simulated millisecond (AdvanceMs). So a
+// program makes progress while a host polls, the same way on every run. In
+// debug state the core is clocked only by DCLK: one cycle per TCK period
+// spent in Run-Test/Idle with INTEST in the IR and scan chain 1 selected.
+// Every system-speed cycle goes through the EmbeddedICE comparators.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/adapter/adapter.h"
+#include "sim/cpu/arm7tdmi.h"
+#include "sim/ice/embedded_ice.h"
+#include "sim/jtag/tap.h"
+#include "sim/mem/memory.h"
+
+namespace sim {
+
+struct MemRegion {
+    std::uint32_t base = 0;
+    std::uint32_t size = 0;
+};
+
+// A program image: a raw binary loaded at address, or an ELF32 executable
+// (recognised by its magic; loaded by physical address, address unused).
+struct ImageSpec {
+    std::string path;
+    std::uint32_t address = 0;
+};
+
+struct TargetConfig {
+    std::uint32_t ram_base = Memory::kDefaultRamBase;
+    std::uint32_t ram_size = Memory::kDefaultRamSize;
+    std::vector<MemRegion> read_only;   // ROM regions beside the RAM (bus writes ignored)
+    bool big_endian = false;            // BIGEND, for core and memory
+    std::vector<ImageSpec> images;      // loaded in order after reset
+    bool irq_device = false;            // fit the periodic IRQ timer
+    AdapterConfig adapter;              // adapter faults and sense lines
+};
+
+class Target final : private TapClient {
+public:
+    static constexpr std::uint64_t kCyclesPerAccess = 1;
+    static constexpr std::uint64_t kCyclesPerMs = 10000;  // a 10 MHz system clock
+
+    explicit Target(const TargetConfig& config = {});
+    ~Target() override;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    const TargetConfig& Config() const { return config_; }
+    // Empty when every image loaded, else what went wrong (one line per image).
+    const std::string& LoadErrors() const { return load_errors_; }
+    // Loads one more image now (host side, like a programmer would).
+    bool LoadImage(const ImageSpec& image, std::string* error = nullptr);
+    bool LoadBytes(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+
+    // ---- TAP pins ---------------------------------------------------------
+    void SetPins(bool tck, bool tms, bool tdi);
+    bool Tdo() const { return tap_.Tdo(); }
+    void SetTrst(bool asserted);   // nTRST low: TAP and EmbeddedICE reset
+    void SetSrst(bool asserted);   // nRESET low: core held in reset
+
+    // ---- the parallel port ------------------------------------------------
+    void PortWrite(PortReg reg, std::uint8_t value);
+    std::uint8_t PortRead(PortReg reg);
+
+    // ---- time ---------------------------------------------------------------
+    void AdvanceMs(std::uint32_t ms);
+    // Runs n system-clock cycles (the core only when it is not in debug state).
+    void RunSystemCycles(std::uint64_t n);
+    std::uint64_t SystemCycles() const { return system_cycles_; }
+    std::uint64_t Dclks() const { return dclks_; }
+
+    // ---- inspection -------------------------------------------------------
+    Arm7tdmi& Core() { return core_; }
+    const Arm7tdmi& Core() const { return core_; }
+    Memory& Mem() { return memory_; }
+    const Memory& Mem() const { return memory_; }
+    Tap& JtagTap() { return tap_; }
+    EmbeddedIce& Ice() { return ice_; }
+    Adapter& PortAdapter() { return adapter_; }
+    Bus& SystemBus();                    // what the core's memory cycles reach
+    bool InDebug() const { return core_.InDebug(); }
+    bool Running() const { return !core_.InDebug() || core_.AtSystemSpeed(); }
+    // The IRQ line as the core receives it (after INTDIS).
+    bool IrqToCore() const;
+    // Debug entries seen since construction.
+    std::uint64_t DebugEntries() const { return debug_entries_; }
+
+private:
+    // TapClient
+    std::uint64_t CaptureChain(unsigned chain) override;
+    void UpdateChain(unsigned chain, std::uint64_t bits) override;
+    void IdleClock(bool dclk) override;
+    void RestartEntered() override;
+
+    void Tick(std::uint64_t cycles);
+    void SystemCycle();
+    void DebugClock();
+    void NoteDebugEntry();
+    CoreDebugLines Lines() const;
+
+    struct Devices;  // the IRQ timer and its bus decorator, when fitted
+
+    TargetConfig config_;
+    Memory memory_;
+    Arm7tdmi core_;
+    EmbeddedIce ice_;
+    Tap tap_;
+    Adapter adapter_;
+    std::unique_ptr<Devices> devices_;
+    std::string load_errors_;
+
+    // Scan chain 1 as the core's data bus sees it.
+    std::uint32_t chain1_data_ = 0;     // latched at Update-DR, driven at the next DCLK
+    bool chain1_breakpt_ = false;
+    bool capture_entry_breakpt_ = false;  // the first capture after entry shows the entry kind
+    bool first_capture_pending_ = false;
+
+    bool srst_ = false;
+    bool trst_ = false;
+    bool was_in_debug_ = false;
+    std::uint64_t system_cycles_ = 0;
+    std::uint64_t dclks_ = 0;
+    std::uint64_t debug_entries_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,137 @@
+// A host's view of the library in this process: command records built byte
+// by byte, results read back from the result record, and the simulated
+// board behind the port for assertions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "arm7jtag/arm7jtag.h"
+#include "cable/cable.h"
+#include "engine/engine.h"
+#include "engine/memory.h"
+#include "host/host.h"
+#include "platform/sim/sim_binding.h"
+
+namespace jobs {
+
+inline sim::Target& Board() { return platform::simbind::SimTarget(); }
+
+struct Result {
+    std::int32_t echo = 0, status = 0, length = 0;
+    std::vector<std::uint8_t> area;
+    std::string Text() const { return std::string(reinterpret_cast<const char*>(area.data())); }
+};
+
+class Command {
+public:
+    Command(std::int32_t code, std::int32_t kind = JTAG_KIND_LPT) : bytes_(JTAG_IN_MAX_SIZE, 0) {
+        Put(JTAG_IN_KIND, kind);
+        Put(JTAG_IN_CODE, code);
+    }
+    Command& Put(std::size_t offset, std::uint32_t value) {
+        for (int k = 0; k < 4; ++k) bytes_[offset + k] = static_cast<std::uint8_t>(value >> (8 * k));
+        return *this;
+    }
+    Command& PutPointer(std::size_t offset, const void* p) {
+        return Put(offset, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)));
+    }
+    Command& PutText(std::size_t offset, const char* text) {
+        std::memcpy(bytes_.data() + offset, text, std::strlen(text) + 1);
+        return *this;
+    }
+    Command& PutBytes(std::size_t offset, const void* p, std::size_t n) {
+        std::memcpy(bytes_.data() + offset, p, n);
+        return *this;
+    }
+    Result Send() {
+        std::vector<std::uint8_t> out(JTAG_OUT_SIZE, 0xEE);
+        Dll_Jtag_Entry(bytes_.data(), out.data());
+        Result r;
+        std::memcpy(&r.echo, out.data() + JTAG_OUT_ECHO, 4);
+        std::memcpy(&r.status, out.data() + JTAG_OUT_STATUS, 4);
+        std::memcpy(&r.length, out.data() + JTAG_OUT_LENGTH, 4);
+        r.area.assign(out.begin() + JTAG_OUT_AREA, out.end());
+        return r;
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// A fresh library state and board; open LPT1 and attach, as a host does.
+inline void OpenAndAttach(sim::TargetConfig config = {}, bool bigEndian = false) {
+    engine::EngineResetForTest();
+    engine::MemoryResetForTest();
+    cable::CableResetForTest();
+    host::HostResetForTest();
+    config.big_endian = bigEndian;
+    platform::simbind::BindingConfig binding;
+    binding.target = config;
+    platform::simbind::RecreateSimTarget(binding);
+    ASSERT_EQ(Command(JTAG_CMD_OPEN).Put(16, 0).PutText(20, "lpt1").Send().status, 0);
+    ASSERT_EQ(Command(JTAG_CMD_ATTACH).Put(16, bigEndian ? 1 : 0).Send().status, 0);
+}
+
+// Waits (bounded) for the background job to end; records every progress
+// value seen on the way. Returns the last-error code.
+inline int WaitForJob(std::vector<int>* progress = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const int p = getJtagProcess();
+        if (progress != nullptr && (progress->empty() || progress->back() != p)) progress->push_back(p);
+        const int e = jtagGetLastError();
+        if (e != JTAG_JOB_NONE) return e;
+        if (std::chrono::steady_clock::now() > deadline) return 99;
+        std::this_thread::yield();
+    }
+}
+
+// Waits (bounded) until the running job has published progress past 0.
+inline bool WaitForProgress() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (getJtagProcess() == 0 && jtagGetLastError() == JTAG_JOB_NONE) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return jtagGetLastError() == JTAG_JOB_NONE;
+}
+
+inline std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
+    std::vector<std::uint8_t> v(n);
+    std::uint32_t x = 0x9E3779B9u * (seed + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        v[i] = static_cast<std::uint8_t>((x >> 24) % 0xF0);
+    }
+    return v;
+}
+
+inline std::vector<std::uint8_t> Peek(std::uint32_t address, std::size_t n) {
+    std::vector<std::uint8_t> v(n);
+    EXPECT_TRUE(Board().Mem().PeekBytes(address, v));
+    return v;
+}
+
+inline Result WriteMem(std::uint32_t address, const void* source, std::int32_t length, std::int32_t width = 4,
+                       std::int32_t verify = 0, std::int32_t code = JTAG_CMD_WRITE_MEM) {
+    return Command(code).Put(16, verify).Put(20, address).PutPointer(24, source).Put(28, length).Put(32, width).Send();
+}
+
+inline Result ReadMem(std::uint32_t address, void* dest, std::int32_t length, std::int32_t code = JTAG_CMD_READ_MEM) {
+    return Command(code).PutPointer(16, dest).Put(20, address).Put(24, length).Send();
+}
+
+inline Result Download(std::uint32_t load, std::uint32_t entry, const void* image, std::int32_t length,
+                       std::int32_t verify) {
+    return Command(JTAG_CMD_DOWNLOAD).Put(16, verify).Put(20, load).Put(24, entry).PutPointer(28, image)
+        .Put(32, length).Send();
+}
+
+}  // namespace jobs

@@ -1,0 +1,153 @@
+#include "process.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int Spawn(const std::vector<std::string>& argv, const Env& env, int* outFd, int* errFd) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0) dup2(devnull, 0);
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    *outFd = out[0];
+    *errFd = err[0];
+    return pid;
+}
+
+// Reads what is there from the fds into the strings; false when both closed.
+bool Drain(int fds[2], std::string* texts[2], int timeoutMs) {
+    pollfd p[2];
+    int n = 0;
+    int which[2];
+    for (int i = 0; i < 2; ++i)
+        if (fds[i] >= 0) {
+            p[n] = {fds[i], POLLIN, 0};
+            which[n++] = i;
+        }
+    if (n == 0) return false;
+    if (poll(p, static_cast<nfds_t>(n), timeoutMs) <= 0) return true;
+    for (int k = 0; k < n; ++k) {
+        if ((p[k].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        char buf[4096];
+        ssize_t r = read(p[k].fd, buf, sizeof buf);
+        if (r <= 0) {
+            close(fds[which[k]]);
+            fds[which[k]] = -1;
+        } else {
+            texts[which[k]]->append(buf, static_cast<std::size_t>(r));
+        }
+    }
+    return true;
+}
+
+int ExitCode(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const Env& env, int timeoutMs) {
+    ProcessResult r;
+    int fds[2];
+    int pid = Spawn(argv, env, &fds[0], &fds[1]);
+    if (pid < 0) return r;
+    std::string* texts[2] = {&r.out, &r.err};
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Drain(fds, texts, 50)) {
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            r.timedOut = true;
+            break;
+        }
+    }
+    for (int fd : fds)
+        if (fd >= 0) close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = ExitCode(status);
+    return r;
+}
+
+BackgroundProcess::~BackgroundProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    if (err_ >= 0) close(err_);
+}
+
+bool BackgroundProcess::Start(const std::vector<std::string>& argv, const Env& env) {
+    pid_ = Spawn(argv, env, &out_, &err_);
+    return pid_ > 0;
+}
+
+std::string BackgroundProcess::ReadLine(int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (pending_.find('\n') == std::string::npos && Clock::now() < deadline) {
+        int fds[2] = {out_, err_};
+        std::string* texts[2] = {&pending_, &errText_};
+        if (!Drain(fds, texts, 50)) break;
+        out_ = fds[0];
+        err_ = fds[1];
+    }
+    std::size_t nl = pending_.find('\n');
+    if (nl == std::string::npos) return "";
+    std::string line = pending_.substr(0, nl);
+    pending_.erase(0, nl + 1);
+    return line;
+}
+
+int BackgroundProcess::Wait(int timeoutMs, bool* timedOut) {
+    *timedOut = false;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (true) {
+        int fds[2] = {out_, err_};
+        std::string* texts[2] = {&pending_, &errText_};
+        Drain(fds, texts, 20);
+        out_ = fds[0];
+        err_ = fds[1];
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) break;
+        if (Clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            *timedOut = true;
+            break;
+        }
+    }
+    pid_ = -1;
+    return ExitCode(status);
+}
+
+std::string BackgroundProcess::ErrorOutput() { return errText_; }
+
+}  // namespace e2e

@@ -1,0 +1,41 @@
+// Running the tools as a user would: a child process with its own
+// environment, its output captured, and a time limit that kills it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+struct ProcessResult {
+    int exitCode = -1;  // 128 + signal when killed by a signal
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const Env& env, int timeoutMs);
+
+// A child that keeps running while the test talks to it.
+class BackgroundProcess {
+public:
+    ~BackgroundProcess();
+    bool Start(const std::vector<std::string>& argv, const Env& env);
+    // The next line of its standard output, or "" after timeoutMs.
+    std::string ReadLine(int timeoutMs);
+    // Waits for the end (killing it after timeoutMs); the exit code as above.
+    int Wait(int timeoutMs, bool* timedOut);
+    std::string ErrorOutput();
+
+private:
+    int pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    std::string pending_;
+    std::string errText_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,111 @@
+// gdb-multiarch drives arm7jtag-gdbserver on the simulated target: load,
+// break on a function, continue, registers, memory, stepi, finish, and on
+// to the end of the program, in ARM and in Thumb code.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "firmware/known_values.h"
+#include "process.h"
+#include "sim_env.h"
+
+namespace {
+
+const std::string kServer = ARM7JTAG_GDBSERVER_EXE;
+const std::string kFirmware = A7_FIRMWARE_DIR;
+constexpr int kStartMs = 20000;
+constexpr int kGdbMs = 120000;
+
+struct Program {
+    const char* name;
+    std::uint32_t add4;
+    std::uint32_t insnBytes;  // 4 ARM, 2 Thumb
+    bool thumb;
+};
+
+std::uint32_t Hex(const std::string& out, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(pattern))) {
+        ADD_FAILURE() << "no match for " << pattern << " in:\n" << out;
+        return 0xDEADDEAD;
+    }
+    return static_cast<std::uint32_t>(std::stoul(m[1].str(), nullptr, 16));
+}
+
+class GdbSession : public testing::TestWithParam<Program> {};
+
+TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
+    const Program& p = GetParam();
+    e2e::BackgroundProcess server;
+    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0"}, e2e::SimBoard()));
+    std::string line = server.ReadLine(kStartMs);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
+        << line << server.ErrorOutput();
+    std::string port = m[1].str();
+
+    std::string script = testing::TempDir() + "gdb_" + p.name + ".gdb";
+    std::ofstream(script) << "set pagination off\n"
+                             "set confirm off\n"
+                             "set remotetimeout 60\n"
+                             "target remote 127.0.0.1:" << port << "\n"
+                             "load\n"
+                             "break add4\n"
+                             "continue\n"
+                             "info registers\n"
+                             "x/8wx 0x20\n"
+                             "stepi\n"
+                             "stepi\n"
+                             "stepi\n"
+                             "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
+                             "finish\n"
+                             "delete\n"
+                             "break done\n"
+                             "continue\n"
+                             "printf \"END pc=%#x\\n\", $pc\n"
+                             "x/3wx 0xf0000\n"
+                             "detach\n";
+    std::string elf = kFirmware + "/" + p.name + ".elf";
+    e2e::ProcessResult gdb =
+        e2e::RunProcess({"gdb-multiarch", "-batch", "-nx", "-x", script, elf}, {}, kGdbMs);
+    bool serverTimedOut = false;
+    int serverExit = server.Wait(10000, &serverTimedOut);
+    const std::string& out = gdb.out;
+    ASSERT_FALSE(gdb.timedOut) << out << gdb.err;
+    EXPECT_EQ(gdb.exitCode, 0) << out << gdb.err;
+
+    char expect[64];
+    std::snprintf(expect, sizeof expect, "Breakpoint 1, (0x%08x in )?add4", p.add4);
+    EXPECT_TRUE(std::regex_search(out, std::regex(expect))) << out << gdb.err;
+    // The first call: add4(0, 0, C, D).
+    EXPECT_EQ(Hex(out, "\\nr0\\s+0x([0-9a-f]+)"), 0u);
+    EXPECT_EQ(Hex(out, "\\nr1\\s+0x([0-9a-f]+)"), 0u);
+    EXPECT_EQ(Hex(out, "\\nr2\\s+0x([0-9a-f]+)"), fw::kCallLoopC);
+    EXPECT_EQ(Hex(out, "\\nr3\\s+0x([0-9a-f]+)"), fw::kCallLoopD);
+    EXPECT_EQ(Hex(out, "\\npc\\s+0x([0-9a-f]+)"), p.add4);
+    EXPECT_EQ((Hex(out, "\\ncpsr\\s+0x([0-9a-f]+)") & FW_PSR_T) != 0, p.thumb);
+    // x/8wx 0x20: the end marker is a branch to itself.
+    EXPECT_EQ(Hex(out, "0x20 <done>:\\s+0x([0-9a-f]+)"), 0xEAFFFFFEu);
+    // Three additions stepped: r0 holds the sum, the PC the return.
+    EXPECT_EQ(Hex(out, "STEP pc=0x([0-9a-f]+)"), p.add4 + 3 * p.insnBytes);
+    EXPECT_EQ(Hex(out, "STEP pc=0x[0-9a-f]+ r0=0x([0-9a-f]+)"), fw::kCallLoopC + fw::kCallLoopD);
+    EXPECT_NE(out.find("Run till exit from"), std::string::npos) << out;
+    EXPECT_NE(out.find("Value returned is $1 = " + std::to_string(fw::kCallLoopC + fw::kCallLoopD)),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(Hex(out, "END pc=0x([0-9a-f]+)"), fw::kDoneAddr);
+    EXPECT_EQ(Hex(out, "0xf0000 <result>:\\s+0x([0-9a-f]+)"), fw::kCallLoopSum);
+    EXPECT_EQ(Hex(out, "0xf0000 <result>:\\s+0x[0-9a-f]+\\s+0x([0-9a-f]+)"), fw::kCallLoopCount);
+    EXPECT_EQ(Hex(out, "0xf0000 <result>:\\s+0x[0-9a-f]+\\s+0x[0-9a-f]+\\s+0x([0-9a-f]+)"), fw::kCallLoopLast);
+
+    EXPECT_FALSE(serverTimedOut) << "the server did not end after GDB detached";
+    EXPECT_EQ(serverExit, 0) << server.ErrorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, GdbSession,
+                         testing::Values(Program{"call_loop_arm", 0x104, 4, false},
+                                         Program{"call_loop_thumb", 0x104, 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The driver's io binding to the simulated target: which port addresses
+// answer, what a sleep does, and how a host configures the target.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sim/sim_binding.h"
+
+namespace {
+
+namespace sb = platform::simbind;
+
+void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value) setenv(name, value, 1); else unsetenv(name);
+#endif
+}
+
+constexpr std::uint32_t kAddR2R2One = 0xE2822001;  // ADD r2, r2, #1
+constexpr std::uint32_t kBranchBack = 0xEAFFFFFD;  // B .-4 (from 0x8 to 0x4)
+constexpr std::uint32_t kNop = 0xE1A00000;         // MOV r0, r0
+
+std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> words) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t w : words)
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+    return bytes;
+}
+
+TEST(SimBinding, AdapterAnswersOnlyAtItsPortBase) {
+    sb::RecreateSimTarget({});
+    EXPECT_TRUE(platform::ArrangePortAccess(0x378));
+    for (std::uint16_t base : {0x378, 0x3BC, 0x278}) platform::PortOut(base, 0x55);
+    EXPECT_EQ(platform::PortIn(0x378), 0x55);
+    EXPECT_EQ(platform::PortIn(0x3BC), 0xFF);
+    EXPECT_EQ(platform::PortIn(0x278), 0xFF);
+
+    sb::BindingConfig lpt3;
+    ASSERT_TRUE(sb::ApplySetting(lpt3, "port", "0x278"));
+    sb::RecreateSimTarget(lpt3);
+    platform::PortOut(0x278, 0x55);
+    platform::PortOut(0x378, 0x55);
+    EXPECT_EQ(platform::PortIn(0x278), 0x55);
+    EXPECT_EQ(platform::PortIn(0x378), 0xFF);
+    EXPECT_EQ(platform::PortIn(0x279) & 0x60, 0);  // sense lines present on the status register
+}
+
+TEST(SimBinding, SleepRunsARunningCoreForSimulatedTime) {
+    sb::RecreateSimTarget({});
+    sim::Target& t = sb::SimTarget();
+    ASSERT_TRUE(t.LoadBytes(0, Words({kNop, kAddR2R2One, kBranchBack})));
+    const std::uint64_t before = t.Core().Cycles();
+    platform::SleepMs(3);
+    EXPECT_EQ(t.Core().Cycles() - before, 3 * sim::Target::kCyclesPerMs);
+    EXPECT_GT(t.Core().Reg(2), 0u);  // the loop counted
+}
+
+TEST(SimBinding, SettingsAcceptWellFormedValuesOnly) {
+    struct Case {
+        const char* key;
+        const char* value;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"ram", "0x10000000:0x4000", true}, {"ram", "0:0", false},       {"ram", "12", false},
+        {"ram", "0xFFFFF000:0x2000", false}, {"rom", "0x200000:0x1000,0x300000:16", true},
+        {"endian", "big", true},             {"endian", "middle", false}, {"irq", "1", true},
+        {"irq", "maybe", false},             {"port", "0x3bc", true},     {"port", "70000", false},
+        {"fault", "ready-after:12", true},   {"fault", "ready-after:x", false},
+        {"fault", "tdo-high", true},         {"sense", "unplug:500", true}, {"sense", "unplug:0", false},
+        {"image", "a.bin@0x8000;b.elf", true}, {"image", "a.bin@zz", false},
+        {"colour", "blue", false},
+    };
+    for (const Case& c : cases) {
+        sb::BindingConfig config;
+        EXPECT_EQ(sb::ApplySetting(config, c.key, c.value), c.ok) << c.key << "=" << c.value;
+    }
+}
+
+TEST(SimBinding, IniFileThenEnvironmentBuildTheTarget) {
+    const std::string dir = testing::TempDir();
+    const std::string image = dir + "arm7sim_binding_image.bin";
+    {
+        std::ofstream bin(image, std::ios::binary);
+        const auto bytes = Words({0x11223344, 0x55667788});
+        bin.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::string ini = dir + "arm7sim_binding_test.ini";
+    {
+        std::ofstream f(ini);
+        f << "# simulated board\n"
+          << "ram = 0x20000:0x10000\n"
+          << "rom=0x40000:0x1000\n"
+          << "endian=big\n"
+          << "image=arm7sim_binding_image.bin@0x20100\n"  // beside the ini file
+          << "fault=never-ready\n"
+          << "bogus line\n"
+          << "port=0x3bc\n";
+    }
+    SetEnv("ARM7SIM_INI", ini.c_str());
+    SetEnv("ARM7SIM_ENDIAN", "little");
+    const sb::BindingConfig config = sb::ConfigFromEnvironment();
+    SetEnv("ARM7SIM_INI", nullptr);
+    SetEnv("ARM7SIM_ENDIAN", nullptr);
+
+    EXPECT_EQ(config.port_base, 0x3BC);
+    sb::RecreateSimTarget(config);
+    sim::Target& t = sb::SimTarget();
+    EXPECT_TRUE(t.LoadErrors().empty()) << t.LoadErrors();
+    EXPECT_FALSE(t.Mem().BigEndian());                      // the environment won
+    EXPECT_EQ(t.Mem().RegionAt(0x0), sim::Memory::kNoRegion);
+    EXPECT_NE(t.Mem().RegionAt(0x2FFFF), sim::Memory::kNoRegion);
+    EXPECT_NE(t.Mem().RegionAt(0x40000), sim::Memory::kNoRegion);
+    EXPECT_EQ(t.Mem().Word(0x20100), 0x11223344u);
+    EXPECT_EQ(t.Mem().Word(0x20104), 0x55667788u);
+    EXPECT_EQ(t.PortAdapter().Accesses(), 0u);
+    // fast mode never shows ready
+    platform::PortOut(0x3BE, 11);
+    platform::PortOut(0x3BE, 7);
+    EXPECT_EQ(platform::PortIn(0x3BD) & 0x80, 0);
+    std::remove(ini.c_str());
+    std::remove(image.c_str());
+}
+
+TEST(SimBinding, MissingImageIsReportedNotFatal) {
+    sb::BindingConfig config;
+    ASSERT_TRUE(sb::ApplySetting(config, "image", "/nonexistent/arm7sim_nothing.bin@0"));
+    sb::RecreateSimTarget(config);
+    EXPECT_NE(sb::SimTarget().LoadErrors().find("arm7sim_nothing.bin"), std::string::npos);
+    platform::PortOut(0x378, 0x55);
+    EXPECT_EQ(platform::PortIn(0x378), 0x55);
+}
+
+}  // namespace

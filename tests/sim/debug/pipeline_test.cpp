@@ -1,0 +1,234 @@
+// Debug state of the whole simulated target at scan level: the test drives
+// the TAP pins itself (scan chain 2 for EmbeddedICE, scan chain 1 for the
+// core) and checks the pipeline rules of the ARM7TDMI in debug state.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/target/target.h"
+#include "tests/sim/tap/pin_jtag.h"
+
+namespace {
+
+// Instruction words.
+constexpr std::uint32_t kNop = 0xE1A00000;          // MOV r0, r0
+constexpr std::uint32_t kMovR0Imm = 0xE3A00000;     // MOV r0, #imm8
+constexpr std::uint32_t kMovR1Imm = 0xE3A01000;     // MOV r1, #imm8 (rotate in bits 11:8)
+constexpr std::uint32_t kStrR0R1 = 0xE5810000;      // STR r0, [r1]
+constexpr std::uint32_t kStmiaR0Pc = 0xE8808000;    // STMIA r0, {pc}
+constexpr std::uint32_t kAddR2R2One = 0xE2822001;   // ADD r2, r2, #1
+constexpr std::uint32_t kStrR2R1 = 0xE5812000;      // STR r2, [r1]
+constexpr std::uint32_t kMovR1Page = 0xE3A01A01;    // MOV r1, #0x1000
+
+// B to an address from an instruction at another (ARM, pc + 8).
+std::uint32_t Branch(std::uint32_t from, std::uint32_t to) {
+    return 0xEA000000 | (((to - from - 8) >> 2) & 0x00FFFFFF);
+}
+
+// JTAG instruction codes and EmbeddedICE registers.
+constexpr std::uint64_t kScanN = 0x2, kRestart = 0x4, kIntest = 0xC;
+constexpr unsigned kDebugCtrl = 0, kDebugStatus = 1, kWp0 = 8, kWp1 = 16;
+constexpr std::uint32_t kDbgrq = 0x2;
+constexpr std::uint32_t kHalted = 0x9;  // DBGACK | nMREQ
+
+class Probe {
+public:
+    explicit Probe(sim::Target& t) : jtag_(t) { jtag_.ResetToIdle(); }
+
+    void SelectChain(unsigned chain) {
+        jtag_.ScanIr(kScanN, 4, false);
+        jtag_.ScanDr(chain, 4, false);
+        jtag_.ScanIr(kIntest, 4, false);
+    }
+    void IceWrite(unsigned reg, std::uint32_t value, bool to_idle = false) {
+        SelectChain(2);
+        jtag_.ScanDr((1ull << 37) | (std::uint64_t{reg} << 32) | value, 38, to_idle);
+    }
+    std::uint32_t IceRead(unsigned reg) {
+        SelectChain(2);
+        jtag_.ScanDr(std::uint64_t{reg} << 32, 38, false);
+        return static_cast<std::uint32_t>(jtag_.ScanDr(0, 38, false));
+    }
+    void SetWatchpoint(unsigned base, std::uint32_t addr, std::uint32_t addr_mask, std::uint32_t data,
+                       std::uint32_t data_mask, std::uint32_t ctrl, std::uint32_t ctrl_mask) {
+        const std::uint32_t v[] = {addr, addr_mask, data, data_mask, ctrl_mask, ctrl};
+        const unsigned field[] = {0, 1, 2, 3, 5, 4};  // control value last: it arms the unit
+        for (int i = 0; i < 6; ++i) IceWrite(base + field[i], v[i]);
+    }
+
+    struct Capture {
+        std::uint32_t data;
+        bool breakpt;
+    };
+    // One scan chain 1 access ending in Run-Test/Idle (so the next scan's
+    // first edge gives the core its clock).
+    Capture Chain1(std::uint32_t word, bool breakpt = false) {
+        std::uint64_t in = breakpt ? 1 : 0;
+        for (unsigned i = 0; i < 32; ++i) {
+            if ((word >> i) & 1) in |= std::uint64_t{1} << (32 - i);
+        }
+        const std::uint64_t out = jtag_.ScanDr(in, 33, true);
+        Capture c{0, (out & 1) != 0};
+        for (unsigned i = 0; i < 32; ++i) {
+            if ((out >> (32 - i)) & 1) c.data |= 1u << i;
+        }
+        return c;
+    }
+    void Restart() { jtag_.ScanIr(kRestart, 4, true); }
+    void Idle(int n) { jtag_.Idle(n); }
+
+private:
+    simtest::PinJtag<sim::Target> jtag_;
+};
+
+// A counting loop at 0: MOV r1,#0x1000; loop: ADD r2,r2,#1; STR r2,[r1]; B loop.
+constexpr std::uint32_t kLoop = 0x04;
+constexpr std::uint32_t kCounter = 0x1000;
+std::vector<std::uint8_t> CountingLoop() {
+    const std::uint32_t words[] = {kMovR1Page, kAddR2R2One, kStrR2R1, Branch(0x0C, kLoop)};
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t w : words) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+    }
+    return bytes;
+}
+
+class DebugState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(target.LoadBytes(0, CountingLoop()));
+        target.SetSrst(true);  // nRESET pulse: start the program from its first word
+        target.SetSrst(false);
+        target.RunSystemCycles(200);
+        ASSERT_FALSE(target.InDebug());
+    }
+    // Breakpoint on the fetch of the loop head: enabled, only nOPC = 0 compared.
+    void HaltAtLoopHead() {
+        probe.SetWatchpoint(kWp0, kLoop, 0, 0, 0xFFFFFFFF, 0x100, 0xF7);
+        target.RunSystemCycles(200);
+        ASSERT_EQ(probe.IceRead(kDebugStatus) & kHalted, kHalted);
+        probe.IceWrite(kWp0 + 4, 0);  // disarm
+        probe.SelectChain(1);
+    }
+    sim::Target target;
+    Probe probe{target};
+};
+
+TEST_F(DebugState, BreakpointEntryCapturesBreakptZeroAndFirstWordIsAtAPlus12) {
+    HaltAtLoopHead();
+    // The first word scanned in is at A + 12; an STM of r15 stores its
+    // own address + 12, and its data is on the bus in the third scan after.
+    const Probe::Capture first = probe.Chain1(kStmiaR0Pc);
+    EXPECT_FALSE(first.breakpt);
+    probe.Chain1(kNop);
+    probe.Chain1(kNop);
+    EXPECT_EQ(probe.Chain1(kNop).data, kLoop + 12 + 12);
+}
+
+TEST_F(DebugState, PcFromStmAdvancesFourPerScan) {
+    HaltAtLoopHead();
+    probe.Chain1(kStmiaR0Pc);                          // scan 1: executes in 3, stores in 4
+    probe.Chain1(kNop);                                // scan 2: executes in 5
+    probe.Chain1(kStmiaR0Pc);                          // scan 3: executes in 6, stores in 7
+    const std::uint32_t first = probe.Chain1(kNop).data;  // scan 4
+    probe.Chain1(kNop);
+    probe.Chain1(kNop);
+    const std::uint32_t second = probe.Chain1(kNop).data;  // scan 7
+    EXPECT_EQ(second - first, 8u);
+}
+
+TEST_F(DebugState, StoreDataIsOnTheBusThreeScansAfterTheStr) {
+    HaltAtLoopHead();
+    probe.Chain1(kMovR0Imm | 0xA5);
+    probe.Chain1(kNop);
+    probe.Chain1(kNop);            // MOV executes here
+    const std::uint64_t writes = target.Mem().Count(sim::AccessKind::Write);
+    probe.Chain1(kStrR0R1);        // scan k
+    probe.Chain1(kNop);            // k+1: decode
+    const std::uint32_t k2 = probe.Chain1(kNop).data;  // k+2: address cycle
+    EXPECT_EQ(probe.Chain1(kNop).data, 0xA5u);          // k+3: the core drives the data
+    EXPECT_NE(k2, 0xA5u);
+    EXPECT_EQ(target.Mem().Count(sim::AccessKind::Write), writes);  // the chain took the store, not memory
+}
+
+TEST_F(DebugState, DclkNeverClocksTheCoreOnChain2) {
+    HaltAtLoopHead();
+    probe.Chain1(kMovR0Imm | 0x5A);
+    probe.IceRead(kDebugStatus);  // its first edge leaves Run-Test/Idle: the MOV's own DCLK
+    const std::uint64_t cycles = target.Core().Cycles();
+    for (int i = 0; i < 10; ++i) {
+        probe.IceRead(kDebugStatus);
+        probe.IceWrite(kWp1 + 2, 0, true);  // ends in Run-Test/Idle
+        probe.Idle(5);
+    }
+    EXPECT_EQ(target.Core().Cycles(), cycles);
+    probe.SelectChain(1);
+    probe.Chain1(kNop);
+    probe.Chain1(kNop);
+    probe.Chain1(kNop);
+    EXPECT_EQ(target.Core().Reg(0), 0x5Au);
+}
+
+// Instructions tagged by BREAKPT: T is the last tagged one, S the next
+// fetched. After RESTART everything up to S runs at system speed with real
+// memory cycles, then the core is back in debug state with its fetch
+// counter at S + 3u.
+TEST_F(DebugState, SystemSpeedInstructionIsTheOneAfterTheTagAndReturnIsAtSPlus3u) {
+    HaltAtLoopHead();                          // first word at 0x10
+    probe.Chain1(kMovR0Imm | 0x3C);            // 0x10
+    probe.Chain1(kMovR1Imm | 0xA02);           // 0x14: MOV r1, #0x2000
+    probe.Chain1(kNop);                        // 0x18
+    probe.Chain1(kNop);                        // 0x1C
+    probe.Chain1(kNop, true);                  // 0x20: T
+    probe.Chain1(kStrR0R1);                    // 0x24: S
+    const std::uint64_t writes = target.Mem().Count(sim::AccessKind::Write);
+    probe.Restart();
+    target.RunSystemCycles(50);
+    EXPECT_EQ(target.Mem().Word(0x2000), 0x3Cu);
+    EXPECT_EQ(target.Mem().Count(sim::AccessKind::Write), writes + 1);
+    ASSERT_EQ(probe.IceRead(kDebugStatus) & kHalted, kHalted);
+
+    probe.SelectChain(1);
+    const Probe::Capture first = probe.Chain1(kStmiaR0Pc);
+    EXPECT_TRUE(first.breakpt);               // back from system speed
+    probe.Chain1(kNop);
+    probe.Chain1(kNop);
+    EXPECT_EQ(probe.Chain1(kNop).data, 0x24u + 12 + 12);
+}
+
+TEST_F(DebugState, DbgrqTakesEffectOnlyThroughRunTestIdle) {
+    probe.IceWrite(kDebugCtrl, kDbgrq, false);  // ends in Update-DR
+    target.RunSystemCycles(500);
+    EXPECT_FALSE(target.InDebug());
+    probe.Idle(2);                               // into Run-Test/Idle, then one period there
+    target.RunSystemCycles(50);
+    EXPECT_TRUE(target.InDebug());
+    EXPECT_EQ(target.Core().EntryReason(), sim::DebugEntry::DebugRequest);
+    EXPECT_EQ(probe.IceRead(kDebugStatus) & 0xB, 0xBu);  // DBGACK, DBGRQ, nMREQ
+    probe.SelectChain(1);
+    EXPECT_FALSE(probe.Chain1(kNop).breakpt);
+}
+
+TEST_F(DebugState, DataWatchpointEntryCapturesBreakptOne) {
+    // a word store of any value to the counter
+    probe.SetWatchpoint(kWp1, kCounter, 0, 0, 0xFFFFFFFF, 0x100 | 0x08 | 0x01 | (2u << 1), 0xF0);
+    target.RunSystemCycles(200);
+    ASSERT_TRUE(target.InDebug());
+    EXPECT_EQ(target.Core().EntryReason(), sim::DebugEntry::Watchpoint);
+    probe.SelectChain(1);
+    EXPECT_TRUE(probe.Chain1(kNop).breakpt);
+}
+
+TEST_F(DebugState, RestartWithAPcWriteRunsOnAtTheNewAddress) {
+    HaltAtLoopHead();
+    const std::uint32_t counter = target.Mem().Word(kCounter);
+    probe.Chain1(kNop, true);                  // T
+    probe.Chain1(Branch(0x14, kLoop));         // S: B loop, at 0x14
+    probe.Restart();
+    target.RunSystemCycles(200);
+    EXPECT_FALSE(target.InDebug());
+    EXPECT_GT(target.Mem().Word(kCounter), counter);
+}
+
+}  // namespace

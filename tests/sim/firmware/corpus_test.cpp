@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "firmware/known_values.h"
+#include "tests/sim/diff_common/fw_runner.h"
+
+namespace fwtest {
+namespace {
+
+constexpr std::uint64_t kBudget = 3'000'000;  // instructions; the largest program needs ~400k
+
+CorpusEntry Entry(const std::string& name) {
+    for (const CorpusEntry& e : ReadCorpus())
+        if (e.name == name) return e;
+    ADD_FAILURE() << name << " is not in the corpus";
+    return {name};
+}
+
+TEST(FirmwareCorpus, EveryEndingProgramReachesTheEndMarkerWithoutFault) {
+    const auto corpus = ReadCorpus();
+    ASSERT_GE(corpus.size(), 30u);
+    for (const CorpusEntry& e : corpus) {
+        if (e.spins) continue;
+        SimRunner run;
+        ASSERT_EQ(run.Load(e), "") << e.name;
+        EXPECT_TRUE(run.RunToDone(kBudget)) << e.name << " stopped at " << Hex(run.core.Pc());
+        EXPECT_EQ(run.FaultWord(), 0u) << e.name << ": unexpected exception, link "
+                                       << Hex(run.memory.Word(FW_FAULT_ADDR + 4));
+    }
+}
+
+// The numbers a driver test relies on, checked where the program leaves them.
+TEST(FirmwareCorpus, CallLoopVariantsReturnTheKnownSums) {
+    for (const char* name : {"call_loop_arm", "call_loop_thumb", "call_loop_interwork"}) {
+        SimRunner run;
+        ASSERT_EQ(run.Load(Entry(name)), "");
+        ASSERT_TRUE(run.RunToDone(kBudget)) << name;
+        const ResultBlock r = run.Result();
+        EXPECT_EQ(r[0], fw::kCallLoopSum) << name;
+        EXPECT_EQ(r[1], fw::kCallLoopCount) << name;
+        EXPECT_EQ(r[2], fw::kCallLoopLast) << name;
+    }
+}
+
+TEST(FirmwareCorpus, CallLoopArgumentsAreInR0ToR3AtAdd4) {
+    SimRunner run;
+    ASSERT_EQ(run.Load(Entry("call_loop_thumb")), "");
+    const auto add4 = run.image.Symbol("add4");
+    ASSERT_TRUE(add4.has_value());
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(run.core.RunUntil(run.bus, *add4 & ~1u, 100000));
+        EXPECT_TRUE(run.core.Thumb());
+        EXPECT_EQ(run.core.Reg(0), i);
+        EXPECT_EQ(run.core.Reg(1), 2 * i);
+        EXPECT_EQ(run.core.Reg(2), fw::kCallLoopC);
+        EXPECT_EQ(run.core.Reg(3), fw::kCallLoopD);
+        ASSERT_TRUE(run.Step());
+    }
+}
+
+TEST(FirmwareCorpus, RunFibLeavesFibonacciAndSum) {
+    SimRunner run;
+    ASSERT_EQ(run.Load(Entry("run_fib")), "");
+    ASSERT_TRUE(run.RunToDone(kBudget));
+    const ResultBlock r = run.Result();
+    std::uint32_t sum = 0;
+    for (unsigned i = 0; i < fw::kFibWords; ++i) {
+        EXPECT_EQ(r[i], fw::Fib(i)) << i;
+        sum += fw::Fib(i);
+    }
+    EXPECT_EQ(r[fw::kFibWords], sum);
+}
+
+TEST(FirmwareCorpus, Crc32ProgramsGiveTheCheckValueInBothByteOrders) {
+    for (const char* name : {"crc32", "crc32_thumb", "be_crc32"}) {
+        SimRunner run;
+        ASSERT_EQ(run.Load(Entry(name)), "");
+        ASSERT_TRUE(run.RunToDone(kBudget)) << name;
+        const ResultBlock r = run.Result();
+        EXPECT_EQ(r[0], fw::kCrc32Check) << name;
+        EXPECT_EQ(r[1], r[2]) << name << ": bitwise and table forms differ";
+    }
+}
+
+// A debugger may stop the spinning programs at any instruction: sample
+// several points of the loop.
+TEST(FirmwareCorpus, RegsArmHoldsTheKnownValuesOfEveryBankWhileSpinning) {
+    SimRunner run;
+    ASSERT_EQ(run.Load(Entry("regs_arm")), "");
+    const auto spin = run.image.Symbol("spin");
+    ASSERT_TRUE(spin.has_value());
+    ASSERT_TRUE(run.core.RunUntil(run.bus, *spin, 10000));
+    using sim::Mode;
+    const std::pair<Mode, fw::Bank> banks[] = {
+        {Mode::System, fw::Bank::Usr}, {Mode::Fiq, fw::Bank::Fiq}, {Mode::Irq, fw::Bank::Irq},
+        {Mode::Supervisor, fw::Bank::Svc}, {Mode::Abort, fw::Bank::Abt},
+        {Mode::Undefined, fw::Bank::Und},
+    };
+    for (int sample = 0; sample < 7; ++sample) {
+        for (const auto& [mode, bank] : banks) {
+            for (unsigned n = 0; n < 15; ++n) {
+                if (n == fw::kRegsArmCounterReg && bank != fw::Bank::Fiq) continue;
+                EXPECT_EQ(run.core.BankedReg(mode, n), fw::RegsArmValue(bank, n))
+                    << "mode " << int(mode) << " r" << n << " sample " << sample;
+            }
+            if (bank != fw::Bank::Usr) {
+                EXPECT_EQ(run.core.Spsr(mode), fw::kRegsArmSpsr[int(bank)]) << int(mode);
+            }
+        }
+        EXPECT_EQ(run.core.Cpsr(), fw::kRegsArmCpsr);
+        ASSERT_TRUE(run.Step());
+    }
+    const std::uint32_t counter = run.memory.Word(fw::kCounterAddr);
+    EXPECT_GE(counter, 2u);
+    EXPECT_LE(run.core.Reg(fw::kRegsArmCounterReg) - counter, 1u);
+}
+
+TEST(FirmwareCorpus, RegsThumbHoldsTheKnownValuesWhileSpinning) {
+    SimRunner run;
+    ASSERT_EQ(run.Load(Entry("regs_thumb")), "");
+    const auto spin = run.image.Symbol("spin");
+    ASSERT_TRUE(spin.has_value());
+    ASSERT_TRUE(run.core.RunUntil(run.bus, *spin & ~1u, 10000));
+    for (int sample = 0; sample < 7; ++sample) {
+        for (unsigned n = 0; n < 15; ++n) {
+            if (n == fw::kRegsThumbCounterReg) continue;
+            EXPECT_EQ(run.core.Reg(n), fw::RegsThumbValue(n)) << "r" << n << " sample " << sample;
+        }
+        EXPECT_EQ(run.core.Cpsr(), fw::kRegsThumbCpsr);
+        ASSERT_TRUE(run.Step());
+    }
+    EXPECT_GE(run.memory.Word(fw::kCounterAddr), 2u);
+}
+
+TEST(FirmwareCorpus, IrqLoopCountsOneInterruptPerTimerPeriod) {
+    SimRunner run;
+    ASSERT_EQ(run.Load(Entry("irq_loop")), "");
+    while (run.core.Cycles() < 20 * fw::kIrqLoopPeriod) ASSERT_TRUE(run.Step());
+    // Every expiry is taken and acknowledged: the handler's count follows
+    // the timer's, at most the one in progress behind.
+    const std::uint32_t counted = run.memory.Word(fw::kCounterAddr);
+    EXPECT_GE(counted + 1, run.timer.Expired());
+    EXPECT_LE(counted, run.timer.Expired());
+    EXPECT_GE(counted, 18u);
+    EXPECT_GT(run.core.Reg(4), 100u) << "the main loop must make progress between interrupts";
+}
+
+TEST(FirmwareCorpus, IrqTimerTakesTheConfiguredNumberOfInterrupts) {
+    SimRunner run;
+    ASSERT_EQ(run.Load(Entry("irq_timer")), "");
+    ASSERT_TRUE(run.RunToDone(kBudget));
+    const ResultBlock r = run.Result();
+    EXPECT_EQ(r[0], fw::kIrqTimerCount);
+    EXPECT_EQ(r[1], fw::kIrqTimerCount) << "expiries seen by the timer";
+    EXPECT_EQ(r[2], 0u) << "line still raised";
+    EXPECT_EQ(r[3] & 0xFFu, FW_MODE_SVC | FW_PSR_F) << "interrupted mode, IRQ enabled";
+    EXPECT_EQ(r[4] & 0xFFu, FW_MODE_IRQ | FW_PSR_I | FW_PSR_F) << "handler mode";
+    EXPECT_EQ(r[5], fw::kIrqTimerCount) << "every return address inside the waiting loop";
+}
+
+// Values the ARM7TDMI datasheet fixes where later cores differ.
+TEST(FirmwareCorpus, Arm7QuirksShowTheArm7tdmiValues) {
+    SimRunner run;
+    ASSERT_EQ(run.Load(Entry("arm7_quirks")), "");
+    ASSERT_TRUE(run.RunToDone(kBudget));
+    const ResultBlock r = run.Result();
+    EXPECT_EQ(r[0], 12u) << "STR pc stores address + 12";
+    EXPECT_EQ(r[1], 12u) << "STM with pc stores address + 12";
+    EXPECT_EQ(r[2], 24u) << "register-shifted r15 operands read address + 12 (twice)";
+    EXPECT_EQ(r[3], 8u) << "immediate-form r15 operand reads address + 8";
+    EXPECT_EQ(r[4], 0x00332211u) << "LDR from address 1 rotates the aligned word right by 8";
+    EXPECT_EQ(r[5], 0x11003322u);
+    EXPECT_EQ(r[6], 0x22110033u);
+    EXPECT_EQ(r[7], 0xA1B2C3D4u) << "STR to address 6 writes the aligned word at 4";
+    EXPECT_EQ(r[8], 0xBBAA9988u) << "and nothing beyond it";
+}
+
+}  // namespace
+}  // namespace fwtest

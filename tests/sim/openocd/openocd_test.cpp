@@ -1,0 +1,201 @@
+// OpenOCD's own ARM7TDMI support drives the simulated target over
+// remote-bitbang on loopback: an independent debugger that works on real
+// silicon, so what it finds here checks the simulator's fidelity.
+//
+// Each row starts a fresh arm7sim-bitbang with a firmware image, runs
+// OpenOCD in batch mode with the row's commands (bounded by timeout), and
+// looks for the row's expected lines in OpenOCD's output.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "firmware/known_values.h"
+#include "sim/mem/image.h"
+
+namespace {
+
+const std::string kFirmwareDir = A7_FIRMWARE_DIR;
+const std::string kBitbang = ARM7SIM_BITBANG_EXE;
+constexpr int kOpenocdSeconds = 40;
+constexpr int kServerSeconds = 60;
+
+std::string Hex(std::uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08x", v);
+    return buf;
+}
+
+std::uint32_t Symbol(const std::string& elf, const std::string& name) {
+    auto bytes = sim::ReadFileBytes(kFirmwareDir + "/" + elf);
+    sim::ElfImage image;
+    if (!bytes || sim::ParseElf(*bytes, image) != sim::ImageError::None) return 0xFFFFFFFF;
+    return image.Symbol(name).value_or(0xFFFFFFFF);
+}
+
+// arm7sim-bitbang on a free port, killed when the test row ends.
+class Server {
+public:
+    explicit Server(const std::string& image) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            const std::string img = kFirmwareDir + "/" + image;
+            const std::string limit = std::to_string(kServerSeconds);
+            execl(kBitbang.c_str(), kBitbang.c_str(), "--port", "0", "--once", "--timeout",
+                  limit.c_str(), "--image", img.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* f = fdopen(out[0], "r");
+        char line[128] = {};
+        if (f && std::fgets(line, sizeof line, f)) {
+            unsigned p = 0;
+            if (std::sscanf(line, "listening on 127.0.0.1:%u", &p) == 1) port_ = static_cast<int>(p);
+        }
+        if (f) std::fclose(f);
+    }
+    ~Server() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int Port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+std::string RunOpenocd(int port, const std::string& commands) {
+    const std::string cfg = testing::TempDir() + "arm7sim_openocd_" + std::to_string(getpid()) + ".cfg";
+    {
+        std::ofstream c(cfg);
+        c << "adapter driver remote_bitbang\n"
+          << "remote_bitbang host 127.0.0.1\n"
+          << "remote_bitbang port " << port << "\n"
+          << "adapter speed 1000\n"
+          << "reset_config none\n"
+          << "bindto 127.0.0.1\n"
+          << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
+          << "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
+          << "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n"
+          // RAM for OpenOCD's on-target algorithms (the image checksum)
+          << "sim.cpu configure -work-area-phys 0x80000 -work-area-size 0x4000 -work-area-backup 0\n";
+    }
+    const std::string cmd = "timeout -k 5 " + std::to_string(kOpenocdSeconds) + " openocd -f " + cfg +
+                            " -c 'init' -c '" + commands + "' -c 'shutdown' 2>&1";
+    std::string output;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) output += buf;
+        pclose(p);
+    }
+    std::remove(cfg.c_str());
+    return output;
+}
+
+struct Row {
+    const char* name;
+    const char* image;
+    std::string commands;
+    std::vector<std::string> expected;  // regular expressions, each must be found
+    bool errors_expected = false;       // the row provokes an "Error:" line on purpose
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+// Restarts the program from its reset vector in Supervisor mode, ARM state.
+const std::string kFromReset = "reg cpsr 0xd3; reg pc 0; ";
+
+std::vector<Row> Rows() {
+    const std::uint32_t spin = Symbol("regs_arm.elf", "spin");
+    const std::uint32_t add4_arm = Symbol("call_loop_arm.elf", "add4");
+    const std::uint32_t add4_thumb = Symbol("call_loop_thumb.elf", "add4") & ~1u;
+    const std::string loop_pc = "pc \\(/32\\): 0x0000(" + Hex(spin).substr(6) + "|" + Hex(spin + 4).substr(6) +
+                                "|" + Hex(spin + 8).substr(6) + ")";
+    return {
+        {"init finds the TAP and EmbeddedICE", "regs_arm.elf", "echo ok",
+         {"tap/device found: 0x3f0f0f0f", "Embedded ICE version 1"}},
+        {"halt stops in the spin loop", "regs_arm.elf", "halt; echo [reg pc]", {loop_pc}},
+        {"registers hold the program's values", "regs_arm.elf", "halt; echo [reg r0]; echo [reg r7]; echo [reg r10]",
+         {"r0 \\(/32\\): " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 0)),
+          "r7 \\(/32\\): " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 7)),
+          "r10 \\(/32\\): " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 10))}},
+        {"arm reg shows the banked registers", "regs_arm.elf", "halt; arm reg",
+         {"r8_fiq: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_FIQ, 8)).substr(2),
+          "sp_irq: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_IRQ, 13)).substr(2),
+          "lr_und: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_UND, 14)).substr(2)}},
+        {"a written register reads back", "regs_arm.elf",
+         "halt; reg r5 0x12345678; resume; halt; echo AFTER; echo [reg r5]",
+         {"AFTER\\s+r5 \\(/32\\): 0x12345678"}},
+        {"mww then mdw", "regs_arm.elf",
+         "halt; mww 0x8000 0xdeadbeef; mwh 0x8004 0x1234; mwb 0x8006 0x56; echo [mdw 0x8000 2]",
+         {"0x00008000: deadbeef 00561234"}},
+        {"load_image and verify_image", "regs_arm.elf",
+         "halt; load_image " + kFirmwareDir + "/crc32.bin 0x40000 bin; echo [verify_image " + kFirmwareDir +
+             "/crc32.bin 0x40000 bin]",
+         {"verified [0-9]+ bytes"}},
+        {"verify_image finds a changed byte", "regs_arm.elf",
+         "halt; load_image " + kFirmwareDir + "/crc32.bin 0x40000 bin; mwb 0x40010 0x77; echo [verify_image " +
+             kFirmwareDir + "/crc32.bin 0x40000 bin]",
+         {"checksum mismatch", "address 0x00040010. Was 0x77"}, true},
+        {"hardware breakpoint in ARM code", "call_loop_arm.elf",
+         "halt; " + kFromReset + "bp " + Hex(add4_arm) + " 4 hw; resume; wait_halt 2000; echo [reg pc]; echo [reg r3]",
+         {"halted in ARM state due to breakpoint", "pc \\(/32\\): " + Hex(add4_arm), "r3 \\(/32\\): " + Hex(FW_CALL_LOOP_D)}},
+        {"software breakpoint in ARM code", "call_loop_arm.elf",
+         "halt; " + kFromReset + "bp " + Hex(add4_arm) + " 4; resume; wait_halt 2000; echo [reg pc]; rbp " +
+             Hex(add4_arm) + "; echo [mdw " + Hex(add4_arm) + "]",
+         {"halted in ARM state due to breakpoint", "pc \\(/32\\): " + Hex(add4_arm),
+          Hex(add4_arm).substr(2) + ": (?!deeedeee)[0-9a-f]{8}"}},
+        {"hardware breakpoint in Thumb code", "call_loop_thumb.elf",
+         "halt; " + kFromReset + "bp " + Hex(add4_thumb) + " 2 hw; resume; wait_halt 2000; echo [reg pc]",
+         {"halted in Thumb state due to breakpoint", "pc \\(/32\\): " + Hex(add4_thumb)}},
+        {"software breakpoint in Thumb code", "call_loop_thumb.elf",
+         "halt; " + kFromReset + "bp " + Hex(add4_thumb) + " 2; resume; wait_halt 2000; echo [reg pc]",
+         {"halted in Thumb state due to breakpoint", "pc \\(/32\\): " + Hex(add4_thumb)}},
+        {"step in Thumb code moves by a halfword", "call_loop_thumb.elf",
+         "halt; " + kFromReset + "bp " + Hex(add4_thumb) + " 2 hw; resume; wait_halt 2000; rbp " +
+             Hex(add4_thumb) + "; step; echo [reg pc]",
+         {"halted in Thumb state due to single-step", "pc \\(/32\\): " + Hex(add4_thumb + 2)}},
+        {"step moves to the next instruction", "regs_arm.elf",
+         "halt; reg pc " + Hex(spin) + "; step; echo [reg pc]; step; echo [reg pc]",
+         {"pc \\(/32\\): " + Hex(spin + 4), "pc \\(/32\\): " + Hex(spin + 8)}},
+    };
+}
+
+class OpenocdDrivesTheSimulator : public testing::TestWithParam<Row> {};
+
+TEST_P(OpenocdDrivesTheSimulator, Row) {
+    const Row& row = GetParam();
+    Server server(row.image);
+    ASSERT_GT(server.Port(), 0) << "arm7sim-bitbang did not start";
+    const std::string out = RunOpenocd(server.Port(), row.commands);
+    for (const std::string& e : row.expected) {
+        EXPECT_TRUE(std::regex_search(out, std::regex(e))) << "missing /" << e << "/ in:\n" << out;
+    }
+    if (!row.errors_expected) EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
+}
+
+std::string RowName(const testing::TestParamInfo<Row>& info) {
+    std::string n;
+    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenocdDrivesTheSimulator, testing::ValuesIn(Rows()), RowName);
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Breakpoints: setting and clearing as target memory and the EmbeddedICE
+// watchpoint registers show it, and programs that really stop at them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/breakpoints.h"
+#include "engine/transfer.h"
+#include "platform/platform.h"
+#include "tests/target/memory/sim_session.h"
+
+namespace memtest {
+namespace {
+
+using engine::BreakClear;
+using engine::BreakSet;
+using engine::kBreakHardware;
+using engine::kBreakPattern;
+using engine::kBreakSoftware;
+
+constexpr std::uint32_t kCode = 0x8000;
+const std::vector<std::uint8_t> kBreakWord(4, 0xBE);
+
+std::uint32_t Wp0Address() { return Board().Ice().Watchpoint(0).address; }
+std::uint32_t Wp1Data() { return Board().Ice().Watchpoint(1).data; }
+
+TEST(BreakpointSet, OddAddressIsRefusedAndTouchesNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    const std::vector<std::uint8_t> code = Pattern(8, 1);
+    Poke(kCode, code);
+    const std::uint64_t ports = platform::simbind::SimPortAccesses();
+    std::uint8_t word[4];
+    EXPECT_EQ(BreakSet(kCode + 1, kBreakSoftware, kBreakPattern, word), engine::kErrParam);
+    EXPECT_EQ(BreakSet(kCode + 1, kBreakHardware, 0, nullptr), engine::kErrParam);
+    EXPECT_EQ(BreakSet(kCode, 2, kBreakPattern, word), engine::kErrParam) << "unknown kind";
+    EXPECT_EQ(BreakClear(kCode, 0, 2), engine::kErrParam) << "unknown kind";
+    EXPECT_EQ(platform::simbind::SimPortAccesses(), ports);
+    EXPECT_EQ(Peek(kCode, 8), code);
+}
+
+TEST(BreakpointSet, ArmSoftwareBreakpointReplacesTheWordAndClearPutsItBack) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    const std::vector<std::uint8_t> code = Pattern(4, 2);
+    Poke(kCode, code);
+    std::uint8_t replaced[4] = {};
+    ASSERT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), 0);
+    EXPECT_EQ(Peek(kCode, 4), kBreakWord);
+    EXPECT_EQ(std::vector<std::uint8_t>(replaced, replaced + 4), code);
+    // Command 51 carries the 4 bytes back as a little-endian word.
+    const std::uint32_t back = std::uint32_t{replaced[0]} | std::uint32_t{replaced[1]} << 8 |
+                               std::uint32_t{replaced[2]} << 16 | std::uint32_t{replaced[3]} << 24;
+    ASSERT_EQ(BreakClear(kCode, back, kBreakSoftware), 0);
+    EXPECT_EQ(Peek(kCode, 4), code);
+}
+
+TEST(BreakpointSet, MemoryMapDecidesWhereTheWordMayGo) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    ASSERT_NO_FATAL_FAILURE(AddRegion(0x9000, 0x100, engine::kRegionWriteOnly));
+    ASSERT_NO_FATAL_FAILURE(AddRegion(0xA000, 0x100, engine::kRegionReadOnly));
+    const std::vector<std::uint8_t> code = Pattern(4, 3);
+    Poke(0x9000, code);
+    Poke(0xA000, code);
+    std::uint8_t replaced[4] = {};
+    EXPECT_EQ(BreakSet(0x9000, kBreakSoftware, kBreakPattern, replaced), engine::kErrSwBreakWriteOnly);
+    EXPECT_EQ(Peek(0x9000, 4), code);
+    EXPECT_EQ(BreakSet(0xA000, kBreakSoftware, kBreakPattern, replaced), 0) << "kept out, still set";
+    EXPECT_EQ(Peek(0xA000, 4), code);
+    EXPECT_EQ(std::vector<std::uint8_t>(replaced, replaced + 4), code);
+}
+
+TEST(BreakpointSet, PatternRegisterIsWrittenOnlyWhenItChanges) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    constexpr std::uint32_t kElse = 0x12345678;
+    std::uint8_t replaced[4];
+    Board().Ice().WriteRegister(sim::kIceWp1Base + 2, kElse);
+    ASSERT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), 0);
+    EXPECT_EQ(Wp1Data(), kBreakPattern) << "the first set after load writes the pattern";
+    Board().Ice().WriteRegister(sim::kIceWp1Base + 2, kElse);
+    ASSERT_EQ(BreakSet(kCode + 8, kBreakSoftware, kBreakPattern, replaced), 0);
+    EXPECT_EQ(Wp1Data(), kElse) << "the second set finds it there already";
+}
+
+TEST(BreakpointSet, OneHardwareBreakpointAndClearingIt) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    ASSERT_EQ(BreakSet(0x100, kBreakHardware, 0, nullptr), 0);
+    ASSERT_EQ(BreakSet(0x200, kBreakHardware, 0, nullptr), 0);
+    EXPECT_EQ(Wp0Address(), 0x200u);
+    ASSERT_EQ(BreakClear(0x200, 0, kBreakHardware), 0);
+    EXPECT_EQ(Wp0Address(), 0xFFFFFFFFu);
+}
+
+TEST(BreakpointSet, RefusedWhileTheCoreRuns) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    ASSERT_EQ(engine::TargetRun(), 0);
+    std::uint8_t replaced[4];
+    EXPECT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), engine::kErrState);
+    EXPECT_EQ(BreakSet(kCode, kBreakHardware, 0, nullptr), engine::kErrState);
+    EXPECT_EQ(BreakClear(kCode, 0, kBreakSoftware), engine::kErrState);
+    EXPECT_EQ(BreakClear(0, 0, kBreakHardware), engine::kErrState);
+}
+
+// ---- programs stopping at breakpoints ---------------------------------------------
+
+std::vector<std::uint8_t> Program(const std::string& name, bool big) {
+    std::ifstream f(std::string(BP_PROGRAM_DIR) + "/" + name + (big ? "-big" : "-little") + ".bin",
+                    std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// Loads a program at 0x8000 and leaves the core halted at its entry.
+void Load(const std::string& name, bool big) {
+    ASSERT_NO_FATAL_FAILURE(StartSession({}, big));
+    const std::vector<std::uint8_t> image = Program(name, big);
+    ASSERT_FALSE(image.empty()) << name;
+    ASSERT_EQ(engine::TargetDownload(kCode, kCode, image.data(), static_cast<std::int32_t>(image.size()), 1), 0);
+}
+
+// Lets the core run for a while and reports whether it stopped by itself.
+bool RunUntilStopped() {
+    if (engine::TargetRun() != 0) return false;
+    for (int ms = 0; ms < 200 && !Board().InDebug(); ++ms) platform::SleepMs(1);
+    return Board().InDebug() && !Board().Core().AtSystemSpeed();
+}
+
+std::uint32_t SnapshotPc() {
+    std::uint32_t pc = 0;
+    EXPECT_EQ(engine::TargetReadReg(0, engine::kRegPc, &pc, 1), 0);
+    return pc;
+}
+
+std::uint32_t LeWord(const std::uint8_t b[4]) {
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+}
+
+constexpr std::uint32_t kArmMark = 0x8040;
+
+TEST(BreakpointHit, ArmProgramStopsAtTheBreakpointAndGoesOnWhenCleared) {
+    for (const std::int32_t kind : {kBreakSoftware, kBreakHardware}) {
+        for (const bool big : {false, true}) {
+            SCOPED_TRACE(std::string(kind == kBreakSoftware ? "software" : "hardware") + (big ? " BE" : " LE"));
+            ASSERT_NO_FATAL_FAILURE(Load("bp_arm", big));
+            std::uint8_t replaced[4] = {};
+            ASSERT_EQ(BreakSet(kArmMark, kind, kBreakPattern, kind == kBreakSoftware ? replaced : nullptr), 0);
+            ASSERT_TRUE(RunUntilStopped());
+            EXPECT_EQ(Board().Core().Reg(2), 100u) << "the loop before the mark ran";
+            EXPECT_EQ(Board().Core().Reg(3), 0u) << "the instruction at the mark did not";
+            ASSERT_EQ(engine::TargetStop(), 0);
+            EXPECT_EQ(SnapshotPc(), kArmMark);
+
+            ASSERT_EQ(BreakClear(kArmMark, LeWord(replaced), kind), 0);
+            EXPECT_FALSE(RunUntilStopped());
+            ASSERT_EQ(engine::TargetStop(), 0);
+            std::uint32_t r3 = 0, r4 = 0;
+            ASSERT_EQ(engine::TargetReadReg(0, 3, &r3, 1), 0);
+            ASSERT_EQ(engine::TargetReadReg(0, 4, &r4, 1), 0);
+            EXPECT_EQ(r3, 0xAAu);
+            EXPECT_EQ(r4, 0xBBu);
+        }
+    }
+}
+
+// A Thumb instruction is the halfword at its own address, in either byte
+// order: the breakpoint fills that halfword and leaves the other one of its
+// word, and clearing it puts the aligned word back.
+TEST(BreakpointHit, ThumbBreakpointFillsTheInstructionsHalfword) {
+    constexpr std::uint32_t kWordA = 0x8080;  // movs r1, #1
+    constexpr std::uint32_t kHalfB = 0x8082;  // movs r2, #2, the other half of the same word
+    struct Case {
+        std::uint32_t at;
+        std::uint32_t r1, r2;  // when stopped there
+    };
+    const Case cases[] = {{kWordA, 0, 0}, {kHalfB, 1, 0}};
+    for (const bool big : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(big ? "BE" : "LE") + " at 0x" + std::to_string(c.at));
+            ASSERT_NO_FATAL_FAILURE(Load("bp_thumb", big));
+            const std::vector<std::uint8_t> word = Peek(kWordA, 4);
+            // Stop once in Thumb code, so the breakpoint takes its Thumb form.
+            ASSERT_EQ(engine::TargetRun(), 0);
+            platform::SleepMs(1);
+            ASSERT_EQ(engine::TargetStop(), 0);
+            ASSERT_EQ(engine::g_haltedInArm, 0);
+
+            std::uint8_t replaced[4] = {};
+            ASSERT_EQ(BreakSet(c.at, kBreakSoftware, kBreakPattern, replaced), 0);
+            EXPECT_EQ(std::vector<std::uint8_t>(replaced, replaced + 4), word) << "the aligned word read";
+            std::vector<std::uint8_t> want = word;
+            want[c.at - kWordA] = 0xBE;
+            want[c.at - kWordA + 1] = 0xBE;
+            EXPECT_EQ(Peek(kWordA, 4), want);
+
+            ASSERT_TRUE(RunUntilStopped());
+            EXPECT_TRUE(Board().Core().Thumb());
+            EXPECT_EQ(Board().Core().Reg(5), 0x10000u) << "the loop before the breakpoint ran";
+            EXPECT_EQ(Board().Core().Reg(1), c.r1);
+            EXPECT_EQ(Board().Core().Reg(2), c.r2);
+            ASSERT_EQ(engine::TargetStop(), 0);
+            EXPECT_EQ(SnapshotPc(), c.at);
+
+            ASSERT_EQ(BreakClear(c.at, LeWord(replaced), kBreakSoftware), 0);
+            EXPECT_EQ(Peek(kWordA, 4), word);
+            EXPECT_FALSE(RunUntilStopped());
+            ASSERT_EQ(engine::TargetStop(), 0);
+            std::uint32_t r1 = 0, r2 = 0, r3 = 0;
+            ASSERT_EQ(engine::TargetReadReg(0, 1, &r1, 1), 0);
+            ASSERT_EQ(engine::TargetReadReg(0, 2, &r2, 1), 0);
+            ASSERT_EQ(engine::TargetReadReg(0, 3, &r3, 1), 0);
+            EXPECT_EQ(r1, 1u);
+            EXPECT_EQ(r2, 2u);
+            EXPECT_EQ(r3, 3u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace memtest

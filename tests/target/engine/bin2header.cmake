@@ -1,0 +1,21 @@
+# Turns a raw program image and its symbol listing into a C++ header:
+#   namespace prog_<NAME> { kImage[] bytes; one constant per symbol }
+# cmake -DBIN=... -DSYM=... -DOUT=... -DNAME=... -P bin2header.cmake
+file(READ ${BIN} hex HEX)
+string(LENGTH "${hex}" n)
+set(bytes "")
+if(n GREATER 0)
+  math(EXPR last "${n} - 2")
+  foreach(i RANGE 0 ${last} 2)
+    string(SUBSTRING "${hex}" ${i} 2 b)
+    string(APPEND bytes "0x${b},")
+  endforeach()
+endif()
+set(consts "")
+file(STRINGS ${SYM} lines)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([0-9a-fA-F]+) [tTdDbBaA] ([A-Za-z_][A-Za-z0-9_]*)$")
+    string(APPEND consts "inline constexpr std::uint32_t ${CMAKE_MATCH_2} = 0x${CMAKE_MATCH_1};\n")
+  endif()
+endforeach()
+file(WRITE ${OUT} "// Generated from programs/${NAME}.S.\n#pragma once\n#include <cstdint>\nnamespace prog_${NAME} {\ninline constexpr std::uint8_t kImage[] = {${bytes}};\n${consts}}\n")

@@ -1,0 +1,73 @@
+// Shared set-up of the engine tests on the simulated target: a fresh board
+// with one program loaded at address 0, LPT1 opened as the host's open
+// command does it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "cable/cable.h"
+#include "engine/engine.h"
+#include "platform/platform.h"
+#include "platform/sim/sim_binding.h"
+
+namespace enginetest {
+
+inline sim::Target& Board() { return platform::simbind::SimTarget(); }
+
+class EngineTarget : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        cable::CableResetForTest();
+        engine::EngineResetForTest();
+    }
+
+    // A new board running `image` from address 0 (the core leaves reset as
+    // soon as simulated time passes).
+    template <std::size_t N>
+    void Boot(const std::uint8_t (&image)[N], sim::TargetConfig config = {})
+    {
+        cable::CableResetForTest(true);  // port access granted as after a first open
+        engine::EngineResetForTest();
+        platform::simbind::BindingConfig binding;
+        binding.target = config;
+        platform::simbind::RecreateSimTarget(binding);
+        ASSERT_TRUE(Board().LoadBytes(0, std::vector<std::uint8_t>(image, image + N)));
+    }
+
+    static void Open()
+    {
+        ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
+        engine::SetSessionState(engine::SESSION_OPENING);
+        engine::SetSessionState(engine::SESSION_SYSDOWN);
+    }
+
+    static void OpenAndAttach()
+    {
+        Open();
+        ASSERT_EQ(engine::TargetAttach(), 0);
+    }
+
+    // Lets the program run: simulated time passes while the host waits.
+    static void Wait(int ms) { platform::SleepMs(ms); }
+
+    static std::uint32_t Snap(int index) { return engine::g_regSnapshot[index]; }
+};
+
+// The state an undisturbed copy of `image` reaches when its next
+// instruction is at `stopAt`: a second board, never touched by the driver.
+struct Reference {
+    sim::Target board;
+
+    Reference(const std::uint8_t* image, std::size_t size, std::uint32_t stopAt, std::uint64_t maxCycles)
+    {
+        board.LoadBytes(0, std::vector<std::uint8_t>(image, image + size));
+        for (std::uint64_t run = 0; run < maxCycles && board.Core().Pc() != stopAt; ++run)
+            board.RunSystemCycles(1);
+    }
+};
+
+}  // namespace enginetest

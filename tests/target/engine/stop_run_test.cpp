@@ -1,0 +1,107 @@
+// Stopping a running program at arbitrary points, in ARM and in Thumb code,
+// and letting it go on: the result must be that of an undisturbed run.
+#include "engine_target.h"
+
+#include "arm_loop.h"
+#include "thumb_loop.h"
+
+namespace {
+
+using enginetest::Board;
+using enginetest::EngineTarget;
+using enginetest::Reference;
+
+constexpr std::uint32_t kTraceBase = 0x1000;   // the programs' ring of results
+constexpr std::uint32_t kTraceBytes = 0x400;
+constexpr std::uint32_t kSumAddress = kTraceBase - 4;
+constexpr std::uint32_t kThumbBit = 0x20;
+constexpr std::uint64_t kReferenceCycles = 20'000'000;
+
+struct Program {
+    const char* name;
+    const std::uint8_t* image;
+    std::size_t size;
+    std::uint32_t loop;
+    std::uint32_t done;
+    bool thumb;
+};
+
+template <std::size_t N>
+Program Make(const char* name, const std::uint8_t (&image)[N], std::uint32_t loop, std::uint32_t done,
+             bool thumb)
+{
+    return {name, image, N, loop, done, thumb};
+}
+
+const Program kPrograms[] = {
+    Make("arm", prog_arm_loop::kImage, prog_arm_loop::loop, prog_arm_loop::done, false),
+    Make("thumb", prog_thumb_loop::kImage, prog_thumb_loop::loop, prog_thumb_loop::done, true),
+};
+
+class StopRunTest : public EngineTarget, public ::testing::WithParamInterface<Program> {
+protected:
+    void SetUp() override
+    {
+        const Program& p = GetParam();
+        BootBytes(std::vector<std::uint8_t>(p.image, p.image + p.size));
+        OpenAndAttach();
+    }
+
+    void BootBytes(const std::vector<std::uint8_t>& bytes)
+    {
+        cable::CableResetForTest(true);
+        engine::EngineResetForTest();
+        platform::simbind::RecreateSimTarget({});
+        ASSERT_TRUE(Board().LoadBytes(0, bytes));
+    }
+
+    // The snapshot after a stop is what the core held when it stopped.
+    void ExpectSnapshotIsTheProgram(int stop)
+    {
+        const Program& p = GetParam();
+        const sim::Arm7tdmi& core = Board().Core();
+        for (unsigned r = 0; r < 15; ++r)
+            EXPECT_EQ(Snap(static_cast<int>(r)), core.Reg(r)) << "stop " << stop << " r" << r;
+        const std::uint32_t pc = Snap(engine::kRegPc);
+        EXPECT_GE(pc, p.loop) << "stop " << stop;
+        EXPECT_LE(pc, p.done) << "stop " << stop;
+        EXPECT_EQ(pc % (p.thumb ? 2 : 4), 0u) << "stop " << stop;
+        const std::uint32_t cpsr = Snap(engine::kRegCpsr);
+        EXPECT_EQ(cpsr & ~kThumbBit, core.Cpsr() & ~kThumbBit) << "stop " << stop;
+        EXPECT_EQ((cpsr & kThumbBit) != 0, p.thumb) << "stop " << stop;
+        EXPECT_EQ(engine::g_haltedInArm, p.thumb ? 0 : 1);
+    }
+};
+
+TEST_P(StopRunTest, ManyStopsInsideTheLoopLeaveTheResultUndisturbed)
+{
+    const Program& p = GetParam();
+    constexpr int kStops = 24;
+    for (int stop = 0; stop < kStops; ++stop) {
+        ASSERT_EQ(engine::TargetRun(), 0);
+        ASSERT_FALSE(Board().InDebug()) << "the core fell back into debug state, stop " << stop;
+        Wait(1 + stop % 3);
+        // Uneven points inside the loop: a few port accesses more each time.
+        for (int k = 0; k < stop % 5; ++k)
+            engine::ArmGetStatus();
+        ASSERT_EQ(engine::TargetStop(), 0);
+        ExpectSnapshotIsTheProgram(stop);
+    }
+    ASSERT_EQ(engine::TargetRun(), 0);
+    for (int ms = 0; ms < 2000 && Board().Core().Pc() != p.done; ms += 10)
+        Wait(10);
+    ASSERT_EQ(engine::TargetStop(), 0);
+
+    Reference ref(p.image, p.size, p.done, kReferenceCycles);
+    ASSERT_EQ(ref.board.Core().Pc(), p.done);
+    EXPECT_EQ(Snap(engine::kRegPc), p.done);
+    for (unsigned r = 0; r <= 12; ++r)
+        EXPECT_EQ(Snap(static_cast<int>(r)), ref.board.Core().Reg(r)) << "r" << r;
+    for (std::uint32_t a = kSumAddress; a < kTraceBase + kTraceBytes; a += 4)
+        EXPECT_EQ(Board().Mem().Word(a), ref.board.Mem().Word(a)) << std::hex << a;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, StopRunTest, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,75 @@
+// A fresh library and a fresh simulated board for one test: the interface
+// opened on LPT1 (where the simulated adapter sits) and the target attached,
+// as the host's open and attach commands leave it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "cable/cable.h"
+#include "engine/engine.h"
+#include "engine/memory.h"
+#include "engine/memory_map.h"
+#include "host/transfer_status.h"
+#include "platform/sim/sim_binding.h"
+
+namespace memtest {
+
+inline sim::Target& Board() { return platform::simbind::SimTarget(); }
+
+inline void ResetLibrary() {
+    engine::EngineResetForTest();
+    engine::MemoryResetForTest();
+    cable::CableResetForTest();
+    host::TransferStatusReset();
+}
+
+// Builds the board, opens the cable and attaches (byte order as the attach
+// command would set it). Use with ASSERT_NO_FATAL_FAILURE.
+inline void StartSession(sim::TargetConfig config = {}, bool bigEndian = false) {
+    ResetLibrary();
+    config.big_endian = bigEndian;
+    platform::simbind::BindingConfig binding;
+    binding.target = config;
+    platform::simbind::RecreateSimTarget(binding);
+    ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
+    engine::SetSessionState(engine::SESSION_OPENING);
+    engine::SetSessionState(engine::SESSION_SYSDOWN);
+    engine::g_bigEndian = bigEndian ? 1 : 0;
+    ASSERT_EQ(engine::TargetAttach(), 0);
+}
+
+// Bytes of a recognisable pattern: no two neighbours equal, no 0xFF run.
+inline std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
+    std::vector<std::uint8_t> v(n);
+    std::uint32_t x = 0x9E3779B9u * (seed + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        v[i] = static_cast<std::uint8_t>((x >> 24) % 0xF0);
+    }
+    return v;
+}
+
+inline std::vector<std::uint8_t> Peek(std::uint32_t address, std::size_t n) {
+    std::vector<std::uint8_t> v(n);
+    EXPECT_TRUE(Board().Mem().PeekBytes(address, v));
+    return v;
+}
+
+inline void Poke(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    ASSERT_TRUE(Board().Mem().PokeBytes(address, bytes));
+}
+
+inline void AddRegion(std::uint64_t start, std::uint64_t length, std::int32_t property) {
+    engine::MemRegion r{start, length, property, 0};
+    ASSERT_EQ(engine::MemMapAdd(r), engine::MemMapAddResult::Added);
+}
+
+// Word accesses the target bus completed since the counters were reset.
+inline std::uint64_t BusWords(sim::AccessKind kind) {
+    return Board().Mem().Count(kind, sim::Mas::Word);
+}
+
+}  // namespace memtest

@@ -1,0 +1,157 @@
+// Scan chain and EmbeddedICE accesses as the TAP sees them on the port.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "cable/cable.h"
+#include "engine/engine.h"
+#include "platform/record/record_port.h"
+#include "tap_trace.h"
+
+namespace {
+
+using record::RecordPort;
+using tap_trace::Bits;
+using tap_trace::Scan;
+
+constexpr std::uint16_t kData = 0x378;
+constexpr std::uint16_t kStatus = 0x379;
+constexpr record::TapPins kPins = {cable::kLineTck, cable::kLineTms, cable::kLineTdi};
+
+// Status byte that shows a TDO bit on the inverted status line.
+std::uint8_t TdoStatus(int tdo) { return tdo ? 0x00 : 0x80; }
+
+std::vector<int> Concat(std::vector<int> a, const std::vector<int>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class ScanChainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RecordPort::Reset();
+        cable::CableResetForTest(true);  // port access granted as after a first open
+        engine::EngineResetForTest();
+        RecordPort::EchoWrites(kData);
+        ASSERT_EQ(cable::LptOpen(0), 0);
+        cable::TapReset(true);
+        RecordPort::ClearRecord();
+    }
+    void TearDown() override
+    {
+        cable::CableResetForTest();
+        engine::EngineResetForTest();
+        RecordPort::Reset();
+    }
+
+    static std::vector<Scan> Scans()
+    {
+        return tap_trace::Scans(RecordPort::TapEdges(RecordPort::Accesses(), kData, kPins),
+                                tap_trace::State::Idle);
+    }
+
+    // SCAN_N and the 4-bit chain number, both ending in Update.
+    static std::vector<Scan> SelectChain(int chain)
+    {
+        return {Scan{true, Bits(engine::kJtagScanN, 4), 0}, Scan{false, Bits(chain, 4), 0}};
+    }
+};
+
+TEST_F(ScanChainTest, SetIceRegShiftsValueThenRegisterThenWriteBit)
+{
+    engine::SetICEReg(engine::ARMICE_WP0_CTRL, 0xF0);
+
+    std::vector<Scan> expected = SelectChain(2);
+    expected.push_back(Scan{true, Bits(engine::kJtagIntest, 4), 0});
+    // 0xF0 least significant bit first, then register 12 (0, 0, 1, 1, 0), then write.
+    expected.push_back(Scan{false, Concat(Bits(0xF0, 32), {0, 0, 1, 1, 0, 1}), 0});
+    EXPECT_EQ(Scans(), expected);
+}
+
+TEST_F(ScanChainTest, GetIceRegSendsAddressThenShiftsOutTheRegister)
+{
+    // Capture of the second data scan: the register's bits, data bit 0 first.
+    constexpr std::uint32_t kValue = 0x8000000D;
+    // One status read per clock before the 32 captured bits: SCAN_N (4 moves,
+    // 4 bits, 1 move), the chain number (3, 4, 1), INTEST (4, 4, 1), the
+    // address (3, 6, 1), then 3 moves into Shift-DR.
+    const int readsBefore = RecordPort::ReadCount(kStatus) + 9 + 8 + 9 + 10 + 3;
+    RecordPort::Rule(kStatus, [readsBefore](int i) {
+        const int bit = i - readsBefore;
+        return TdoStatus(bit >= 0 && bit < 32 ? (kValue >> bit) & 1 : 0);
+    });
+
+    EXPECT_EQ(engine::GetICEReg(engine::ARMICE_DEBUG_ST), kValue);
+
+    std::vector<Scan> expected = SelectChain(2);
+    expected.push_back(Scan{true, Bits(engine::kJtagIntest, 4), 0});
+    expected.push_back(Scan{false, {1, 0, 0, 0, 0, 0}, 0});
+    expected.push_back(Scan{false, Bits(0, 32), 0});
+    EXPECT_EQ(Scans(), expected);
+}
+
+TEST_F(ScanChainTest, GetIceRegWithTapParkedAnswersAllOnesAndLeavesThePortAlone)
+{
+    cable::TapReset(false);
+    RecordPort::ClearRecord();
+
+    EXPECT_EQ(engine::GetICEReg(engine::ARMICE_DEBUG_ST), 0xFFFFFFFFu);
+    EXPECT_EQ(RecordPort::PortAccessCount(), 0);
+}
+
+TEST_F(ScanChainTest, ScanChain1PutsBreakptFirstThenBit31Down)
+{
+    // TDO order c0 (BREAKPT) then data bus bit 31 .. 0.
+    constexpr std::uint32_t kBus = 0x12345678;
+    // Three moves into Shift-DR come before the captured bits.
+    const int readsBefore = RecordPort::ReadCount(kStatus) + 3;
+    RecordPort::Rule(kStatus, [readsBefore](int i) {
+        const int c = i - readsBefore;
+        if (c == 0)
+            return TdoStatus(1);
+        return TdoStatus(c >= 1 && c <= 32 ? (kBus >> (32 - c)) & 1 : 0);
+    });
+
+    EXPECT_EQ(engine::ScanChain1(arm::kNop, 1), kBus);
+
+    // 0xE1A00000 with BREAKPT 1, on the wire.
+    std::vector<int> wire = {1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0};
+    wire.resize(33, 0);
+    // The access ends in Run-Test/Idle: one core clock.
+    EXPECT_EQ(Scans(), (std::vector<Scan>{Scan{false, wire, 1}}));
+}
+
+TEST_F(ScanChainTest, AdjustPcByZeroClocksNothing)
+{
+    engine::ArmAdjustPC(0);
+    EXPECT_EQ(RecordPort::PortAccessCount(), 0);
+}
+
+TEST_F(ScanChainTest, AdjustPcInjectsAddOrSubOfPc)
+{
+    struct Case {
+        int offset;
+        std::uint32_t word;
+    };
+    for (const Case c : {Case{-24, 0xE24FF018u}, Case{-56, 0xE24FF038u}, Case{8, 0xE28FF008u}}) {
+        RecordPort::ClearRecord();
+        engine::ArmAdjustPC(c.offset);
+        std::vector<int> wire{0};
+        for (int b = 31; b >= 0; --b)
+            wire.push_back((c.word >> b) & 1);
+        EXPECT_EQ(Scans(), (std::vector<Scan>{Scan{false, wire, 1}})) << c.offset;
+    }
+}
+
+TEST_F(ScanChainTest, SelectScanChainWithoutPortTouchesNothing)
+{
+    cable::CableResetForTest();
+    RecordPort::ClearRecord();
+    engine::SelectScanChain(1);
+    EXPECT_EQ(RecordPort::PortAccessCount(), 0);
+}
+
+}  // namespace

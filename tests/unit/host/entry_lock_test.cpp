@@ -1,0 +1,120 @@
+// The exports' lock rules, with this test program as the active instance:
+// commands and status queries wait while a transfer holds the transfer lock
+// or another thread holds the entry lock; the four flag exports never wait.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "arm7jtag/arm7jtag.h"
+#include "host/host.h"
+#include "host/instance.h"
+#include "host/records.h"
+#include "host/transfer_status.h"
+#include "platform/platform.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for a call that does not wait to have returned many times over.
+constexpr auto kSettle = 200ms;
+
+struct Blocked {
+    std::atomic<bool> returned{false};
+    std::uint8_t in[JTAG_IN_MAX_SIZE] = {};
+    std::uint8_t out[JTAG_OUT_SIZE] = {};
+    int query = 0;
+};
+
+class EntryLocks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::HostResetForTest();
+        ASSERT_EQ(host::g_instanceOwner, 1);
+        ASSERT_NE(host::g_entryLock, nullptr);
+        ASSERT_NE(host::g_transferLock, nullptr);
+    }
+};
+
+void StartCommand(Blocked& b, std::thread& t) {
+    host::StoreLe32(b.in + JTAG_IN_KIND, JTAG_KIND_NET);
+    host::StoreLe32(b.in + JTAG_IN_CODE, JTAG_CMD_NAME);
+    t = std::thread([&b] {
+        Dll_Jtag_Entry(b.in, b.out);
+        b.returned = true;
+    });
+}
+
+void StartQuery(Blocked& b, std::thread& t) {
+    t = std::thread([&b] {
+        b.query = getDbgStatus(1);
+        b.returned = true;
+    });
+}
+
+using Starter = void (*)(Blocked&, std::thread&);
+
+class WhileTransferRuns : public EntryLocks, public ::testing::WithParamInterface<Starter> {};
+
+TEST_P(WhileTransferRuns, CallWaitsUntilTheTransferLockIsGivenBackAndFlagsAnswerAtOnce) {
+    // A running job holds the transfer lock; the worker gives it back from
+    // a thread of its own.
+    ASSERT_TRUE(platform::WaitSemaphore(host::g_transferLock));
+    Blocked b;
+    std::thread caller;
+    GetParam()(b, caller);
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_FALSE(b.returned);
+
+    host::g_jtagProcess.store(42);
+    EXPECT_EQ(getJtagProcess(), 42);
+    setJtagProcessBreak();
+    EXPECT_EQ(host::g_jtagBreak.load(), 1);
+    EXPECT_EQ(jtagGetLastError(), 1);
+    jtagClearLastError();
+    EXPECT_EQ(getJtagProcess(), 0);
+    EXPECT_EQ(host::g_jtagBreak.load(), 0);
+    EXPECT_FALSE(b.returned);
+
+    std::thread worker([] { platform::ReleaseSemaphore(host::g_transferLock); });
+    worker.join();
+    caller.join();
+    EXPECT_TRUE(b.returned);
+
+    // Neither call keeps the transfer lock: it can be taken again at once.
+    ASSERT_TRUE(platform::WaitSemaphore(host::g_transferLock));
+    platform::ReleaseSemaphore(host::g_transferLock);
+}
+
+INSTANTIATE_TEST_SUITE_P(EntryAndQuery, WhileTransferRuns, ::testing::Values(&StartCommand, &StartQuery),
+                         [](const auto& info) { return info.index == 0 ? "Command" : "StatusQuery"; });
+
+TEST_F(EntryLocks, CommandWaitsForAnotherThreadHoldingTheEntryLock) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> held{false};
+    std::thread owner([&] {
+        platform::WaitMutex(host::g_entryLock);
+        held = true;
+        while (!release) std::this_thread::sleep_for(1ms);
+        platform::ReleaseMutex(host::g_entryLock);
+    });
+    while (!held) std::this_thread::sleep_for(1ms);
+
+    Blocked b;
+    std::thread caller;
+    StartCommand(b, caller);
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_FALSE(b.returned);
+    EXPECT_EQ(getJtagProcess(), 0);
+
+    release = true;
+    owner.join();
+    caller.join();
+    EXPECT_EQ(host::LoadLe32(b.out + JTAG_OUT_STATUS), 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(b.out + JTAG_OUT_AREA), "Arm7tdmi");
+}
+
+}  // namespace

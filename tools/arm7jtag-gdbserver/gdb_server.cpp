@@ -1,0 +1,452 @@
+#include "tools/arm7jtag-gdbserver/gdb_server.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "tools/arm7jtag-gdbserver/target_xml.h"
+#include "tools/common/numbers.h"
+
+namespace gdb {
+
+using tools::Status;
+
+namespace {
+
+constexpr const char* kStopTrap = "S05";       // SIGTRAP: breakpoint or step
+constexpr const char* kStopInterrupt = "S02";  // SIGINT: Ctrl-C
+constexpr const char* kErrorGeneric = "E01";
+constexpr const char* kErrorArgs = "E02";
+// Packet size offered to GDB (hex in qSupported): bytes of one packet body.
+constexpr std::size_t kPacketSize = 0x1000;
+constexpr int kRunningPollMs = 1;
+constexpr int kCpsrIndex = 16;
+
+bool ParseHex(const std::string& s, std::uint64_t* v) {
+    if (s.empty() || s.size() > 16) return false;
+    std::uint64_t r = 0;
+    for (char c : s) {
+        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (d < 0) return false;
+        r = r * 16 + static_cast<unsigned>(d);
+    }
+    *v = r;
+    return true;
+}
+
+// "addr,len" (optionally followed by ':' data or ',' kind).
+bool ParseAddressLength(const std::string& s, std::uint32_t* address, std::uint32_t* length) {
+    std::size_t comma = s.find(',');
+    if (comma == std::string::npos) return false;
+    std::uint64_t a = 0, l = 0;
+    if (!ParseHex(s.substr(0, comma), &a) || !ParseHex(s.substr(comma + 1), &l)) return false;
+    if (a > 0xFFFFFFFFull || l > 0xFFFFFFFFull || a + l > 0x100000000ull) return false;
+    *address = static_cast<std::uint32_t>(a);
+    *length = static_cast<std::uint32_t>(l);
+    return true;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::string cur;
+    std::istringstream in(s);
+    while (std::getline(in, cur, sep)) parts.push_back(cur);
+    return parts;
+}
+
+}  // namespace
+
+bool Connection::Send(const std::string& payload, bool binary) {
+    lastSent_ = rsp::FramePacket(payload, binary);
+    if (verbose_) std::fprintf(stderr, "<- %s\n", payload.substr(0, 200).c_str());
+    return tcp_.SendAll(lastSent_);
+}
+
+bool Connection::Read(int timeoutMs, std::vector<rsp::Event>* events) {
+    char buf[4096];
+    long n = tcp_.Receive(buf, sizeof buf, timeoutMs);
+    if (n < 0) return false;
+    std::vector<rsp::Event> raw;
+    decoder_.Feed(buf, static_cast<std::size_t>(n), &raw);
+    for (rsp::Event& e : raw) {
+        switch (e.kind) {
+            case rsp::EventKind::Ack:
+                break;
+            case rsp::EventKind::Nak:
+                if (!noAck_ && !lastSent_.empty() && !tcp_.SendAll(lastSent_)) return false;
+                break;
+            case rsp::EventKind::BadPacket:
+                if (!noAck_ && !tcp_.SendAll(std::string(1, rsp::kNak))) return false;
+                break;
+            case rsp::EventKind::Packet:
+                if (verbose_) std::fprintf(stderr, "-> %s\n", e.payload.substr(0, 200).c_str());
+                if (!noAck_ && !tcp_.SendAll(std::string(1, rsp::kAck))) return false;
+                events->push_back(std::move(e));
+                break;
+            case rsp::EventKind::Interrupt:
+                events->push_back(std::move(e));
+                break;
+        }
+    }
+    return true;
+}
+
+std::string GdbServer::Error(const Status& s) {
+    std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", s.message().c_str());
+    return kErrorGeneric;
+}
+
+std::string GdbServer::EncodeWord(std::uint32_t v) const {
+    std::uint8_t b[4];
+    for (int i = 0; i < 4; ++i) {
+        int shift = target_.big_endian() ? 24 - 8 * i : 8 * i;
+        b[i] = static_cast<std::uint8_t>(v >> shift);
+    }
+    return rsp::ToHex(b, 4);
+}
+
+std::string GdbServer::ReadRegisters() {
+    std::array<std::uint32_t, 17> r{};
+    Status s = target_.Registers(&r);
+    if (!s) return Error(s);
+    std::string out;
+    for (int i = 0; i < 16; ++i) out += EncodeWord(r[static_cast<std::size_t>(i)]);
+    out += std::string(static_cast<std::size_t>(kFpaBytes) * 2 * (kRegFps - kRegFirstFpa), '0');
+    out += EncodeWord(0);  // fps
+    out += EncodeWord(r[kCpsrIndex]);
+    return out;
+}
+
+std::string GdbServer::WriteRegisters(const std::string& hex) {
+    std::vector<std::uint8_t> bytes;
+    std::size_t total = 0;
+    for (int i = 0; i < kRegCount; ++i) total += static_cast<std::size_t>(RegisterSize(i));
+    if (!rsp::FromHex(hex, &bytes) || bytes.size() < total) return kErrorArgs;
+    std::array<std::uint32_t, 17> now{};
+    Status s = target_.Registers(&now);
+    if (!s) return Error(s);
+    std::size_t off = 0;
+    for (int i = 0; i < kRegCount; ++i) {
+        std::size_t size = static_cast<std::size_t>(RegisterSize(i));
+        if (i < 16 || i == kRegCpsr) {
+            std::uint32_t v = 0;
+            for (int k = 0; k < 4; ++k) {
+                int shift = target_.big_endian() ? 24 - 8 * k : 8 * k;
+                v |= static_cast<std::uint32_t>(bytes[off + static_cast<std::size_t>(k)]) << shift;
+            }
+            std::uint32_t current = now[static_cast<std::size_t>(i < 16 ? i : kCpsrIndex)];
+            if (v != current) {
+                s = target_.WriteRegister(i, v);
+                if (!s) return Error(s);
+            }
+        }
+        off += size;
+    }
+    return "OK";
+}
+
+std::string GdbServer::ReadRegister(const std::string& args) {
+    std::uint64_t n = 0;
+    if (!ParseHex(args, &n) || n >= static_cast<std::uint64_t>(kRegCount)) return kErrorArgs;
+    int regno = static_cast<int>(n);
+    if (regno >= kRegFirstFpa && regno <= kRegFps) return std::string(static_cast<std::size_t>(RegisterSize(regno)) * 2, '0');
+    std::array<std::uint32_t, 17> r{};
+    Status s = target_.Registers(&r);
+    if (!s) return Error(s);
+    return EncodeWord(r[static_cast<std::size_t>(regno < 16 ? regno : kCpsrIndex)]);
+}
+
+std::string GdbServer::WriteRegister(const std::string& args) {
+    std::size_t eq = args.find('=');
+    std::uint64_t n = 0;
+    std::vector<std::uint8_t> bytes;
+    if (eq == std::string::npos || !ParseHex(args.substr(0, eq), &n) || n >= static_cast<std::uint64_t>(kRegCount) ||
+        !rsp::FromHex(args.substr(eq + 1), &bytes) ||
+        bytes.size() != static_cast<std::size_t>(RegisterSize(static_cast<int>(n))))
+        return kErrorArgs;
+    std::uint32_t v = 0;
+    if (bytes.size() == 4)
+        for (int k = 0; k < 4; ++k)
+            v |= static_cast<std::uint32_t>(bytes[static_cast<std::size_t>(k)]) << (target_.big_endian() ? 24 - 8 * k : 8 * k);
+    Status s = target_.WriteRegister(static_cast<int>(n), v);
+    return s ? "OK" : Error(s);
+}
+
+std::string GdbServer::ReadMemory(const std::string& args) {
+    std::uint32_t address = 0, length = 0;
+    if (!ParseAddressLength(args, &address, &length)) return kErrorArgs;
+    if (length > kPacketSize / 2) length = kPacketSize / 2;
+    std::vector<std::uint8_t> bytes;
+    Status s = target_.ReadMemory(address, length, &bytes);
+    if (!s) return Error(s);
+    return rsp::ToHex(bytes.data(), bytes.size());
+}
+
+std::string GdbServer::WriteMemory(const std::string& args, bool binary) {
+    std::size_t colon = args.find(':');
+    std::uint32_t address = 0, length = 0;
+    if (colon == std::string::npos || !ParseAddressLength(args.substr(0, colon), &address, &length)) return kErrorArgs;
+    std::vector<std::uint8_t> bytes;
+    std::string data = args.substr(colon + 1);
+    if (binary) bytes.assign(data.begin(), data.end());
+    else if (!rsp::FromHex(data, &bytes)) return kErrorArgs;
+    if (bytes.size() != length) return kErrorArgs;
+    Status s = target_.WriteMemory(address, bytes);
+    return s ? "OK" : Error(s);
+}
+
+std::string GdbServer::Breakpoint(const std::string& packet) {
+    bool insert = packet[0] == 'Z';
+    std::vector<std::string> f = Split(packet.substr(1), ',');
+    if (f.size() < 3 || (f[0] != "0" && f[0] != "1")) return "";  // watchpoints: not offered
+    std::uint64_t address = 0, kind = 0;
+    std::string kindText = f[2].substr(0, f[2].find(';'));  // conditions are not supported
+    if (!ParseHex(f[1], &address) || address > 0xFFFFFFFFull || !ParseHex(kindText, &kind)) return kErrorArgs;
+    BreakType type = f[0] == "0" ? BreakType::Software : BreakType::Hardware;
+    Status s = insert ? target_.InsertBreak(type, static_cast<std::uint32_t>(address), static_cast<int>(kind))
+                      : target_.RemoveBreak(type, static_cast<std::uint32_t>(address), static_cast<int>(kind));
+    return s ? "OK" : Error(s);
+}
+
+bool GdbServer::Resume(const std::string& packet, std::string* error) {
+    bool step = false;
+    std::string addressText;
+    if (packet.rfind("vCont;", 0) == 0) {
+        // All-stop with one thread: a step action anywhere means a step.
+        for (const std::string& action : Split(packet.substr(6), ';'))
+            if (!action.empty() && (action[0] == 's' || action[0] == 'S')) step = true;
+    } else {
+        step = packet[0] == 's' || packet[0] == 'S';
+        // c ADDR / s ADDR resume at ADDR; C sig;ADDR and S sig;ADDR likewise.
+        std::string rest = packet.substr(1);
+        if (packet[0] == 'C' || packet[0] == 'S') {
+            std::size_t semi = rest.find(';');
+            rest = semi == std::string::npos ? std::string() : rest.substr(semi + 1);
+        }
+        addressText = rest;
+    }
+    if (!addressText.empty()) {
+        std::uint64_t a = 0;
+        if (!ParseHex(addressText, &a) || a > 0xFFFFFFFFull) {
+            *error = kErrorArgs;
+            return false;
+        }
+        Status s = target_.WriteRegister(kRegPc, static_cast<std::uint32_t>(a));
+        if (!s) {
+            *error = Error(s);
+            return false;
+        }
+    }
+    Status s = step ? target_.StartStep() : target_.Resume();
+    if (!s) {
+        *error = Error(s);
+        return false;
+    }
+    return true;
+}
+
+std::string GdbServer::HandleMonitor(const std::string& command) {
+    std::vector<std::string> w;
+    for (const std::string& part : Split(command, ' '))
+        if (!part.empty()) w.push_back(part);
+    std::string out;
+    Status s;
+    if (w.empty() || w[0] == "help") {
+        out = "monitor reset            release the target and attach again (PC 0, halted)\n"
+              "monitor sysdown          release the target: it runs from address 0\n"
+              "monitor map add START LEN ro|wo|rw\n"
+              "monitor map list         memory regions the library keeps out of reads or writes\n"
+              "monitor status           the library's status word\n";
+    } else if (w[0] == "reset" && w.size() == 1) {
+        s = target_.Reset();
+        if (s) out = "target reset, halted at 0x00000000\n";
+    } else if (w[0] == "sysdown" && w.size() == 1) {
+        s = target_.SysDown();
+        if (s) out = "system down: the target runs from address 0\n";
+    } else if (w[0] == "status" && w.size() == 1) {
+        tools::TargetStatus st = target_.client().GetStatus();
+        out = "status " + tools::Hex32(st.word) + ": " + tools::SessionName(st.session()) +
+              (st.dbgack() ? ", DBGACK" : "") + (st.thumb() ? ", Thumb" : ", ARM") + "\n";
+    } else if (w[0] == "map" && w.size() == 2 && w[1] == "list") {
+        std::string listing;
+        s = target_.client().ListRegions(&listing);
+        for (char c : listing)
+            if (c != '\r') out += c;
+    } else if (w[0] == "map" && w.size() == 5 && w[1] == "add") {
+        auto start = tools::ParseU64(w[2]);
+        auto length = tools::ParseU64(w[3]);
+        const std::string& p = w[4];
+        if (!start || !length || (p != "ro" && p != "wo" && p != "rw")) {
+            out = "usage: monitor map add START LEN ro|wo|rw\n";
+        } else {
+            tools::RegionProperty prop = p == "ro" ? tools::kRegionReadOnly
+                                         : p == "wo" ? tools::kRegionWriteOnly
+                                                     : tools::kRegionReadWrite;
+            s = target_.client().AddRegion(*start, *length, prop);
+            if (s) out = "region added\n";
+        }
+    } else {
+        out = "unknown monitor command: " + command + " (try monitor help)\n";
+    }
+    if (!s) out = s.message() + "\n";
+    connection_->Send("O" + rsp::ToHex(out));
+    return "OK";
+}
+
+std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
+    if (packet.rfind("qSupported", 0) == 0)
+        return "PacketSize=" + [] { char b[16]; std::snprintf(b, sizeof b, "%zx", kPacketSize); return std::string(b); }() +
+               ";QStartNoAckMode+;qXfer:features:read+;vContSupported+";
+    if (packet == "QStartNoAckMode") {
+        noAckRequested_ = true;
+        return "OK";
+    }
+    const std::string features = "qXfer:features:read:target.xml:";
+    if (packet.rfind(features, 0) == 0) {
+        std::uint32_t offset = 0, length = 0;
+        if (!ParseAddressLength(packet.substr(features.size()), &offset, &length)) return kErrorArgs;
+        const std::string& xml = TargetXml();
+        if (offset >= xml.size()) return "l";
+        std::string part = xml.substr(offset, length);
+        *binary = true;
+        return (offset + part.size() >= xml.size() ? "l" : "m") + part;
+    }
+    if (packet.rfind("qXfer:features:read:", 0) == 0) return "E00";  // only target.xml
+    if (packet.rfind("qRcmd,", 0) == 0) {
+        std::vector<std::uint8_t> text;
+        if (!rsp::FromHex(packet.substr(6), &text)) return kErrorArgs;
+        return HandleMonitor(std::string(text.begin(), text.end()));
+    }
+    if (packet == "qAttached") return "1";
+    if (packet == "qC") return "QC1";
+    if (packet == "qfThreadInfo") return "m1";
+    if (packet == "qsThreadInfo") return "l";
+    if (packet.rfind("qSymbol", 0) == 0) return "OK";
+    return "";
+}
+
+void GdbServer::Handle(const std::string& packet, std::string* reply, bool* binary, bool* resumed) {
+    *binary = false;
+    *resumed = false;
+    *reply = "";
+    if (packet.empty()) return;
+    switch (packet[0]) {
+        case '?': *reply = kStopTrap; return;
+        case 'g': *reply = ReadRegisters(); return;
+        case 'G': *reply = WriteRegisters(packet.substr(1)); return;
+        case 'p': *reply = ReadRegister(packet.substr(1)); return;
+        case 'P': *reply = WriteRegister(packet.substr(1)); return;
+        case 'm': *reply = ReadMemory(packet.substr(1)); return;
+        case 'M': *reply = WriteMemory(packet.substr(1), false); return;
+        case 'X': *reply = WriteMemory(packet.substr(1), true); return;
+        case 'Z':
+        case 'z': *reply = Breakpoint(packet); return;
+        case 'H':
+        case 'T': *reply = "OK"; return;
+        case 'c':
+        case 'C':
+        case 's':
+        case 'S':
+            *resumed = Resume(packet, reply);
+            return;
+        case 'D': {
+            Cleanup();
+            Status s;
+            if (options_.onDetach == DetachAction::Run) s = target_.Resume();
+            else if (options_.onDetach == DetachAction::SysDown) s = target_.SysDown();
+            *reply = s ? "OK" : Error(s);
+            outcome_ = Outcome::Detached;
+            finished_ = true;
+            return;
+        }
+        case 'k': {
+            Cleanup();
+            Status s = target_.SysDown();
+            if (!s) Error(s);
+            outcome_ = Outcome::Killed;
+            finished_ = true;
+            return;
+        }
+        case 'q':
+        case 'Q':
+            *reply = HandleQuery(packet, binary);
+            return;
+        case 'v':
+            if (packet == "vCont?") *reply = "vCont;c;C;s;S;t";
+            else if (packet.rfind("vCont;", 0) == 0) *resumed = Resume(packet, reply);
+            else if (packet == "vKill;1" || packet.rfind("vKill", 0) == 0) {
+                Cleanup();
+                Status s = target_.SysDown();
+                *reply = s ? "OK" : Error(s);
+                outcome_ = Outcome::Killed;
+                finished_ = true;
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+// Leaves the target as GDB found it: halted for the removal, then the
+// caller decides whether it runs.
+void GdbServer::Cleanup() {
+    Status s = target_.Interrupt();
+    if (!s) Error(s);
+    s = target_.RemoveAllBreaks();
+    if (!s) Error(s);
+}
+
+GdbServer::Outcome GdbServer::Serve(Connection& connection) {
+    connection_ = &connection;
+    finished_ = false;
+    noAckRequested_ = false;
+    outcome_ = Outcome::Disconnected;
+    Status s = target_.Halt();
+    if (!s) Error(s);
+    bool running = false;
+    while (!finished_) {
+        std::vector<rsp::Event> events;
+        if (!connection.Read(running ? kRunningPollMs : -1, &events)) {
+            Cleanup();
+            return Outcome::Disconnected;
+        }
+        for (const rsp::Event& e : events) {
+            if (e.kind == rsp::EventKind::Interrupt) {
+                if (running) {
+                    s = target_.Interrupt();
+                    if (!s) Error(s);
+                    running = false;
+                    connection.Send(kStopInterrupt);
+                }
+                continue;
+            }
+            if (running) continue;  // all-stop: nothing but Ctrl-C while the target runs
+            std::string reply;
+            bool binary = false, resumed = false;
+            Handle(e.payload, &reply, &binary, &resumed);
+            if (resumed) {
+                running = true;
+                continue;
+            }
+            if (!(finished_ && outcome_ == Outcome::Killed)) connection.Send(reply, binary);
+            if (noAckRequested_) {
+                connection.set_no_ack(true);  // from the packet after the OK
+                noAckRequested_ = false;
+            }
+            if (finished_) break;
+        }
+        if (running && !finished_) {
+            bool stopped = false;
+            s = target_.Poll(&stopped);
+            if (!s) Error(s);
+            if (stopped) {
+                running = false;
+                connection.Send(kStopTrap);
+            }
+        }
+    }
+    connection.Close();
+    return outcome_;
+}
+
+}  // namespace gdb

@@ -1,0 +1,74 @@
+// GDB remote serial protocol commands on one connection, over the target
+// of gdb_target.h. Framing lives in rsp_framing.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/arm7jtag-gdbserver/gdb_target.h"
+#include "tools/arm7jtag-gdbserver/rsp_framing.h"
+#include "tools/arm7jtag-gdbserver/tcp.h"
+
+namespace gdb {
+
+enum class DetachAction { Run, Halt, SysDown };
+
+struct ServerOptions {
+    DetachAction onDetach = DetachAction::Run;
+    bool verbose = false;
+};
+
+// One connection's framing state: acknowledgements, no-ack mode, resends.
+class Connection {
+public:
+    explicit Connection(TcpConnection tcp, bool verbose) : tcp_(std::move(tcp)), verbose_(verbose) {}
+    bool Send(const std::string& payload, bool binary = false);
+    // Waits up to timeoutMs for input; false when the peer has gone.
+    bool Read(int timeoutMs, std::vector<rsp::Event>* events);
+    void set_no_ack(bool on) { noAck_ = on; }
+    void Close() { tcp_.Close(); }
+
+private:
+    TcpConnection tcp_;
+    rsp::PacketDecoder decoder_;
+    std::string lastSent_;
+    bool noAck_ = false;
+    bool verbose_;
+};
+
+class GdbServer {
+public:
+    GdbServer(GdbTarget& target, ServerOptions options) : target_(target), options_(options) {}
+
+    enum class Outcome { Detached, Killed, Disconnected };
+    Outcome Serve(Connection& connection);
+
+    // One packet; *reply is what to send unless the target was resumed
+    // (then *resumed is true and the stop reply comes later).
+    void Handle(const std::string& packet, std::string* reply, bool* binary, bool* resumed);
+
+private:
+    std::string HandleQuery(const std::string& packet, bool* binary);
+    std::string HandleMonitor(const std::string& command);
+    std::string ReadRegisters();
+    std::string WriteRegisters(const std::string& hex);
+    std::string ReadRegister(const std::string& args);
+    std::string WriteRegister(const std::string& args);
+    std::string ReadMemory(const std::string& args);
+    std::string WriteMemory(const std::string& args, bool binary);
+    std::string Breakpoint(const std::string& packet);
+    bool Resume(const std::string& packet, std::string* error);
+    std::string Error(const tools::Status& s);
+    std::string EncodeWord(std::uint32_t v) const;
+    void Cleanup();
+
+    GdbTarget& target_;
+    ServerOptions options_;
+    Connection* connection_ = nullptr;
+    bool noAckRequested_ = false;
+    Outcome outcome_ = Outcome::Disconnected;
+    bool finished_ = false;
+};
+
+}  // namespace gdb

@@ -1,0 +1,237 @@
+#include "tools/arm7jtag-gdbserver/gdb_target.h"
+
+#include "tools/arm7jtag-gdbserver/target_xml.h"
+#include "tools/common/numbers.h"
+#include "tools/common/target_memory.h"
+
+namespace gdb {
+
+using tools::Status;
+
+namespace {
+
+// The instruction word the library's breakpoint unit stops on, wherever it
+// is fetched; a Thumb fetch compares only its halfword, so the halfword
+// 0xBEBE stops Thumb code. The bytes are the same in either byte order.
+constexpr std::uint8_t kBreakPatternByte = 0xBE;
+constexpr int kKindThumb = 2;
+constexpr int kKindArm = 4;
+constexpr int kCpsrIndex = 16;
+
+const char* const kCoreNames[16] = {"r0", "r1", "r2", "r3",  "r4",  "r5", "r6", "r7",
+                                    "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
+
+}  // namespace
+
+GdbTarget::GdbTarget(tools::JtagClient& client) : client_(client) {}
+
+Status GdbTarget::Halt() {
+    regs_.reset();
+    tools::TargetStatus st = client_.GetStatus();
+    if (st.halted()) return Status::Ok();
+    if (st.session() == tools::kSessionRunning) return StopSession();
+    return client_.Attach(client_.big_endian());
+}
+
+Status GdbTarget::Registers(std::array<std::uint32_t, 17>* regs) {
+    if (!regs_) {
+        std::vector<std::uint32_t> words;
+        Status s = client_.ReadBank("usr", &words);
+        if (!s) return s;
+        if (words.size() != 17) return Status::Fail("register bank of " + std::to_string(words.size()) + " words");
+        std::array<std::uint32_t, 17> r{};
+        for (std::size_t i = 0; i < r.size(); ++i) r[i] = words[i];
+        regs_ = r;
+    }
+    *regs = *regs_;
+    return Status::Ok();
+}
+
+Status GdbTarget::WriteRegister(int regno, std::uint32_t value) {
+    std::string name;
+    if (regno >= 0 && regno < 16) name = kCoreNames[regno];
+    else if (regno == kRegCpsr) name = "cpsr";
+    else if (regno >= kRegFirstFpa && regno <= kRegFps) return Status::Ok();  // no FPA on this core
+    else return Status::Fail("no register " + std::to_string(regno));
+    regs_.reset();
+    return client_.SetRegister(name, value);
+}
+
+Status GdbTarget::ReadMemory(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes) {
+    return tools::ReadTarget(client_, address, length, bytes);
+}
+
+Status GdbTarget::WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    return tools::WriteTarget(client_, address, bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
+}
+
+bool GdbTarget::HaltedInThumb() {
+    std::array<std::uint32_t, 17> r{};
+    return Registers(&r) && (r[kCpsrIndex] & kCpsrThumb) != 0;
+}
+
+Status GdbTarget::InsertBreak(BreakType type, std::uint32_t address, int kind) {
+    if (type == BreakType::Hardware) {
+        if (hardwareBreak_ && *hardwareBreak_ != address)
+            return Status::Fail("the one hardware breakpoint is in use at " + tools::Hex32(*hardwareBreak_));
+        Status s = client_.SetHardwareBreak(address & ~1u);
+        if (s) hardwareBreak_ = address;
+        return s;
+    }
+    if (kind != kKindArm && kind != kKindThumb) return Status::Fail("breakpoint kind " + std::to_string(kind));
+    if (address % static_cast<std::uint32_t>(kind) != 0) return Status::Fail("misaligned breakpoint");
+    if (softwareBreaks_.count(address) != 0) return Status::Ok();
+    SoftwareBreak b{kind, false, 0, {}};
+    if (kind == kKindArm && !HaltedInThumb()) {
+        // An ARM breakpoint while the core is in ARM state is the library's own.
+        Status s = client_.SetSoftwareBreak(address, &b.replaced);
+        if (!s) return s;
+        b.library = true;
+    } else {
+        // Otherwise the pattern is put in place of exactly the instruction,
+        // so a neighbour in the same word keeps its bytes.
+        Status s = tools::ReadTarget(client_, address, static_cast<std::uint32_t>(kind), &b.saved);
+        if (!s) return s;
+        std::vector<std::uint8_t> pattern(static_cast<std::size_t>(kind), kBreakPatternByte);
+        s = WriteMemory(address, pattern);
+        if (!s) return s;
+    }
+    softwareBreaks_[address] = b;
+    return Status::Ok();
+}
+
+Status GdbTarget::RemoveBreak(BreakType type, std::uint32_t address, int kind) {
+    (void)kind;
+    if (type == BreakType::Hardware) {
+        if (hardwareBreak_ != address) return Status::Ok();
+        hardwareBreak_.reset();
+        return client_.ClearHardwareBreak();
+    }
+    auto it = softwareBreaks_.find(address);
+    if (it == softwareBreaks_.end()) return Status::Ok();
+    SoftwareBreak b = it->second;
+    softwareBreaks_.erase(it);
+    if (b.library) return client_.ClearSoftwareBreak(address, b.replaced);
+    return WriteMemory(address, b.saved);
+}
+
+Status GdbTarget::RemoveAllBreaks() {
+    Status first = Status::Ok();
+    while (!softwareBreaks_.empty()) {
+        auto it = softwareBreaks_.begin();
+        Status s = RemoveBreak(BreakType::Software, it->first, it->second.kind);
+        if (!s && first) first = s;
+    }
+    if (hardwareBreak_) {
+        Status s = RemoveBreak(BreakType::Hardware, *hardwareBreak_, 0);
+        if (!s && first) first = s;
+    }
+    return first;
+}
+
+Status GdbTarget::Resume() {
+    regs_.reset();
+    Status s = client_.Run();
+    running_ = s.ok();
+    return s;
+}
+
+Status GdbTarget::StartStep() {
+    std::array<std::uint32_t, 17> r{};
+    Status s = Registers(&r);
+    if (!s) return s;
+    CpuState cpu;
+    for (int i = 0; i < 16; ++i) cpu.r[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)];
+    cpu.cpsr = r[kCpsrIndex];
+    NextPc next;
+    if (!ComputeNextPc(cpu, *this, &next))
+        return Status::Fail("cannot read the instruction at " + tools::Hex32(cpu.r[15]));
+    // The hardware unit serves the step; GDB's own hardware breakpoint goes
+    // back in when the step ends.
+    s = client_.SetHardwareBreak(next.address);
+    if (!s) return s;
+    stepping_ = true;
+    s = Resume();
+    if (!s) {
+        Status restored = FinishStep();
+        (void)restored;
+    }
+    return s;
+}
+
+Status GdbTarget::FinishStep() {
+    if (!stepping_) return Status::Ok();
+    stepping_ = false;
+    if (hardwareBreak_) return client_.SetHardwareBreak(*hardwareBreak_ & ~1u);
+    return client_.ClearHardwareBreak();
+}
+
+Status GdbTarget::StopSession() {
+    regs_.reset();
+    running_ = false;
+    Status s = client_.Stop();
+    Status f = FinishStep();
+    return s ? f : s;
+}
+
+Status GdbTarget::Poll(bool* stopped) {
+    *stopped = false;
+    if (!running_) {
+        *stopped = true;
+        return Status::Ok();
+    }
+    tools::TargetStatus st = client_.GetStatus();
+    if (st.session() != tools::kSessionRunning) {
+        running_ = false;
+        *stopped = true;
+        return FinishStep();
+    }
+    if (!st.dbgack()) return Status::Ok();
+    *stopped = true;
+    return StopSession();
+}
+
+Status GdbTarget::Interrupt() {
+    if (!running_) return Status::Ok();
+    return StopSession();
+}
+
+Status GdbTarget::Reset() {
+    regs_.reset();
+    running_ = false;
+    stepping_ = false;
+    return client_.Reset();
+}
+
+Status GdbTarget::SysDown() {
+    Status s = RemoveAllBreaks();
+    regs_.reset();
+    running_ = false;
+    stepping_ = false;
+    Status d = client_.SysDown();
+    return s ? d : s;
+}
+
+bool GdbTarget::Read32(std::uint32_t address, std::uint32_t* value) {
+    std::vector<std::uint8_t> b;
+    if (!tools::ReadTarget(client_, address, 4, &b)) return false;
+    *value = big_endian() ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
+                          : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
+    return true;
+}
+
+bool GdbTarget::Read16(std::uint32_t address, std::uint16_t* value) {
+    std::vector<std::uint8_t> b;
+    if (!tools::ReadTarget(client_, address, 2, &b)) return false;
+    *value = static_cast<std::uint16_t>(big_endian() ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]));
+    return true;
+}
+
+bool GdbTarget::Spsr(std::uint32_t* value) {
+    std::vector<std::uint32_t> w;
+    if (!client_.ReadRegisters({"spsr"}, &w)) return false;
+    *value = w[0];
+    return true;
+}
+
+}  // namespace gdb

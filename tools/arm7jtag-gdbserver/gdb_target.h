@@ -1,0 +1,81 @@
+// The target as the GDB bridge sees it: registers in GDB's numbering,
+// memory, breakpoints, resume, single-step and halt, all through the
+// library's commands.
+//
+// The library leaves the session "running" when the core hits a breakpoint;
+// the bridge sees DBGACK in the status word and stops the session, which
+// takes the register snapshot at the stopping point.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/arm7jtag-gdbserver/next_pc.h"
+#include "tools/common/jtag_client.h"
+
+namespace gdb {
+
+enum class BreakType { Software, Hardware };
+
+class GdbTarget : public CpuReader {
+public:
+    explicit GdbTarget(tools::JtagClient& client);
+
+    // Brings the core to a halt for a new GDB connection, without resetting it.
+    tools::Status Halt();
+
+    // r0..r15 and cpsr (cpsr at index 16), from the snapshot.
+    tools::Status Registers(std::array<std::uint32_t, 17>* regs);
+    tools::Status WriteRegister(int regno, std::uint32_t value);
+
+    tools::Status ReadMemory(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes);
+    tools::Status WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+
+    // kind: 4 an ARM instruction, 2 a Thumb instruction.
+    tools::Status InsertBreak(BreakType type, std::uint32_t address, int kind);
+    tools::Status RemoveBreak(BreakType type, std::uint32_t address, int kind);
+    tools::Status RemoveAllBreaks();
+
+    tools::Status Resume();
+    tools::Status StartStep();
+    // *stopped becomes true when the core has stopped and the session has
+    // been halted at that point.
+    tools::Status Poll(bool* stopped);
+    tools::Status Interrupt();
+
+    tools::Status Reset();
+    tools::Status SysDown();
+
+    bool big_endian() const { return client_.big_endian(); }
+    tools::JtagClient& client() { return client_; }
+
+    // CpuReader for the next-PC decoder.
+    bool Read32(std::uint32_t address, std::uint32_t* value) override;
+    bool Read16(std::uint32_t address, std::uint16_t* value) override;
+    bool Spsr(std::uint32_t* value) override;
+
+private:
+    struct SoftwareBreak {
+        int kind;
+        bool library;                 // set by the library's breakpoint command
+        std::uint32_t replaced;       // library form: the word it replaced
+        std::vector<std::uint8_t> saved;  // patched form: the bytes under the pattern
+    };
+
+    tools::Status StopSession();
+    tools::Status FinishStep();
+    bool HaltedInThumb();
+
+    tools::JtagClient& client_;
+    std::optional<std::array<std::uint32_t, 17>> regs_;
+    std::map<std::uint32_t, SoftwareBreak> softwareBreaks_;
+    std::optional<std::uint32_t> hardwareBreak_;  // GDB's Z1
+    bool stepping_ = false;
+    bool running_ = false;
+};
+
+}  // namespace gdb

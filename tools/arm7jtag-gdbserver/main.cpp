@@ -1,0 +1,127 @@
+// arm7jtag-gdbserver — GDB's remote protocol on 127.0.0.1, over the driver.
+//
+//   arm7jtag-gdbserver --sim --port 3333
+//   gdb-multiarch -ex 'target remote 127.0.0.1:3333' fw.elf
+//
+// At start the interface is opened and the target attached (halted, PC 0).
+// "detach" removes the breakpoints and, by default, lets the target run;
+// "kill" removes them and releases the target (system down). The server ends
+// when GDB goes, unless --persist keeps it listening for the next one.
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/arm7jtag-gdbserver/gdb_server.h"
+#include "tools/common/library.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr std::uint16_t kDefaultPort = 3333;
+
+bool SetEnv(const std::string& name, const std::string& value) {
+#if defined(_WIN32)
+    return _putenv_s(name.c_str(), value.c_str()) == 0;
+#else
+    return setenv(name.c_str(), value.c_str(), 1) == 0;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool sim = false, bigEndian = false, persist = false, verbose = false;
+    unsigned port = kDefaultPort;
+    std::string lpt = "lpt1", library, onDetach = "run";
+    std::uint32_t config = 0;
+    std::vector<std::string> simOptions;
+
+    CLI::App app("arm7jtag-gdbserver: the GDB remote protocol on 127.0.0.1 for an ARM7TDMI target",
+                 "arm7jtag-gdbserver");
+    app.add_flag("--sim", sim, "use the simulated target (the -sim library beside this program)");
+    app.add_option("--port", port, "TCP port on 127.0.0.1 (default 3333; 0 picks a free one)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--lpt", lpt, "parallel port: lpt1, lpt2 or lpt3 (default lpt1)");
+    app.add_option("--config", config, "adapter configuration value, 0 to 127 (default 0)")->check(CLI::Range(0, 127));
+    app.add_option("--library", library, "load this library file instead");
+    app.add_option("--sim-opt", simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
+    app.add_flag("--big-endian", bigEndian, "the target is big-endian");
+    app.add_option("--on-detach", onDetach, "what detach leaves: run (default), halt or sysdown")
+        ->check(CLI::IsMember({"run", "halt", "sysdown"}));
+    app.add_flag("--persist", persist, "keep listening after GDB has gone");
+    app.add_flag("--verbose", verbose, "log every packet to stderr");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return kExitOk;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", e.what());
+        return kExitUsage;
+    }
+    for (char& c : lpt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lpt != "lpt1" && lpt != "lpt2" && lpt != "lpt3") {
+        std::fprintf(stderr, "arm7jtag-gdbserver: --lpt must be lpt1, lpt2 or lpt3\n");
+        return kExitUsage;
+    }
+    for (const std::string& o : simOptions) {
+        std::size_t eq = o.find('=');
+        if (eq == 0 || eq == std::string::npos) {
+            std::fprintf(stderr, "arm7jtag-gdbserver: --sim-opt expects KEY=VALUE\n");
+            return kExitUsage;
+        }
+        std::string key = o.substr(0, eq);
+        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (key.rfind("ARM7SIM_", 0) != 0) key = "ARM7SIM_" + key;
+        SetEnv(key, o.substr(eq + 1));
+        sim = true;
+    }
+
+    tools::Library lib;
+    std::string error;
+    std::string path = !library.empty() ? library : tools::ExecutableFolder() + tools::LibraryFileName(sim);
+    if (!lib.Load(path, &error)) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    tools::JtagClient client(lib.exports());
+    tools::Status s = client.Open(lpt, config);
+    if (s) s = client.Attach(bigEndian);
+    if (!s) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", s.message().c_str());
+        return kExitFailed;
+    }
+
+    gdb::TcpListener listener;
+    if (!listener.Listen(static_cast<std::uint16_t>(port), &error)) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(listener.port()));
+    std::fflush(stdout);
+
+    gdb::GdbTarget target(client);
+    gdb::ServerOptions options;
+    options.verbose = verbose;
+    options.onDetach = onDetach == "halt"      ? gdb::DetachAction::Halt
+                       : onDetach == "sysdown" ? gdb::DetachAction::SysDown
+                                               : gdb::DetachAction::Run;
+    gdb::GdbServer server(target, options);
+    do {
+        gdb::TcpConnection tcp;
+        if (!listener.Accept(&tcp, &error)) {
+            std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
+            return kExitFailed;
+        }
+        gdb::Connection connection(std::move(tcp), verbose);
+        gdb::GdbServer::Outcome outcome = server.Serve(connection);
+        std::printf("%s\n", outcome == gdb::GdbServer::Outcome::Detached ? "GDB detached"
+                            : outcome == gdb::GdbServer::Outcome::Killed ? "GDB killed the session"
+                                                                         : "GDB disconnected");
+        std::fflush(stdout);
+    } while (persist);
+    return kExitOk;
+}

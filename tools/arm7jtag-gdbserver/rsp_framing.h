@@ -1,0 +1,74 @@
+// GDB remote serial protocol framing, apart from what the packets mean.
+//
+// On the wire a packet is $payload#cc: cc the modulo-256 sum of the payload
+// bytes in two hex digits. Inside the payload '}' escapes the next byte
+// (XOR 0x20) and "x*n" repeats x another n - 29 times. Between packets GDB
+// sends '+' and '-' to acknowledge (until no-ack mode) and the byte 0x03 to
+// interrupt the running target.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rsp {
+
+constexpr char kPacketStart = '$';
+constexpr char kChecksumMark = '#';
+constexpr char kEscape = '}';
+constexpr char kRunLength = '*';
+constexpr char kAck = '+';
+constexpr char kNak = '-';
+constexpr char kInterrupt = 0x03;
+constexpr std::uint8_t kEscapeXor = 0x20;
+constexpr int kRunLengthBias = 29;
+
+// The largest packet body we take; a longer one is dropped and refused, so a
+// peer cannot make us grow without bound.
+constexpr std::size_t kMaxPacketBytes = 1 << 17;
+
+enum class EventKind {
+    Packet,       // payload holds the decoded body
+    Interrupt,    // the 0x03 byte
+    Ack,          // '+'
+    Nak,          // '-'
+    BadPacket,    // checksum wrong or body too long: answer '-'
+};
+
+struct Event {
+    EventKind kind;
+    std::string payload;
+};
+
+// Turns bytes, in whatever pieces they arrive, into events.
+class PacketDecoder {
+public:
+    void Feed(const char* data, std::size_t n, std::vector<Event>* events);
+    void Reset();
+
+private:
+    enum class State { Idle, Body, Checksum1, Checksum2 };
+    State state_ = State::Idle;
+    std::string body_;
+    std::uint8_t sum_ = 0;
+    int high_ = 0;
+    bool overflow_ = false;
+};
+
+std::uint8_t Checksum(std::string_view bytes);
+
+// Undoes escapes and run-length encoding of a packet body.
+std::string DecodeBody(std::string_view body);
+
+// A whole packet ready to send. Text replies are run-length encoded; binary
+// replies (memory, qXfer data) are escaped instead.
+std::string FramePacket(std::string_view payload, bool binary = false);
+
+std::string ToHex(const std::uint8_t* bytes, std::size_t n);
+std::string ToHex(std::string_view text);
+// False (and *bytes unspecified) unless hex is an even count of hex digits.
+bool FromHex(std::string_view hex, std::vector<std::uint8_t>* bytes);
+
+}  // namespace rsp

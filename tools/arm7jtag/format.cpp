@@ -1,0 +1,132 @@
+#include "tools/arm7jtag/format.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "tools/common/jtag_client.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::uint32_t kPsrN = 1u << 31, kPsrZ = 1u << 30, kPsrC = 1u << 29, kPsrV = 1u << 28;
+constexpr std::uint32_t kPsrI = 1u << 7, kPsrF = 1u << 6, kPsrT = 1u << 5;
+constexpr std::uint32_t kPsrModeMask = 0x1F;
+
+const char* ModeName(std::uint32_t mode) {
+    switch (mode) {
+        case 0x10: return "usr";
+        case 0x11: return "fiq";
+        case 0x12: return "irq";
+        case 0x13: return "svc";
+        case 0x17: return "abt";
+        case 0x1B: return "und";
+        case 0x1F: return "sys";
+        default: return "invalid";
+    }
+}
+
+std::vector<std::string> Suffixed(std::initializer_list<const char*> regs, const std::string& mode) {
+    std::vector<std::string> v;
+    for (const char* r : regs) v.push_back(std::string(r) + "_" + mode);
+    return v;
+}
+
+}  // namespace
+
+std::string HexDump(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    char buf[16];
+    for (std::size_t line = 0; line < bytes.size(); line += 16) {
+        std::snprintf(buf, sizeof buf, "%08x:", static_cast<unsigned>(address + line));
+        out += buf;
+        std::string ascii;
+        for (std::size_t i = 0; i < 16; ++i) {
+            if (i == 8) out += ' ';
+            if (line + i < bytes.size()) {
+                std::uint8_t b = bytes[line + i];
+                std::snprintf(buf, sizeof buf, " %02x", b);
+                out += buf;
+                ascii += std::isprint(b) ? static_cast<char>(b) : '.';
+            } else {
+                out += "   ";
+            }
+        }
+        out += "  |" + ascii + "|\n";
+    }
+    return out;
+}
+
+std::vector<std::string> BankRegisterNames(const std::string& keyword) {
+    std::vector<std::string> core = {"r0", "r1", "r2", "r3", "r4",  "r5", "r6", "r7", "r8",
+                                     "r9", "r10", "r11", "r12", "sp", "lr", "pc", "cpsr"};
+    if (keyword == "usr") return core;
+    if (keyword == "cur") {
+        core.push_back("spsr");
+        return core;
+    }
+    if (keyword == "fiq") return Suffixed({"r8", "r9", "r10", "r11", "r12", "r13", "r14", "spsr"}, "fiq");
+    if (keyword == "irq" || keyword == "svc" || keyword == "abt" || keyword == "und")
+        return Suffixed({"r13", "r14", "spsr"}, keyword);
+    return {};
+}
+
+std::string FormatRegisters(const std::vector<std::string>& names, const std::vector<std::uint32_t>& values) {
+    std::string out;
+    char buf[64];
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        bool psr = names[i].find("psr") != std::string::npos;
+        if (psr) {
+            if (column != 0) out += '\n';
+            std::snprintf(buf, sizeof buf, "%-8s 0x%08x  ", names[i].c_str(), values[i]);
+            out += buf + DescribePsr(values[i]) + "\n";
+            column = 0;
+            continue;
+        }
+        std::snprintf(buf, sizeof buf, "%-8s 0x%08x", names[i].c_str(), values[i]);
+        out += buf;
+        column = (column + 1) % 4;
+        out += column == 0 ? "\n" : "   ";
+    }
+    if (column != 0) out += '\n';
+    return out;
+}
+
+std::string DescribePsr(std::uint32_t psr) {
+    std::string s;
+    s += (psr & kPsrN) ? 'N' : 'n';
+    s += (psr & kPsrZ) ? 'Z' : 'z';
+    s += (psr & kPsrC) ? 'C' : 'c';
+    s += (psr & kPsrV) ? 'V' : 'v';
+    s += ' ';
+    s += (psr & kPsrI) ? 'I' : 'i';
+    s += (psr & kPsrF) ? 'F' : 'f';
+    s += (psr & kPsrT) ? " Thumb" : " ARM";
+    s += std::string(" mode ") + ModeName(psr & kPsrModeMask);
+    return s;
+}
+
+std::string DescribeStatus(std::uint32_t word) {
+    tools::TargetStatus st{word};
+    char buf[160];
+    // The core state means something only while the core is halted: a
+    // parked TAP reads the debug status as all ones.
+    std::string state = st.halted() ? (st.thumb() ? ", Thumb state" : ", ARM state") : "";
+    std::snprintf(buf, sizeof buf, "0x%08x (DBGACK %d%s, session 0x%x: %s)", word, st.dbgack() ? 1 : 0,
+                  state.c_str(), static_cast<unsigned>(st.session()), tools::SessionName(st.session()));
+    return buf;
+}
+
+std::string DescribeCableLines(int lines) {
+    switch (lines) {
+        case -1: return "-1 (no port selected)";
+        case 3: return "3 (both sense lines present)";
+        case 2: return "2 (fault: line 0 missing)";
+        case 1: return "1 (fault: line 1 missing)";
+        case 0: return "0 (fault: no sense line present)";
+        default: return std::to_string(lines) + " (unexpected value)";
+    }
+}
+
+}  // namespace cli

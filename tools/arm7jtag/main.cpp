@@ -1,0 +1,172 @@
+// arm7jtag — the driver library from a terminal.
+//
+//   arm7jtag --sim attach download fw.elf --verify break main run wait regs mem 0x8000 64 sysdown
+//
+// Global options come first, then subcommands that run in order in one
+// session. Exit status: 0 success, 1 a command failed (the library's message
+// is printed), 2 bad arguments, 130 interrupted by Ctrl-C.
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/arm7jtag/steps.h"
+#include "tools/common/console.h"
+#include "tools/common/library.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+constexpr std::uint32_t kConfigMax = 0x7F;  // the adapter uses the low 7 bits
+
+struct Globals {
+    bool sim = false;
+    std::string port = "lpt1";
+    std::uint32_t config = 0;
+    std::string library;
+    std::vector<std::string> simOptions;
+    std::string symbols;
+    bool noProgress = false;
+};
+
+bool TakesValue(const std::string& option) {
+    return option == "--port" || option == "--config" || option == "--library" || option == "--sim-opt" ||
+           option == "--symbols";
+}
+
+bool SetEnv(const std::string& name, const std::string& value) {
+#if defined(_WIN32)
+    return _putenv_s(name.c_str(), value.c_str()) == 0;
+#else
+    return setenv(name.c_str(), value.c_str(), 1) == 0;
+#endif
+}
+
+// --sim-opt KEY=VALUE reaches the simulated target as ARM7SIM_KEY=VALUE.
+bool PassSimOption(const std::string& option, std::string* error) {
+    std::size_t eq = option.find('=');
+    if (eq == 0 || eq == std::string::npos) {
+        *error = "--sim-opt expects KEY=VALUE, got " + option;
+        return false;
+    }
+    std::string key = option.substr(0, eq);
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (key.rfind("ARM7SIM_", 0) != 0) key = "ARM7SIM_" + key;
+    if (!SetEnv(key, option.substr(eq + 1))) {
+        *error = "cannot set " + key;
+        return false;
+    }
+    return true;
+}
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "arm7jtag: %s\n(try arm7jtag --help)\n", message.c_str());
+    return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::size_t first = 0;
+    while (first < words.size() && !cli::IsSubcommand(words[first])) first += TakesValue(words[first]) ? 2 : 1;
+    if (first > words.size()) first = words.size();
+
+    Globals g;
+    CLI::App app("arm7jtag: ARM7TDMI JTAG debugging on the parallel-port cable, or on the simulated target",
+                 "arm7jtag");
+    app.add_flag("--sim", g.sim, "use the simulated target (the -sim library beside this program)");
+    app.add_option("--port", g.port, "parallel port: lpt1, lpt2 or lpt3 (default lpt1)");
+    app.add_option("--config", g.config, "adapter configuration value, 0 to 127 (default 0)");
+    app.add_option("--library", g.library, "load this library file instead");
+    app.add_option("--sim-opt", g.simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
+    app.add_option("--symbols", g.symbols, "ELF file whose symbols break and clear may name");
+    app.add_flag("--no-progress", g.noProgress, "no progress bar for transfers");
+    app.footer(cli::SubcommandSummary());
+    std::vector<std::string> globalArgs(words.rbegin() + static_cast<std::ptrdiff_t>(words.size() - first),
+                                        words.rend());
+    try {
+        app.parse(globalArgs);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return kExitOk;
+    } catch (const CLI::ParseError& e) {
+        return Usage(e.what());
+    }
+
+    std::string lowered = g.port;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lowered != "lpt1" && lowered != "lpt2" && lowered != "lpt3") return Usage("--port must be lpt1, lpt2 or lpt3");
+    if (g.config > kConfigMax) return Usage("--config must be 0 to 127");
+    if (first == words.size()) return Usage("no subcommand given");
+
+    tools::Image symbolImage;
+    if (!g.symbols.empty()) {
+        tools::Status s = tools::LoadImageFile(g.symbols, 0, &symbolImage);
+        if (!s) return Usage(s.message());
+        if (!symbolImage.elf) return Usage(g.symbols + " is not an ELF file");
+    }
+
+    // Parse every subcommand before touching the target.
+    cli::StepParser parser(g.symbols.empty() ? nullptr : &symbolImage);
+    std::vector<cli::Step> steps;
+    for (std::size_t i = first; i < words.size();) {
+        std::size_t end = i + 1;
+        while (end < words.size() && !cli::IsSubcommand(words[end])) ++end;
+        std::vector<std::string> segment(words.begin() + static_cast<std::ptrdiff_t>(i),
+                                         words.begin() + static_cast<std::ptrdiff_t>(end));
+        cli::Step step;
+        std::string error;
+        bool help = false;
+        if (!parser.Parse(segment, &step, &error, &help)) return help ? kExitOk : Usage(error);
+        steps.push_back(std::move(step));
+        i = end;
+    }
+
+    std::string error;
+    for (const std::string& o : g.simOptions)
+        if (!PassSimOption(o, &error)) return Usage(error);
+    if (!g.simOptions.empty()) g.sim = true;
+
+    tools::Library library;
+    std::string path = !g.library.empty() ? g.library : tools::ExecutableFolder() + tools::LibraryFileName(g.sim);
+    if (!library.Load(path, &error)) {
+        std::fprintf(stderr, "arm7jtag: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    tools::InstallInterruptHandler();
+    tools::JtagClient client(library.exports());
+    cli::Session session(client, stdout, !g.noProgress);
+
+    int rc = kExitOk;
+    tools::Status s = client.Open(lowered, g.config);
+    if (!s) {
+        std::fprintf(stderr, "arm7jtag: open %s: %s\n", lowered.c_str(), s.message().c_str());
+        return kExitFailed;
+    }
+    for (cli::Step& step : steps) {
+        s = step.run ? step.run(session) : session.Info(library.path());
+        std::fflush(stdout);
+        if (!s) {
+            std::fprintf(stderr, "arm7jtag: %s\n", s.message().c_str());
+            rc = tools::Interrupted() ? kExitInterrupted : kExitFailed;
+            break;
+        }
+        if (tools::Interrupted()) {
+            rc = kExitInterrupted;
+            break;
+        }
+    }
+    tools::ClearInterrupt();
+    s = session.Finish();
+    if (!s) {
+        std::fprintf(stderr, "arm7jtag: %s\n", s.message().c_str());
+        if (rc == kExitOk) rc = kExitFailed;
+    }
+    return rc;
+}

@@ -1,0 +1,272 @@
+#include "tools/arm7jtag/session.h"
+
+#include <chrono>
+#include <thread>
+
+#include "tools/arm7jtag/format.h"
+#include "tools/common/numbers.h"
+#include "tools/common/target_memory.h"
+
+namespace cli {
+
+using tools::Status;
+
+namespace {
+
+constexpr auto kWaitPollInterval = std::chrono::milliseconds(1);
+
+Status Context(const char* what, Status s) {
+    if (s) return s;
+    return Status::Fail(std::string(what) + ": " + s.message());
+}
+
+}  // namespace
+
+Session::Session(tools::JtagClient& client, std::FILE* out, bool progress)
+    : client_(client), out_(out), progress_(stderr, progress) {
+    client_.set_observer(&progress_);
+}
+
+Status Session::Info(const std::string& libraryPath) {
+    std::string name, version;
+    Status s = client_.Name(&name);
+    if (!s) return Context("info", s);
+    s = client_.Version(&version);
+    if (!s) return Context("info", s);
+    std::fprintf(out_, "library    %s\nprocessor  %s\nversion    %s\ncable      %s\nstatus     %s\n",
+                 libraryPath.c_str(), name.c_str(), version.c_str(),
+                 DescribeCableLines(client_.CableLines()).c_str(),
+                 DescribeStatus(client_.GetStatus().word).c_str());
+    return s;
+}
+
+Status Session::Attach(bool bigEndian) {
+    Status s = client_.Attach(bigEndian);
+    if (!s) return Context("attach", s);
+    std::fprintf(out_, "attached (%s-endian target), status %s\n", bigEndian ? "big" : "little",
+                 DescribeStatus(client_.GetStatus().word).c_str());
+    return s;
+}
+
+Status Session::Registers(const std::string& bank) {
+    std::vector<std::uint32_t> words;
+    Status s = client_.ReadBank(bank, &words);
+    if (!s) return Context("regs", s);
+    std::vector<std::string> names = BankRegisterNames(bank);
+    if (words.size() != names.size())
+        return Status::Fail("regs: the library returned " + std::to_string(words.size()) + " words for bank " + bank);
+    std::fputs(FormatRegisters(names, words).c_str(), out_);
+    return s;
+}
+
+Status Session::ReadRegister(const std::string& name) {
+    std::vector<std::uint32_t> words;
+    Status s = client_.ReadRegisters({name}, &words);
+    if (!s) return Context(("reg " + name).c_str(), s);
+    std::fputs(FormatRegisters({name}, words).c_str(), out_);
+    return s;
+}
+
+Status Session::WriteRegister(const std::string& name, std::uint32_t value) {
+    Status s = client_.SetRegister(name, value);
+    if (!s) return Context(("reg " + name).c_str(), s);
+    std::fprintf(out_, "%s <- %s\n", name.c_str(), tools::Hex32(value).c_str());
+    return s;
+}
+
+Status Session::DumpMemory(std::uint32_t address, std::uint32_t length) {
+    std::vector<std::uint8_t> bytes;
+    Status s = tools::ReadTarget(client_, address, length, &bytes);
+    if (!s) return Context("mem", s);
+    std::fputs(HexDump(address, bytes).c_str(), out_);
+    return s;
+}
+
+Status Session::WriteFile(std::uint32_t address, const std::vector<std::uint8_t>& bytes, bool verify) {
+    Status s = tools::WriteTarget(client_, address, bytes.data(), static_cast<std::uint32_t>(bytes.size()), verify);
+    if (!s) return Context("write", s);
+    std::fprintf(out_, "wrote %zu bytes at %s%s\n", bytes.size(), tools::Hex32(address).c_str(),
+                 verify ? ", verified" : "");
+    return s;
+}
+
+Status Session::Download(const tools::Image& image, std::optional<std::uint32_t> entry, bool verify) {
+    std::uint32_t pc = entry.value_or(image.entry);
+    for (const tools::Segment& seg : image.segments) {
+        // Every download sets the PC to the entry, so each piece carries it.
+        Status s = client_.Download(seg.address, pc, seg.bytes.data(), static_cast<std::uint32_t>(seg.bytes.size()),
+                                    verify);
+        if (!s) return Context("download", s);
+        std::fprintf(out_, "loaded %zu bytes at %s%s\n", seg.bytes.size(), tools::Hex32(seg.address).c_str(),
+                     verify ? ", verified" : "");
+    }
+    std::fprintf(out_, "entry point %s\n", tools::Hex32(pc).c_str());
+    return Status::Ok();
+}
+
+Status Session::Break(std::uint32_t address, bool hardware) {
+    if (hardware) {
+        Status s = client_.SetHardwareBreak(address);
+        if (!s) return Context("break", s);
+        hardwareBreak_ = address;
+        std::fprintf(out_, "hardware breakpoint at %s\n", tools::Hex32(address).c_str());
+        return s;
+    }
+    if (softwareBreaks_.count(address) != 0) {
+        std::fprintf(out_, "software breakpoint at %s already set\n", tools::Hex32(address).c_str());
+        return Status::Ok();
+    }
+    std::uint32_t replaced = 0;
+    Status s = client_.SetSoftwareBreak(address, &replaced);
+    if (!s) return Context("break", s);
+    softwareBreaks_[address] = replaced;
+    std::fprintf(out_, "software breakpoint at %s (replaced %s)\n", tools::Hex32(address).c_str(),
+                 tools::Hex32(replaced).c_str());
+    return s;
+}
+
+Status Session::Clear(std::uint32_t address) {
+    auto it = softwareBreaks_.find(address);
+    if (it != softwareBreaks_.end()) {
+        Status s = client_.ClearSoftwareBreak(address, it->second);
+        if (!s) return Context("clear", s);
+        softwareBreaks_.erase(it);
+        std::fprintf(out_, "software breakpoint at %s cleared\n", tools::Hex32(address).c_str());
+        return s;
+    }
+    if (hardwareBreak_ == address) {
+        Status s = client_.ClearHardwareBreak();
+        if (!s) return Context("clear", s);
+        hardwareBreak_.reset();
+        std::fprintf(out_, "hardware breakpoint at %s cleared\n", tools::Hex32(address).c_str());
+        return s;
+    }
+    return Status::Fail("clear: no breakpoint at " + tools::Hex32(address));
+}
+
+Status Session::Run() {
+    Status s = client_.Run();
+    if (!s) return Context("run", s);
+    std::fprintf(out_, "running\n");
+    return s;
+}
+
+Status Session::ReadPc(std::uint32_t* pc) {
+    std::vector<std::uint32_t> words;
+    Status s = client_.ReadRegisters({"pc"}, &words);
+    if (s) *pc = words[0];
+    return s;
+}
+
+Status Session::Stop() {
+    Status s = client_.Stop();
+    if (!s) return Context("stop", s);
+    std::uint32_t pc = 0;
+    s = ReadPc(&pc);
+    if (!s) return Context("stop", s);
+    std::fprintf(out_, "halted at %s\n", tools::Hex32(pc).c_str());
+    return s;
+}
+
+Status Session::Wait(int timeoutMs) {
+    auto start = std::chrono::steady_clock::now();
+    tools::TargetStatus st = client_.GetStatus();
+    if (st.session() != tools::kSessionRunning) {
+        if (st.halted()) {
+            std::fprintf(out_, "target is halted\n");
+            return Status::Ok();
+        }
+        return Status::Fail(std::string("wait: the target is not running (") + tools::SessionName(st.session()) + ")");
+    }
+    while (!(st = client_.GetStatus()).dbgack()) {
+        if (tools::Interrupted()) return Status::Fail("wait: interrupted");
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
+            return Status::Fail("wait: the target is still running after " + std::to_string(timeoutMs) + " ms");
+        std::this_thread::sleep_for(kWaitPollInterval);
+    }
+    // The core sits in debug state; the session follows it with a stop,
+    // which also takes the register snapshot at the stopping point.
+    Status s = client_.Stop();
+    if (!s) return Context("wait", s);
+    std::uint32_t pc = 0;
+    s = ReadPc(&pc);
+    if (!s) return Context("wait", s);
+    bool atBreak = softwareBreaks_.count(pc) != 0 || hardwareBreak_ == pc;
+    std::fprintf(out_, "halted at %s%s\n", tools::Hex32(pc).c_str(), atBreak ? " (breakpoint)" : "");
+    return s;
+}
+
+Status Session::AddRegion(std::uint64_t start, std::uint64_t length, tools::RegionProperty property) {
+    Status s = client_.AddRegion(start, length, property);
+    return Context("map add", s);
+}
+
+Status Session::ListRegions() {
+    std::string listing;
+    Status s = client_.ListRegions(&listing);
+    if (!s) return Context("map list", s);
+    // The library ends its lines with CR LF.
+    std::string text;
+    for (char c : listing)
+        if (c != '\r') text += c;
+    std::fputs(text.c_str(), out_);
+    return s;
+}
+
+Status Session::ClearSoftwareBreaks() {
+    if (softwareBreaks_.empty()) return Status::Ok();
+    Status first = Status::Ok();
+    for (auto it = softwareBreaks_.begin(); it != softwareBreaks_.end();) {
+        Status s = client_.ClearSoftwareBreak(it->first, it->second);
+        if (!s && first) first = Status::Fail("clearing the breakpoint at " + tools::Hex32(it->first) + ": " + s.message());
+        it = softwareBreaks_.erase(it);
+    }
+    return first;
+}
+
+Status Session::SysDown() {
+    if (!softwareBreaks_.empty() && client_.GetStatus().session() == tools::kSessionRunning) {
+        Status s = client_.Stop();
+        if (!s) return Context("sysdown", s);
+    }
+    Status cleared = ClearSoftwareBreaks();
+    hardwareBreak_.reset();  // the release turns both watchpoint units off
+    Status s = client_.SysDown();
+    if (!s) return Context("sysdown", s);
+    if (!cleared) return Context("sysdown", cleared);
+    std::fprintf(out_, "system down: the target runs from address 0\n");
+    return s;
+}
+
+Status Session::Reset() {
+    if (!softwareBreaks_.empty()) {
+        if (client_.GetStatus().session() == tools::kSessionRunning) {
+            Status s = client_.Stop();
+            if (!s) return Context("reset", s);
+        }
+        Status s = ClearSoftwareBreaks();
+        if (!s) return Context("reset", s);
+    }
+    Status s = client_.Reset();
+    if (!s) return Context("reset", s);
+    std::fprintf(out_, "reset: target attached and halted at 0x00000000\n");
+    return s;
+}
+
+Status Session::Finish() {
+    if (softwareBreaks_.empty()) return Status::Ok();
+    bool running = client_.GetStatus().session() == tools::kSessionRunning;
+    if (running) {
+        Status s = client_.Stop();
+        if (!s) return Context("clearing breakpoints", s);
+    }
+    Status s = ClearSoftwareBreaks();
+    if (!s) return Context("clearing breakpoints", s);
+    if (running) {
+        s = client_.Run();
+        if (!s) return Context("clearing breakpoints", s);
+    }
+    return s;
+}
+
+}  // namespace cli

@@ -1,0 +1,57 @@
+// One command-line session on the target: the operations the subcommands
+// run, in order, on one opened interface.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/common/console.h"
+#include "tools/common/image.h"
+#include "tools/common/jtag_client.h"
+
+namespace cli {
+
+class Session {
+public:
+    Session(tools::JtagClient& client, std::FILE* out, bool progress);
+
+    tools::Status Info(const std::string& libraryPath);
+    tools::Status Attach(bool bigEndian);
+    tools::Status Registers(const std::string& bank);
+    tools::Status ReadRegister(const std::string& name);
+    tools::Status WriteRegister(const std::string& name, std::uint32_t value);
+    tools::Status DumpMemory(std::uint32_t address, std::uint32_t length);
+    tools::Status WriteFile(std::uint32_t address, const std::vector<std::uint8_t>& bytes, bool verify);
+    tools::Status Download(const tools::Image& image, std::optional<std::uint32_t> entry, bool verify);
+    tools::Status Break(std::uint32_t address, bool hardware);
+    tools::Status Clear(std::uint32_t address);
+    tools::Status Run();
+    tools::Status Stop();
+    // Waits until the core has stopped (DBGACK), then stops the session so
+    // the registers can be read. timeoutMs < 0 waits until Ctrl-C.
+    tools::Status Wait(int timeoutMs);
+    tools::Status AddRegion(std::uint64_t start, std::uint64_t length, tools::RegionProperty property);
+    tools::Status ListRegions();
+    tools::Status SysDown();
+    tools::Status Reset();
+
+    // Puts back every software breakpoint's word before the tool exits; a
+    // running target is stopped for it and then left running again.
+    tools::Status Finish();
+
+private:
+    tools::Status ClearSoftwareBreaks();
+    tools::Status ReadPc(std::uint32_t* pc);
+
+    tools::JtagClient& client_;
+    std::FILE* out_;
+    tools::ProgressBar progress_;
+    std::map<std::uint32_t, std::uint32_t> softwareBreaks_;  // address -> replaced word
+    std::optional<std::uint32_t> hardwareBreak_;
+};
+
+}  // namespace cli

@@ -1,0 +1,146 @@
+// A typed host API over the library's command records.
+//
+// Every call fills one command record at the offsets of the public header,
+// sends it through Dll_Jtag_Entry and reads the result record back. A failed
+// command returns the library's own message text; when the library gives none
+// the text names the command and its status. Memory transfers of 256 bytes
+// and more, and every download, run in the library's background worker: the
+// client clears the last error, starts the job and polls it to the end,
+// reporting progress and passing a break request on to the library.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "arm7jtag/arm7jtag.h"
+#include "tools/common/library.h"
+#include "tools/common/status.h"
+
+namespace tools {
+
+// Session states of the status word (bits 8 and up).
+enum SessionState : std::int32_t {
+    kSessionNone = 0xFF00,
+    kSessionOpening = 0x100,
+    kSessionSysDown = 0x200,
+    kSessionAttached = 0x300,
+    kSessionStopped = 0x400,
+    kSessionRunning = 0x500,
+};
+
+// Transfers of this many bytes and more run in the library's background worker.
+constexpr std::uint32_t kBackgroundThreshold = 256;
+
+// Memory region properties of command 85.
+enum RegionProperty : std::int32_t {
+    kRegionReadOnly = 0,
+    kRegionWriteOnly = 1,
+    kRegionReadWrite = 2,
+};
+
+struct TargetStatus {
+    std::uint32_t word = 0;
+    bool dbgack() const { return (word & JTAG_STATUS_DBGACK) != 0; }
+    bool thumb() const { return (word & JTAG_STATUS_THUMB) != 0; }
+    std::int32_t session() const { return static_cast<std::int32_t>(word >> JTAG_STATUS_SESSION_SHIFT); }
+    bool halted() const { return session() == kSessionAttached || session() == kSessionStopped; }
+};
+
+const char* SessionName(std::int32_t session);
+
+// Watches a background job: gets the progress in percent and is asked
+// whether the user wants it stopped.
+class TransferObserver {
+public:
+    virtual ~TransferObserver() = default;
+    virtual void Begin(const std::string& what) { (void)what; }
+    virtual void Progress(int percent) { (void)percent; }
+    virtual void End(bool ok) { (void)ok; }
+    virtual bool BreakRequested() { return false; }
+};
+
+// The raw 1240-byte command record.
+class CommandRecord {
+public:
+    CommandRecord(std::int32_t kind, std::int32_t code);
+    void Set32(std::size_t offset, std::uint32_t value);
+    void SetPointer(std::size_t offset, const void* p);
+    // Writes text zero-terminated into a slot of slotSize bytes; false (and
+    // nothing written) when it does not fit.
+    bool SetText(std::size_t offset, std::size_t slotSize, const std::string& text);
+    void SetBytes(std::size_t offset, const void* data, std::size_t n);
+    void* data() { return bytes_.data(); }
+    std::int32_t code() const;
+
+private:
+    std::array<std::uint8_t, JTAG_IN_MAX_SIZE> bytes_{};
+};
+
+struct Reply {
+    std::int32_t echo = 0;
+    std::int32_t status = 1;
+    std::int32_t length = 0;
+    std::array<std::uint8_t, JTAG_OUT_AREA_SIZE> area{};
+
+    // The text result, bounded by the area.
+    std::string Text() const;
+    // The n-th little-endian word of a binary result.
+    std::uint32_t Word(std::size_t n) const;
+};
+
+class JtagClient {
+public:
+    explicit JtagClient(const Exports& exports, std::int32_t kind = JTAG_KIND_LPT);
+
+    Reply Send(CommandRecord& record);
+
+    Status Name(std::string* name);
+    Status Version(std::string* version);
+    Status Open(const std::string& port, std::uint32_t config);
+    Status Attach(bool bigEndian);
+    Status SysDown();
+    Status Run();
+    Status Stop();
+    Status Reset();
+
+    Status SetHardwareBreak(std::uint32_t address);
+    Status ClearHardwareBreak();
+    // *replaced receives the 4 bytes the breakpoint replaced (little-endian),
+    // which ClearSoftwareBreak puts back.
+    Status SetSoftwareBreak(std::uint32_t address, std::uint32_t* replaced);
+    Status ClearSoftwareBreak(std::uint32_t address, std::uint32_t replaced);
+
+    Status SetRegister(const std::string& name, std::uint32_t value);
+    Status ReadBank(const std::string& keyword, std::vector<std::uint32_t>* words);
+    Status ReadRegisters(const std::vector<std::string>& names, std::vector<std::uint32_t>* words);
+    Status ReadIce(std::array<std::uint32_t, 16>* words);
+
+    // Plain memory commands; the library moves whole words (see target_memory.h
+    // for any address and length).
+    Status ReadMemory(std::uint32_t address, void* destination, std::uint32_t length);
+    Status WriteMemory(std::uint32_t address, const void* source, std::uint32_t length, bool verify);
+    Status Download(std::uint32_t load, std::uint32_t entry, const void* image, std::uint32_t length,
+                    bool verify);
+
+    Status AddRegion(std::uint64_t start, std::uint64_t length, RegionProperty property);
+    Status ListRegions(std::string* listing);
+
+    TargetStatus GetStatus();
+    int CableLines();
+
+    void set_observer(TransferObserver* observer) { observer_ = observer; }
+    bool big_endian() const { return bigEndian_; }
+
+private:
+    Status Check(const Reply& reply, const char* what) const;
+    Status RunJob(CommandRecord& record, const char* what);
+
+    Exports exports_;
+    std::int32_t kind_;
+    TransferObserver* observer_ = nullptr;
+    bool bigEndian_ = false;
+};
+
+}  // namespace tools

@@ -1,0 +1,107 @@
+#include "tools/common/library.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+#endif
+
+namespace tools {
+
+namespace {
+
+#if defined(_WIN32)
+void* OpenShared(const std::string& path, std::string* error) {
+    HMODULE h = LoadLibraryA(path.c_str());
+    if (h == nullptr) *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(h);
+}
+void* Symbol(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void CloseShared(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+#else
+void* OpenShared(const std::string& path, std::string* error) {
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) {
+        const char* why = dlerror();
+        *error = "cannot load " + path + (why != nullptr ? std::string(": ") + why : std::string());
+    }
+    return h;
+}
+void* Symbol(void* handle, const char* name) { return dlsym(handle, name); }
+void CloseShared(void* handle) { dlclose(handle); }
+#endif
+
+template <typename Fn>
+bool Resolve(void* handle, const char* name, Fn* out, std::string* error) {
+    void* p = Symbol(handle, name);
+    if (p == nullptr) {
+        *error = std::string("the library has no export ") + name;
+        return false;
+    }
+    *out = reinterpret_cast<Fn>(p);
+    return true;
+}
+
+}  // namespace
+
+std::string LibraryFileName(bool simulated) {
+#if defined(_WIN32)
+    return simulated ? "arm7jtag-sim.dll" : "arm7jtag.dll";
+#else
+    return simulated ? "libarm7jtag-sim.so" : "libarm7jtag.so";
+#endif
+}
+
+std::string ExecutableFolder() {
+#if defined(_WIN32)
+    char buf[MAX_PATH + 1];
+    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return "";
+    std::string p(buf, n);
+    std::size_t cut = p.find_last_of("\\/");
+#else
+    char buf[PATH_MAX + 1];
+    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0) return "";
+    std::string p(buf, static_cast<std::size_t>(n));
+    std::size_t cut = p.find_last_of('/');
+#endif
+    return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
+}
+
+Library::~Library() { Unload(); }
+
+bool Library::Load(const std::string& path, std::string* error) {
+    Unload();
+    void* h = OpenShared(path, error);
+    if (h == nullptr) return false;
+    Exports e;
+    bool ok = Resolve(h, "Dll_Jtag_Entry", &e.entry, error) &&
+              Resolve(h, "getDbgStatus", &e.dbgStatus, error) &&
+              Resolve(h, "getJtagProcess", &e.process, error) &&
+              Resolve(h, "setJtagProcessBreak", &e.processBreak, error) &&
+              Resolve(h, "jtagGetLastError", &e.lastError, error) &&
+              Resolve(h, "jtagClearLastError", &e.clearLastError, error);
+    if (!ok) {
+        *error += " (" + path + ")";
+        CloseShared(h);
+        return false;
+    }
+    handle_ = h;
+    exports_ = e;
+    path_ = path;
+    return true;
+}
+
+void Library::Unload() {
+    if (handle_ != nullptr) CloseShared(handle_);
+    handle_ = nullptr;
+    exports_ = Exports{};
+    path_.clear();
+}
+
+}  // namespace tools

@@ -1,0 +1,52 @@
+// Run-time binding to the driver library.
+//
+// The tools are hosts of the library like any debugger: they load it at run
+// time (the real-port build or the simulated-target build, both with the same
+// six exports) and call nothing else. The library must match the tool's word
+// size: both are 32-bit.
+#pragma once
+
+#include <string>
+
+#include "arm7jtag/arm7jtag.h"
+
+namespace tools {
+
+struct Exports {
+    void (ARM7JTAG_CALL* entry)(void*, void*) = nullptr;  // Dll_Jtag_Entry
+    int (ARM7JTAG_CALL* dbgStatus)(int) = nullptr;        // getDbgStatus
+    int (ARM7JTAG_CALL* process)() = nullptr;             // getJtagProcess
+    void (ARM7JTAG_CALL* processBreak)() = nullptr;       // setJtagProcessBreak
+    int (ARM7JTAG_CALL* lastError)() = nullptr;           // jtagGetLastError
+    void (ARM7JTAG_CALL* clearLastError)() = nullptr;     // jtagClearLastError
+};
+
+// File name of the library variant in the tool's own folder.
+std::string LibraryFileName(bool simulated);
+
+// Folder of the running executable, with a trailing separator ("" if unknown).
+std::string ExecutableFolder();
+
+class Library {
+public:
+    Library() = default;
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Loads the library at path and resolves the six exports. On failure the
+    // object stays unloaded and *error says why.
+    bool Load(const std::string& path, std::string* error);
+    void Unload();
+
+    bool loaded() const { return handle_ != nullptr; }
+    const Exports& exports() const { return exports_; }
+    const std::string& path() const { return path_; }
+
+private:
+    void* handle_ = nullptr;
+    Exports exports_;
+    std::string path_;
+};
+
+}  // namespace tools
