@@ -34,7 +34,7 @@ bool OpenPortAccessDevice() {
 // Elsewhere the grant is per address range (Linux ioperm), so it is asked
 // for at every open: lpt.ini may have moved the port since the last one.
 bool ArrangePortAccess(int index) {
-    if (platform::IsNtFamily()) {
+    if (platform::PortAccessNeedsDevice()) {
         if (g_portAccessReady) return true;
         if (!OpenPortAccessDevice()) return false;
     } else if (!platform::ArrangePortAccess(static_cast<std::uint16_t>(g_lptData[index]))) {

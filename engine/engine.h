@@ -1,6 +1,7 @@
 // The ARM7TDMI debug engine: everything that knows the core. The host's
 // dispatcher, worker and register commands call it; it calls only cable/
-// and platform/.
+// and platform/, and updates the host's transfer status values from the
+// memory transfers.
 //
 //   session_state.h  session state word, byte order
 //   result_codes.h   the engine's integer results

@@ -39,7 +39,7 @@ constexpr ScanStep kThumbToArm[] = {
     {arm::kThumbMovR0Pc, 0},  // MOV r0, pc
     {arm::kThumbStrR0R0, 0},  // STR r0, [r0]: first store executes, r0 on the bus next
     {arm::kThumbNop, 0},      // captured: the program's r0
-    {arm::kThumbBxPc, 0},     // BX pc: to ARM state (pc is word aligned plus 4)
+    {arm::kThumbBxPc, 0},     // BX pc: to ARM state, at this instruction + 4
     {arm::kThumbNop, 0},
     {arm::kThumbNop, 0},
     {arm::kNop, 0},           // refill in ARM state
@@ -61,8 +61,8 @@ constexpr ScanStep kResumeArm[] = {
 // then the first NOP below (P - 10) and the tagged one (P - 8); the branch
 // is at P - 6 and lands on P - 6 + 4 + 2 * 1.
 constexpr std::uint32_t kThumbBResumeOffset = 1;
-constexpr std::uint32_t kThumbBToResume =
-    (arm::kThumbB | kThumbBResumeOffset) * 0x00010001u;  // same halfword in both halves
+constexpr std::uint32_t kBothHalves = 0x00010001;
+constexpr std::uint32_t kThumbBToResume = (arm::kThumbB | kThumbBResumeOffset) * kBothHalves;
 
 // Return to Thumb code at P. Only a branch among the instructions run at
 // system speed makes the core leave the pipeline for P; without it the core
@@ -73,7 +73,7 @@ constexpr ScanStep kResumeThumb[] = {
     {kThumbBToResume, 0},    // B P
 };
 
-void ArmUnitsOff()
+void WatchpointUnitsOff()
 {
     SetICEReg(ARMICE_WP0_CTRL, kWpCtrlOff);
     SetICEReg(ARMICE_WP1_CTRL, kWpCtrlOff);
@@ -103,7 +103,7 @@ std::int32_t ArmEnterDebug()
     std::uint32_t s = StopBits();
     if (s != kDbgStHalted) {
         // Watchpoint 0 to match the next fetch, at any address, any data.
-        ArmUnitsOff();
+        WatchpointUnitsOff();
         SetICEReg(ARMICE_WP0_ADDR_MASK, kWpMaskAll);
         SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
         SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskAnyFetch);
@@ -120,7 +120,7 @@ std::int32_t ArmEnterDebug()
             return 1;
     }
     DebugCtrlWith(kDbgCtrlIntdis, ~0u);
-    ArmUnitsOff();
+    WatchpointUnitsOff();
     if (GetICEReg(ARMICE_DEBUG_ST) & kDbgStTbit) {
         g_haltedInArm = 0;
         ThumbToArm();
@@ -137,7 +137,7 @@ std::int32_t ArmEnterDebug()
 
 void ArmSetupWatchpoints()
 {
-    ArmUnitsOff();
+    WatchpointUnitsOff();
     DebugCtrlWith(0, kDbgCtrlKeep);
     // Unit 1: the fetch of the software-breakpoint word, anywhere.
     SetICEReg(ARMICE_WP1_ADDR_MASK, kWpMaskAll);
@@ -156,7 +156,7 @@ void ArmSetupWatchpoints()
 
 std::int32_t ArmRestart()
 {
-    ArmUnitsOff();
+    WatchpointUnitsOff();
     DebugCtrlWith(0, kDbgCtrlKeep);
     static constexpr ScanStep kRunFromZero[] = {
         {arm::kNop, 1},         // the one instruction run at system speed

@@ -128,6 +128,8 @@ std::uint32_t ArmGetStatus()
 
 std::int32_t ReadIceRegs(std::uint32_t buffer[kIceDumpWords])
 {
+    if (!buffer)
+        return kErrParam;
     for (int i = 0; i < kIceDumpWords; ++i)
         buffer[i] = GetICEReg(kIceDumpOrder[i]);
     return kOk;

@@ -28,7 +28,8 @@ std::int32_t TargetStop(std::uint32_t* stopPc = nullptr);
 std::int32_t TargetSetPC(std::uint32_t value);
 // Bit 0 DBGACK, bit 4 Thumb, bits 8.. the session state.
 std::uint32_t ArmGetStatus();
-// Debug control, status, comms control and data, then both watchpoint units.
+// Debug control, status, comms control and data, then both watchpoint units
+// (0; -1 for a null buffer).
 std::int32_t ReadIceRegs(std::uint32_t buffer[kIceDumpWords]);
 
 }  // namespace engine

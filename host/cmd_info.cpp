@@ -4,7 +4,6 @@
 
 namespace host {
 
-
 std::int32_t HandleName(const CommandRecord&, ResultRecord& out) {
     out.SetText(kProcessorName);
     return 0;

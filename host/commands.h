@@ -18,7 +18,6 @@
 
 namespace host {
 
-
 using CommandHandler = std::int32_t (*)(const CommandRecord& in, ResultRecord& out);
 
 // One declaration per row. Each is defined in the file of the Part that owns

@@ -4,14 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 #include "host/commands.h"
 #include "host/messages.h"
 #include "host/records.h"
 
 namespace host {
-
 
 namespace {
 

@@ -3,7 +3,6 @@
 
 namespace host {
 
-
 // Decodes the command record and fills the result record. A null result
 // pointer makes it do nothing. Called only by Dll_Jtag_Entry, with the entry
 // lock held and no background transfer running.

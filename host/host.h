@@ -11,7 +11,6 @@
 
 namespace host {
 
-
 // Puts every piece of host module data that a test may have changed back
 // to its value at load (the instance guard and the locks excepted: they
 // belong to the library's lifetime).

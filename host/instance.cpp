@@ -6,7 +6,6 @@
 
 namespace host {
 
-
 int g_instanceOwner = 0;
 platform::Handle g_guardSection = nullptr;
 platform::Handle g_entryLock = nullptr;

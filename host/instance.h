@@ -13,7 +13,6 @@
 
 namespace host {
 
-
 // 1 when this copy is the active instance, 0 when it was refused.
 extern int g_instanceOwner;
 // The guard section while this copy owns it; null (the invalid-handle

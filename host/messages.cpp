@@ -5,7 +5,6 @@
 
 namespace host {
 
-
 namespace {
 
 // Indexed by message number. Messages 10 and 12 have two blanks after

@@ -9,7 +9,6 @@
 
 namespace host {
 
-
 // Message numbers of the dispatcher's table.
 enum class Message : std::uint8_t {
     None = 0,

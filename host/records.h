@@ -16,7 +16,6 @@
 
 namespace host {
 
-
 // Text slots of the command record: the bytes a text field may occupy,
 // terminator included.
 inline constexpr std::size_t kPortNameOffset = 20;       // command 19

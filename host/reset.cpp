@@ -5,7 +5,6 @@
 
 namespace host {
 
-
 void HostResetForTest() {
     TransferStatusReset();
     WorkerResetForTest();

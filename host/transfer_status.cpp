@@ -2,7 +2,6 @@
 
 namespace host {
 
-
 std::atomic<std::int32_t> g_jtagLastError{kJobNone};
 std::atomic<std::int32_t> g_jtagProcess{0};
 std::atomic<std::uint8_t> g_jtagBreak{0};

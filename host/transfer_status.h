@@ -14,7 +14,6 @@
 
 namespace host {
 
-
 // Outcome of the last background job (last-error codes below).
 extern std::atomic<std::int32_t> g_jtagLastError;
 // Progress of the running or last transfer, in percent.

@@ -76,10 +76,16 @@ void CloseDevice(Handle device);
 // it through the device open above and answers true here.
 bool ArrangePortAccess(std::uint16_t base);
 
+// True where the grant of port access is the open of the kernel's
+// port-access device (the NT family of Windows with a real port). The
+// simulated port needs no grant, whatever the OS.
+bool PortAccessNeedsDevice();
+
 void PortOut(std::uint16_t port, std::uint8_t value);
 std::uint8_t PortIn(std::uint16_t port);
 
 // Sleeps at least ms milliseconds (simulated time in the simulator binding).
 void SleepMs(int ms);
+
 
 }  // namespace platform

@@ -14,6 +14,8 @@ namespace platform {
 
 bool ArrangePortAccess(std::uint16_t) { return true; }
 
+bool PortAccessNeedsDevice() { return false; }
+
 void PortOut(std::uint16_t port, std::uint8_t value) {
     ++nullport::g_accesses;
     if (nullport::g_capture) nullport::g_capture->push_back({true, port, value});

@@ -79,7 +79,7 @@ sim::Target& Board() { return platform::simbind::SimTarget(); }
 bool StartSession() {
     engine::EngineResetForTest();
     engine::MemoryResetForTest();
-    cable::CableResetForTest();
+    cable::CableResetForTest(true);  // port access as after a first open
     host::TransferStatusReset();
     platform::simbind::BindingConfig binding;
     binding.target.ram_size = 4u << 20;

@@ -1,6 +1,6 @@
 @ LDR/STR/LDRB/STRB in every addressing mode: immediate and (scaled)
 @ register offsets, up and down, pre-indexed with and without writeback,
-@ post-indexed. Base register movement is recorded as a distance, never as
+@ post-indexed, the user-mode (T) forms, a load into r15. Base register movement is recorded as a distance, never as
 @ an address. (Misaligned words are in arm7_quirks.)
 #include "firmware/common/fw.inc"
 
@@ -90,7 +90,28 @@ main:
         @ r15 as the base of a load reads its address + 8.
         ldr     r0, anchor
         put     r0
+        @ The user-mode translation forms (nTRANS low) on flat memory.
+        add     r4, r10, #128
+        ldr     r0, =0x600DF00D
+        strt    r0, [r4], #4
+        strbt   r0, [r4], #1
+        sub     r2, r4, r10
+        put     r2
+        sub     r4, r4, #5
+        ldrt    r1, [r4], #4
+        put     r1
+        ldrbt   r2, [r4], #1
+        put     r2
+        ldr     r1, [r10, #132]
+        put     r1
+        @ A load into r15 is a return: the usual single-register pop.
+        bl      leaf
+        put     r0
         arm_epilogue
+
+leaf:   str     lr, [sp, #-4]!
+        ldr     r0, =0x1EAF1EAF
+        ldr     pc, [sp], #4
 anchor: .word   0x5A5AA5A5
         .ltorg
 

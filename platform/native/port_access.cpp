@@ -24,4 +24,6 @@ bool ArrangePortAccess(std::uint16_t base) {
 #endif
 }
 
+bool PortAccessNeedsDevice() { return IsNtFamily(); }
+
 }  // namespace platform

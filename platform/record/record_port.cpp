@@ -208,6 +208,10 @@ namespace platform {
 using record::Access;
 using record::S;
 
+// The recorded port behaves like the real one: on the NT family the grant
+// is the device open.
+bool PortAccessNeedsDevice() { return IsNtFamily(); }
+
 bool ArrangePortAccess(std::uint16_t base) {
     std::lock_guard<std::mutex> g(S().lock);
     S().record.push_back(Access::Arrange(base));

@@ -56,6 +56,8 @@ std::uint64_t SimPortAccesses() { return Get().accesses; }
 
 bool ArrangePortAccess(std::uint16_t /*base*/) { return true; }
 
+bool PortAccessNeedsDevice() { return false; }
+
 void PortOut(std::uint16_t port, std::uint8_t value) {
     sim::PortReg reg;
     simbind::Binding& b = simbind::Get();

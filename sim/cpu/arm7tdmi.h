@@ -152,7 +152,7 @@ private:
         Internal,
     };
     enum class LoadKind : std::uint8_t {
-        None, Word, Byte, Half, SignedByte, SignedHalf, Discard,
+        None, Word, BlockWord, Byte, Half, SignedByte, SignedHalf, Discard,
     };
     struct Step {
         BusCycle bus;         // what the core drives for this cycle
@@ -172,7 +172,6 @@ private:
         bool restoreCpsr = false;   // SPSR to CPSR (S bit with r15)
         bool userBank = false;      // loads land in the User bank
         bool isBlock = false;       // LDM/STM abort rules
-        bool keepBit1 = false;      // BX: only bit 0 of the target is cleared
         int thumbAfter = -1;        // BX: the new T bit
         bool raise = false;         // take exception after the plan
         Exception exception = Exception::Undefined;
@@ -246,8 +245,18 @@ private:
     bool irq_ = false, fiq_ = false, dbgrq_ = false, bigEndian_ = false;
 
     // pipeline
-    Slot exec_, decode_, latch_;
-    Slot current_;                 // the instruction whose plan is running
+    // The stages live in four slots that rotate: execute, decode, the fetch
+    // latch, and the instruction whose plan is running.
+    std::array<Slot, 4> slots_{};
+    std::uint8_t execIdx_ = 0, decodeIdx_ = 1, latchIdx_ = 2, currentIdx_ = 3;
+    Slot& Exec() { return slots_[execIdx_]; }
+    Slot& Decode() { return slots_[decodeIdx_]; }
+    Slot& Latch() { return slots_[latchIdx_]; }
+    Slot& Current() { return slots_[currentIdx_]; }
+    const Slot& Exec() const { return slots_[execIdx_]; }
+    const Slot& Decode() const { return slots_[decodeIdx_]; }
+    const Slot& Latch() const { return slots_[latchIdx_]; }
+    const Slot& Current() const { return slots_[currentIdx_]; }
     std::uint32_t fetchAddr_ = 0;
     std::uint64_t fetchSerial_ = 0;
     bool lastWasData_ = false;     // the previous cycle was a data access (next fetch is N)
@@ -259,7 +268,7 @@ private:
     Finish finish_{};
     bool dataAborted_ = false;     // in the current plan
     bool instructionPlan_ = false; // the plan belongs to an instruction (counts, boundary)
-    bool exceptionPlan_ = false;   // the plan is an exception entry in place of current_
+    bool exceptionPlan_ = false;   // the plan is an exception entry in place of Current()
     std::uint32_t lastData_ = 0;
 
     // boundary state

@@ -1,42 +1,58 @@
 // Execute stage, datapath instructions: data processing, PSR transfer,
 // multiplies. Each runs when its first cycle (the prefetch) completes and
 // appends the rest of its cycles to the plan.
+#include <array>
+
 #include "sim/cpu/alu.h"
 #include "sim/cpu/arm7tdmi.h"
 
 namespace sim {
 
-bool Arm7tdmi::ConditionPassed(std::uint8_t cond) const {
-    const std::uint32_t p = cpsr_;
-    const bool n = psr::N(p), z = psr::Z(p), c = psr::C(p), v = psr::V(p);
-    switch (cond) {
-    case 0x0: return z;               // EQ
-    case 0x1: return !z;              // NE
-    case 0x2: return c;               // CS
-    case 0x3: return !c;              // CC
-    case 0x4: return n;               // MI
-    case 0x5: return !n;              // PL
-    case 0x6: return v;               // VS
-    case 0x7: return !v;              // VC
-    case 0x8: return c && !z;         // HI
-    case 0x9: return !c || z;         // LS
-    case 0xA: return n == v;          // GE
-    case 0xB: return n != v;          // LT
-    case 0xC: return !z && n == v;    // GT
-    case 0xD: return z || n != v;     // LE
-    case 0xE: return true;            // AL
-    default: return false;            // NV: never executes on ARMv4
+namespace {
+
+// For each condition code, the NZCV values (bit 3 N ... bit 0 V) it passes.
+constexpr std::array<std::uint16_t, 16> kConditionTable = [] {
+    std::array<std::uint16_t, 16> t{};
+    for (unsigned f = 0; f < 16; ++f) {
+        const bool n = f & 8, z = f & 4, c = f & 2, v = f & 1;
+        const bool pass[16] = {
+            z,                 // EQ
+            !z,                // NE
+            c,                 // CS
+            !c,                // CC
+            n,                 // MI
+            !n,                // PL
+            v,                 // VS
+            !v,                // VC
+            c && !z,           // HI
+            !c || z,           // LS
+            n == v,            // GE
+            n != v,            // LT
+            !z && n == v,      // GT
+            z || n != v,       // LE
+            true,              // AL
+            false,             // NV: never executes on ARMv4
+        };
+        for (unsigned cond = 0; cond < 16; ++cond)
+            if (pass[cond]) t[cond] = static_cast<std::uint16_t>(t[cond] | (1u << f));
     }
+    return t;
+}();
+
+}  // namespace
+
+bool Arm7tdmi::ConditionPassed(std::uint8_t cond) const {
+    return (kConditionTable[cond & 0xF] >> (cpsr_ >> 28)) & 1;
 }
 
-std::uint32_t Arm7tdmi::R15Value() const { return current_.addr + 2 * InstructionWidth(); }
+std::uint32_t Arm7tdmi::R15Value() const { return Current().addr + 2 * InstructionWidth(); }
 
 std::uint32_t Arm7tdmi::ReadOperand(unsigned r, std::uint32_t pcValue) const {
     return r == 15 ? pcValue : r_[r];
 }
 
 void Arm7tdmi::Execute() {
-    const Op& op = Decoded(current_);
+    const Op& op = Decoded(Current());
     if (!ConditionPassed(op.cond)) return;  // 1S: the prefetch was all
     switch (op.cls) {
     case OpClass::DataProcessing: ExecDataProcessing(op); break;
@@ -56,14 +72,14 @@ void Arm7tdmi::Execute() {
         // 2S + 1N: the prefetch, then the refill at the vector
         finish_.raise = true;
         finish_.exception = Exception::SoftwareInterrupt;
-        finish_.link = current_.addr + InstructionWidth();
+        finish_.link = Current().addr + InstructionWidth();
         break;
     case OpClass::Undefined:
         // 2S + 1I + 1N: no coprocessor answers, the core traps
         PushInternal();
         finish_.raise = true;
         finish_.exception = Exception::Undefined;
-        finish_.link = current_.addr + InstructionWidth();
+        finish_.link = Current().addr + InstructionWidth();
         break;
     }
 }

@@ -5,7 +5,7 @@
 namespace sim {
 
 void Arm7tdmi::ExecBranch(const Op& op) {
-    if (op.link) WriteRegister(14, current_.addr + InstructionWidth());
+    if (op.link) WriteRegister(14, Current().addr + InstructionWidth());
     finish_.writesPc = true;
     finish_.newPc = R15Value() + static_cast<std::uint32_t>(op.offset);
 }
@@ -16,7 +16,6 @@ void Arm7tdmi::ExecBranchExchange(const Op& op) {
     // bit 1 set keeps it in the PC (the word fetches ignore it).
     finish_.thumbAfter = (target & 1) ? 1 : 0;
     finish_.writesPc = true;
-    finish_.keepBit1 = true;
     finish_.newPc = target;
 }
 
@@ -29,7 +28,7 @@ void Arm7tdmi::ExecThumbBlHigh(const Op& op) {
 // address with bit 0 set (Thumb).
 void Arm7tdmi::ExecThumbBlLow(const Op& op) {
     const std::uint32_t target = r_[14] + static_cast<std::uint32_t>(op.offset);
-    WriteRegister(14, (current_.addr + 2) | 1);
+    WriteRegister(14, (Current().addr + 2) | 1);
     finish_.writesPc = true;
     finish_.newPc = target;
 }

@@ -39,7 +39,7 @@ void Arm7tdmi::ExecSingleTransfer(const Op& op) {
         PushData(StepKind::Read, address, mas, op.byte ? LoadKind::Byte : LoadKind::Word, op.rd, 0, false);
         PushInternal();
     } else {
-        const std::uint32_t data = op.rd == 15 ? StoredPc(current_.addr) : r_[op.rd];
+        const std::uint32_t data = op.rd == 15 ? StoredPc(Current().addr) : r_[op.rd];
         PushData(StepKind::Write, address, mas, LoadKind::None, 0, data, false);
     }
     // LDRT/STRT: the access is made with nTRANS low.
@@ -63,7 +63,7 @@ void Arm7tdmi::ExecHalfwordTransfer(const Op& op) {
         PushData(StepKind::Read, address, mas, kind, op.rd, 0, false);
         PushInternal();
     } else {
-        const std::uint32_t data = op.rd == 15 ? StoredPc(current_.addr) : r_[op.rd];
+        const std::uint32_t data = op.rd == 15 ? StoredPc(Current().addr) : r_[op.rd];
         PushData(StepKind::Write, address, Mas::Half, LoadKind::None, 0, data, false);
     }
     if (op.writeback && op.rn != 15) WriteRegister(op.rn, moved);
@@ -97,10 +97,10 @@ void Arm7tdmi::ExecBlockTransfer(const Op& op) {
     for (unsigned r = 0; r < 16; ++r) {
         if (!(list & (1u << r))) continue;
         if (op.load) {
-            PushData(StepKind::Read, address, Mas::Word, LoadKind::Word, static_cast<std::uint8_t>(r), 0, !first);
+            PushData(StepKind::Read, address, Mas::Word, LoadKind::BlockWord, static_cast<std::uint8_t>(r), 0, !first);
         } else {
             std::uint32_t data;
-            if (r == 15) data = StoredPc(current_.addr);
+            if (r == 15) data = StoredPc(Current().addr);
             else if (r == op.rn && !first && op.writeback) data = newBase;  // base written back after the first transfer
             else if (userBank) data = *BankedPtr(static_cast<std::uint32_t>(Mode::User), r);
             else data = r_[r];

@@ -13,6 +13,7 @@
 // complete, and the finish of the plan applies PC writes, CPSR restores,
 // abort rules and exceptions.
 #include <algorithm>
+#include <utility>
 
 #include "sim/cpu/arm7tdmi.h"
 
@@ -101,7 +102,7 @@ void Arm7tdmi::SetDbgrq(bool asserted) {
 // on one (no cycle of the next instruction has completed): decide again.
 void Arm7tdmi::Resample() {
     if ((instructionPlan_ || exceptionPlan_) && planPos_ == 0) {
-        exec_ = current_;
+        std::swap(execIdx_, currentIdx_);
         Schedule();
     }
 }
@@ -109,9 +110,9 @@ void Arm7tdmi::Resample() {
 // ---- PC and pipeline --------------------------------------------------------
 
 std::uint32_t Arm7tdmi::Pc() const {
-    if (instructionPlan_ || exceptionPlan_) return current_.addr;
-    if (exec_.valid) return exec_.addr;
-    if (decode_.valid) return decode_.addr;
+    if (instructionPlan_ || exceptionPlan_) return Current().addr;
+    if (Exec().valid) return Exec().addr;
+    if (Decode().valid) return Decode().addr;
     return fetchAddr_;
 }
 
@@ -122,7 +123,7 @@ void Arm7tdmi::SetPc(std::uint32_t address) {
 }
 
 void Arm7tdmi::Flush(std::uint32_t address) {
-    exec_.valid = decode_.valid = latch_.valid = false;
+    Exec().valid = Decode().valid = Latch().valid = false;
     fetchAddr_ = address;
     flushed_ = true;
     if (systemSpeed_) {
@@ -133,9 +134,12 @@ void Arm7tdmi::Flush(std::uint32_t address) {
 }
 
 void Arm7tdmi::AdvancePipeline() {
-    exec_ = decode_;
-    decode_ = latch_;
-    latch_.valid = false;
+    // Rotate the stages rather than copy them: the free slot becomes the latch.
+    const std::uint8_t freed = execIdx_;
+    execIdx_ = decodeIdx_;
+    decodeIdx_ = latchIdx_;
+    latchIdx_ = freed;
+    Latch().valid = false;
 }
 
 std::uint32_t Arm7tdmi::SelectOpcode(std::uint32_t data, std::uint32_t address) const {
@@ -147,21 +151,23 @@ std::uint32_t Arm7tdmi::SelectOpcode(std::uint32_t data, std::uint32_t address) 
 
 void Arm7tdmi::LatchFetch(std::uint32_t data, bool abort, bool breakpt) {
     lastData_ = data;
-    latch_ = Slot{};
-    latch_.valid = true;
-    latch_.addr = fetchAddr_;
-    latch_.serial = ++fetchSerial_;
+    Slot& latch = Latch();
+    latch.valid = true;
+    latch.addr = fetchAddr_;
+    latch.serial = ++fetchSerial_;
+    latch.tagged = false;
+    latch.aborted = false;
     if (systemSpeed_) {
         // Prefetches behind the system-speed instruction are internal cycles.
-        latch_.word = 0;
+        latch.word = 0;
     } else {
-        latch_.word = SelectOpcode(data, fetchAddr_);
+        latch.word = SelectOpcode(data, fetchAddr_);
         if (debug_) {
             // In debug state BREAKPT marks instructions to run at system speed.
-            if (breakpt) taggedSerial_ = latch_.serial;
+            if (breakpt) taggedSerial_ = latch.serial;
         } else {
-            latch_.tagged = breakpt;
-            latch_.aborted = abort;
+            latch.tagged = breakpt;
+            latch.aborted = abort;
         }
     }
     fetchAddr_ += InstructionWidth();
@@ -182,17 +188,17 @@ const Op& Arm7tdmi::Decoded(const Slot& slot) {
 // ---- plans ------------------------------------------------------------------
 
 void Arm7tdmi::InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas, bool seq) {
+    BusCycle c;
+    c.type = type;
+    c.address = address;
+    c.mas = mas;
+    c.sequential = seq;
+    c.privileged = psr::ModeBits(cpsr_) != static_cast<std::uint32_t>(Mode::User);
+    c.thumb = Thumb();
+    s.bus = c;
     s.kind = kind;
     s.load = LoadKind::None;
     s.reg = 0;
-    s.bus.type = type;
-    s.bus.address = address;
-    s.bus.mas = mas;
-    s.bus.sequential = seq;
-    s.bus.privileged = psr::ModeBits(cpsr_) != static_cast<std::uint32_t>(Mode::User);
-    s.bus.thumb = Thumb();
-    s.bus.locked = false;
-    s.bus.data = 0;
 }
 
 void Arm7tdmi::PushFetch(StepKind kind) {
@@ -229,12 +235,17 @@ void Arm7tdmi::Schedule() {
         exceptionPlan_ = false;
         dataAborted_ = false;
         finish_ = Finish{};
-        if (!exec_.valid) {
+        if (!Exec().valid) {
             PushFetch(StepKind::Refill);
             return;
         }
         const std::uint32_t u = InstructionWidth();
-        if (!debug_ && !systemSpeed_) {
+        const bool fiqLine = fiq_ && !(cpsr_ & psr::kF);
+        const bool irqLine = irq_ && !(cpsr_ & psr::kI);
+        const Slot& next = Exec();
+        const bool attention = pendingDataAbort_ || pendingWatchpoint_ || dbgrq_ || fiqLine || irqLine ||
+                               next.aborted || next.tagged;
+        if (attention && !debug_ && !systemSpeed_) {
             const bool fiq = fiq_ && !(cpsr_ & psr::kF);
             const bool irq = irq_ && !(cpsr_ & psr::kI);
             if (pendingDataAbort_) {
@@ -247,28 +258,28 @@ void Arm7tdmi::Schedule() {
             // first, then debug state at the handler's first instruction.
             if (pendingWatchpoint_ && !fiq && !irq) {
                 pendingWatchpoint_ = false;
-                EnterDebug(DebugEntry::Watchpoint, exec_.addr + 3 * u);
+                EnterDebug(DebugEntry::Watchpoint, Exec().addr + 3 * u);
                 continue;
             }
             if (dbgrq_ && !pendingWatchpoint_) {
-                EnterDebug(DebugEntry::DebugRequest, exec_.addr + 2 * u);
+                EnterDebug(DebugEntry::DebugRequest, Exec().addr + 2 * u);
                 continue;
             }
             if (fiq) {
-                BeginException(Exception::Fiq, exec_.addr + 4);
+                BeginException(Exception::Fiq, Exec().addr + 4);
                 return;
             }
             if (irq) {
-                BeginException(Exception::Irq, exec_.addr + 4);
+                BeginException(Exception::Irq, Exec().addr + 4);
                 return;
             }
             // A prefetch abort wins over a breakpoint on the same instruction.
-            if (exec_.aborted) {
-                BeginException(Exception::PrefetchAbort, exec_.addr + 4);
+            if (Exec().aborted) {
+                BeginException(Exception::PrefetchAbort, Exec().addr + 4);
                 return;
             }
-            if (exec_.tagged) {
-                EnterDebug(DebugEntry::Breakpoint, exec_.addr + 3 * u);
+            if (Exec().tagged) {
+                EnterDebug(DebugEntry::Breakpoint, Exec().addr + 3 * u);
                 continue;
             }
         }
@@ -278,8 +289,8 @@ void Arm7tdmi::Schedule() {
 }
 
 void Arm7tdmi::BeginInstruction() {
-    current_ = exec_;
-    exec_.valid = false;
+    std::swap(currentIdx_, execIdx_);
+    Exec().valid = false;
     instructionPlan_ = true;
     PushFetch(StepKind::Prefetch);
 }
@@ -287,8 +298,8 @@ void Arm7tdmi::BeginInstruction() {
 // Exception entry: the cycle that would have executed the instruction
 // fetches (the word is dropped), then the pipeline refills at the vector.
 void Arm7tdmi::BeginException(Exception e, std::uint32_t link) {
-    current_ = exec_;
-    exec_.valid = false;
+    std::swap(currentIdx_, execIdx_);
+    Exec().valid = false;
     exceptionPlan_ = true;
     PushFetch(StepKind::Prefetch);
     finish_.raise = true;
@@ -359,7 +370,7 @@ void Arm7tdmi::EndPlan() {
         // overwritten after the abort. Single transfers keep their writeback.
         if (finish_.isBlock && finish_.baseReg != 15) r_[finish_.baseReg] = finish_.baseFinal;
         pendingDataAbort_ = true;
-        dataAbortLink_ = current_.addr + 8;
+        dataAbortLink_ = Current().addr + 8;
     } else {
         if (finish_.restoreCpsr) {
             const int i = SpsrIndex(psr::ModeBits(cpsr_));
@@ -367,7 +378,11 @@ void Arm7tdmi::EndPlan() {
         }
         if (finish_.thumbAfter >= 0) cpsr_ = psr::WithBit(cpsr_, psr::kT, finish_.thumbAfter != 0);
         if (finish_.writesPc) {
-            const std::uint32_t mask = finish_.keepBit1 ? ~1u : (Thumb() ? ~1u : ~3u);
+            // The ARM7TDMI's PC register keeps address bit 1 on every PC
+            // write in ARM state as well as after BX; word fetches ignore
+            // it, and r15 reads it back (a debugger that switches a core
+            // stopped in Thumb state to ARM finds the halfword address).
+            const std::uint32_t mask = ~1u;
             Flush(finish_.newPc & mask);
             flushed = true;
         }
@@ -380,7 +395,7 @@ void Arm7tdmi::EndPlan() {
     if (wasInstruction) ++instructions_;
     if (wasInstruction || finish_.raise) completedSinceStep_ = true;
     if (wasInstruction && !flushed) AdvancePipeline();
-    if (systemSpeed_ && wasInstruction && current_.serial >= systemSpeedSerial_) {
+    if (systemSpeed_ && wasInstruction && Current().serial >= systemSpeedSerial_) {
         if (pendingDataAbort_) {
             // An aborted system-speed access enters abort mode before
             // returning to debug state.
@@ -388,7 +403,7 @@ void Arm7tdmi::EndPlan() {
             TakeException(Exception::DataAbort, dataAbortLink_);
             EnterDebug(DebugEntry::SystemSpeedReturn, fetchAddr_ + 3 * InstructionWidth());
         } else {
-            EnterDebug(DebugEntry::SystemSpeedReturn, current_.addr + 3 * InstructionWidth());
+            EnterDebug(DebugEntry::SystemSpeedReturn, Current().addr + 3 * InstructionWidth());
         }
     }
     Schedule();
@@ -413,6 +428,11 @@ void Arm7tdmi::CompleteRead(const Step& s, std::uint32_t data, bool) {
         else value = rot ? (data >> rot) | (data << (32 - rot)) : data;
         break;
     }
+    case LoadKind::BlockWord:
+        // LDM takes whole words: the ARM7TDMI ignores address bits 1:0 for
+        // block transfers and rotates nothing, unlike a single LDR.
+        value = data;
+        break;
     case LoadKind::Byte: value = (data >> byteLane) & 0xFF; break;
     case LoadKind::SignedByte:
         value = static_cast<std::uint32_t>(static_cast<std::int8_t>(data >> byteLane));
@@ -459,8 +479,8 @@ void Arm7tdmi::Restart() {
         if (oldest == 0 || serial < oldest) oldest = serial;
         newest = std::max(newest, serial);
     };
-    if (instructionPlan_) consider(current_.serial);
-    for (const Slot* s : {&exec_, &decode_, &latch_})
+    if (instructionPlan_) consider(Current().serial);
+    for (const Slot* s : {&Exec(), &Decode(), &Latch()})
         if (s->valid) consider(s->serial);
     if (newest == 0) {
         // Nothing to run: the core is straight back in debug state.
@@ -484,7 +504,9 @@ void Arm7tdmi::Restart() {
 std::uint64_t Arm7tdmi::RunCycles(Bus& bus, std::uint64_t n) {
     std::uint64_t done = 0;
     while (done < n && !debug_) {
-        BusCycle c = plan_[planPos_].bus;
+        // The memory answers into the pending cycle itself (its data is the
+        // value taken in), as Pending() then shows.
+        BusCycle& c = plan_[planPos_].bus;
         bool ok = true;
         if (c.type == CycleType::Fetch || c.type == CycleType::Read) ok = bus.Read(c);
         else if (c.type == CycleType::Write) ok = bus.Write(c);
@@ -515,10 +537,10 @@ bool Arm7tdmi::RunUntil(Bus& bus, std::uint32_t pc, std::uint64_t maxInstruction
     // From a refilling pipeline, first reach the instruction boundary.
     for (unsigned i = 0; i < 8 && !AtInstructionBoundary() && !debug_; ++i) RunCycles(bus, 1);
     for (std::uint64_t i = 0; i < maxInstructions; ++i) {
-        if (instructionPlan_ && planPos_ == 0 && current_.addr == pc) return true;
+        if (instructionPlan_ && planPos_ == 0 && Current().addr == pc) return true;
         if (!StepInstruction(bus)) return false;
     }
-    return instructionPlan_ && planPos_ == 0 && current_.addr == pc;
+    return instructionPlan_ && planPos_ == 0 && Current().addr == pc;
 }
 
 }  // namespace sim

@@ -117,8 +117,10 @@ void Arm7tdmi::SetCpsr(std::uint32_t value) {
     const bool stateChanged = psr::Thumb(value) != psr::Thumb(cpsr_);
     const std::uint32_t pc = Pc();
     WriteCpsr(value);
-    // A new instruction width invalidates what is in the pipeline.
+    // A new instruction width invalidates what is in the pipeline; a new
+    // mode or interrupt mask is seen by the boundary the core sits on.
     if (stateChanged) SetPc(pc);
+    else Resample();
 }
 
 std::uint32_t Arm7tdmi::Spsr(Mode mode) const {

@@ -99,12 +99,13 @@ unsigned Memory::LaneShift(std::uint32_t address) const {
 bool Memory::Read(BusCycle& cycle) {
     // The whole aligned word is driven; the region must hold all of it.
     const std::uint32_t aligned = cycle.address & ~3u;
-    Region* r = Find(aligned);
+    Region* r = lastRegion_ >= 0 && aligned - regions_[lastRegion_].base < regions_[lastRegion_].size
+        ? &regions_[lastRegion_] : Find(aligned);
     if (!r || r->size < 4 || aligned - r->base > r->size - 4) {
         ++aborts_;
         return false;
     }
-    const std::uint8_t* b = &r->bytes[aligned - r->base];
+    const std::uint8_t* b = r->bytes.data() + (aligned - r->base);
     cycle.data = bigEndian_
         ? (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3]
         : (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) | b[0];

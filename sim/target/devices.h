@@ -2,19 +2,23 @@
 // and the bus decorator that routes its window to it.
 #pragma once
 
-#include "sim/cpu/bus.h"
+#include "sim/dev/irq_timer.h"
 #include "sim/mem/memory.h"
+#include "sim/target/target.h"
 
 namespace sim {
 
 struct Target::Devices {
-    explicit Devices(Memory& memory) : memory_(memory) {}
-    Bus& bus() { return memory_; }
-    bool IrqLine() const { return false; }
-    void Clock() {}
+    explicit Devices(Memory& memory) : bus_(memory, timer_) { timer_.Reset(); }
+    Bus& bus() { return bus_; }
+    bool IrqLine() const { return timer_.IrqLine(); }
+    // One cycle the core ran at system speed.
+    void Clock() { timer_.Tick(1); }
+    IrqTimer& Timer() { return timer_; }
 
 private:
-    Memory& memory_;
+    IrqTimer timer_;
+    DeviceBus bus_;
 };
 
 }  // namespace sim

@@ -87,6 +87,8 @@ Bus& Target::SystemBus() {
     return memory_;
 }
 
+IrqTimer* Target::Timer() { return devices_ ? &devices_->Timer() : nullptr; }
+
 bool Target::IrqToCore() const {
     return devices_ && devices_->IrqLine() && !ice_.InterruptsDisabled();
 }
@@ -133,9 +135,16 @@ void Target::RunSystemCycles(std::uint64_t n) { Tick(n); }
 
 void Target::Tick(std::uint64_t cycles) {
     for (std::uint64_t i = 0; i < cycles; ++i) {
+        if (srst_ || !Running()) {
+            // A core held in reset or halted in debug state stays so until
+            // the pins change: the rest of this time passes without it.
+            system_cycles_ += cycles - i;
+            return;
+        }
         ++system_cycles_;
+        // The timer counts the cycles the core runs.
         if (devices_) devices_->Clock();
-        if (!srst_ && Running()) SystemCycle();
+        SystemCycle();
     }
 }
 

@@ -28,6 +28,8 @@
 
 namespace sim {
 
+class IrqTimer;
+
 struct MemRegion {
     std::uint32_t base = 0;
     std::uint32_t size = 0;
@@ -95,6 +97,8 @@ public:
     Bus& SystemBus();                    // what the core's memory cycles reach
     bool InDebug() const { return core_.InDebug(); }
     bool Running() const { return !core_.InDebug() || core_.AtSystemSpeed(); }
+    // The periodic IRQ timer, or nullptr when none is fitted.
+    IrqTimer* Timer();
     // The IRQ line as the core receives it (after INTDIS).
     bool IrqToCore() const;
     // Debug entries seen since construction.

@@ -10,10 +10,10 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
 #include "tools/common/library.h"
+#include "tools/common/sim_options.h"
 
 namespace {
 
@@ -21,14 +21,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr std::uint16_t kDefaultPort = 3333;
-
-bool SetEnv(const std::string& name, const std::string& value) {
-#if defined(_WIN32)
-    return _putenv_s(name.c_str(), value.c_str()) == 0;
-#else
-    return setenv(name.c_str(), value.c_str(), 1) == 0;
-#endif
-}
 
 }  // namespace
 
@@ -67,21 +59,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arm7jtag-gdbserver: --lpt must be lpt1, lpt2 or lpt3\n");
         return kExitUsage;
     }
+    std::string error;
     for (const std::string& o : simOptions) {
-        std::size_t eq = o.find('=');
-        if (eq == 0 || eq == std::string::npos) {
-            std::fprintf(stderr, "arm7jtag-gdbserver: --sim-opt expects KEY=VALUE\n");
+        if (!tools::PassSimOption(o, &error)) {
+            std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
             return kExitUsage;
         }
-        std::string key = o.substr(0, eq);
-        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (key.rfind("ARM7SIM_", 0) != 0) key = "ARM7SIM_" + key;
-        SetEnv(key, o.substr(eq + 1));
         sim = true;
     }
 
     tools::Library lib;
-    std::string error;
     std::string path = !library.empty() ? library : tools::ExecutableFolder() + tools::LibraryFileName(sim);
     if (!lib.Load(path, &error)) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());

@@ -72,24 +72,28 @@ std::vector<std::string> BankRegisterNames(const std::string& keyword) {
 }
 
 std::string FormatRegisters(const std::vector<std::string>& names, const std::vector<std::uint32_t>& values) {
+    constexpr std::size_t kPerLine = 4;
     std::string out;
-    char buf[64];
+    std::string line;
     std::size_t column = 0;
+    char buf[64];
+    auto flush = [&] {
+        if (!line.empty()) out += line + "\n";
+        line.clear();
+        column = 0;
+    };
     for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
-        bool psr = names[i].find("psr") != std::string::npos;
-        if (psr) {
-            if (column != 0) out += '\n';
-            std::snprintf(buf, sizeof buf, "%-8s 0x%08x  ", names[i].c_str(), values[i]);
-            out += buf + DescribePsr(values[i]) + "\n";
-            column = 0;
+        std::snprintf(buf, sizeof buf, "%-8s 0x%08x", names[i].c_str(), values[i]);
+        if (names[i].find("psr") != std::string::npos) {
+            // A status register gets a line of its own, decoded.
+            flush();
+            out += std::string(buf) + "  " + DescribePsr(values[i]) + "\n";
             continue;
         }
-        std::snprintf(buf, sizeof buf, "%-8s 0x%08x", names[i].c_str(), values[i]);
-        out += buf;
-        column = (column + 1) % 4;
-        out += column == 0 ? "\n" : "   ";
+        line += (column == 0 ? "" : "   ") + std::string(buf);
+        if (++column == kPerLine) flush();
     }
-    if (column != 0) out += '\n';
+    flush();
     return out;
 }
 

@@ -8,13 +8,13 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tools/arm7jtag/steps.h"
 #include "tools/common/console.h"
 #include "tools/common/library.h"
+#include "tools/common/sim_options.h"
 
 namespace {
 
@@ -37,31 +37,6 @@ struct Globals {
 bool TakesValue(const std::string& option) {
     return option == "--port" || option == "--config" || option == "--library" || option == "--sim-opt" ||
            option == "--symbols";
-}
-
-bool SetEnv(const std::string& name, const std::string& value) {
-#if defined(_WIN32)
-    return _putenv_s(name.c_str(), value.c_str()) == 0;
-#else
-    return setenv(name.c_str(), value.c_str(), 1) == 0;
-#endif
-}
-
-// --sim-opt KEY=VALUE reaches the simulated target as ARM7SIM_KEY=VALUE.
-bool PassSimOption(const std::string& option, std::string* error) {
-    std::size_t eq = option.find('=');
-    if (eq == 0 || eq == std::string::npos) {
-        *error = "--sim-opt expects KEY=VALUE, got " + option;
-        return false;
-    }
-    std::string key = option.substr(0, eq);
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (key.rfind("ARM7SIM_", 0) != 0) key = "ARM7SIM_" + key;
-    if (!SetEnv(key, option.substr(eq + 1))) {
-        *error = "cannot set " + key;
-        return false;
-    }
-    return true;
 }
 
 int Usage(const std::string& message) {
@@ -130,7 +105,7 @@ int main(int argc, char** argv) {
 
     std::string error;
     for (const std::string& o : g.simOptions)
-        if (!PassSimOption(o, &error)) return Usage(error);
+        if (!tools::PassSimOption(o, &error)) return Usage(error);
     if (!g.simOptions.empty()) g.sim = true;
 
     tools::Library library;

@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::uint16_t kDefaultPort = 3335;
 constexpr int kPollMs = 100;
+// While the client is quiet the board keeps running, as hardware would:
+// each quiet slice of wall time is the same span of simulated time.
+constexpr int kQuietSliceMs = 10;
 constexpr std::size_t kChunk = 4096;
 
 const char kUsage[] =
@@ -110,8 +113,11 @@ int main(int argc, char** argv) {
         if (!client.Valid()) continue;
         bool quit = false;
         while (!expired()) {
-            const long n = client.Receive(buf, sizeof buf, kPollMs);
-            if (n == 0) continue;
+            const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
+            if (n == 0) {
+                target.AdvanceMs(kQuietSliceMs);
+                continue;
+            }
             if (n < 0) break;  // the client went away
             replies.clear();
             quit = !session.Feed(buf, static_cast<std::size_t>(n), replies);

@@ -5,7 +5,7 @@
 #include <ws2tcpip.h>
 using SockLen = int;
 using Socket = SOCKET;
-bool BadSocket(Socket s) { return s == INVALID_SOCKET; }
+static bool BadSocket(Socket s) { return s == INVALID_SOCKET; }
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,7 +15,7 @@ bool BadSocket(Socket s) { return s == INVALID_SOCKET; }
 #include <unistd.h>
 using SockLen = socklen_t;
 using Socket = int;
-bool BadSocket(Socket s) { return s < 0; }
+static bool BadSocket(Socket s) { return s < 0; }
 #endif
 
 namespace bitbang {

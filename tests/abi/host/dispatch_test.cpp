@@ -282,3 +282,48 @@ TEST(BackgroundThread, LibraryMayBeUnloadedWhileItsWorkerRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a port opened the library parks the target's TAP when it is
+// unloaded; the simulated target behind the port is still alive then.
+TEST(Unload, LibraryWithAnOpenPortUnloadsCleanlyAndLoadsAgain) {
+    const std::string sim = abitest::NativePath(A7_SIM_LIBRARY);
+    for (int round = 0; round < 2; ++round) {
+        abitest::Library lib(sim);
+        ASSERT_TRUE(lib.Complete());
+        abitest::Records r;
+        r.Command(JTAG_KIND_LPT, JTAG_CMD_OPEN);
+        std::memcpy(r.in + 20, "LPT1", 5);
+        lib.entry(r.in, r.out);
+        ASSERT_EQ(r.Status(), 0) << "round " << round;
+        EXPECT_EQ(r.Echo(), JTAG_CMD_OPEN);
+        EXPECT_EQ(lib.query(0) >> JTAG_STATUS_SESSION_SHIFT, 0x200);
+        EXPECT_EQ(lib.query(1), 3);  // both sense lines healthy
+    }
+    abitest::Library lib(sim);
+    ASSERT_TRUE(lib.Complete());
+    EXPECT_EQ(lib.query(1), -1);  // a fresh copy: no port selected
+}
+
+}  // namespace
+
+namespace {
+
+// A host finds the six entry points by their plain C names, and nothing of
+// the library's inside.
+TEST(Exports, SixEntryPointsUnderTheirPlainNamesAndNothingElse) {
+    for (const std::string& path : {kLibrary, abitest::NativePath(A7_SIM_LIBRARY)}) {
+        SCOPED_TRACE(path);
+        abitest::Library lib(path);
+        ASSERT_TRUE(lib.Loaded());
+        for (const char* name : {"Dll_Jtag_Entry", "getDbgStatus", "getJtagProcess",
+                                 "setJtagProcessBreak", "jtagGetLastError", "jtagClearLastError"})
+            EXPECT_NE(lib.Symbol(name), nullptr) << name;
+        for (const char* name : {"_Dll_Jtag_Entry", "Dll_Jtag_Entry@8", "_getDbgStatus@4", "DllEntry",
+                                 "_ZN4host8DllEntryEPvS0_", "g_jtagLastError"})
+            EXPECT_EQ(lib.Symbol(name), nullptr) << name;
+    }
+}
+
+}  // namespace

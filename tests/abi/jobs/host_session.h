@@ -69,7 +69,7 @@ private:
 inline void OpenAndAttach(sim::TargetConfig config = {}, bool bigEndian = false) {
     engine::EngineResetForTest();
     engine::MemoryResetForTest();
-    cable::CableResetForTest();
+    cable::CableResetForTest(true);  // port access as after a first open
     host::HostResetForTest();
     config.big_endian = bigEndian;
     platform::simbind::BindingConfig binding;

@@ -2,6 +2,7 @@
 // line, checked by what they print of the target, and by their exit codes.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -100,6 +101,19 @@ INSTANTIATE_TEST_SUITE_P(Programs, CliCallLoop,
                                          CallLoop{"call_loop_thumb", "--hw", 0x104, true}),
                          [](const auto& info) { return std::string(info.param.program); });
 
+TEST(Cli, RawBinaryLoadsAtTheGivenAddressAndRunsToABreakByAddress) {
+    char done[16];
+    std::snprintf(done, sizeof done, "0x%x", fw::kDoneAddr);
+    e2e::ProcessResult r = Cli({"attach", "download", kFirmware + "/call_loop_arm.bin", "--address", "0", "--verify",
+                                "break", done, "run", "wait", "--timeout", "30000", "mem", "0xf0000", "12"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(", verified"), std::string::npos) << r.out;
+    std::vector<std::uint32_t> result = DumpWords(r.out, fw::kResultAddr);
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_EQ(result[0], fw::kCallLoopSum);
+    EXPECT_EQ(result[1], fw::kCallLoopCount);
+}
+
 TEST(Cli, RegisterWriteAndMemoryWriteReachTheTarget) {
     std::string file = testing::TempDir() + "cli_pattern.bin";
     {
@@ -142,6 +156,7 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
         {"unknown symbol", {"attach", "download", Fw("call_loop_arm"), "break", "nosuch"}, 2, "no symbol nosuch", true},
         {"odd breakpoint", {"attach", "break", "0x103"}, 1, "invalid parameters are used", false},
         {"unknown bank", {"attach", "regs", "xyz"}, 2, "unknown bank xyz", true},
+        {"unknown simulator option", {"--sim-opt", "colour=red", "info"}, 2, "unknown key colour", true},
         {"registers before attach", {"regs"}, 1, "status error", false},
         {"unknown subcommand argument", {"attach", "run", "--fast"}, 2, "run:", true},
         {"still running", {"attach", "download", Fw("regs_arm"), "run", "wait", "--timeout", "300"}, 1,
@@ -163,6 +178,26 @@ TEST(Cli, MemoryMapKeepsReadsOutOfAWriteOnlyRegion) {
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("01    0x00001000    0x00001000    -W\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("00001800:"), std::string::npos) << "a blocked read was dumped";
+}
+
+TEST(Cli, CtrlCStopsABackgroundTransferThroughTheLibrary) {
+    std::string file = testing::TempDir() + "cli_big.bin";
+    {
+        std::ofstream f(file, std::ios::binary);
+        for (int i = 0; i < (512 << 10); ++i) f.put(static_cast<char>(i ^ (i >> 8)));
+    }
+    e2e::BackgroundProcess cli;
+    ASSERT_TRUE(cli.Start({kCli, "--sim", "attach", "write", "0x10000", file, "--verify", "mem", "0x10000", "16"},
+                          e2e::SimBoard()));
+    // The progress bar's first words: the job runs in the library's worker.
+    ASSERT_TRUE(cli.WaitForError("write:", 20000)) << cli.ErrorOutput();
+    cli.Signal(SIGINT);
+    bool timedOut = false;
+    EXPECT_EQ(cli.Wait(20000, &timedOut), 130) << cli.ErrorOutput();
+    EXPECT_FALSE(timedOut);
+    EXPECT_NE(cli.ErrorOutput().find("write interrupted"), std::string::npos) << cli.ErrorOutput();
+    EXPECT_EQ(cli.Output().find("wrote"), std::string::npos) << "the write was reported done";
+    EXPECT_EQ(cli.Output().find("00010000:"), std::string::npos) << "the session went on after the break";
 }
 
 TEST(Cli, InfoNamesTheLibraryAndItsState) {

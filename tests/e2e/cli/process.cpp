@@ -150,4 +150,21 @@ int BackgroundProcess::Wait(int timeoutMs, bool* timedOut) {
 
 std::string BackgroundProcess::ErrorOutput() { return errText_; }
 
+bool BackgroundProcess::WaitForError(const std::string& text, int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (errText_.find(text) == std::string::npos) {
+        if (Clock::now() > deadline) return false;
+        int fds[2] = {out_, err_};
+        std::string* texts[2] = {&pending_, &errText_};
+        if (!Drain(fds, texts, 20)) return errText_.find(text) != std::string::npos;
+        out_ = fds[0];
+        err_ = fds[1];
+    }
+    return true;
+}
+
+void BackgroundProcess::Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
 }  // namespace e2e

@@ -29,6 +29,10 @@ public:
     // Waits for the end (killing it after timeoutMs); the exit code as above.
     int Wait(int timeoutMs, bool* timedOut);
     std::string ErrorOutput();
+    // Waits until its standard error holds text; false after timeoutMs.
+    bool WaitForError(const std::string& text, int timeoutMs);
+    void Signal(int signal);
+    std::string Output() const { return pending_; }
 
 private:
     int pid_ = -1;

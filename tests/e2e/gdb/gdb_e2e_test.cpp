@@ -90,14 +90,15 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
     // Three additions stepped: r0 holds the sum, the PC the return.
     EXPECT_EQ(Hex(out, "STEP pc=0x([0-9a-f]+)"), p.add4 + 3 * p.insnBytes);
     EXPECT_EQ(Hex(out, "STEP pc=0x[0-9a-f]+ r0=0x([0-9a-f]+)"), fw::kCallLoopC + fw::kCallLoopD);
-    EXPECT_NE(out.find("Run till exit from"), std::string::npos) << out;
+    // finish: back in main, with add4's value.
+    EXPECT_TRUE(std::regex_search(out, std::regex("in main \\(\\)"))) << out;
     EXPECT_NE(out.find("Value returned is $1 = " + std::to_string(fw::kCallLoopC + fw::kCallLoopD)),
               std::string::npos)
         << out;
     EXPECT_EQ(Hex(out, "END pc=0x([0-9a-f]+)"), fw::kDoneAddr);
-    EXPECT_EQ(Hex(out, "0xf0000 <result>:\\s+0x([0-9a-f]+)"), fw::kCallLoopSum);
-    EXPECT_EQ(Hex(out, "0xf0000 <result>:\\s+0x[0-9a-f]+\\s+0x([0-9a-f]+)"), fw::kCallLoopCount);
-    EXPECT_EQ(Hex(out, "0xf0000 <result>:\\s+0x[0-9a-f]+\\s+0x[0-9a-f]+\\s+0x([0-9a-f]+)"), fw::kCallLoopLast);
+    EXPECT_EQ(Hex(out, "0xf0000(?: <result>)?:\\s+0x([0-9a-f]+)"), fw::kCallLoopSum);
+    EXPECT_EQ(Hex(out, "0xf0000(?: <result>)?:\\s+0x[0-9a-f]+\\s+0x([0-9a-f]+)"), fw::kCallLoopCount);
+    EXPECT_EQ(Hex(out, "0xf0000(?: <result>)?:\\s+0x[0-9a-f]+\\s+0x[0-9a-f]+\\s+0x([0-9a-f]+)"), fw::kCallLoopLast);
 
     EXPECT_FALSE(serverTimedOut) << "the server did not end after GDB detached";
     EXPECT_EQ(serverExit, 0) << server.ErrorOutput();

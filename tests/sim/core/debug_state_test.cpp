@@ -218,3 +218,52 @@ TEST_F(DebugState, AbortedSystemSpeedAccessEntersAbortModeBeforeReturning) {
 
 }  // namespace
 }  // namespace simtest
+
+namespace simtest {
+namespace {
+
+constexpr std::uint32_t kMovR7_1 = 0xE3A07001;  // MOV r7, #1: the marker that follows
+
+struct ScanTimingCase {
+    const char* name;
+    std::uint32_t instruction;
+    unsigned nextExecutesInScan;  // counted from the instruction's own scan, k = 1
+};
+
+class DebugScanTiming : public DebugState, public ::testing::WithParamInterface<ScanTimingCase> {};
+
+// The instruction under test is scanned first, then a stream of markers;
+// the scan after which r7 is set is the one in which the next instruction
+// executes (for a PC write, the marker is what the refill fetched).
+TEST_P(DebugScanTiming, NextInstructionExecutesInTheTablesScan) {
+    const ScanTimingCase& c = GetParam();
+    BreakAt(kA);
+    cpu.SetReg(1, kDataBase);
+    cpu.SetReg(7, 0);
+    Scan(c.instruction);
+    unsigned scan = 1;
+    while (cpu.Reg(7) == 0 && scan < 16) {
+        Scan(kMovR7_1);
+        ++scan;
+    }
+    EXPECT_EQ(scan, c.nextExecutesInScan);
+    EXPECT_TRUE(cpu.InDebug());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DebugScanTiming,
+    ::testing::Values(
+        ScanTimingCase{"DataProcessingKPlus3", kMovR0_1, 1 + 3},
+        ScanTimingCase{"BranchKPlus5", 0xEA000010 /* B .+0x48 */, 1 + 5},
+        ScanTimingCase{"DataProcessingToPcKPlus5", 0xE1A0F001 /* MOV pc, r1 */, 1 + 5},
+        ScanTimingCase{"BxKPlus5", 0xE12FFF11 /* BX r1 */, 1 + 5},
+        ScanTimingCase{"LdrKPlus5", kLdrR0R1, 1 + 5},
+        ScanTimingCase{"LdrPcKPlus7", 0xE591F000 /* LDR pc, [r1] */, 1 + 7},
+        ScanTimingCase{"StrKPlus4", kStrR0R1, 1 + 4},
+        ScanTimingCase{"LdmOfNKPlus4PlusN", 0xE891000C /* LDMIA r1, {r2, r3} */, 1 + 4 + 2},
+        ScanTimingCase{"LdmOfNWithPcKPlus6PlusN", 0xE8918004 /* LDMIA r1, {r2, pc} */, 1 + 6 + 2},
+        ScanTimingCase{"StmOfNKPlus3PlusN", 0xE881000C /* STMIA r1, {r2, r3} */, 1 + 3 + 2}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace simtest

@@ -49,11 +49,10 @@ std::vector<CorpusEntry> ReadCorpus() {
 
 bool RecordingBus::Read(sim::BusCycle& cycle) {
     const bool ok = inner_.Read(cycle);
-    if (ok && cycle.type == sim::CycleType::Read) {
-        // The bus drives the whole word; keep the lane the access selects
-        // only for devices, which the other model must be told about.
+    // Data reads as the bus drove them (the whole word): a lockstep partner
+    // is told what the devices answered.
+    if (ok && cycle.type == sim::CycleType::Read)
         log_.push_back({cycle.type, cycle.address, SizeOf(cycle.mas), cycle.data});
-    }
     return ok;
 }
 

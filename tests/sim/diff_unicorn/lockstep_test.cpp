@@ -21,7 +21,9 @@ constexpr std::uint64_t kBudget = 3'000'000;    // instructions per ending progr
 constexpr std::uint64_t kSpinSteps = 20'000;     // instructions compared of a spinning one
 constexpr std::uint32_t kPsrCompared = 0xF00000FFu;  // NZCV, I, F, T, mode (no A/E bits on v4T)
 constexpr std::uint32_t kPsrNoCV = 0xC00000FFu;
-constexpr std::uint32_t kUndefinedVector = 0x04, kSwiVector = 0x08, kIrqVector = 0x18;
+constexpr std::uint32_t kModeMask = 0x1F;
+constexpr std::uint32_t kUndefinedVector = 0x04, kSwiVector = 0x08, kPrefetchAbortVector = 0x0C,
+                        kDataAbortVector = 0x10, kIrqVector = 0x18;
 
 // Instruction classes where ARM7TDMI silicon and Unicorn's model part ways.
 enum class KnownDifference {
@@ -32,6 +34,7 @@ enum class KnownDifference {
     MisalignedStore,  // STR word to A with A[1:0] != 0 writes the aligned word
     MultiplyFlags,    // MULS/MLAS/long S forms: C (and V) meaningless on ARMv4
     PsrReservedBits,  // MRS: Unicorn shows the A and E bits of later architectures
+    BaseUpdatedAbort, // an aborted LDR/STR still writes its base back (Unicorn restores it)
 };
 
 const char* Describe(KnownDifference k) {
@@ -42,6 +45,7 @@ const char* Describe(KnownDifference k) {
     case KnownDifference::MisalignedStore: return "misaligned STR writes the aligned word";
     case KnownDifference::MultiplyFlags: return "multiply leaves C/V meaningless";
     case KnownDifference::PsrReservedBits: return "MRS: Unicorn's A/E bits";
+    case KnownDifference::BaseUpdatedAbort: return "aborted LDR/STR writes its base back";
     default: return "";
     }
 }
@@ -51,6 +55,7 @@ constexpr std::uint32_t kSingleTransferMask = 0x0C000000, kSingleTransfer = 0x04
 constexpr std::uint32_t kLoadBit = 1u << 20, kByteBit = 1u << 22;
 constexpr std::uint32_t kBlockMask = 0x0E000000, kBlock = 0x08000000;
 constexpr std::uint32_t kRegShiftMask = 0x0E000090, kRegShift = 0x00000010;
+constexpr std::uint32_t kMiscMask = 0x0D900000, kMisc = 0x01000000;  // opcode 10xx, S = 0
 constexpr std::uint32_t kMulMask = 0x0F0000F0, kMul = 0x00000090, kSBit = 1u << 20;
 constexpr std::uint32_t kMulLongMask = 0x0F8000F0, kMulLong = 0x00800090;
 constexpr std::uint16_t kThumbMulMask = 0xFFC0, kThumbMul = 0x4340;  // MULS Rd, Rs
@@ -58,7 +63,14 @@ constexpr std::uint32_t kMrsMask = 0x0FBF0FFF, kMrs = 0x010F0000;     // MRS Rd,
 constexpr std::uint32_t kUnicornExtraPsrBits = 0x00000300;            // A, E
 constexpr std::uint16_t kThumbBlMask = 0xF800, kThumbBlHigh = 0xF000;  // BL, first half
 
-KnownDifference Classify(std::uint32_t word, bool thumb, const std::vector<Access>& ours) {
+constexpr std::uint32_t kPreIndexBit = 1u << 24, kUpBit = 1u << 23, kWritebackBit = 1u << 21;
+constexpr std::uint32_t kRegisterOffsetBit = 1u << 25, kOffset12Mask = 0xFFF;
+
+KnownDifference Classify(std::uint32_t word, bool thumb, bool dataAbort,
+                         const std::vector<Access>& ours) {
+    if (dataAbort && !thumb && (word & kSingleTransferMask) == kSingleTransfer &&
+        (!(word & kPreIndexBit) || (word & kWritebackBit)))
+        return KnownDifference::BaseUpdatedAbort;
     if (thumb) {
         return (word & kThumbMulMask) == kThumbMul ? KnownDifference::MultiplyFlags
                                                    : KnownDifference::None;
@@ -76,8 +88,10 @@ KnownDifference Classify(std::uint32_t word, bool thumb, const std::vector<Acces
     }
     if ((word & kBlockMask) == kBlock && !(word & kLoadBit) && (word & 0x8000))
         return KnownDifference::StorePc;
-    if ((word & kRegShiftMask) == kRegShift && (rn == 15 || rm == 15) &&
-        (word & kMulMask) != kMul)
+    // Data processing with a register-specified shift; the TST..CMN opcodes
+    // without S are the miscellaneous space (BX, MRS, MSR), not data processing.
+    const bool misc = (word & kMiscMask) == kMisc;
+    if ((word & kRegShiftMask) == kRegShift && !misc && (rn == 15 || rm == 15))
         return KnownDifference::ShiftedR15;
     if (((word & kMulMask) == kMul || (word & kMulLongMask) == kMulLong) && (word & kSBit))
         return KnownDifference::MultiplyFlags;
@@ -86,7 +100,7 @@ KnownDifference Classify(std::uint32_t word, bool thumb, const std::vector<Acces
 }
 
 bool HasSpsr(std::uint32_t cpsr) {
-    const std::uint32_t m = cpsr & 0x1F;
+    const std::uint32_t m = cpsr & kModeMask;
     return m != FW_MODE_USR && m != FW_MODE_SYS;
 }
 
@@ -120,7 +134,8 @@ public:
             return "did not reach the end marker in " + std::to_string(budget) + " instructions";
         if (!entry_.spins && uc_.Reg(15) != FW_DONE_ADDR)
             return "Unicorn is not at the end marker: " + Hex(uc_.Reg(15));
-        if (std::string err = CompareBanks(); !err.empty()) return entry_.name + ": at the end, " + err;
+        if (std::string err = CompareBanks(); !err.empty())
+            return entry_.name + ": at the end, " + err;
         return CompareAllRam();
     }
 
@@ -168,11 +183,23 @@ private:
                 if (std::string err = StepUnicorn(); !err.empty()) return Where(pc, word) + err;
             }
             theirs = uc_.Writes();
+            // Aborts: ours enters the vector at the boundary after the
+            // instruction (data) or when the aborted fetch reaches execute
+            // (prefetch); Unicorn reports them with the access.
+            for (std::uint32_t vector : {kDataAbortVector, kPrefetchAbortVector}) {
+                if (uc_.Reg(15) == vector && sim_.core.Pc() != vector && !sim_.Step())
+                    return Where(pc, word) + "the simulated core stopped";
+            }
+            // And the other way round: ours took the prefetch abort within
+            // the step that jumped, Unicorn has still to try the target.
+            if (sim_.core.Pc() == kPrefetchAbortVector && uc_.Reg(15) != kPrefetchAbortVector) {
+                if (std::string err = StepUnicorn(); !err.empty()) return Where(pc, word) + err;
+            }
         }
         // Unicorn has no IRQ input. When ours took the interrupt in this
         // step, Unicorn gets the architectural entry from its own state.
-        if (sim_.core.Pc() == kIrqVector && (sim_.core.Cpsr() & 0x1F) == FW_MODE_IRQ &&
-            !(uc_.Reg(15) == kIrqVector && (uc_.Cpsr() & 0x1F) == FW_MODE_IRQ)) {
+        if (sim_.core.Pc() == kIrqVector && (sim_.core.Cpsr() & kModeMask) == FW_MODE_IRQ &&
+            !(uc_.Reg(15) == kIrqVector && (uc_.Cpsr() & kModeMask) == FW_MODE_IRQ)) {
             EnterException(FW_MODE_IRQ, kIrqVector, uc_.Reg(15) + 4);
         }
         uc_.deviceReads.clear();
@@ -180,9 +207,12 @@ private:
 
         std::string diff = Compare(ours, theirs);
         // A mode change is where banking goes wrong: then every bank is compared.
-        if (diff.empty() && (sim_.core.Cpsr() & 0x1F) != (cpsrBefore & 0x1F)) diff = CompareBanks();
+        if (diff.empty() && (sim_.core.Cpsr() & kModeMask) != (cpsrBefore & kModeMask))
+            diff = CompareBanks();
         if (diff.empty()) return "";
-        const KnownDifference k = Classify(word, thumb, sim_.bus.Log());
+        const bool dataAbort = sim_.core.Pc() == kDataAbortVector &&
+                               (sim_.core.Cpsr() & kModeMask) == FW_MODE_ABT;
+        const KnownDifference k = Classify(word, thumb, dataAbort, sim_.bus.Log());
         if (k == KnownDifference::None) return Where(pc, word) + diff;
         if (std::string err = CheckKnown(k, word, ours, theirs); !err.empty())
             return Where(pc, word) + Describe(k) + ": " + err + " (" + diff + ")";
@@ -202,6 +232,12 @@ private:
         case UnicornModel::Outcome::Undefined:
             EnterException(FW_MODE_UND, kUndefinedVector, uc_.Reg(15) + (uc_.Thumb() ? 2 : 4));
             return "";
+        case UnicornModel::Outcome::DataAbort:
+            EnterException(FW_MODE_ABT, kDataAbortVector, uc_.Reg(15) + 8);
+            return "";
+        case UnicornModel::Outcome::PrefetchAbort:
+            EnterException(FW_MODE_ABT, kPrefetchAbortVector, uc_.Reg(15) + 4);
+            return "";
         case UnicornModel::Outcome::Failed:
             break;
         }
@@ -211,7 +247,7 @@ private:
     // The exception entry Unicorn leaves to its host, by the ARMv4T rules.
     void EnterException(std::uint32_t mode, std::uint32_t vector, std::uint32_t link) {
         const std::uint32_t old = uc_.Cpsr();
-        std::uint32_t next = (old & ~(0x1Fu | FW_PSR_T)) | mode | FW_PSR_I;
+        std::uint32_t next = (old & ~(kModeMask | FW_PSR_T)) | mode | FW_PSR_I;
         uc_.SetCpsr(next);
         uc_.SetSpsr(old);
         uc_.SetReg(14, link);
@@ -228,7 +264,7 @@ private:
         const std::uint32_t ca = sim_.core.Cpsr() & kPsrCompared, cb = uc_.Cpsr() & kPsrCompared;
         if (ca != cb) s << "CPSR ours " << Hex(ca) << " Unicorn " << Hex(cb) << "; ";
         if (ca == cb && HasSpsr(ca)) {
-            const auto mode = static_cast<sim::Mode>(ca & 0x1F);
+            const auto mode = static_cast<sim::Mode>(ca & kModeMask);
             const std::uint32_t sa = sim_.core.Spsr(mode) & kPsrCompared;
             const std::uint32_t sb = uc_.Spsr() & kPsrCompared;
             if (sa != sb) s << "SPSR ours " << Hex(sa) << " Unicorn " << Hex(sb) << "; ";
@@ -300,6 +336,21 @@ private:
             }
             return "";
         }
+        case KnownDifference::BaseUpdatedAbort: {
+            const unsigned rn = (instruction >> 16) & 0xF;
+            if (instruction & kRegisterOffsetBit) return "register offsets are not modelled here";
+            const std::uint32_t offset = instruction & kOffset12Mask;
+            const std::uint32_t updated =
+                (instruction & kUpBit) ? uc_.Reg(rn) + offset : uc_.Reg(rn) - offset;
+            if (sim_.core.Reg(rn) != updated)
+                return "base r" + std::to_string(rn) + " " + Hex(sim_.core.Reg(rn)) +
+                       ", written back it is " + Hex(updated);
+            for (unsigned r = 0; r < 16; ++r) {
+                const std::uint32_t a = r == 15 ? sim_.core.Pc() : sim_.core.Reg(r);
+                if (r != rn && a != uc_.Reg(r)) return "r" + std::to_string(r) + " differs";
+            }
+            return "";
+        }
         case KnownDifference::MultiplyFlags: {
             // Registers, N, Z and the control bits must still agree.
             for (unsigned r = 0; r < 16; ++r) {
@@ -346,7 +397,7 @@ private:
         for (Mode m : {Mode::System, Mode::Fiq, Mode::Irq, Mode::Supervisor, Mode::Abort,
                        Mode::Undefined}) {
             const auto bits = static_cast<std::uint32_t>(m);
-            uc_.SetCpsr((keep & ~0x1Fu) | bits);
+            uc_.SetCpsr((keep & ~kModeMask) | bits);
             for (unsigned r = 8; r < 15 && diff.empty(); ++r) {
                 if (sim_.core.BankedReg(m, r) != uc_.Reg(r))
                     diff = "mode " + Hex(bits) + " r" + std::to_string(r) + " ours " +

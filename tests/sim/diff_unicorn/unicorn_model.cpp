@@ -64,6 +64,11 @@ UnicornModel::Outcome UnicornModel::Step() {
     if (interrupt_ == kUnicornSwi) return Outcome::SoftwareInterrupt;
     if ((e == UC_ERR_EXCEPTION || e == UC_ERR_INSN_INVALID) && Reg(15) == pc)
         return Outcome::Undefined;
+    if ((e == UC_ERR_READ_UNMAPPED || e == UC_ERR_WRITE_UNMAPPED) && Reg(15) == pc)
+        return Outcome::DataAbort;
+    // A jump to unmapped memory fails at the fetch of the target, within the
+    // same run: the PC is then the target.
+    if (e == UC_ERR_FETCH_UNMAPPED) return Outcome::PrefetchAbort;
     if (e != UC_ERR_OK) {
         error_ = uc_strerror(e);
         return Outcome::Failed;

@@ -2,8 +2,9 @@
 // lockstep test: RAM at 0, the IRQ timer's window answered by the test, one
 // instruction per Step, every data write recorded.
 //
-// Where Unicorn is not a whole ARM7TDMI: it reports SWI and undefined
-// instructions to its host instead of taking the exception vector, has no
+// Where Unicorn is not a whole ARM7TDMI: it reports SWI, undefined
+// instructions and accesses to unmapped memory to its host instead of taking
+// the exception vector, has no
 // IRQ input, and shows the A and E bits of later architectures in the CPSR.
 // The lockstep test performs the architectural entry itself (EnterException)
 // and masks those bits.
@@ -23,7 +24,7 @@ namespace fwtest {
 
 class UnicornModel {
 public:
-    enum class Outcome { Executed, SoftwareInterrupt, Undefined, Failed };
+    enum class Outcome { Executed, SoftwareInterrupt, Undefined, DataAbort, PrefetchAbort, Failed };
 
     UnicornModel() = default;
     ~UnicornModel();

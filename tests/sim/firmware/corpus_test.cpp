@@ -28,6 +28,23 @@ TEST(FirmwareCorpus, EveryEndingProgramReachesTheEndMarkerWithoutFault) {
     }
 }
 
+// Tests that download the raw image rely on it being the ELF's load image.
+TEST(FirmwareCorpus, EveryBinIsTheLoadImageOfItsElfFromAddressZero) {
+    for (const CorpusEntry& e : ReadCorpus()) {
+        SimRunner run;
+        ASSERT_EQ(run.Load(e), "") << e.name;
+        const auto bin = sim::ReadFileBytes(FirmwarePath(e.name + ".bin"));
+        ASSERT_TRUE(bin.has_value()) << e.name;
+        ASSERT_FALSE(bin->empty()) << e.name;
+        std::vector<std::uint8_t> loaded(bin->size());
+        ASSERT_TRUE(run.memory.PeekBytes(0, loaded)) << e.name;
+        EXPECT_TRUE(loaded == *bin) << e.name;
+        EXPECT_EQ(run.image.entry, 0u) << e.name;
+        EXPECT_EQ(run.image.Symbol("done"), std::optional<std::uint32_t>(fw::kDoneAddr)) << e.name;
+        EXPECT_EQ(run.image.Symbol("result"), std::optional<std::uint32_t>(fw::kResultAddr)) << e.name;
+    }
+}
+
 // The numbers a driver test relies on, checked where the program leaves them.
 TEST(FirmwareCorpus, CallLoopVariantsReturnTheKnownSums) {
     for (const char* name : {"call_loop_arm", "call_loop_thumb", "call_loop_interwork"}) {
@@ -157,6 +174,18 @@ TEST(FirmwareCorpus, IrqTimerTakesTheConfiguredNumberOfInterrupts) {
     EXPECT_EQ(r[5], fw::kIrqTimerCount) << "every return address inside the waiting loop";
 }
 
+TEST(FirmwareCorpus, IrqInThumbStateReturnsToThumb) {
+    SimRunner run;
+    ASSERT_EQ(run.Load(Entry("irq_thumb")), "");
+    ASSERT_TRUE(run.RunToDone(kBudget));
+    const ResultBlock r = run.Result();
+    EXPECT_EQ(r[0], fw::kIrqTimerCount);
+    EXPECT_EQ(r[1] & 0xFFu, FW_MODE_SVC | FW_PSR_F | FW_PSR_T) << "SPSR_irq shows Thumb state";
+    EXPECT_EQ(r[2], fw::kIrqTimerCount) << "LR_irq - 4 inside the Thumb loop every time";
+    EXPECT_EQ(r[3], 0u) << "LR_irq - 4 is halfword aligned";
+    EXPECT_EQ(r[4], 1u) << "the loop ran";
+}
+
 // Values the ARM7TDMI datasheet fixes where later cores differ.
 TEST(FirmwareCorpus, Arm7QuirksShowTheArm7tdmiValues) {
     SimRunner run;
@@ -172,6 +201,22 @@ TEST(FirmwareCorpus, Arm7QuirksShowTheArm7tdmiValues) {
     EXPECT_EQ(r[6], 0x22110033u);
     EXPECT_EQ(r[7], 0xA1B2C3D4u) << "STR to address 6 writes the aligned word at 4";
     EXPECT_EQ(r[8], 0xBBAA9988u) << "and nothing beyond it";
+}
+
+// The ARM7TDMI's "base updated" data abort model, and the abort link values.
+TEST(FirmwareCorpus, AbortsWriteTheBaseBackAndLinkPastTheInstruction) {
+    SimRunner run;
+    ASSERT_EQ(run.Load(Entry("aborts")), "");
+    ASSERT_TRUE(run.RunToDone(kBudget));
+    EXPECT_EQ(run.FaultWord(), 0u);
+    const ResultBlock r = run.Result();
+    EXPECT_EQ(r[0], 4u) << "aborted LDR post-index #4 still writes the base back";
+    EXPECT_EQ(r[1], 12u) << "aborted STR pre-index #8! still writes the base back";
+    EXPECT_EQ(r[2], 4u) << "LDR, STR, LDRB and SWP each abort once";
+    EXPECT_EQ(r[3], 0x24u) << "LR_abt - 8 is the last aborted instruction (the SWP)";
+    EXPECT_EQ(r[4] & 0xFFu, FW_MODE_SVC | FW_PSR_I | FW_PSR_F) << "SPSR_abt";
+    EXPECT_EQ(r[5], 0u) << "prefetch abort: LR_abt - 4 is the unmapped target";
+    EXPECT_EQ(r[6], 1u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -45,7 +46,7 @@ std::uint32_t Symbol(const std::string& elf, const std::string& name) {
 // arm7sim-bitbang on a free port, killed when the test row ends.
 class Server {
 public:
-    explicit Server(const std::string& image) {
+    Server(const std::string& image, bool big_endian) {
         int out[2];
         if (pipe(out) != 0) return;
         pid_ = fork();
@@ -55,7 +56,8 @@ public:
             const std::string img = kFirmwareDir + "/" + image;
             const std::string limit = std::to_string(kServerSeconds);
             execl(kBitbang.c_str(), kBitbang.c_str(), "--port", "0", "--once", "--timeout",
-                  limit.c_str(), "--image", img.c_str(), static_cast<char*>(nullptr));
+                  limit.c_str(), "--endian", big_endian ? "big" : "little", "--image", img.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -80,7 +82,7 @@ private:
     int port_ = 0;
 };
 
-std::string RunOpenocd(int port, const std::string& commands) {
+std::string RunOpenocd(int port, bool big_endian, const std::string& commands) {
     const std::string cfg = testing::TempDir() + "arm7sim_openocd_" + std::to_string(getpid()) + ".cfg";
     {
         std::ofstream c(cfg);
@@ -92,7 +94,8 @@ std::string RunOpenocd(int port, const std::string& commands) {
           << "bindto 127.0.0.1\n"
           << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
           << "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
-          << "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n"
+          << "target create sim.cpu arm7tdmi -endian " << (big_endian ? "big" : "little")
+          << " -chain-position sim.cpu\n"
           // RAM for OpenOCD's on-target algorithms (the image checksum)
           << "sim.cpu configure -work-area-phys 0x80000 -work-area-size 0x4000 -work-area-backup 0\n";
     }
@@ -114,6 +117,7 @@ struct Row {
     std::string commands;
     std::vector<std::string> expected;  // regular expressions, each must be found
     bool errors_expected = false;       // the row provokes an "Error:" line on purpose
+    bool big_endian = false;            // board and OpenOCD target big-endian
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -171,6 +175,12 @@ std::vector<Row> Rows() {
          "halt; " + kFromReset + "bp " + Hex(add4_thumb) + " 2 hw; resume; wait_halt 2000; rbp " +
              Hex(add4_thumb) + "; step; echo [reg pc]",
          {"halted in Thumb state due to single-step", "pc \\(/32\\): " + Hex(add4_thumb + 2)}},
+        {"a write watchpoint stops after the store", "regs_arm.elf",
+         "halt; wp " + Hex(fw::kCounterAddr) + " 4 w; resume; wait_halt 2000; echo [reg pc]",
+         {"halted in ARM state due to watchpoint", "pc \\(/32\\): " + Hex(spin + 8)}},
+        {"a big-endian board reads and writes in its byte order", "be_crc32.elf",
+         "halt; mww 0x8000 0x11223344; echo [mdb 0x8000 4]; echo [mdh 0x8002 1]; echo [mdw 0 1]",
+         {"0x00008000: 11 22 33 44", "0x00008002: 3344", "0x00000000: ea0000[0-9a-f]{2}"}, false, true},
         {"step moves to the next instruction", "regs_arm.elf",
          "halt; reg pc " + Hex(spin) + "; step; echo [reg pc]; step; echo [reg pc]",
          {"pc \\(/32\\): " + Hex(spin + 4), "pc \\(/32\\): " + Hex(spin + 8)}},
@@ -181,18 +191,22 @@ class OpenocdDrivesTheSimulator : public testing::TestWithParam<Row> {};
 
 TEST_P(OpenocdDrivesTheSimulator, Row) {
     const Row& row = GetParam();
-    Server server(row.image);
+    Server server(row.image, row.big_endian);
     ASSERT_GT(server.Port(), 0) << "arm7sim-bitbang did not start";
-    const std::string out = RunOpenocd(server.Port(), row.commands);
+    const std::string out = RunOpenocd(server.Port(), row.big_endian, row.commands);
     for (const std::string& e : row.expected) {
         EXPECT_TRUE(std::regex_search(out, std::regex(e))) << "missing /" << e << "/ in:\n" << out;
     }
-    if (!row.errors_expected) EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
+    if (!row.errors_expected) {
+        EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
+    }
 }
 
 std::string RowName(const testing::TestParamInfo<Row>& info) {
     std::string n;
-    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    for (const char* p = info.param.name; *p; ++p) {
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
     return n;
 }
 

@@ -176,7 +176,7 @@ TEST(BreakpointHit, ThumbBreakpointFillsTheInstructionsHalfword) {
     const Case cases[] = {{kWordA, 0, 0}, {kHalfB, 1, 0}};
     for (const bool big : {false, true}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(big ? "BE" : "LE") + " at 0x" + std::to_string(c.at));
+            SCOPED_TRACE(testing::Message() << (big ? "BE" : "LE") << " at 0x" << std::hex << c.at);
             ASSERT_NO_FATAL_FAILURE(Load("bp_thumb", big));
             const std::vector<std::uint8_t> word = Peek(kWordA, 4);
             // Stop once in Thumb code, so the breakpoint takes its Thumb form.

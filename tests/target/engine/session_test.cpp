@@ -144,6 +144,23 @@ TEST_F(SessionTest, SystemDownReleasesTheCoreToRunFromZero)
     EXPECT_EQ(engine::TargetSysDown(), engine::kSysDownAlready);
 }
 
+TEST_F(SessionTest, ResetStopsTheRunningProgramAndAttachesAgain)
+{
+    OpenAndAttach();
+    ASSERT_EQ(engine::TargetRun(), 0);
+    Wait(2);
+    ASSERT_EQ(engine::TargetReset(), 0);
+    EXPECT_EQ(engine::g_sessionState, engine::SESSION_ATTACHED);
+    EXPECT_TRUE(Board().InDebug());
+    EXPECT_EQ(Snap(engine::kRegPc), 0u);
+    // The program runs again from the start.
+    ASSERT_EQ(engine::TargetRun(), 0);
+    Wait(1);
+    ASSERT_EQ(engine::TargetStop(), 0);
+    EXPECT_GE(Snap(engine::kRegPc), prog::loop);
+    EXPECT_LT(Snap(engine::kRegPc), prog::done);
+}
+
 TEST_F(SessionTest, SetPcMovesTheResumePointAndTheCoreFollowsIt)
 {
     OpenAndAttach();

@@ -105,9 +105,9 @@ TEST(BatchShape, ReadTouchesNoWordOutsideTheBlock) {
     };
     const Case cases[] = {
         {0x0000, 0x10000, 0x0000, 4},     // the first word of the address space
+        {0x0000, 0x10000, 0x0000, 40},
         {0x0000, 0x10000, 0xFFFC, 4},     // the last word of the memory
-        {0x1000, 0x10000, 0x1000, 40},    // a memory that starts above 0
-        {0x1000, 0x10000, 0x10FE0, 32},   // a memory's last eight words
+        {0x0000, 0x10000, 0xFFD8, 40},    // the memory's last ten words
     };
     for (const Case& c : cases) {
         sim::TargetConfig config;

@@ -22,7 +22,7 @@ inline sim::Target& Board() { return platform::simbind::SimTarget(); }
 inline void ResetLibrary() {
     engine::EngineResetForTest();
     engine::MemoryResetForTest();
-    cable::CableResetForTest();
+    cable::CableResetForTest(true);  // port access as after a first open
     host::TransferStatusReset();
 }
 

@@ -1,0 +1,145 @@
+// arm7jtag-gdbserver spoken to directly, packet by packet: what gdb-multiarch
+// in batch mode cannot do on cue (Ctrl-C while the target runs), no-ack
+// mode, errors for bad requests, and the end of the server on detach.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "firmware/known_values.h"
+#include "process.h"
+#include "sim_env.h"
+#include "tools/arm7jtag-gdbserver/rsp_framing.h"
+
+namespace {
+
+const std::string kServer = ARM7JTAG_GDBSERVER_EXE;
+const std::string kFirmware = A7_FIRMWARE_DIR;
+
+class RspClient {
+public:
+    ~RspClient() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Connect(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    void SendRaw(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size())); }
+    // Sends a packet and returns the reply's payload ("<timeout>" if none).
+    std::string Request(const std::string& payload, int timeoutMs = 20000) {
+        SendRaw(rsp::FramePacket(payload));
+        return Reply(timeoutMs);
+    }
+    std::string Reply(int timeoutMs = 20000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (auto it = events_.begin(); it != events_.end(); ++it)
+                if (it->kind == rsp::EventKind::Packet) {
+                    std::string p = it->payload;
+                    events_.erase(events_.begin(), it + 1);
+                    if (!noAck_) SendRaw("+");
+                    return p;
+                }
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            char buf[4096];
+            ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return "<closed>";
+            std::vector<rsp::Event> ev;
+            decoder_.Feed(buf, static_cast<std::size_t>(n), &ev);
+            for (auto& e : ev) {
+                if (e.kind == rsp::EventKind::Ack) ++acks_;
+                else events_.push_back(e);
+            }
+        }
+        return "<timeout>";
+    }
+    void set_no_ack() { noAck_ = true; }
+    int acks() const { return acks_; }
+
+private:
+    int fd_ = -1;
+    rsp::PacketDecoder decoder_;
+    std::vector<rsp::Event> events_;
+    bool noAck_ = false;
+    int acks_ = 0;
+};
+
+TEST(RspSession, InterruptNoAckErrorsAndDetach) {
+    e2e::BackgroundProcess server;
+    // A spinning program is not needed: after attach the core runs whatever
+    // memory holds once resumed, and Ctrl-C must stop it wherever it is.
+    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0", "--on-detach", "halt"}, e2e::SimBoard()));
+    std::smatch m;
+    std::string line = server.ReadLine(20000);
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("127\\.0\\.0\\.1:(\\d+)"))) << line << server.ErrorOutput();
+    RspClient c;
+    ASSERT_TRUE(c.Connect(std::stoi(m[1].str())));
+
+    std::string features = c.Request("qSupported:swbreak+;hwbreak+");
+    EXPECT_NE(features.find("qXfer:features:read+"), std::string::npos) << features;
+    EXPECT_NE(features.find("QStartNoAckMode+"), std::string::npos);
+    EXPECT_GE(c.acks(), 1) << "the server acknowledges packets until no-ack mode";
+    EXPECT_EQ(c.Request("QStartNoAckMode"), "OK");
+    c.set_no_ack();
+    int acksBefore = c.acks();
+
+    EXPECT_EQ(c.Request("?"), "S05");
+    std::string xml = c.Request("qXfer:features:read:target.xml:0,fff");
+    EXPECT_EQ(xml.substr(0, 1), "l") << "the whole description fits one reply";
+    EXPECT_NE(xml.find("org.gnu.gdb.arm.core"), std::string::npos);
+    EXPECT_EQ(c.Request("g").size(), 168u * 2);
+    // Attach leaves the PC at 0.
+    EXPECT_EQ(c.Request("pf"), "00000000");
+    EXPECT_EQ(c.Request("M1000,4:78563412"), "OK");
+    EXPECT_EQ(c.Request("m1000,4"), "78563412");
+    EXPECT_EQ(c.Request("m1001,2"), "5634") << "an unaligned read cuts the bytes out of whole words";
+    EXPECT_EQ(c.Request("mzz,4"), "E02");
+    EXPECT_EQ(c.Request("m1000"), "E02");
+    EXPECT_EQ(c.Request("Z0,1001,4"), "E01") << "misaligned ARM breakpoint";
+    EXPECT_EQ(c.Request("Z2,1000,4"), "") << "watchpoints are not offered";
+    EXPECT_EQ(c.Request("Pf=00100000"), "OK");
+    EXPECT_EQ(c.Request("pf"), "00100000");
+    EXPECT_EQ(c.Request("vCont?"), "vCont;c;C;s;S;t");
+
+    // Run, then Ctrl-C: the stop reply says SIGINT.
+    c.SendRaw(rsp::FramePacket("vCont;c"));
+    EXPECT_EQ(c.Reply(300), "<timeout>") << "no stop reply while the target runs";
+    c.SendRaw(std::string(1, rsp::kInterrupt));
+    EXPECT_EQ(c.Reply(), "S02");
+    std::string pc = c.Request("pf");
+    EXPECT_NE(pc, "00100000") << "the core ran";
+    EXPECT_EQ(c.acks(), acksBefore) << "no acknowledgements in no-ack mode";
+
+    std::string out = c.Request("qRcmd," + rsp::ToHex("status"));
+    std::vector<std::uint8_t> text;
+    ASSERT_EQ(out[0], 'O') << out;
+    ASSERT_TRUE(rsp::FromHex(out.substr(1), &text));
+    EXPECT_NE(std::string(text.begin(), text.end()).find("halted"), std::string::npos);
+    EXPECT_EQ(c.Reply(), "OK");
+
+    out = c.Request("qRcmd," + rsp::ToHex("reset"));
+    ASSERT_TRUE(rsp::FromHex(out.substr(1), &text));
+    EXPECT_NE(std::string(text.begin(), text.end()).find("target reset"), std::string::npos);
+    EXPECT_EQ(c.Reply(), "OK");
+    EXPECT_EQ(c.Request("pf"), "00000000") << "reset attaches again with the PC at 0";
+
+    EXPECT_EQ(c.Request("D"), "OK");
+    bool timedOut = false;
+    EXPECT_EQ(server.Wait(10000, &timedOut), 0) << server.ErrorOutput();
+    EXPECT_FALSE(timedOut);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// A byte reader over one fuzzer input: every read past the end answers 0,
+// so any input, however short, decodes into some sequence of steps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzz {
+
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    bool Empty() const { return pos_ >= size_; }
+    std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    std::uint16_t Half() {
+        const std::uint16_t lo = Byte();
+        return static_cast<std::uint16_t>(lo | (Byte() << 8));
+    }
+    // Copies up to n bytes into out; returns how many the input still had.
+    std::size_t Bytes(std::uint8_t* out, std::size_t n) {
+        std::size_t k = 0;
+        for (; k < n && pos_ < size_; ++k) out[k] = data_[pos_++];
+        return k;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace fuzz

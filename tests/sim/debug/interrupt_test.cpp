@@ -1,0 +1,55 @@
+// Interrupts on the simulated target: the periodic timer's IRQ reaches the
+// core only while EmbeddedICE's INTDIS is clear.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "firmware/known_values.h"
+#include "sim/dev/irq_timer.h"
+#include "sim/target/target.h"
+#include "tests/sim/tap/pin_jtag.h"
+
+namespace {
+
+constexpr std::uint64_t kScanN = 0x2, kIntest = 0xC;
+constexpr unsigned kDebugCtrl = 0;
+constexpr std::uint32_t kIntdis = 0x4;
+
+sim::TargetConfig IrqLoop() {
+    sim::TargetConfig c;
+    c.irq_device = true;
+    c.images.push_back({std::string(A7_FIRMWARE_DIR) + "/irq_loop.elf", 0});
+    return c;
+}
+
+void WriteDebugControl(simtest::PinJtag<sim::Target>& jtag, std::uint32_t value) {
+    jtag.ScanIr(kScanN, 4, false);
+    jtag.ScanDr(2, 4, false);
+    jtag.ScanIr(kIntest, 4, false);
+    jtag.ScanDr((1ull << 37) | (std::uint64_t{kDebugCtrl} << 32) | value, 38, false);
+}
+
+TEST(Interrupts, IntdisHoldsTheTimerIrqOffTheCore) {
+    sim::Target target(IrqLoop());
+    ASSERT_TRUE(target.LoadErrors().empty()) << target.LoadErrors();
+    ASSERT_NE(target.Timer(), nullptr);
+    simtest::PinJtag<sim::Target> jtag(target);
+    jtag.ResetToIdle();
+
+    target.AdvanceMs(2);  // 20 timer periods
+    const std::uint32_t counted = target.Mem().Word(fw::kCounterAddr);
+    EXPECT_GE(counted, 10u);
+
+    WriteDebugControl(jtag, kIntdis);
+    target.AdvanceMs(2);
+    const std::uint32_t held = target.Mem().Word(fw::kCounterAddr);
+    EXPECT_LE(held, counted + 1);  // at most the one already being taken
+    EXPECT_TRUE(target.Timer()->IrqLine());
+    EXPECT_FALSE(target.IrqToCore());
+
+    WriteDebugControl(jtag, 0);
+    target.AdvanceMs(2);
+    EXPECT_GE(target.Mem().Word(fw::kCounterAddr), held + 10);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// Register and halting sequences as the TAP sees them: which instruction
+// words reach scan chain 1, in which order.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "cable/cable.h"
+#include "engine/engine.h"
+#include "platform/record/record_port.h"
+#include "tap_trace.h"
+
+namespace {
+
+using record::RecordPort;
+
+constexpr std::uint16_t kData = 0x378;
+constexpr record::TapPins kPins = {cable::kLineTck, cable::kLineTms, cable::kLineTdi};
+
+struct Chain1Word {
+    std::uint32_t word;
+    int breakpt;
+    bool operator==(const Chain1Word&) const = default;
+};
+
+// The 33-bit data scans that end in Run-Test/Idle: the scan chain 1 words,
+// decoded from wire order (BREAKPT, then bit 31 down to bit 0).
+std::vector<Chain1Word> Chain1Words()
+{
+    std::vector<Chain1Word> words;
+    const auto scans = tap_trace::Scans(RecordPort::TapEdges(RecordPort::Accesses(), kData, kPins),
+                                        tap_trace::State::Idle);
+    for (const auto& s : scans) {
+        if (s.ir || s.bits.size() != 33)
+            continue;
+        std::uint32_t w = 0;
+        for (int b = 1; b <= 32; ++b)
+            w |= static_cast<std::uint32_t>(s.bits[b]) << (32 - b);
+        words.push_back({w, s.bits[0]});
+    }
+    return words;
+}
+
+std::vector<std::uint32_t> Instructions(const std::vector<Chain1Word>& words)
+{
+    std::vector<std::uint32_t> out;
+    for (const auto& w : words)
+        out.push_back(w.word);
+    return out;
+}
+
+class SequencesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RecordPort::Reset();
+        cable::CableResetForTest(true);
+        engine::EngineResetForTest();
+        RecordPort::EchoWrites(kData);
+        ASSERT_EQ(cable::LptOpen(0), 0);
+        cable::TapReset(true);
+        RecordPort::ClearRecord();
+    }
+    void TearDown() override
+    {
+        cable::CableResetForTest();
+        engine::EngineResetForTest();
+        RecordPort::Reset();
+    }
+};
+
+constexpr std::uint32_t kNop = 0xE1A00000;
+
+TEST_F(SequencesTest, RegisterReadStoresTheRegisterBetweenPcCorrections)
+{
+    std::uint32_t value = 0;
+    ASSERT_EQ(engine::ArmGetReg(5, &value), 0);
+    const std::vector<std::uint32_t> expected = {
+        0xE24FF010, kNop, kNop,  // SUB pc, pc, #16
+        0xE8000020,              // STMDA r0, {r5}
+        kNop, kNop, kNop,        // r5 on the bus at the third
+        0xE24FF00C, kNop, kNop,  // SUB pc, pc, #12
+    };
+    EXPECT_EQ(Instructions(Chain1Words()), expected);
+}
+
+TEST_F(SequencesTest, StatusRegisterReadKeepsR0AndShowsTheStoppedState)
+{
+    std::uint32_t value = 0;
+    ASSERT_EQ(engine::ArmGetReg(engine::kRegSpsr, &value), 0);
+    const std::vector<std::uint32_t> words = Instructions(Chain1Words());
+    ASSERT_EQ(words.size(), 19u);
+    EXPECT_EQ(words[0], 0xE8000001u);   // STMDA r0, {r0}: save r0
+    EXPECT_EQ(words[4], 0xE14F0000u);   // MRS r0, SPSR
+    EXPECT_EQ(words[7], 0xE8000001u);   // the SPSR onto the bus
+    EXPECT_EQ(words[11], 0xE8900001u);  // LDMIA r0, {r0}: r0 back
+    EXPECT_EQ(words[16], 0xE24FF038u);  // SUB pc, pc, #56
+    EXPECT_EQ(engine::ArmGetReg(18, &value), engine::kErrParam);
+}
+
+TEST_F(SequencesTest, RestoreWritesTheCpsrFirstAndR0Last)
+{
+    engine::SetSessionState(engine::SESSION_STOPPED);
+    for (int i = 0; i < engine::kSnapshotWords; ++i)
+        engine::g_regSnapshot[i] = 0x1000u + static_cast<std::uint32_t>(i);
+    ASSERT_EQ(engine::ArmRestoreRegs(), 0);
+    const std::vector<std::uint32_t> words = Instructions(Chain1Words());
+    // CPSR: r0 loaded with the value, then MSR CPSR_fsxc, r0.
+    ASSERT_GE(words.size(), 6u);
+    EXPECT_EQ(words[0], 0xE8900001u);
+    EXPECT_EQ(words[3], 0x1000u + 16);
+    EXPECT_EQ(words[5], 0xE12FF000u);
+    // The PC next; r0 the last register written.
+    EXPECT_EQ(words[13], 0xE8908000u);  // LDMIA r0, {pc}
+    EXPECT_EQ(words[16], 0x1000u + 15);
+    ASSERT_GE(words.size(), 8u);
+    EXPECT_EQ(words[words.size() - 8], 0xE8900001u);  // LDMIA r0, {r0}
+    EXPECT_EQ(words[words.size() - 5], 0x1000u);
+}
+
+TEST_F(SequencesTest, SnapshotOperationsRefuseOutsideTheHaltedStates)
+{
+    for (std::int32_t state : {engine::SESSION_NONE, engine::SESSION_SYSDOWN, engine::SESSION_RUNNING}) {
+        engine::SetSessionState(state);
+        std::uint32_t value = 0;
+        EXPECT_EQ(engine::ArmSaveRegs(), 1) << state;
+        EXPECT_EQ(engine::ArmRestoreRegs(), 1) << state;
+        EXPECT_EQ(engine::TargetReadReg(0, 0, &value, 1), engine::kErrState) << state;
+        EXPECT_EQ(engine::TargetWriteReg(0, 0, 1), engine::kErrState) << state;
+    }
+    EXPECT_EQ(RecordPort::PortAccessCount(), 0);
+}
+
+TEST_F(SequencesTest, CurrentModeReadsAnswerFromTheSnapshotWithoutScanning)
+{
+    engine::SetSessionState(engine::SESSION_ATTACHED);
+    engine::g_regSnapshot[7] = 0x77;
+    std::uint32_t value = 0;
+    ASSERT_EQ(engine::TargetReadReg(0, 7, &value, 1), 0);
+    EXPECT_EQ(value, 0x77u);
+    EXPECT_EQ(RecordPort::PortAccessCount(), 0);
+}
+
+TEST_F(SequencesTest, ThumbFormOfTheRegisterWriteServesOnlyR0)
+{
+    EXPECT_EQ(engine::ArmSetReg(1, 5, 0), 1);
+    EXPECT_EQ(RecordPort::PortAccessCount(), 0);
+    ASSERT_EQ(engine::ArmSetReg(0, 0xCAFE, 0), 0);
+    const std::vector<std::uint32_t> expected = {0xC801C801, 0x46C046C0, 0x46C046C0, 0xCAFE, 0x46C046C0};
+    EXPECT_EQ(Instructions(Chain1Words()), expected);
+}
+
+TEST_F(SequencesTest, RestartRunsOneTaggedNopThenBranchesToZero)
+{
+    ASSERT_EQ(engine::ArmRestart(), 0);
+    const std::vector<Chain1Word> expected = {{kNop, 1}, {0xE3A0F000, 0}};
+    EXPECT_EQ(Chain1Words(), expected);
+    // RESTART is the last instruction scan, and it passes through Run-Test/Idle.
+    const auto scans = tap_trace::Scans(RecordPort::TapEdges(RecordPort::Accesses(), kData, kPins),
+                                        tap_trace::State::Idle);
+    ASSERT_FALSE(scans.empty());
+    EXPECT_EQ(scans.back(), (tap_trace::Scan{true, tap_trace::Bits(engine::kJtagRestart, 4), 1}));
+}
+
+}  // namespace
