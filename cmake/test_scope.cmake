@@ -10,6 +10,12 @@
 # and, under Wine, a quiet Wine.
 string(MD5 _a7_build_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${_a7_build_hash}" 0 8 A7_BUILD_HASH)
+# Sanitizers make everything a few times slower.
+if(ARM7JTAG_SANITIZE)
+  set(A7_TEST_TIMEOUT 360)
+else()
+  set(A7_TEST_TIMEOUT 120)
+endif()
 
 function(add_test)
   _add_test(${ARGV})
@@ -23,5 +29,5 @@ function(add_test)
     list(APPEND mods "WINEDEBUG=set:-all")
   endif()
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${mods})
-  set_property(TEST ${name} PROPERTY TIMEOUT 120)
+  set_property(TEST ${name} PROPERTY TIMEOUT ${A7_TEST_TIMEOUT})
 endfunction()

@@ -65,14 +65,15 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
 
     const MemMapCut cut = MemMapTest(address, length, kRegionWriteOnly);
     if (cut.block) {
-        std::memset(dest, kUnreadByte, static_cast<std::size_t>(length));
+        if (length > 0) std::memset(dest, kUnreadByte, static_cast<std::size_t>(length));
         return kResultWriteOnly;
     }
     // The batches read whole aligned words; the scratch holds exactly the
     // words that cover the part to read.
     const std::uint32_t offsetInWord = cut.start & 3u;
     const std::uint32_t first = cut.start - offsetInWord;
-    const std::int64_t words = (static_cast<std::int64_t>(offsetInWord) + cut.count + 3) / 4;
+    const std::int64_t words =
+        cut.count > 0 ? (static_cast<std::int64_t>(offsetInWord) + cut.count + 3) / 4 : 0;
     const std::size_t scratchBytes = static_cast<std::size_t>(words) * 4;
     std::uint8_t* scratch = new (std::nothrow) std::uint8_t[scratchBytes > 0 ? scratchBytes : 1];
     if (scratch == nullptr) return kErrNoScratch;
@@ -90,7 +91,7 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
         return kErrBatch;
     }
     // A stopped read delivers what it read; the rest stays 0xFF.
-    std::memset(dest, kUnreadByte, static_cast<std::size_t>(length));
+    if (length > 0) std::memset(dest, kUnreadByte, static_cast<std::size_t>(length));
     if (cut.count > 0)
         std::memcpy(dest + (cut.start - address), scratch + offsetInWord,
                     static_cast<std::size_t>(cut.count));

@@ -41,6 +41,8 @@ bool Verify(std::uint32_t address, const std::uint8_t* source, std::int32_t leng
 }  // namespace
 
 std::int32_t TargetReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length) {
+    // A refused buffer says nothing about the cable: no fallback for it.
+    if (dest == nullptr && length > 0) return kErrParam;
     ResetProgressAndBreak();
     const std::int32_t r = ReadMemory(address, length, dest);
     FallBackIfCableLost(r);

@@ -69,6 +69,20 @@
 /* crc32, crc32_thumb, be_crc32: result[0] = CRC-32 of "123456789". */
 #define FW_CRC32_CHECK 0xCBF43926
 
+/* stages_arm, stages_thumb, be_stages_thumb: for round = 0 .. FW_STAGES_ROUNDS - 1,
+ * main calls stage_a, stage_b, stage_c, stage_d in that order, stage s
+ * (0 = a .. 3 = d) with (round, FW_STAGES_ARG(s, 1), FW_STAGES_ARG(s, 2),
+ * FW_STAGES_ARG(s, 3)), and folds each return into a digest with
+ * FW_STAGES_MIX from 0; result[0] = the digest, result[1] = the calls made.
+ * All arithmetic is unsigned 32-bit. */
+#define FW_STAGES_ROUNDS 3
+#define FW_STAGES_ARG(stage, k) (0x5A000000u | ((unsigned)(stage) << 8) | (unsigned)(k))
+#define FW_STAGE_A(r, b, c, d) ((r) + (b) + (c) + (d))
+#define FW_STAGE_B(r, b, c, d) (((b) ^ (c)) + (r) * (d))
+#define FW_STAGE_C(r, b, c, d) (((b) - (c)) ^ ((d) << (r)))
+#define FW_STAGE_D(r, b, c, d) (((b) | (r)) + ((c) & (d)))
+#define FW_STAGES_MIX(acc, v) ((((acc) << 5) | ((acc) >> 27)) ^ (v))
+
 #if defined(__cplusplus)
 #include <cstdint>
 
@@ -126,6 +140,32 @@ constexpr std::uint32_t Fib(unsigned i) {
 }
 
 inline constexpr std::uint32_t kCrc32Check = FW_CRC32_CHECK;
+
+// stages_*: the arguments of one call and the program's results.
+inline constexpr unsigned kStagesRounds = FW_STAGES_ROUNDS;
+inline constexpr unsigned kStagesPerRound = 4;
+inline constexpr const char* kStageNames[kStagesPerRound] = {"stage_a", "stage_b", "stage_c", "stage_d"};
+constexpr std::uint32_t StagesArg(unsigned stage, unsigned round, unsigned k) {
+    return k == 0 ? round : FW_STAGES_ARG(stage, k);
+}
+constexpr std::uint32_t StageReturn(unsigned stage, std::uint32_t r, std::uint32_t b, std::uint32_t c,
+                                    std::uint32_t d) {
+    switch (stage) {
+    case 0: return FW_STAGE_A(r, b, c, d);
+    case 1: return FW_STAGE_B(r, b, c, d);
+    case 2: return FW_STAGE_C(r, b, c, d);
+    default: return FW_STAGE_D(r, b, c, d);
+    }
+}
+constexpr std::uint32_t StagesDigest() {
+    std::uint32_t digest = 0;
+    for (unsigned round = 0; round < kStagesRounds; ++round)
+        for (unsigned s = 0; s < kStagesPerRound; ++s)
+            digest = FW_STAGES_MIX(digest, StageReturn(s, round, StagesArg(s, round, 1), StagesArg(s, round, 2),
+                                                       StagesArg(s, round, 3)));
+    return digest;
+}
+inline constexpr std::uint32_t kStagesCalls = kStagesRounds * kStagesPerRound;
 
 }  // namespace fw
 #endif

@@ -24,7 +24,11 @@ if [ ! -f "$BUILD/build.ninja" ]; then
   cmake --preset linux-i386 -B "$BUILD" >/dev/null
 fi
 say "building the tool, the simulated library and firmware/$PROGRAM"
-ninja -C "$BUILD" arm7jtag-cli arm7jtag-sim "firmware/$PROGRAM.elf" | tail -n 1
+if ! log=$(ninja -C "$BUILD" arm7jtag-cli arm7jtag-sim "firmware/$PROGRAM.elf" 2>&1); then
+  printf '%s\n' "$log"
+  exit 1
+fi
+printf '%s\n' "$log" | tail -n 1
 
 CLI="$BUILD/arm7jtag"
 ELF="$BUILD/firmware/$PROGRAM.elf"

@@ -16,15 +16,13 @@ struct Binding {
     std::uint64_t accesses = 0;
 };
 
-std::unique_ptr<Binding>& Instance() {
-    static std::unique_ptr<Binding> binding;
-    return binding;
-}
+// The board behind the port, process-wide like the port itself; built at
+// the first access (constant-initialised, so no guard on every access).
+std::unique_ptr<Binding> g_simBoard;
 
 Binding& Get() {
-    auto& b = Instance();
-    if (!b) b = std::make_unique<Binding>(ConfigFromEnvironment());
-    return *b;
+    if (!g_simBoard) g_simBoard = std::make_unique<Binding>(ConfigFromEnvironment());
+    return *g_simBoard;
 }
 
 // The adapter register a port address names, false when it is not one of
@@ -43,9 +41,8 @@ constexpr std::uint8_t kNothingAnswers = 0xFF;
 sim::Target& SimTarget() { return Get().target; }
 
 void RecreateSimTarget(const BindingConfig& config) {
-    auto& b = Instance();
-    b.reset();
-    b = std::make_unique<Binding>(config);
+    g_simBoard.reset();
+    g_simBoard = std::make_unique<Binding>(config);
 }
 
 std::uint16_t SimPortBase() { return Get().config.port_base; }

@@ -152,7 +152,7 @@ private:
         Internal,
     };
     enum class LoadKind : std::uint8_t {
-        None, Word, BlockWord, Byte, Half, SignedByte, SignedHalf, Discard,
+        None, Word, BlockWord, Byte, Half, SignedByte, SignedHalf,
     };
     struct Step {
         BusCycle bus;         // what the core drives for this cycle
@@ -196,7 +196,7 @@ private:
                   std::uint8_t reg, std::uint32_t data, bool seq);
     void PushInternal();
     void InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas, bool seq);
-    void CompleteRead(const Step& s, std::uint32_t data, bool abort);
+    void CompleteRead(const Step& s, std::uint32_t data);
 
     // debug
     void EnterDebug(DebugEntry reason, std::uint32_t fetchAddress);
@@ -221,9 +221,9 @@ private:
     void ExecThumbBlLow(const Op& op);
 
     bool ConditionPassed(std::uint8_t cond) const;
-    std::uint32_t ReadOperand(unsigned r, std::uint32_t pcValue) const;
-    std::uint32_t R15Value() const;  // instruction address + 2u
-    void WriteRegister(unsigned r, std::uint32_t value);  // r < 15, current bank
+    std::uint32_t ReadOperand(unsigned r, std::uint32_t pcValue) const { return r == 15 ? pcValue : r_[r]; }
+    std::uint32_t R15Value() const { return Current().addr + 2 * InstructionWidth(); }  // instruction address + 2u
+    void WriteRegister(unsigned r, std::uint32_t value) { r_[r] = value; }  // r < 15, current bank
     // Where r (0..14) of the mode with these M bits lives, given the current mode.
     std::uint32_t* BankedPtr(std::uint32_t modeBits, unsigned r);
     const std::uint32_t* BankedPtr(std::uint32_t modeBits, unsigned r) const;
@@ -266,6 +266,11 @@ private:
     std::array<Step, 24> plan_{};
     unsigned planLen_ = 0, planPos_ = 0;
     Finish finish_{};
+    bool finishUsed_ = false;      // finish_ differs from its defaults
+    Finish& Fin() {
+        finishUsed_ = true;
+        return finish_;
+    }
     bool dataAborted_ = false;     // in the current plan
     bool instructionPlan_ = false; // the plan belongs to an instruction (counts, boundary)
     bool exceptionPlan_ = false;   // the plan is an exception entry in place of Current()

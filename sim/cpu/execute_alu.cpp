@@ -45,12 +45,6 @@ bool Arm7tdmi::ConditionPassed(std::uint8_t cond) const {
     return (kConditionTable[cond & 0xF] >> (cpsr_ >> 28)) & 1;
 }
 
-std::uint32_t Arm7tdmi::R15Value() const { return Current().addr + 2 * InstructionWidth(); }
-
-std::uint32_t Arm7tdmi::ReadOperand(unsigned r, std::uint32_t pcValue) const {
-    return r == 15 ? pcValue : r_[r];
-}
-
 void Arm7tdmi::Execute() {
     const Op& op = Decoded(Current());
     if (!ConditionPassed(op.cond)) return;  // 1S: the prefetch was all
@@ -70,16 +64,16 @@ void Arm7tdmi::Execute() {
     case OpClass::ThumbBlLow: ExecThumbBlLow(op); break;
     case OpClass::SoftwareInterrupt:
         // 2S + 1N: the prefetch, then the refill at the vector
-        finish_.raise = true;
-        finish_.exception = Exception::SoftwareInterrupt;
-        finish_.link = Current().addr + InstructionWidth();
+        Fin().raise = true;
+        Fin().exception = Exception::SoftwareInterrupt;
+        Fin().link = Current().addr + InstructionWidth();
         break;
     case OpClass::Undefined:
         // 2S + 1I + 1N: no coprocessor answers, the core traps
         PushInternal();
-        finish_.raise = true;
-        finish_.exception = Exception::Undefined;
-        finish_.link = Current().addr + InstructionWidth();
+        Fin().raise = true;
+        Fin().exception = Exception::Undefined;
+        Fin().link = Current().addr + InstructionWidth();
         break;
     }
 }
@@ -95,6 +89,8 @@ void Arm7tdmi::ExecDataProcessing(const Op& op) {
     alu::Shifted op2{};
     if (op.immediate) {
         op2 = {op.imm, op.immCarryOut ? (op.imm >> 31) != 0 : carryIn};
+    } else if (!op.regShift && op.shiftImm == 0 && op.shiftType == kLsl) {
+        op2 = {ReadOperand(op.rm, pc), carryIn};  // the plain register operand
     } else if (op.regShift) {
         PushInternal();
         op2 = alu::ShiftRegister(ReadOperand(op.rm, pc), op.shiftType, ReadOperand(op.rs, pc) & 0xFF, carryIn);
@@ -127,14 +123,14 @@ void Arm7tdmi::ExecDataProcessing(const Op& op) {
     if (op.setFlags && op.rd == 15) {
         // With r15 as destination the S bit moves the SPSR into the CPSR
         // (also for TSTP-style compares, which do not write the PC).
-        finish_.restoreCpsr = true;
+        Fin().restoreCpsr = true;
     } else if (op.setFlags) {
         cpsr_ = psr::WithNzcv(cpsr_, (r.value >> 31) != 0, r.value == 0, r.carry, r.overflow);
     }
     if (test) return;
     if (op.rd == 15) {
-        finish_.writesPc = true;
-        finish_.newPc = r.value;
+        Fin().writesPc = true;
+        Fin().newPc = r.value;
     } else {
         WriteRegister(op.rd, r.value);
     }

@@ -6,17 +6,17 @@ namespace sim {
 
 void Arm7tdmi::ExecBranch(const Op& op) {
     if (op.link) WriteRegister(14, Current().addr + InstructionWidth());
-    finish_.writesPc = true;
-    finish_.newPc = R15Value() + static_cast<std::uint32_t>(op.offset);
+    Fin().writesPc = true;
+    Fin().newPc = R15Value() + static_cast<std::uint32_t>(op.offset);
 }
 
 void Arm7tdmi::ExecBranchExchange(const Op& op) {
     const std::uint32_t target = ReadOperand(op.rm, R15Value());
     // Bit 0 selects the state; only bit 0 is cleared, so an ARM target with
     // bit 1 set keeps it in the PC (the word fetches ignore it).
-    finish_.thumbAfter = (target & 1) ? 1 : 0;
-    finish_.writesPc = true;
-    finish_.newPc = target;
+    Fin().thumbAfter = (target & 1) ? 1 : 0;
+    Fin().writesPc = true;
+    Fin().newPc = target;
 }
 
 // First half: the upper part of the offset, relative to r15, parked in LR. 1S.
@@ -29,8 +29,8 @@ void Arm7tdmi::ExecThumbBlHigh(const Op& op) {
 void Arm7tdmi::ExecThumbBlLow(const Op& op) {
     const std::uint32_t target = r_[14] + static_cast<std::uint32_t>(op.offset);
     WriteRegister(14, (Current().addr + 2) | 1);
-    finish_.writesPc = true;
-    finish_.newPc = target;
+    Fin().writesPc = true;
+    Fin().newPc = target;
 }
 
 }  // namespace sim

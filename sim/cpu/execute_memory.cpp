@@ -18,11 +18,11 @@ std::uint32_t Offset(std::uint32_t base, std::uint32_t offset, bool up) {
     return up ? base + offset : base - offset;
 }
 
-}  // namespace
-
 // r15 stored by STR/STM is the instruction's address + 12: the store data
 // is read in the second cycle, when r15 has moved on once more.
-static std::uint32_t StoredPc(std::uint32_t address) { return address + 12; }
+std::uint32_t StoredPc(std::uint32_t address) { return address + 12; }
+
+}  // namespace
 
 void Arm7tdmi::ExecSingleTransfer(const Op& op) {
     const std::uint32_t pc = R15Value();
@@ -87,11 +87,11 @@ void Arm7tdmi::ExecBlockTransfer(const Op& op) {
     const bool pcInList = (list & 0x8000) != 0;
     // S bit: LDM with r15 restores the CPSR; otherwise the User bank is transferred.
     const bool userBank = op.userBank && !(op.load && pcInList);
-    finish_.userBank = userBank && op.load;
-    finish_.restoreCpsr = op.userBank && op.load && pcInList;
-    finish_.isBlock = true;
-    finish_.baseReg = op.rn;
-    finish_.baseFinal = op.writeback ? newBase : base;
+    Fin().userBank = userBank && op.load;
+    Fin().restoreCpsr = op.userBank && op.load && pcInList;
+    Fin().isBlock = true;
+    Fin().baseReg = op.rn;
+    Fin().baseFinal = op.writeback ? newBase : base;
 
     bool first = true;
     for (unsigned r = 0; r < 16; ++r) {

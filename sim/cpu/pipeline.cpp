@@ -188,14 +188,15 @@ const Op& Arm7tdmi::Decoded(const Slot& slot) {
 // ---- plans ------------------------------------------------------------------
 
 void Arm7tdmi::InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas, bool seq) {
-    BusCycle c;
+    BusCycle& c = s.bus;
     c.type = type;
     c.address = address;
     c.mas = mas;
     c.sequential = seq;
     c.privileged = psr::ModeBits(cpsr_) != static_cast<std::uint32_t>(Mode::User);
     c.thumb = Thumb();
-    s.bus = c;
+    c.locked = false;
+    c.data = 0;
     s.kind = kind;
     s.load = LoadKind::None;
     s.reg = 0;
@@ -234,20 +235,22 @@ void Arm7tdmi::Schedule() {
         instructionPlan_ = false;
         exceptionPlan_ = false;
         dataAborted_ = false;
-        finish_ = Finish{};
+        if (finishUsed_) {
+            finish_ = Finish{};
+            finishUsed_ = false;
+        }
         if (!Exec().valid) {
             PushFetch(StepKind::Refill);
             return;
         }
         const std::uint32_t u = InstructionWidth();
-        const bool fiqLine = fiq_ && !(cpsr_ & psr::kF);
-        const bool irqLine = irq_ && !(cpsr_ & psr::kI);
-        const Slot& next = Exec();
-        const bool attention = pendingDataAbort_ || pendingWatchpoint_ || dbgrq_ || fiqLine || irqLine ||
-                               next.aborted || next.tagged;
+        const bool fiq = fiq_ && !(cpsr_ & psr::kF);
+        const bool irq = irq_ && !(cpsr_ & psr::kI);
+        const bool attention = pendingDataAbort_ || pendingWatchpoint_ || dbgrq_ || fiq || irq ||
+                               Exec().aborted || Exec().tagged;
+        // Interrupts and debug requests are ignored in debug state and at
+        // system speed.
         if (attention && !debug_ && !systemSpeed_) {
-            const bool fiq = fiq_ && !(cpsr_ & psr::kF);
-            const bool irq = irq_ && !(cpsr_ & psr::kI);
             if (pendingDataAbort_) {
                 // Stays pending until the entry's cycles are done, so that a
                 // resampled boundary chooses it again.
@@ -302,9 +305,9 @@ void Arm7tdmi::BeginException(Exception e, std::uint32_t link) {
     Exec().valid = false;
     exceptionPlan_ = true;
     PushFetch(StepKind::Prefetch);
-    finish_.raise = true;
-    finish_.exception = e;
-    finish_.link = link;
+    Fin().raise = true;
+    Fin().exception = e;
+    Fin().link = link;
 }
 
 void Arm7tdmi::TakeException(Exception e, std::uint32_t link) {
@@ -346,7 +349,7 @@ void Arm7tdmi::Clock(std::uint32_t data, bool abort, bool breakpt) {
             }
             dataAborted_ = true;
         } else {
-            CompleteRead(s, data, abort);
+            CompleteRead(s, data);
         }
         if (breakpt && running) pendingWatchpoint_ = true;
         break;
@@ -363,6 +366,14 @@ void Arm7tdmi::Clock(std::uint32_t data, bool abort, bool breakpt) {
 
 void Arm7tdmi::EndPlan() {
     const bool wasInstruction = instructionPlan_;
+    if (wasInstruction && !finishUsed_ && !dataAborted_ && !systemSpeed_) {
+        // Nothing to finish: the pipeline simply advances.
+        ++instructions_;
+        completedSinceStep_ = true;
+        AdvancePipeline();
+        Schedule();
+        return;
+    }
     bool flushed = false;
     if (dataAborted_) {
         // Block transfers: the base ends with its written-back (or original)
@@ -409,7 +420,7 @@ void Arm7tdmi::EndPlan() {
     Schedule();
 }
 
-void Arm7tdmi::CompleteRead(const Step& s, std::uint32_t data, bool) {
+void Arm7tdmi::CompleteRead(const Step& s, std::uint32_t data) {
     if (dataAborted_) return;  // no register is overwritten after an abort
     const std::uint32_t a = s.bus.address;
     const unsigned byteLane = bigEndian_ ? 8 * (3 - (a & 3)) : 8 * (a & 3);
@@ -417,7 +428,6 @@ void Arm7tdmi::CompleteRead(const Step& s, std::uint32_t data, bool) {
     std::uint32_t value = 0;
     switch (s.load) {
     case LoadKind::None:
-    case LoadKind::Discard:
         return;
     case LoadKind::Word: {
         // An unaligned word load rotates the addressed byte into the
@@ -451,8 +461,8 @@ void Arm7tdmi::CompleteRead(const Step& s, std::uint32_t data, bool) {
         break;
     }
     if (s.reg == 15) {
-        finish_.writesPc = true;
-        finish_.newPc = value;
+        Fin().writesPc = true;
+        Fin().newPc = value;
     } else if (finish_.userBank) {
         *BankedPtr(static_cast<std::uint32_t>(Mode::User), s.reg) = value;
     } else {

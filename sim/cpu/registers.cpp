@@ -133,6 +133,5 @@ void Arm7tdmi::SetSpsr(Mode mode, std::uint32_t value) {
     if (i >= 0) spsr_[i] = value;
 }
 
-void Arm7tdmi::WriteRegister(unsigned r, std::uint32_t value) { r_[r] = value; }
 
 }  // namespace sim

@@ -91,10 +91,6 @@ void Tap::RisingEdge(bool tms, bool tdi) {
     ++rising_edges_;
     const TapState before = state_;
     switch (before) {
-    case TapState::TestLogicReset:
-        ir_ = static_cast<std::uint8_t>(TapInstruction::Idcode);
-        chain_ = kChainAfterReset;
-        break;
     case TapState::RunTestIdle: {
         const bool dclk = ir_ == static_cast<std::uint8_t>(TapInstruction::Intest) &&
                           chain_ == kDebugChain;
@@ -117,6 +113,7 @@ void Tap::RisingEdge(bool tms, bool tdi) {
     }
     state_ = NextTapState(before, tms);
     if (state_ == TapState::TestLogicReset) {
+        // Test-Logic-Reset selects IDCODE, and the ARM7TDMI selects chain 3.
         ir_ = static_cast<std::uint8_t>(TapInstruction::Idcode);
         chain_ = kChainAfterReset;
     }

@@ -1,11 +1,15 @@
 #include "sim/target/target.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "sim/mem/image.h"
 #include "sim/target/devices.h"
 
 namespace sim {
 namespace {
 
+constexpr std::uint8_t kElfMagic[] = {0x7F, 'E', 'L', 'F'};
 constexpr unsigned kChain1DataBits = 32;
 constexpr std::uint64_t kChain1Breakpt = 1;  // wire bit 0, nearest TDO
 
@@ -63,19 +67,30 @@ Target::~Target() = default;
 
 bool Target::LoadImage(const ImageSpec& image, std::string* error) {
     auto bytes = ReadFileBytes(image.path);
-    ImageError e = ImageError::FileUnreadable;
-    if (bytes) {
-        const bool elf = bytes->size() >= 4 && (*bytes)[0] == 0x7F && (*bytes)[1] == 'E' &&
-                         (*bytes)[2] == 'L' && (*bytes)[3] == 'F';
-        if (elf) {
-            ElfImage parsed;
-            e = LoadElf(memory_, *bytes, parsed);
-        } else {
-            e = LoadRaw(memory_, image.address, *bytes);
-        }
+    if (!bytes) {
+        if (error) *error = image.path + ": " + ImageErrorText(ImageError::FileUnreadable);
+        return false;
     }
-    if (e != ImageError::None && error) *error = image.path + ": " + ImageErrorText(e);
-    return e == ImageError::None;
+    const bool elf = bytes->size() >= sizeof kElfMagic &&
+                     std::equal(std::begin(kElfMagic), std::end(kElfMagic), bytes->begin());
+    if (!elf) {
+        const ImageError e = LoadRaw(memory_, image.address, *bytes);
+        if (e != ImageError::None && error) *error = image.path + ": " + ImageErrorText(e);
+        return e == ImageError::None;
+    }
+    ElfImage parsed;
+    const ImageError e = LoadElf(memory_, *bytes, parsed);
+    if (e != ImageError::None) {
+        if (error) *error = image.path + ": " + ImageErrorText(e);
+        return false;
+    }
+    if (parsed.bigEndian != config_.big_endian) {
+        // Loaded all the same: the bytes are where the file puts them, but
+        // the core will read its words in the other order.
+        if (error) *error = image.path + ": built for the other byte order than this board";
+        return false;
+    }
+    return true;
 }
 
 bool Target::LoadBytes(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
@@ -226,10 +241,10 @@ void Target::DebugClock() {
 }
 
 void Target::RestartEntered() {
-    if (core_.InDebug() && !core_.AtSystemSpeed()) {
-        core_.Restart();
-        was_in_debug_ = false;
-    }
+    if (!core_.InDebug() || core_.AtSystemSpeed()) return;
+    core_.Restart();
+    was_in_debug_ = false;
+    NoteDebugEntry();  // a pipeline with nothing to run is back in debug state at once
 }
 
 }  // namespace sim

@@ -7,8 +7,8 @@
 // on. Everything else here is for tests to look at the result.
 //
 // Time. A core that is not in debug state runs at system speed against its
-// memory: kCyclesPerAccess core cycles for every port access or TCK pin
-// change, and kCyclesPerMs for every simulated millisecond (AdvanceMs). So a
+// memory: kCyclesPerAccess core cycles for every port access or pin update
+// (SetPins), and kCyclesPerMs for every simulated millisecond (AdvanceMs). So a
 // program makes progress while a host polls, the same way on every run. In
 // debug state the core is clocked only by DCLK: one cycle per TCK period
 // spent in Run-Test/Idle with INTEST in the IR and scan chain 1 selected.

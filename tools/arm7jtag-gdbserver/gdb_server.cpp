@@ -289,14 +289,18 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
         out = "unknown monitor command: " + command + " (try monitor help)\n";
     }
     if (!s) out = s.message() + "\n";
-    connection_->Send("O" + rsp::ToHex(out));
+    // Console output goes to the peer of a served connection; a packet
+    // handled on its own has nobody to show it to.
+    if (connection_ != nullptr) connection_->Send("O" + rsp::ToHex(out));
     return "OK";
 }
 
 std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
-    if (packet.rfind("qSupported", 0) == 0)
-        return "PacketSize=" + [] { char b[16]; std::snprintf(b, sizeof b, "%zx", kPacketSize); return std::string(b); }() +
-               ";QStartNoAckMode+;qXfer:features:read+;vContSupported+";
+    if (packet.rfind("qSupported", 0) == 0) {
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", kPacketSize);
+        return std::string("PacketSize=") + size + ";QStartNoAckMode+;qXfer:features:read+;vContSupported+";
+    }
     if (packet == "QStartNoAckMode") {
         noAckRequested_ = true;
         return "OK";

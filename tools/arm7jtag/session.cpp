@@ -92,6 +92,9 @@ Status Session::WriteFile(std::uint32_t address, const std::vector<std::uint8_t>
 
 Status Session::Download(const tools::Image& image, std::optional<std::uint32_t> entry, bool verify) {
     std::uint32_t pc = entry.value_or(image.entry);
+    if (image.elf && image.bigEndian != client_.big_endian())
+        std::fprintf(stderr, "arm7jtag: warning: the program is %s-endian, the target was attached %s-endian\n",
+                     image.bigEndian ? "big" : "little", client_.big_endian() ? "big" : "little");
     for (const tools::Segment& seg : image.segments) {
         // Every download sets the PC to the entry, so each piece carries it.
         Status s = client_.Download(seg.address, pc, seg.bytes.data(), static_cast<std::uint32_t>(seg.bytes.size()),

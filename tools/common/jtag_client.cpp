@@ -77,6 +77,27 @@ const char* JobFailureText(int code) {
     }
 }
 
+// The code echo the library writes for a command it has run; commands that
+// leave the echo at 0 have 0 here.
+std::int32_t ExpectedEcho(std::int32_t code) {
+    switch (code) {
+        case JTAG_CMD_NAME:
+        case JTAG_CMD_OPEN:
+        case JTAG_CMD_DOWNLOAD:
+        case JTAG_CMD_RESET:
+        case JTAG_CMD_HW_BREAK:
+        case JTAG_CMD_SET_REG:
+        case JTAG_CMD_READ_REGS:
+        case JTAG_CMD_READ_ICE:
+        case JTAG_CMD_WRITE_MEM:
+        case JTAG_CMD_READ_MEM:
+            return code;
+        case JTAG_CMD_WRITE_MEM2: return JTAG_CMD_WRITE_MEM;
+        case JTAG_CMD_READ_MEM2: return JTAG_CMD_READ_MEM;
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 const char* SessionName(std::int32_t session) {
@@ -133,6 +154,7 @@ Reply JtagClient::Send(CommandRecord& record) {
     std::array<std::uint8_t, JTAG_OUT_SIZE> out{};
     exports_.entry(record.data(), out.data());
     Reply r;
+    r.code = record.code();
     r.echo = static_cast<std::int32_t>(Get32(out.data() + JTAG_OUT_ECHO));
     r.status = static_cast<std::int32_t>(Get32(out.data() + JTAG_OUT_STATUS));
     r.length = static_cast<std::int32_t>(Get32(out.data() + JTAG_OUT_LENGTH));
@@ -141,7 +163,12 @@ Reply JtagClient::Send(CommandRecord& record) {
 }
 
 Status JtagClient::Check(const Reply& reply, const char* what) const {
-    if (reply.status == 0) return Status::Ok();
+    if (reply.status == 0) {
+        if (reply.echo != ExpectedEcho(reply.code))
+            return Status::Fail(std::string(what) + ": the library answered command " + std::to_string(reply.code) +
+                                " with echo " + std::to_string(reply.echo));
+        return Status::Ok();
+    }
     std::string text = reply.Text();
     if (text.empty()) text = std::string(what) + " failed (status " + std::to_string(reply.status) + ")";
     return Status::Fail(text);

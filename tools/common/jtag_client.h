@@ -79,6 +79,7 @@ private:
 };
 
 struct Reply {
+    std::int32_t code = 0;  // the command sent
     std::int32_t echo = 0;
     std::int32_t status = 1;
     std::int32_t length = 0;

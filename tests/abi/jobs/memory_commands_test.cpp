@@ -44,6 +44,20 @@ TEST(MemoryCommands, RefusedWidthsAnswerInvalidParametersBeforeTheTarget) {
     }
 }
 
+TEST(MemoryCommands, NullBuffersAreRefused) {
+    ASSERT_NO_FATAL_FAILURE(OpenAndAttach());
+    const std::uint64_t ports = platform::simbind::SimPortAccesses();
+    EXPECT_EQ(ReadMem(kBase, nullptr, 16).Text(), "invalid parameters are used");
+    EXPECT_EQ(WriteMem(kBase, nullptr, 16).Text(), "invalid parameters are used");
+    EXPECT_EQ(platform::simbind::SimPortAccesses(), ports);
+    jtagClearLastError();
+    EXPECT_EQ(ReadMem(kBase, nullptr, 4096).status, 0);
+    EXPECT_EQ(WaitForJob(), JTAG_JOB_READ_FAILED);
+    jtagClearLastError();
+    EXPECT_EQ(Download(kBase, kBase, nullptr, 4096, 1).status, 0);
+    EXPECT_EQ(WaitForJob(), JTAG_JOB_DOWNLOAD_FAILED);
+}
+
 TEST(MemoryCommands, SecondCodesEchoTheFirst) {
     ASSERT_NO_FATAL_FAILURE(OpenAndAttach());
     const std::vector<std::uint8_t> source = Pattern(16, 2);

@@ -1,6 +1,7 @@
 // gdb-multiarch drives arm7jtag-gdbserver on the simulated target: load,
-// break on a function, continue, registers, memory, stepi, finish, and on
-// to the end of the program, in ARM and in Thumb code.
+// a software breakpoint on a function, continue, registers, memory, stepi,
+// finish, and a hardware breakpoint at the end of the program, in ARM and
+// in Thumb code.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -61,7 +62,7 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
                              "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
                              "finish\n"
                              "delete\n"
-                             "break done\n"
+                             "hbreak done\n"
                              "continue\n"
                              "printf \"END pc=%#x\\n\", $pc\n"
                              "x/3wx 0xf0000\n"

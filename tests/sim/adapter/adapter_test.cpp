@@ -9,6 +9,7 @@
 
 #include "sim/adapter/adapter.h"
 #include "sim/jtag/tap.h"
+#include "tests/sim/adapter/port_driver.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ using sim::AdapterConfig;
 using sim::AdapterFault;
 using sim::PortReg;
 
-constexpr std::uint8_t kTck = 0x01, kTms = 0x02, kTdi = 0x40;
-constexpr std::uint8_t kCodeEven = 1, kCodeScanIr = 2, kCodeMode = 5, kCodeFast = 7, kCodeScanDr = 8,
-                       kCodeLength = 9, kCodeOdd = 10, kCodeNeutral = 11, kCodeConfig = 12,
-                       kCodeSlow = 15;
+using namespace simtest;  // port bits and adapter codes
 constexpr std::uint64_t kIntest = 0xC, kScanN = 0x2;
 
 struct ChainLog : sim::TapClient {
@@ -37,61 +35,7 @@ struct Bench {
     ChainLog log;
     sim::Tap tap{log};
     Adapter adapter;
-    int last_code = -1;
-
-    // ---- slow mode: the pins on the data register ----
-    bool Clock(bool tms, bool tdi) {
-        const std::uint8_t v = (tms ? kTms : 0) | (tdi ? kTdi : 0);
-        adapter.Write(PortReg::Data, v);
-        const bool tdo = (adapter.Read(PortReg::Status) & 0x80) == 0;  // inverted
-        adapter.Write(PortReg::Data, v | kTck);
-        return tdo;
-    }
-    void ResetToIdle() {
-        for (int i = 0; i < 5; ++i) Clock(true, false);
-        Clock(false, false);
-        adapter.Write(PortReg::Data, 0);
-    }
-    std::uint64_t SlowScan(bool ir, std::uint64_t value, unsigned bits, bool to_idle) {
-        Clock(true, false);
-        if (ir) Clock(true, false);
-        Clock(false, false);
-        Clock(false, false);
-        std::uint64_t out = 0;
-        for (unsigned i = 0; i < bits; ++i) {
-            if (Clock(i + 1 == bits, (value >> i) & 1)) out |= std::uint64_t{1} << i;
-        }
-        Clock(true, false);
-        if (to_idle) Clock(false, false);
-        adapter.Write(PortReg::Data, 0);
-        return out;
-    }
-
-    // ---- fast mode: codes on the control register ----
-    void Code(std::uint8_t code) {
-        if (code == last_code) adapter.Write(PortReg::Control, kCodeNeutral);
-        adapter.Write(PortReg::Control, code);
-        last_code = code;
-    }
-    void DataCode(std::uint8_t data, std::uint8_t code) {
-        adapter.Write(PortReg::Data, data);
-        Code(code);
-    }
-    bool WaitReady(int reads = 10) {
-        for (int i = 0; i < reads; ++i) {
-            if (adapter.Read(PortReg::Status) & 0x80) return true;
-        }
-        return false;
-    }
-    void FastScan(bool ir, std::uint64_t value, unsigned bits, bool to_idle) {
-        DataCode(0x80 | (to_idle ? 1 : 0), kCodeMode);
-        DataCode(static_cast<std::uint8_t>(bits | (ir ? 0 : 0x80)), kCodeLength);
-        for (unsigned i = 0; i * 8 < bits; ++i) {
-            DataCode(static_cast<std::uint8_t>(value >> (8 * i)), i % 2 == 0 ? kCodeEven : kCodeOdd);
-        }
-        ASSERT_TRUE(WaitReady());
-        Code(ir ? kCodeScanIr : kCodeScanDr);
-    }
+    simtest::PortDriver<Adapter> port{adapter};
 };
 
 struct ScanStep {
@@ -116,15 +60,15 @@ TEST(AdapterPort, NoAdapterFloatsEveryRegister) {
     b.adapter.Write(PortReg::Data, 0x55);
     EXPECT_NE(b.adapter.Read(PortReg::Data), 0x55);
     EXPECT_EQ(b.adapter.Read(PortReg::Status), 0xFF);
-    b.ResetToIdle();
+    b.port.ResetToIdle();
     EXPECT_EQ(b.tap.State(), sim::TapState::TestLogicReset);  // nothing reached the pins
     EXPECT_EQ(b.tap.RisingEdges(), 0u);
 }
 
 TEST(AdapterSlowMode, DataBitsDriveTheTapAndStatusBit7IsTdoInverted) {
     Bench b;
-    b.ResetToIdle();
-    EXPECT_EQ(b.SlowScan(false, 0, 32, true), 0x3F0F0F0Fu);
+    b.port.ResetToIdle();
+    EXPECT_EQ(b.port.SlowScan(false, 0, 32, true), 0x3F0F0F0Fu);
     EXPECT_EQ(b.tap.State(), sim::TapState::RunTestIdle);
 }
 
@@ -134,8 +78,8 @@ TEST(AdapterSlowMode, StuckTdoHidesTheIdcode) {
         AdapterConfig c;
         c.fault = fault;
         Bench b(c);
-        b.ResetToIdle();
-        EXPECT_EQ(b.SlowScan(false, 0, 32, true), expected);
+        b.port.ResetToIdle();
+        EXPECT_EQ(b.port.SlowScan(false, 0, 32, true), expected);
     }
 }
 
@@ -182,17 +126,17 @@ TEST(AdapterFastMode, FastScansEqualSlowScansOnTheTap) {
     };
     for (std::size_t p = 0; p < programs.size(); ++p) {
         Bench slow, fast;
-        slow.ResetToIdle();
-        fast.ResetToIdle();
-        fast.Code(kCodeFast);
+        slow.port.ResetToIdle();
+        fast.port.ResetToIdle();
+        fast.port.Code(kCodeFast);
         for (const ScanStep& s : programs[p]) {
-            slow.SlowScan(s.ir, s.value, s.bits, s.to_idle);
-            fast.FastScan(s.ir, s.value, s.bits, s.to_idle);
+            slow.port.SlowScan(s.ir, s.value, s.bits, s.to_idle);
+            ASSERT_TRUE(fast.port.FastScan(s.ir, s.value, s.bits, s.to_idle));
         }
         // one more period so that a final Run-Test/Idle counts a clock in both
-        slow.Clock(true, false);
-        fast.Code(kCodeSlow);
-        fast.Clock(true, false);
+        slow.port.Clock(true, false);
+        fast.port.Code(kCodeSlow);
+        fast.port.Clock(true, false);
         EXPECT_EQ(fast.log.updates, slow.log.updates) << "program " << p;
         EXPECT_EQ(fast.log.dclks, slow.log.dclks) << "program " << p;
         EXPECT_EQ(fast.tap.State(), slow.tap.State()) << "program " << p;
@@ -203,26 +147,26 @@ TEST(AdapterFastMode, FastScansEqualSlowScansOnTheTap) {
 
 TEST(AdapterFastMode, OnlyAChangeOfTheCodeActs) {
     Bench b;
-    b.ResetToIdle();
-    b.Code(kCodeFast);
-    b.DataCode(0x81, kCodeMode);
-    b.DataCode(0x80 | 4, kCodeLength);
-    b.DataCode(0x0, kCodeEven);
-    ASSERT_TRUE(b.WaitReady());
+    b.port.ResetToIdle();
+    b.port.Code(kCodeFast);
+    b.port.DataCode(0x81, kCodeMode);
+    b.port.DataCode(0x80 | 4, kCodeLength);
+    b.port.DataCode(0x0, kCodeEven);
+    ASSERT_TRUE(b.port.WaitReady());
     b.adapter.Write(PortReg::Control, kCodeScanDr);
     b.adapter.Write(PortReg::Control, kCodeScanDr);  // a repeat without separator: ignored
     EXPECT_EQ(b.adapter.ScansRun(), 1u);
     b.adapter.Write(PortReg::Control, kCodeNeutral);
-    ASSERT_TRUE(b.WaitReady());
+    ASSERT_TRUE(b.port.WaitReady());
     b.adapter.Write(PortReg::Control, kCodeScanDr);
     EXPECT_EQ(b.adapter.ScansRun(), 2u);
 }
 
 TEST(AdapterFastMode, DataWritesDoNotReachThePinsInFastMode) {
     Bench b;
-    b.ResetToIdle();
+    b.port.ResetToIdle();
     const std::uint64_t edges = b.tap.RisingEdges();
-    b.Code(kCodeFast);
+    b.port.Code(kCodeFast);
     for (int i = 0; i < 8; ++i) {
         b.adapter.Write(PortReg::Data, kTck | kTms);
         b.adapter.Write(PortReg::Data, kTms);
@@ -232,25 +176,25 @@ TEST(AdapterFastMode, DataWritesDoNotReachThePinsInFastMode) {
 
 TEST(AdapterFastMode, ScanCodesDoNothingInSlowMode) {
     Bench b;
-    b.ResetToIdle();
-    b.DataCode(0x80 | 4, kCodeLength);
-    b.DataCode(0x5, kCodeEven);
-    b.Code(kCodeScanDr);
+    b.port.ResetToIdle();
+    b.port.DataCode(0x80 | 4, kCodeLength);
+    b.port.DataCode(0x5, kCodeEven);
+    b.port.Code(kCodeScanDr);
     EXPECT_EQ(b.adapter.ScansRun(), 0u);
     EXPECT_EQ(b.tap.State(), sim::TapState::RunTestIdle);
 }
 
 TEST(AdapterFastMode, ReadyBitClearsWhileAScanRuns) {
     Bench b;
-    b.ResetToIdle();
-    b.Code(kCodeFast);
+    b.port.ResetToIdle();
+    b.port.Code(kCodeFast);
     EXPECT_TRUE(b.adapter.Read(PortReg::Status) & 0x80);
-    b.DataCode(0x81, kCodeMode);
-    b.DataCode(0x80 | 33, kCodeLength);
-    for (int i = 0; i < 5; ++i) b.DataCode(0, i % 2 ? kCodeOdd : kCodeEven);
-    b.Code(kCodeScanDr);
+    b.port.DataCode(0x81, kCodeMode);
+    b.port.DataCode(0x80 | 33, kCodeLength);
+    for (int i = 0; i < 5; ++i) b.port.DataCode(0, i % 2 ? kCodeOdd : kCodeEven);
+    b.port.Code(kCodeScanDr);
     EXPECT_FALSE(b.adapter.Read(PortReg::Status) & 0x80);
-    EXPECT_TRUE(b.WaitReady());
+    EXPECT_TRUE(b.port.WaitReady());
 }
 
 TEST(AdapterFastMode, ReadyFaults) {
@@ -270,7 +214,7 @@ TEST(AdapterFastMode, ReadyFaults) {
         c.fault = k.fault;
         c.ready_after_reads = k.after;
         Bench b(c);
-        b.Code(kCodeFast);
+        b.port.Code(kCodeFast);
         int busy = 0;
         while (busy < 1000 && !(b.adapter.Read(PortReg::Status) & 0x80)) ++busy;
         EXPECT_EQ(busy, k.busy_reads) << k.what;
@@ -289,11 +233,11 @@ TEST(AdapterConfigWrite, Code12TakesTheDataRegisterAsConfiguration) {
 
 TEST(AdapterFastMode, Code0ReturnsTheLogicToSlowMode) {
     Bench b;
-    b.ResetToIdle();
-    b.Code(kCodeFast);
-    b.Code(0);
+    b.port.ResetToIdle();
+    b.port.Code(kCodeFast);
+    b.port.Code(0);
     EXPECT_FALSE(b.adapter.FastMode());
-    EXPECT_EQ(b.SlowScan(false, 0, 32, true), 0x3F0F0F0Fu);
+    EXPECT_EQ(b.port.SlowScan(false, 0, 32, true), 0x3F0F0F0Fu);
 }
 
 }  // namespace

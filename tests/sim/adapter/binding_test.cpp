@@ -129,6 +129,23 @@ TEST(SimBinding, IniFileThenEnvironmentBuildTheTarget) {
     std::remove(image.c_str());
 }
 
+TEST(SimBinding, IniBesideTheHostProgramIsFound) {
+    char exe[4096];
+    ASSERT_TRUE(platform::HostProgramPath(exe, sizeof exe));
+    std::string ini(exe);
+    ini = ini.substr(0, ini.find_last_of("/\\") + 1) + "arm7sim.ini";
+    {
+        std::ofstream f(ini);
+        f << "ram=0x40000000:0x8000\nirq=1\n";
+    }
+    SetEnv("ARM7SIM_INI", nullptr);
+    const sb::BindingConfig config = sb::ConfigFromEnvironment();
+    std::remove(ini.c_str());
+    EXPECT_EQ(config.target.ram_base, 0x40000000u);
+    EXPECT_EQ(config.target.ram_size, 0x8000u);
+    EXPECT_TRUE(config.target.irq_device);
+}
+
 TEST(SimBinding, MissingImageIsReportedNotFatal) {
     sb::BindingConfig config;
     ASSERT_TRUE(sb::ApplySetting(config, "image", "/nonexistent/arm7sim_nothing.bin@0"));

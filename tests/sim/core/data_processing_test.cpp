@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         DpCase{"AsrReg40FillsWithSign", kMovsAsrReg, 0x80000000, 40, 0, 0xFFFFFFFF, kN | kC},
         DpCase{"RorReg32KeepsValueCarryBit31", kMovsRorReg, 0x80000001, 32, 0, 0x80000001, kN | kC},
         DpCase{"ShiftUsesBottomByteOfRs", kMovsLslReg, 0x00000001, 0x101, 0, 0x00000002, 0},
+        DpCase{"ShiftByR0UsesItsBottomByte", 0xE1B00011 /* MOVS r0, r1, LSL r0 */, 1, 0, kC, 0, kZ},
         DpCase{"RorRegBottomByteZeroKeepsCarry", kMovsRorReg, 0x00000001, 0x100, kC, 1, kC},
         DpCase{"RotatedImmediateCarryIsBit31", kMovsImmTop, 0, 0, 0, 0x80000000, kN | kC},
         DpCase{"UnrotatedImmediateKeepsCarry", kMovsImmFF, 0, 0, kC, 0xFF, kC}),

@@ -60,6 +60,17 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"LdmBaseInListLoadedValueWinsOverWriteback", kLdmiaWbR0R1, kDataBase, 0, kWord0, kWord1}),
     [](const auto& info) { return info.param.name; });
 
+// Block transfers ignore address bits 1:0 and never rotate, unlike LDR.
+TEST_F(CoreTest, LdmFromUnalignedBaseLoadsWholeWords) {
+    constexpr std::uint32_t kLdmR2R3 = 0xE891000C;  // LDMIA r1, {r2, r3}
+    mem.Poke32(kDataBase, kWord0);
+    mem.Poke32(kDataBase + 4, kWord1);
+    cpu.SetReg(1, kDataBase + 2);
+    RunArm({kLdmR2R3});
+    EXPECT_EQ(cpu.Reg(2), kWord0);
+    EXPECT_EQ(cpu.Reg(3), kWord1);
+}
+
 TEST_F(CoreTest, LdmdaLoadsLowestRegisterFromLowestAddress) {
     mem.Poke32(kDataBase + 4, kWord1);
     mem.Poke32(kDataBase + 8, kWord2);

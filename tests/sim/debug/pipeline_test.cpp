@@ -197,6 +197,19 @@ TEST_F(DebugState, SystemSpeedInstructionIsTheOneAfterTheTagAndReturnIsAtSPlus3u
     EXPECT_EQ(probe.Chain1(kNop).data, 0x24u + 12 + 12);
 }
 
+TEST_F(DebugState, RestartWithNothingFetchedIsBackInDebugStateAtOnce) {
+    HaltAtLoopHead();  // no chain 1 scan yet: the pipeline is empty
+    const std::uint64_t entries = target.DebugEntries();
+    const std::uint64_t fetches = target.Mem().Count(sim::AccessKind::Fetch);
+    probe.Restart();
+    target.RunSystemCycles(50);
+    EXPECT_TRUE(target.InDebug());
+    EXPECT_EQ(target.DebugEntries(), entries + 1);
+    EXPECT_EQ(target.Mem().Count(sim::AccessKind::Fetch), fetches);
+    probe.SelectChain(1);
+    EXPECT_TRUE(probe.Chain1(kNop).breakpt);  // shown as a return from system speed
+}
+
 TEST_F(DebugState, DbgrqTakesEffectOnlyThroughRunTestIdle) {
     probe.IceWrite(kDebugCtrl, kDbgrq, false);  // ends in Update-DR
     target.RunSystemCycles(500);

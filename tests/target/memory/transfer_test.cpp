@@ -16,16 +16,19 @@ namespace {
 constexpr std::uint32_t kBase = 0x30000;
 
 TEST(TransferWrite, FourKiBAndMoreTakeTheAdaptersFastScans) {
-    const std::pair<std::int32_t, bool> cases[] = {{4095, false}, {4096, true}, {65536, true}};
-    for (const auto& [length, fast] : cases) {
-        ASSERT_NO_FATAL_FAILURE(StartSession());
+    struct Case {
+        std::int32_t length;
+        bool fast, big;
+    };
+    const Case cases[] = {{4095, false, false}, {4096, true, false}, {65536, true, false}, {4096, true, true}};
+    for (const auto& [length, fast, big] : cases) {
+        ASSERT_NO_FATAL_FAILURE(StartSession({}, big));
         const std::vector<std::uint8_t> source = Pattern(static_cast<std::size_t>(length), length);
         const std::uint64_t scans = Board().PortAdapter().ScansRun();
         ASSERT_EQ(engine::TargetWriteMem(kBase, source.data(), length, 4, 0), 0) << length;
         EXPECT_EQ(Board().PortAdapter().ScansRun() > scans, fast) << length << " bytes";
         EXPECT_FALSE(Board().PortAdapter().FastMode()) << "the fast bracket is closed";
-        const std::size_t whole = static_cast<std::size_t>(length) & ~std::size_t{3};
-        EXPECT_EQ(Peek(kBase, whole), std::vector<std::uint8_t>(source.begin(), source.begin() + whole));
+        EXPECT_EQ(Peek(kBase, static_cast<std::size_t>(length)), source);
         EXPECT_TRUE(Board().InDebug()) << "the core is halted again after the fast bracket";
         // The session still reads and writes on the slow path.
         std::uint8_t probe[8];

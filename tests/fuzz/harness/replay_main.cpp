@@ -2,6 +2,7 @@
 // argument is an input file or a folder of them. Any crash or sanitizer
 // report ends the program, as it would end a fuzzing run; a clean pass over
 // every input exits 0. No input at all is a failure, so a lost corpus shows.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
