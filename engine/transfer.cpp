@@ -60,6 +60,11 @@ std::int32_t TargetWriteMem(std::uint32_t address, const std::uint8_t* source, s
 std::int32_t TargetDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
                             std::int32_t length, std::int32_t verify) {
     if (length == 0) return kOk;
+    // Only a halted core can take an image. A refused download must not
+    // leave the session claiming a halted core (the core may be running,
+    // or not attached at all): later reads would then answer success with
+    // whatever a running bus shows.
+    if (!IsHalted()) return kErrState;
     ResetProgressAndBreak();
     g_regSnapshot[kRegPc] = entry;
     // The image's entry sees r0 and r1 as the host left them; the batches

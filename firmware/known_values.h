@@ -69,12 +69,12 @@
 /* crc32, crc32_thumb, be_crc32: result[0] = CRC-32 of "123456789". */
 #define FW_CRC32_CHECK 0xCBF43926
 
-/* stages_arm, stages_thumb, be_stages_thumb: for round = 0 .. FW_STAGES_ROUNDS - 1,
- * main calls stage_a, stage_b, stage_c, stage_d in that order, stage s
- * (0 = a .. 3 = d) with (round, FW_STAGES_ARG(s, 1), FW_STAGES_ARG(s, 2),
- * FW_STAGES_ARG(s, 3)), and folds each return into a digest with
- * FW_STAGES_MIX from 0; result[0] = the digest, result[1] = the calls made.
- * All arithmetic is unsigned 32-bit. */
+/* stages_arm, stages_thumb, be_stages_arm, be_stages_thumb: for round = 0 ..
+ * FW_STAGES_ROUNDS - 1, main calls stage_a, stage_b, stage_c, stage_d in that
+ * order, stage s (0 = a .. 3 = d) with (round, FW_STAGES_ARG(s, 1),
+ * FW_STAGES_ARG(s, 2), FW_STAGES_ARG(s, 3)), and folds each return into a
+ * digest with FW_STAGES_MIX from 0; result[0] = the digest, result[1] = the
+ * calls made. All arithmetic is unsigned 32-bit. */
 #define FW_STAGES_ROUNDS 3
 #define FW_STAGES_ARG(stage, k) (0x5A000000u | ((unsigned)(stage) << 8) | (unsigned)(k))
 #define FW_STAGE_A(r, b, c, d) ((r) + (b) + (c) + (d))

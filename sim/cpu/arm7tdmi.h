@@ -120,7 +120,8 @@ public:
     // The address of the instruction that executes next (the one in execute,
     // else the oldest one in the pipeline, else the fetch address).
     std::uint32_t Pc() const;
-    // Flushes the pipeline and fetches from address.
+    // Flushes the pipeline and fetches from address (bit 0 cleared in Thumb
+    // state, bits 1:0 in ARM state).
     void SetPc(std::uint32_t address);
     // The address of the instruction in the execute stage (executing or about
     // to), or of the next instruction when the pipeline is refilling.
@@ -294,6 +295,7 @@ private:
     std::uint64_t exceptions_ = 0;  // exception entries
     bool completedSinceStep_ = false;  // an instruction or entry completed since StepInstruction last returned true
 
+    static constexpr unsigned kArmCacheSize = 4096;  // decoded ARM words, by value
     std::vector<ArmCacheEntry> armCache_;
 };
 

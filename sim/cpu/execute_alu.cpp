@@ -39,9 +39,32 @@ constexpr std::array<std::uint16_t, 16> kConditionTable = [] {
     return t;
 }();
 
+// Every Thumb halfword decoded once, on first use.
+const Op& ThumbDecoded(std::uint16_t half) {
+    static const std::vector<Op> table = [] {
+        std::vector<Op> t(0x10000);
+        for (unsigned h = 0; h < 0x10000; ++h) t[h] = DecodeThumb(static_cast<std::uint16_t>(h));
+        return t;
+    }();
+    return table[half];
+}
+
 }  // namespace
 
-bool Arm7tdmi::ConditionPassed(std::uint8_t cond) const {
+// Decoding happens as the instruction enters execute; the ARM words are
+// cached by value, so the cache never needs invalidating.
+[[gnu::always_inline]] inline const Op& Arm7tdmi::Decoded(const Slot& slot) {
+    if (Thumb()) return ThumbDecoded(static_cast<std::uint16_t>(slot.word));
+    ArmCacheEntry& e = armCache_[(slot.word * 2654435761u) >> 20];
+    if (!e.valid || e.word != slot.word) {
+        e.word = slot.word;
+        e.op = DecodeArm(slot.word);
+        e.valid = true;
+    }
+    return e.op;
+}
+
+[[gnu::always_inline]] inline bool Arm7tdmi::ConditionPassed(std::uint8_t cond) const {
     return (kConditionTable[cond & 0xF] >> (cpsr_ >> 28)) & 1;
 }
 

@@ -17,6 +17,10 @@
 
 #include "sim/cpu/arm7tdmi.h"
 
+// The few helpers every cycle goes through are forced inline into the
+// cycle loop.
+#define A7_HOT_INLINE [[gnu::always_inline]] inline
+
 namespace sim {
 namespace {
 
@@ -28,7 +32,6 @@ constexpr std::uint32_t kVectorDataAbort = 0x10;
 constexpr std::uint32_t kVectorIrq = 0x18;
 constexpr std::uint32_t kVectorFiq = 0x1C;
 
-constexpr unsigned kArmCacheSize = 4096;  // decoded ARM words, by value
 
 struct ExceptionEntry {
     Mode mode;
@@ -47,15 +50,6 @@ ExceptionEntry EntryOf(Exception e) {
     case Exception::Fiq: return {Mode::Fiq, kVectorFiq, true};
     }
     return {Mode::Undefined, kVectorUndefined, false};
-}
-
-const Op& ThumbDecoded(std::uint16_t half) {
-    static const std::vector<Op> table = [] {
-        std::vector<Op> t(0x10000);
-        for (unsigned h = 0; h < 0x10000; ++h) t[h] = DecodeThumb(static_cast<std::uint16_t>(h));
-        return t;
-    }();
-    return table[half];
 }
 
 }  // namespace
@@ -133,7 +127,7 @@ void Arm7tdmi::Flush(std::uint32_t address) {
     }
 }
 
-void Arm7tdmi::AdvancePipeline() {
+A7_HOT_INLINE void Arm7tdmi::AdvancePipeline() {
     // Rotate the stages rather than copy them: the free slot becomes the latch.
     const std::uint8_t freed = execIdx_;
     execIdx_ = decodeIdx_;
@@ -142,14 +136,14 @@ void Arm7tdmi::AdvancePipeline() {
     Latch().valid = false;
 }
 
-std::uint32_t Arm7tdmi::SelectOpcode(std::uint32_t data, std::uint32_t address) const {
+A7_HOT_INLINE std::uint32_t Arm7tdmi::SelectOpcode(std::uint32_t data, std::uint32_t address) const {
     if (!Thumb()) return data;
     // The halfword lane of the fetch address: bit 1 picks it, BIGEND orders them.
     const bool upper = ((address & 2) != 0) != bigEndian_;
     return upper ? data >> 16 : data & 0xFFFF;
 }
 
-void Arm7tdmi::LatchFetch(std::uint32_t data, bool abort, bool breakpt) {
+A7_HOT_INLINE void Arm7tdmi::LatchFetch(std::uint32_t data, bool abort, bool breakpt) {
     lastData_ = data;
     Slot& latch = Latch();
     latch.valid = true;
@@ -174,20 +168,9 @@ void Arm7tdmi::LatchFetch(std::uint32_t data, bool abort, bool breakpt) {
     flushed_ = false;
 }
 
-const Op& Arm7tdmi::Decoded(const Slot& slot) {
-    if (Thumb()) return ThumbDecoded(static_cast<std::uint16_t>(slot.word));
-    ArmCacheEntry& e = armCache_[(slot.word * 2654435761u) >> 20];
-    if (!e.valid || e.word != slot.word) {
-        e.word = slot.word;
-        e.op = DecodeArm(slot.word);
-        e.valid = true;
-    }
-    return e.op;
-}
-
 // ---- plans ------------------------------------------------------------------
 
-void Arm7tdmi::InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas, bool seq) {
+A7_HOT_INLINE void Arm7tdmi::InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas, bool seq) {
     BusCycle& c = s.bus;
     c.type = type;
     c.address = address;
@@ -202,7 +185,7 @@ void Arm7tdmi::InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t ad
     s.reg = 0;
 }
 
-void Arm7tdmi::PushFetch(StepKind kind) {
+A7_HOT_INLINE void Arm7tdmi::PushFetch(StepKind kind) {
     // Prefetches at system speed are internal cycles: nothing behind the
     // system-speed instruction reaches memory.
     InitStep(plan_[planLen_++], kind, systemSpeed_ ? CycleType::Internal : CycleType::Fetch, fetchAddr_,
@@ -291,7 +274,7 @@ void Arm7tdmi::Schedule() {
     }
 }
 
-void Arm7tdmi::BeginInstruction() {
+A7_HOT_INLINE void Arm7tdmi::BeginInstruction() {
     std::swap(currentIdx_, execIdx_);
     Exec().valid = false;
     instructionPlan_ = true;

@@ -2,6 +2,7 @@
 
 #include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "tools/common/numbers.h"
+#include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
 
 namespace gdb {
@@ -10,10 +11,7 @@ using tools::Status;
 
 namespace {
 
-// The instruction word the library's breakpoint unit stops on, wherever it
-// is fetched; a Thumb fetch compares only its halfword, so the halfword
-// 0xBEBE stops Thumb code. The bytes are the same in either byte order.
-constexpr std::uint8_t kBreakPatternByte = 0xBE;
+// GDB's breakpoint kinds: the instruction's size in bytes.
 constexpr int kKindThumb = 2;
 constexpr int kKindArm = 4;
 constexpr int kCpsrIndex = 16;
@@ -88,12 +86,7 @@ Status GdbTarget::InsertBreak(BreakType type, std::uint32_t address, int kind) {
         if (!s) return s;
         b.library = true;
     } else {
-        // Otherwise the pattern is put in place of exactly the instruction,
-        // so a neighbour in the same word keeps its bytes.
-        Status s = tools::ReadTarget(client_, address, static_cast<std::uint32_t>(kind), &b.saved);
-        if (!s) return s;
-        std::vector<std::uint8_t> pattern(static_cast<std::size_t>(kind), kBreakPatternByte);
-        s = WriteMemory(address, pattern);
+        Status s = tools::InsertPatternBreak(client_, address, static_cast<std::uint32_t>(kind), &b.saved);
         if (!s) return s;
     }
     softwareBreaks_[address] = b;
@@ -112,7 +105,7 @@ Status GdbTarget::RemoveBreak(BreakType type, std::uint32_t address, int kind) {
     SoftwareBreak b = it->second;
     softwareBreaks_.erase(it);
     if (b.library) return client_.ClearSoftwareBreak(address, b.replaced);
-    return WriteMemory(address, b.saved);
+    return tools::RemovePatternBreak(client_, address, b.saved);
 }
 
 Status GdbTarget::RemoveAllBreaks() {

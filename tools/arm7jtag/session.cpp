@@ -5,6 +5,7 @@
 
 #include "tools/arm7jtag/format.h"
 #include "tools/common/numbers.h"
+#include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
 
 namespace cli {
@@ -107,7 +108,7 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
     return Status::Ok();
 }
 
-Status Session::Break(std::uint32_t address, bool hardware) {
+Status Session::Break(std::uint32_t address, bool hardware, std::optional<bool> thumb) {
     if (hardware) {
         Status s = client_.SetHardwareBreak(address);
         if (!s) return Context("break", s);
@@ -119,19 +120,37 @@ Status Session::Break(std::uint32_t address, bool hardware) {
         std::fprintf(out_, "software breakpoint at %s already set\n", tools::Hex32(address).c_str());
         return Status::Ok();
     }
-    std::uint32_t replaced = 0;
-    Status s = client_.SetSoftwareBreak(address, &replaced);
-    if (!s) return Context("break", s);
-    softwareBreaks_[address] = replaced;
-    std::fprintf(out_, "software breakpoint at %s (replaced %s)\n", tools::Hex32(address).c_str(),
-                 tools::Hex32(replaced).c_str());
-    return s;
+    SoftwareBreak b;
+    tools::TargetStatus st = client_.GetStatus();
+    // The library writes the form of the state the core is halted in; code
+    // of the other state gets the pattern over exactly its instruction.
+    if (thumb && st.halted() && *thumb != st.thumb()) {
+        b.library = false;
+        Status s = tools::InsertPatternBreak(client_, address,
+                                             *thumb ? tools::kThumbInstructionBytes : tools::kArmInstructionBytes,
+                                             &b.saved);
+        if (!s) return Context("break", s);
+        std::fprintf(out_, "software breakpoint at %s (%s code)\n", tools::Hex32(address).c_str(),
+                     *thumb ? "Thumb" : "ARM");
+    } else {
+        Status s = client_.SetSoftwareBreak(address, &b.replaced);
+        if (!s) return Context("break", s);
+        std::fprintf(out_, "software breakpoint at %s (replaced %s)\n", tools::Hex32(address).c_str(),
+                     tools::Hex32(b.replaced).c_str());
+    }
+    softwareBreaks_[address] = b;
+    return Status::Ok();
+}
+
+Status Session::RemoveSoftwareBreak(std::uint32_t address, const SoftwareBreak& b) {
+    if (b.library) return client_.ClearSoftwareBreak(address, b.replaced);
+    return tools::RemovePatternBreak(client_, address, b.saved);
 }
 
 Status Session::Clear(std::uint32_t address) {
     auto it = softwareBreaks_.find(address);
     if (it != softwareBreaks_.end()) {
-        Status s = client_.ClearSoftwareBreak(address, it->second);
+        Status s = RemoveSoftwareBreak(address, it->second);
         if (!s) return Context("clear", s);
         softwareBreaks_.erase(it);
         std::fprintf(out_, "software breakpoint at %s cleared\n", tools::Hex32(address).c_str());
@@ -220,7 +239,7 @@ Status Session::ClearSoftwareBreaks() {
     if (softwareBreaks_.empty()) return Status::Ok();
     Status first = Status::Ok();
     for (auto it = softwareBreaks_.begin(); it != softwareBreaks_.end();) {
-        Status s = client_.ClearSoftwareBreak(it->first, it->second);
+        Status s = RemoveSoftwareBreak(it->first, it->second);
         if (!s && first) first = Status::Fail("clearing the breakpoint at " + tools::Hex32(it->first) + ": " + s.message());
         it = softwareBreaks_.erase(it);
     }

@@ -27,7 +27,9 @@ public:
     tools::Status DumpMemory(std::uint32_t address, std::uint32_t length);
     tools::Status WriteFile(std::uint32_t address, const std::vector<std::uint8_t>& bytes, bool verify);
     tools::Status Download(const tools::Image& image, std::optional<std::uint32_t> entry, bool verify);
-    tools::Status Break(std::uint32_t address, bool hardware);
+    // thumb: the instruction set of the code at address, when known (a
+    // Thumb symbol, --thumb or --arm, or an address only Thumb code has).
+    tools::Status Break(std::uint32_t address, bool hardware, std::optional<bool> thumb);
     tools::Status Clear(std::uint32_t address);
     tools::Status Run();
     tools::Status Stop();
@@ -50,7 +52,14 @@ private:
     tools::JtagClient& client_;
     std::FILE* out_;
     tools::ProgressBar progress_;
-    std::map<std::uint32_t, std::uint32_t> softwareBreaks_;  // address -> replaced word
+    struct SoftwareBreak {
+        bool library = true;              // the library's command; else written by the tool
+        std::uint32_t replaced = 0;       // library form: the word it replaced
+        std::vector<std::uint8_t> saved;  // tool form: the bytes under the pattern
+    };
+    tools::Status RemoveSoftwareBreak(std::uint32_t address, const SoftwareBreak& b);
+
+    std::map<std::uint32_t, SoftwareBreak> softwareBreaks_;
     std::optional<std::uint32_t> hardwareBreak_;
 };
 

@@ -49,7 +49,8 @@ const char* SubcommandSummary() {
            "  write ADDR FILE [--verify]    write a file's bytes to target memory\n"
            "  download FILE [--verify] [--entry ADDR] [--address ADDR]\n"
            "                                load an ELF (by physical address) or a raw binary (at --address)\n"
-           "  break ADDR|SYMBOL [--hw]      software (default) or the hardware breakpoint\n"
+           "  break ADDR|SYMBOL [--hw] [--thumb|--arm]\n"
+           "                                software (default) or the hardware breakpoint\n"
            "  clear ADDR|SYMBOL             remove a breakpoint\n"
            "  run | stop                    resume the core / stop it\n"
            "  wait [--timeout MS]           wait until the core stops (breakpoint), then halt the session\n"
@@ -58,8 +59,8 @@ const char* SubcommandSummary() {
            "  reset                         release and attach again\n";
 }
 
-bool StepParser::Address(const std::string& text, const char* what, std::uint32_t* value,
-                         std::string* error) const {
+bool StepParser::Address(const std::string& text, const char* what, std::uint32_t* value, std::string* error,
+                         std::optional<bool>* thumb) const {
     if (auto v = tools::ParseU32(text)) {
         *value = *v;
         return true;
@@ -68,6 +69,8 @@ bool StepParser::Address(const std::string& text, const char* what, std::uint32_
     if (table != nullptr) {
         if (auto sym = table->FindSymbol(text)) {
             *value = sym->value & ~1u;  // bit 0 only marks a Thumb function
+            constexpr unsigned kSymbolFunction = 2;  // STT_FUNC
+            if (thumb != nullptr && sym->type == kSymbolFunction) *thumb = (sym->value & 1) != 0;
             return true;
         }
         *error = std::string(what) + ": no symbol " + text + " in the program";
@@ -204,14 +207,27 @@ bool StepParser::Parse(const std::vector<std::string>& words, Step* step, std::s
     }
     if (name == "break" || name == "clear") {
         std::string where;
-        bool hw = false;
+        bool hw = false, armCode = false, thumbCode = false;
         app.add_option("where", where, "address or symbol")->required();
-        if (name == "break") app.add_flag("--hw", hw, "use the hardware breakpoint unit");
+        if (name == "break") {
+            app.add_flag("--hw", hw, "use the hardware breakpoint unit");
+            app.add_flag("--thumb", thumbCode, "the code there is Thumb code");
+            app.add_flag("--arm", armCode, "the code there is ARM code");
+        }
         if (!ParseWith(app, words, error, helpShown)) return false;
         std::uint32_t address = 0;
-        if (!Address(where, name.c_str(), &address, error)) return false;
+        std::optional<bool> thumb;
+        if (!Address(where, name.c_str(), &address, error, &thumb)) return false;
+        if (armCode && thumbCode) {
+            *error = "break: --arm and --thumb together";
+            return false;
+        }
+        if (thumbCode || armCode) thumb = thumbCode;
+        const tools::Image* program = haveImage_ ? &lastImage_ : symbols_;
+        if (!thumb && program != nullptr) thumb = program->IsThumbCode(address);
+        if (!thumb && address % 4 == 2) thumb = true;  // only Thumb code sits there
         if (name == "break")
-            step->run = [address, hw](Session& s) { return s.Break(address, hw); };
+            step->run = [address, hw, thumb](Session& s) { return s.Break(address, hw, thumb); };
         else
             step->run = [address](Session& s) { return s.Clear(address); };
         return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ public:
     bool Parse(const std::vector<std::string>& words, Step* step, std::string* error, bool* helpShown);
 
 private:
-    bool Address(const std::string& text, const char* what, std::uint32_t* value, std::string* error) const;
+    // *thumb (when given) learns the instruction set of a symbol.
+    bool Address(const std::string& text, const char* what, std::uint32_t* value, std::string* error,
+                 std::optional<bool>* thumb = nullptr) const;
 
     const tools::Image* symbols_;
     tools::Image lastImage_;

@@ -128,13 +128,21 @@ Status ReadSymbols(const Reader& r, std::uint32_t shoff, std::uint16_t shnum, Im
             sym.size = r.U32(e + 8);
             std::uint8_t info = r.file()[e + 12];
             sym.type = info & 0xF;
-            // ARM mapping symbols ($a, $t, $d) mark code and data, they name nothing.
-            if (sym.name[0] == '$') continue;
+            // ARM mapping symbols ($a, $t, $d, also with a ".suffix") mark
+            // code and data; they name nothing.
+            if (sym.name[0] == '$') {
+                char kind = sym.name.size() > 1 ? sym.name[1] : 0;
+                bool mapping = (kind == 'a' || kind == 't' || kind == 'd') && (sym.name.size() == 2 || sym.name[2] == '.');
+                if (mapping) image->mappings.push_back({sym.value, kind});
+                continue;
+            }
             // Locals are kept behind the globals so a lookup finds a global first.
             if ((info >> 4) == 0) sym.type |= 0x100;
             image->symbols.push_back(std::move(sym));
         }
     }
+    std::stable_sort(image->mappings.begin(), image->mappings.end(),
+                     [](const Mapping& a, const Mapping& b) { return a.address < b.address; });
     std::stable_partition(image->symbols.begin(), image->symbols.end(),
                           [](const Symbol& s) { return (s.type & 0x100) == 0; });
     for (Symbol& s : image->symbols) s.type &= 0xF;
@@ -191,6 +199,16 @@ std::optional<Symbol> Image::FindSymbol(const std::string& name) const {
     for (const Symbol& s : symbols)
         if (s.name == name) return s;
     return std::nullopt;
+}
+
+std::optional<bool> Image::IsThumbCode(std::uint32_t address) const {
+    const Mapping* last = nullptr;
+    for (const Mapping& m : mappings) {
+        if (m.address > address) break;
+        last = &m;
+    }
+    if (last == nullptr || last->kind == 'd') return std::nullopt;
+    return last->kind == 't';
 }
 
 std::uint64_t Image::TotalBytes() const {

@@ -25,16 +25,27 @@ struct Symbol {
     unsigned type = 0;  // STT_* of the ELF symbol table
 };
 
+// An ARM mapping symbol: from its address on, the section holds ARM code
+// ($a), Thumb code ($t) or data ($d).
+struct Mapping {
+    std::uint32_t address = 0;
+    char kind = 'a';
+};
+
 struct Image {
     bool elf = false;
     bool bigEndian = false;  // ELF data encoding
     std::uint32_t entry = 0;
     std::vector<Segment> segments;
     std::vector<Symbol> symbols;
+    std::vector<Mapping> mappings;  // sorted by address
 
     // The first global symbol named so, else the first local one.
     std::optional<Symbol> FindSymbol(const std::string& name) const;
     std::uint64_t TotalBytes() const;
+    // True for Thumb code, false for ARM code, nothing for data or an
+    // address no mapping symbol covers.
+    std::optional<bool> IsThumbCode(std::uint32_t address) const;
 };
 
 // Parses an ELF32 file held in memory. Refuses, with a message saying what is

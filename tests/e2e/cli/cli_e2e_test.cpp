@@ -98,8 +98,11 @@ TEST_P(CliCallLoop, StopsInAdd4ThenRunsToTheEndWithTheKnownResult) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, CliCallLoop,
                          testing::Values(CallLoop{"call_loop_arm", "", 0x104, false},
+                                         CallLoop{"call_loop_thumb", "", 0x104, true},
                                          CallLoop{"call_loop_thumb", "--hw", 0x104, true}),
-                         [](const auto& info) { return std::string(info.param.program); });
+                         [](const auto& info) {
+                             return std::string(info.param.program) + (*info.param.breakFlag ? "_hw" : "_sw");
+                         });
 
 TEST(Cli, RawBinaryLoadsAtTheGivenAddressAndRunsToABreakByAddress) {
     char done[16];

@@ -85,6 +85,8 @@ std::vector<std::uint32_t> ReadWords(std::uint32_t address, std::uint32_t count)
 // Command 85.
 Result AddRegion(std::uint32_t start, std::uint32_t length, Access access);
 
+// The aligned word that holds an instruction.
+constexpr std::uint32_t WordOf(std::uint32_t address) { return address & ~3u; }
 // The target's memory, looked at directly.
 std::vector<std::uint8_t> Peek(std::uint32_t address, std::size_t n);
 // A word of the data area of a result record, little-endian.

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "arm7jtag/arm7jtag.h"
 
 #include "cable/cable.h"
 #include "engine/engine.h"
@@ -26,6 +31,25 @@ inline void ResetLibraryAndBoard() {
     binding.target.ram_base = 0;
     binding.target.ram_size = kFuzzRamBytes;
     platform::simbind::RecreateSimTarget(binding);
+}
+
+// A second process of the same program (libFuzzer's -fork and -jobs modes)
+// meets the first one's instance guard and is refused every command; that
+// would read as a fault in every input. Give each fuzzing process its own
+// ARM7JTAG_OBJECT_SCOPE instead.
+inline void RequireActiveInstance() {
+    unsigned char in[JTAG_IN_MAX_SIZE] = {};
+    unsigned char out[JTAG_OUT_SIZE] = {};
+    in[JTAG_IN_KIND] = JTAG_KIND_LPT;
+    in[JTAG_IN_CODE] = JTAG_CMD_NAME;
+    Dll_Jtag_Entry(in, out);
+    std::int32_t status = 0;
+    std::memcpy(&status, out + JTAG_OUT_STATUS, sizeof status);
+    if (status == 0) return;
+    std::fprintf(stderr,
+                 "fuzz: another copy of the library holds the instance guard; run each fuzzing "
+                 "process with its own ARM7JTAG_OBJECT_SCOPE (no -fork, no -jobs)\n");
+    std::exit(2);
 }
 
 }  // namespace fuzz

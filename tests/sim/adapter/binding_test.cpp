@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/sim/sim_binding.h"
+#include "tests/sim/debug/debug_words.h"
 
 namespace {
 
@@ -23,16 +24,7 @@ void SetEnv(const char* name, const char* value) {
 #endif
 }
 
-constexpr std::uint32_t kAddR2R2One = 0xE2822001;  // ADD r2, r2, #1
-constexpr std::uint32_t kBranchBack = 0xEAFFFFFD;  // B .-4 (from 0x8 to 0x4)
-constexpr std::uint32_t kNop = 0xE1A00000;         // MOV r0, r0
-
-std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> words) {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t w : words)
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    return bytes;
-}
+using namespace simtest;  // instruction words
 
 TEST(SimBinding, AdapterAnswersOnlyAtItsPortBase) {
     sb::RecreateSimTarget({});
@@ -55,7 +47,7 @@ TEST(SimBinding, AdapterAnswersOnlyAtItsPortBase) {
 TEST(SimBinding, SleepRunsARunningCoreForSimulatedTime) {
     sb::RecreateSimTarget({});
     sim::Target& t = sb::SimTarget();
-    ASSERT_TRUE(t.LoadBytes(0, Words({kNop, kAddR2R2One, kBranchBack})));
+    ASSERT_TRUE(t.LoadBytes(0, Bytes({kNop, kAddR2R2One, Branch(0x08, 0x04)})));
     const std::uint64_t before = t.Core().Cycles();
     platform::SleepMs(3);
     EXPECT_EQ(t.Core().Cycles() - before, 3 * sim::Target::kCyclesPerMs);
@@ -89,7 +81,7 @@ TEST(SimBinding, IniFileThenEnvironmentBuildTheTarget) {
     const std::string image = dir + "arm7sim_binding_image.bin";
     {
         std::ofstream bin(image, std::ios::binary);
-        const auto bytes = Words({0x11223344, 0x55667788});
+        const auto bytes = Bytes({0x11223344, 0x55667788});
         bin.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     const std::string ini = dir + "arm7sim_binding_test.ini";

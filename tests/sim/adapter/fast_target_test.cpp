@@ -9,6 +9,7 @@
 
 #include "sim/target/target.h"
 #include "tests/sim/adapter/port_driver.h"
+#include "tests/sim/debug/debug_words.h"
 
 namespace {
 
@@ -20,23 +21,7 @@ struct Board {
     std::uint8_t Read(sim::PortReg r) { return target.PortRead(r); }
 };
 
-constexpr std::uint32_t kNop = 0xE1A00000;        // MOV r0, r0
-constexpr std::uint32_t kMovR0Imm = 0xE3A00000;   // MOV r0, #imm8
-constexpr std::uint32_t kMovR1Page = 0xE3A01A01;  // MOV r1, #0x1000
-constexpr std::uint32_t kStrR0R1 = 0xE5810000;    // STR r0, [r1]
-constexpr std::uint32_t kSpin = 0xEAFFFFFE;       // B .
-constexpr std::uint64_t kScanN = 0x2, kIntest = 0xC;
-constexpr unsigned kDebugCtrl = 0;
-constexpr std::uint32_t kDbgrq = 0x2;
-
-// Chain 1 in wire order: BREAKPT first, then data bit 31 down to 0.
-std::uint64_t Chain1(std::uint32_t word, bool breakpt = false) {
-    std::uint64_t bits = breakpt ? 1 : 0;
-    for (unsigned i = 0; i < 32; ++i) {
-        if ((word >> i) & 1) bits |= std::uint64_t{1} << (32 - i);
-    }
-    return bits;
-}
+using namespace simtest;  // instruction words, JTAG codes, EmbeddedICE registers
 
 // Halts the spinning core with DBGRQ, bit-banged.
 void Halt(PortDriver<Board>& port) {
@@ -44,7 +29,7 @@ void Halt(PortDriver<Board>& port) {
     port.SlowScan(true, kScanN, 4, false);
     port.SlowScan(false, 2, 4, false);
     port.SlowScan(true, kIntest, 4, false);
-    port.SlowScan(false, (1ull << 37) | (std::uint64_t{kDebugCtrl} << 32) | kDbgrq, 38, true);
+    port.SlowScan(false, IceWriteBits(kDebugCtrl, kDbgrq), 38, true);
     port.Clock(false, false);  // a period in Run-Test/Idle: the synchroniser passes DBGRQ on
 }
 
@@ -52,8 +37,7 @@ TEST(AdapterOnTarget, FastChain1ScansInjectLikeSlowOnes) {
     const std::uint32_t program[] = {
         kMovR0Imm | 0x42, kMovR1Page, kNop, kNop, kStrR0R1, kNop, kNop, kNop, kNop,
     };
-    std::vector<std::uint8_t> spin;
-    for (int i = 0; i < 4; ++i) spin.push_back(static_cast<std::uint8_t>(kSpin >> (8 * i)));
+    const std::vector<std::uint8_t> spin = Bytes({kSpin});
 
     Board slow, fast;
     PortDriver<Board> slow_port(slow), fast_port(fast);
@@ -72,17 +56,14 @@ TEST(AdapterOnTarget, FastChain1ScansInjectLikeSlowOnes) {
     slow_port.SlowScan(true, kIntest, 4, false);
     std::vector<std::uint32_t> stores;
     for (std::uint32_t word : program) {
-        const std::uint64_t out = slow_port.SlowScan(false, Chain1(word), 33, true);
-        std::uint32_t data = 0;
-        for (unsigned i = 0; i < 32; ++i) data |= static_cast<std::uint32_t>((out >> (32 - i)) & 1) << i;
-        stores.push_back(data);
+        stores.push_back(Chain1Word(slow_port.SlowScan(false, Chain1Bits(word), 33, true)));
     }
 
     fast_port.Code(simtest::kCodeFast);
     ASSERT_TRUE(fast_port.FastScan(true, kScanN, 4, false));
     ASSERT_TRUE(fast_port.FastScan(false, 1, 4, false));
     ASSERT_TRUE(fast_port.FastScan(true, kIntest, 4, false));
-    for (std::uint32_t word : program) ASSERT_TRUE(fast_port.FastScan(false, Chain1(word), 33, true));
+    for (std::uint32_t word : program) ASSERT_TRUE(fast_port.FastScan(false, Chain1Bits(word), 33, true));
     fast_port.Code(simtest::kCodeSlow);
 
     EXPECT_EQ(slow.target.Dclks(), fast.target.Dclks());

@@ -7,13 +7,12 @@
 #include "firmware/known_values.h"
 #include "sim/dev/irq_timer.h"
 #include "sim/target/target.h"
+#include "tests/sim/debug/debug_words.h"
 #include "tests/sim/tap/pin_jtag.h"
 
 namespace {
 
-constexpr std::uint64_t kScanN = 0x2, kIntest = 0xC;
-constexpr unsigned kDebugCtrl = 0;
-constexpr std::uint32_t kIntdis = 0x4;
+using namespace simtest;  // JTAG codes, EmbeddedICE registers
 
 sim::TargetConfig IrqLoop() {
     sim::TargetConfig c;
@@ -26,7 +25,7 @@ void WriteDebugControl(simtest::PinJtag<sim::Target>& jtag, std::uint32_t value)
     jtag.ScanIr(kScanN, 4, false);
     jtag.ScanDr(2, 4, false);
     jtag.ScanIr(kIntest, 4, false);
-    jtag.ScanDr((1ull << 37) | (std::uint64_t{kDebugCtrl} << 32) | value, 38, false);
+    jtag.ScanDr(IceWriteBits(kDebugCtrl, value), 38, false);
 }
 
 TEST(Interrupts, IntdisHoldsTheTimerIrqOffTheCore) {

@@ -7,30 +7,12 @@
 #include <vector>
 
 #include "sim/target/target.h"
+#include "tests/sim/debug/debug_words.h"
 #include "tests/sim/tap/pin_jtag.h"
 
 namespace {
 
-// Instruction words.
-constexpr std::uint32_t kNop = 0xE1A00000;          // MOV r0, r0
-constexpr std::uint32_t kMovR0Imm = 0xE3A00000;     // MOV r0, #imm8
-constexpr std::uint32_t kMovR1Imm = 0xE3A01000;     // MOV r1, #imm8 (rotate in bits 11:8)
-constexpr std::uint32_t kStrR0R1 = 0xE5810000;      // STR r0, [r1]
-constexpr std::uint32_t kStmiaR0Pc = 0xE8808000;    // STMIA r0, {pc}
-constexpr std::uint32_t kAddR2R2One = 0xE2822001;   // ADD r2, r2, #1
-constexpr std::uint32_t kStrR2R1 = 0xE5812000;      // STR r2, [r1]
-constexpr std::uint32_t kMovR1Page = 0xE3A01A01;    // MOV r1, #0x1000
-
-// B to an address from an instruction at another (ARM, pc + 8).
-std::uint32_t Branch(std::uint32_t from, std::uint32_t to) {
-    return 0xEA000000 | (((to - from - 8) >> 2) & 0x00FFFFFF);
-}
-
-// JTAG instruction codes and EmbeddedICE registers.
-constexpr std::uint64_t kScanN = 0x2, kRestart = 0x4, kIntest = 0xC;
-constexpr unsigned kDebugCtrl = 0, kDebugStatus = 1, kWp0 = 8, kWp1 = 16;
-constexpr std::uint32_t kDbgrq = 0x2;
-constexpr std::uint32_t kHalted = 0x9;  // DBGACK | nMREQ
+using namespace simtest;  // instruction words, JTAG codes, EmbeddedICE registers
 
 class Probe {
 public:
@@ -43,7 +25,7 @@ public:
     }
     void IceWrite(unsigned reg, std::uint32_t value, bool to_idle = false) {
         SelectChain(2);
-        jtag_.ScanDr((1ull << 37) | (std::uint64_t{reg} << 32) | value, 38, to_idle);
+        jtag_.ScanDr(IceWriteBits(reg, value), 38, to_idle);
     }
     std::uint32_t IceRead(unsigned reg) {
         SelectChain(2);
@@ -64,16 +46,8 @@ public:
     // One scan chain 1 access ending in Run-Test/Idle (so the next scan's
     // first edge gives the core its clock).
     Capture Chain1(std::uint32_t word, bool breakpt = false) {
-        std::uint64_t in = breakpt ? 1 : 0;
-        for (unsigned i = 0; i < 32; ++i) {
-            if ((word >> i) & 1) in |= std::uint64_t{1} << (32 - i);
-        }
-        const std::uint64_t out = jtag_.ScanDr(in, 33, true);
-        Capture c{0, (out & 1) != 0};
-        for (unsigned i = 0; i < 32; ++i) {
-            if ((out >> (32 - i)) & 1) c.data |= 1u << i;
-        }
-        return c;
+        const std::uint64_t out = jtag_.ScanDr(Chain1Bits(word, breakpt), 33, true);
+        return Capture{Chain1Word(out), (out & 1) != 0};
     }
     void Restart() { jtag_.ScanIr(kRestart, 4, true); }
     void Idle(int n) { jtag_.Idle(n); }
@@ -86,12 +60,7 @@ private:
 constexpr std::uint32_t kLoop = 0x04;
 constexpr std::uint32_t kCounter = 0x1000;
 std::vector<std::uint8_t> CountingLoop() {
-    const std::uint32_t words[] = {kMovR1Page, kAddR2R2One, kStrR2R1, Branch(0x0C, kLoop)};
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t w : words) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    }
-    return bytes;
+    return Bytes({kMovR1Page, kAddR2R2One, kStrR2R1, Branch(0x0C, kLoop)});
 }
 
 class DebugState : public ::testing::Test {

@@ -46,7 +46,7 @@ std::uint32_t Symbol(const std::string& elf, const std::string& name) {
 // arm7sim-bitbang on a free port, killed when the test row ends.
 class Server {
 public:
-    Server(const std::string& image, bool big_endian) {
+    Server(const std::string& image, bool big_endian, bool irq) {
         int out[2];
         if (pipe(out) != 0) return;
         pid_ = fork();
@@ -56,8 +56,8 @@ public:
             const std::string img = kFirmwareDir + "/" + image;
             const std::string limit = std::to_string(kServerSeconds);
             execl(kBitbang.c_str(), kBitbang.c_str(), "--port", "0", "--once", "--timeout",
-                  limit.c_str(), "--endian", big_endian ? "big" : "little", "--image", img.c_str(),
-                  static_cast<char*>(nullptr));
+                  limit.c_str(), "--endian", big_endian ? "big" : "little", "--irq", irq ? "1" : "0",
+                  "--image", img.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -118,6 +118,7 @@ struct Row {
     std::vector<std::string> expected;  // regular expressions, each must be found
     bool errors_expected = false;       // the row provokes an "Error:" line on purpose
     bool big_endian = false;            // board and OpenOCD target big-endian
+    bool irq = false;                   // fit the periodic IRQ timer
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -181,6 +182,11 @@ std::vector<Row> Rows() {
         {"a big-endian board reads and writes in its byte order", "be_crc32.elf",
          "halt; mww 0x8000 0x11223344; echo [mdb 0x8000 4]; echo [mdh 0x8002 1]; echo [mdw 0 1]",
          {"0x00008000: 11 22 33 44", "0x00008002: 3344", "0x00000000: ea0000[0-9a-f]{2}"}, false, true},
+        {"interrupts are taken between halts", "irq_loop.elf",
+         "sleep 50; halt; set a [read_memory " + Hex(fw::kCounterAddr) + " 32 1]; resume; sleep 50; halt; "
+         "set b [read_memory " + Hex(fw::kCounterAddr) + " 32 1]; "
+         "if {$b > $a} {echo \"IRQS COUNTED\"} else {echo \"IRQS STUCK $a $b\"}",
+         {"IRQS COUNTED"}, false, false, true},
         {"step moves to the next instruction", "regs_arm.elf",
          "halt; reg pc " + Hex(spin) + "; step; echo [reg pc]; step; echo [reg pc]",
          {"pc \\(/32\\): " + Hex(spin + 4), "pc \\(/32\\): " + Hex(spin + 8)}},
@@ -191,7 +197,7 @@ class OpenocdDrivesTheSimulator : public testing::TestWithParam<Row> {};
 
 TEST_P(OpenocdDrivesTheSimulator, Row) {
     const Row& row = GetParam();
-    Server server(row.image, row.big_endian);
+    Server server(row.image, row.big_endian, row.irq);
     ASSERT_GT(server.Port(), 0) << "arm7sim-bitbang did not start";
     const std::string out = RunOpenocd(server.Port(), row.big_endian, row.commands);
     for (const std::string& e : row.expected) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/jtag/tap.h"
+#include "tests/sim/debug/debug_words.h"
 #include "tests/sim/tap/pin_jtag.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct Bench {
     }
 };
 
-constexpr std::uint64_t kIntest = 0xC, kScanN = 0x2, kRestart = 0x4, kIdcode = 0xE;
+using simtest::kIdcode, simtest::kIntest, simtest::kRestart, simtest::kScanN;
 
 // The controller diagram, written out as the standard draws it.
 const std::map<std::string, std::pair<std::string, std::string>> kIeeeTable = {

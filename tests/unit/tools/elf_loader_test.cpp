@@ -97,7 +97,8 @@ public:
 ElfBuilder TwoSegmentProgram() {
     ElfBuilder b;
     b.segments = {{0x8000, {1, 2, 3, 4, 5, 6, 7, 8}, 0}, {0x9000, {9, 10, 11}, 64}};
-    b.symbols = {{"main", 0x8004, 0x12}, {"thumb_fn", 0x8101, 0x12}, {"$a", 0x8000, 0x00}, {"counter", 0x9000, 0x11}};
+    b.symbols = {{"main", 0x8004, 0x12}, {"thumb_fn", 0x8101, 0x12}, {"$t", 0x8100, 0x00}, {"$a", 0x8000, 0x00},
+                 {"$d.literal", 0x8200, 0x00}, {"counter", 0x9000, 0x11}};
     return b;
 }
 
@@ -116,6 +117,17 @@ TEST(ElfLoader, LoadsSegmentsByPhysicalAddressWithEntryAndSymbols) {
     EXPECT_EQ(image.FindSymbol("thumb_fn")->value, 0x8101u);
     EXPECT_FALSE(image.FindSymbol("$a"));  // mapping symbols name nothing
     EXPECT_FALSE(image.FindSymbol("missing"));
+}
+
+TEST(ElfLoader, MappingSymbolsTellArmFromThumbCode) {
+    tools::Image image;
+    ASSERT_TRUE(tools::ParseElf(TwoSegmentProgram().Build(), &image));
+    EXPECT_FALSE(image.IsThumbCode(0x7FFC).has_value()) << "before any mapping symbol";
+    EXPECT_EQ(image.IsThumbCode(0x8000), std::optional<bool>(false));
+    EXPECT_EQ(image.IsThumbCode(0x80FC), std::optional<bool>(false));
+    EXPECT_EQ(image.IsThumbCode(0x8100), std::optional<bool>(true));
+    EXPECT_EQ(image.IsThumbCode(0x81FE), std::optional<bool>(true));
+    EXPECT_FALSE(image.IsThumbCode(0x8200).has_value()) << "literal data";
 }
 
 TEST(ElfLoader, ReadsBigEndianFiles) {

@@ -1,0 +1,28 @@
+// Software breakpoints written by the host itself.
+//
+// The library's breakpoint command writes the pattern in the form of the
+// state the core was halted in, so a Thumb instruction while the core is in
+// ARM state (or an ARM one while it is in Thumb state) gets the wrong form.
+// The library's breakpoint unit stops on the fetch of the pattern word
+// 0xBEBEBEBE wherever it lies, and a Thumb fetch compares only its
+// halfword: writing 0xBE over exactly the instruction's 2 or 4 bytes is a
+// breakpoint of either form, and neighbours in the same word stay intact.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/common/jtag_client.h"
+
+namespace tools {
+
+constexpr std::uint8_t kBreakPatternByte = 0xBE;
+constexpr std::uint32_t kThumbInstructionBytes = 2;
+constexpr std::uint32_t kArmInstructionBytes = 4;
+
+// *saved receives the bytes the pattern replaced.
+Status InsertPatternBreak(JtagClient& client, std::uint32_t address, std::uint32_t size,
+                          std::vector<std::uint8_t>* saved);
+Status RemovePatternBreak(JtagClient& client, std::uint32_t address, const std::vector<std::uint8_t>& saved);
+
+}  // namespace tools
