@@ -33,11 +33,8 @@ printf '%s\n' "$log" | tail -n 1
 CLI="$BUILD/arm7jtag"
 ELF="$BUILD/firmware/$PROGRAM.elf"
 
-# The simulated board: 1 MiB of RAM at 0, and a read-only region at the top
-# of the address space (the library's block read also loads the word below
-# its first word, so a read at 0 touches 0xfffffffc).
+# The simulated board: 1 MiB of RAM at 0, nothing else (no arm7sim.ini).
 export ARM7SIM_INI=/dev/null
-export ARM7SIM_ROM=0xfffff000:0x1000
 
 say "arm7jtag --sim info attach download $PROGRAM.elf --verify break done run wait regs mem sysdown"
 status=0

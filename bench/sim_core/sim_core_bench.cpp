@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "sim/cpu/arm7tdmi.h"
@@ -18,7 +19,8 @@ constexpr std::uint32_t kCrcBuffer = 0x8000;
 constexpr std::uint32_t kCrcLength = 256;
 constexpr std::uint32_t kCrcResult = kCrcBuffer + kCrcLength;  // the program stores its CRC here
 constexpr std::uint32_t kSortSeed = 0x12345678;
-constexpr std::uint64_t kCycles = 60'000'000;
+constexpr std::uint64_t kDefaultCycles = 60'000'000;  // per measurement; argv[1] overrides (e.g. under callgrind)
+std::uint64_t g_cycles = kDefaultCycles;
 
 // start: r0 = buffer, r1 = length, r2 = ~0; per byte eight shift/xor steps
 // with the polynomial in r3; stores ~r2 after the buffer and starts again.
@@ -106,7 +108,7 @@ template <typename Run>
 void Measure(const char* name, const char* path, Workload& w, Run run) {
     const std::uint64_t i0 = w.core.Instructions(), c0 = w.core.Cycles();
     const auto t0 = std::chrono::steady_clock::now();
-    run(w, kCycles);
+    run(w, g_cycles);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double instr = static_cast<double>(w.core.Instructions() - i0);
     const double cyc = static_cast<double>(w.core.Cycles() - c0);
@@ -116,7 +118,15 @@ void Measure(const char* name, const char* path, Workload& w, Run run) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const unsigned long long n = std::strtoull(argv[1], nullptr, 10);
+        if (n == 0) {
+            std::fprintf(stderr, "usage: sim_core_bench [cycles per measurement]\n");
+            return 2;
+        }
+        g_cycles = n;
+    }
     bool ok = true;
     {
         Workload w;

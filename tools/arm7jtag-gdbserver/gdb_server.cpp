@@ -46,6 +46,19 @@ bool ParseAddressLength(const std::string& s, std::uint32_t* address, std::uint3
     return true;
 }
 
+// The CRC GDB's compare-sections asks for (qCRC): CRC-32 with the
+// polynomial 0x04C11DB7, most significant bit first, starting from all ones,
+// without a final inversion.
+std::uint32_t GdbCrc32(const std::vector<std::uint8_t>& bytes) {
+    constexpr std::uint32_t kPolynomial = 0x04C11DB7;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) {
+        crc ^= static_cast<std::uint32_t>(b) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ kPolynomial : crc << 1;
+    }
+    return crc;
+}
+
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> parts;
     std::string cur;
@@ -320,6 +333,16 @@ std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
         std::vector<std::uint8_t> text;
         if (!rsp::FromHex(packet.substr(6), &text)) return kErrorArgs;
         return HandleMonitor(std::string(text.begin(), text.end()));
+    }
+    if (packet.rfind("qCRC:", 0) == 0) {
+        std::uint32_t address = 0, length = 0;
+        if (!ParseAddressLength(packet.substr(5), &address, &length)) return kErrorArgs;
+        std::vector<std::uint8_t> bytes;
+        Status s = target_.ReadMemory(address, length, &bytes);
+        if (!s) return Error(s);
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "C%08x", GdbCrc32(bytes));
+        return crc;
     }
     if (packet == "qAttached") return "1";
     if (packet == "qC") return "QC1";

@@ -312,7 +312,10 @@ Status JtagClient::RunJob(CommandRecord& record, const char* what) {
     while ((last = exports_.lastError()) == kJobRunning) {
         if (observer_ != nullptr) {
             observer_->Progress(exports_.process());
-            if (!breakSent && observer_->BreakRequested()) {
+            // Every transfer body clears the break flag when it starts (the
+            // worker may not have begun yet, and a verify starts a read), so
+            // the request is repeated for as long as the job runs.
+            if (observer_->BreakRequested()) {
                 exports_.processBreak();
                 breakSent = true;
             }

@@ -80,6 +80,34 @@ TEST_P(FunctionBreakTest, StopsAtTheFunctionWithTheCallersArguments) {
     EXPECT_EQ(RunToEnd(3), (std::vector<std::uint32_t>{fw::kCallLoopSum, fw::kCallLoopCount, fw::kCallLoopLast}));
 }
 
+// A host that plants its breakpoints right after the download, with the
+// core halted in ARM code, on a Thumb function: the ARM form fills the
+// whole word, and the Thumb fetch of the function's first halfword still
+// meets the pattern.
+TEST(InterworkBreakTest, ArmFormBreakpointStopsThumbCode) {
+    const Firmware fw = LoadFirmware("call_loop_interwork");
+    ASSERT_NO_FATAL_FAILURE(Prepare(fw));
+    const std::uint32_t add4 = fw.Addr("add4");
+    ASSERT_TRUE(fw.IsThumb("add4"));
+    ASSERT_EQ(getDbgStatus(0) & JTAG_STATUS_THUMB, 0) << "halted in ARM state after the download";
+    const std::vector<std::uint8_t> before = Peek(WordOf(add4), 4);
+    const std::uint32_t replaced = SetSoftware(add4);
+    EXPECT_EQ(WordBytes(replaced), before);
+    EXPECT_EQ(Peek(WordOf(add4), 4), std::vector<std::uint8_t>(4, kBreakByte));
+
+    ASSERT_TRUE(RunToHalt());
+    EXPECT_NE(getDbgStatus(0) & JTAG_STATUS_THUMB, 0);
+    const std::vector<std::uint32_t> list = ReadRegs(kArgsPcCpsr);
+    ASSERT_EQ(list.size(), kArgsPcCpsr.size());
+    EXPECT_EQ(std::vector<std::uint32_t>(list.begin(), list.begin() + 4),
+              (std::vector<std::uint32_t>{0, 0, fw::kCallLoopC, fw::kCallLoopD}));
+    EXPECT_EQ(list[kPcWord], add4);
+
+    ClearSoftware(add4, replaced);
+    EXPECT_EQ(Peek(WordOf(add4), 4), before);
+    EXPECT_EQ(RunToEnd(3), (std::vector<std::uint32_t>{fw::kCallLoopSum, fw::kCallLoopCount, fw::kCallLoopLast}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, FunctionBreakTest,
                          testing::Values(CallLoop{"call_loop_arm", false}, CallLoop{"call_loop_thumb", true},
                                          CallLoop{"call_loop_interwork", true}),

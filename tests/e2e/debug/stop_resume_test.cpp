@@ -104,35 +104,54 @@ constexpr std::uint32_t kIrqReturnOffset = 4;
 constexpr int kMaxAttempts = 600;
 constexpr int kStopsInHandlerWanted = 4;
 
-TEST_F(IrqLoopTest, StoppedInsideTheHandlerItReturnsAndCountsOnce) {
-    SetHardware(fw_.Addr("irq_handler"));
-    ASSERT_TRUE(RunToHalt());
-    ClearHardware();
-    const std::vector<std::uint32_t> usr = ReadBank("usr");
-    ASSERT_EQ(usr.size(), kUsrWords);
-    EXPECT_EQ(usr[kUsrPcWord], fw_.Addr("irq_handler"));
-    EXPECT_EQ(Mode(usr[kUsrCpsrWord]), kModeIrq);
-    EXPECT_NE(usr[kUsrCpsrWord] & kCpsrIrqMask, 0u) << "IRQ masked in the handler";
-    const std::vector<std::uint32_t> irq = ReadBank("irq");
-    ASSERT_EQ(irq.size(), 3u);
-    EXPECT_EQ(Mode(irq[kIrqBankSpsr]), kModeSvc);
-    EXPECT_EQ(irq[kIrqBankSpsr] & kCpsrIrqMask, 0u) << "main runs with IRQ enabled";
-    const std::uint32_t interrupted = irq[kIrqBankLr] - kIrqReturnOffset;
-    EXPECT_TRUE(interrupted == fw_.Addr("spin") || interrupted == fw_.Addr("spin") + kArmStep);
-    const std::uint32_t before = Counter();
-    EXPECT_EQ(before + 1, Expired()) << "this interrupt is not counted yet";
+// The handler's store of the incremented count: stopped there, the new
+// count is only in r1, and the host's reads use r1 as scratch.
+constexpr std::uint32_t kStrR1AtR0 = 0xE5801000;  // STR r1, [r0]
+constexpr std::uint32_t kHandlerSearchWords = 16;
 
-    // Back in main at the loop head: the handler ran once, main's r4 is
-    // what it was, although the reads above used r0-r8 as scratch.
-    SetHardware(fw_.Addr("spin"));
-    ASSERT_TRUE(RunToHalt());
-    ClearHardware();
-    const std::vector<std::uint32_t> back = ReadBank("usr");
-    ASSERT_EQ(back.size(), kUsrWords);
-    EXPECT_EQ(Mode(back[kUsrCpsrWord]), kModeSvc);
-    EXPECT_EQ(back[kR4], usr[kR4]);
-    EXPECT_EQ(Counter(), before + 1);
-    ExpectEveryInterruptCounted();
+TEST_F(IrqLoopTest, StoppedInsideTheHandlerItReturnsAndCountsOnce) {
+    const std::uint32_t handler = fw_.Addr("irq_handler");
+    std::uint32_t store = 0;
+    for (std::uint32_t a = handler; a < handler + kHandlerSearchWords * kArmStep && store == 0; a += kArmStep) {
+        if (ReadWords(a, 1).at(0) == kStrR1AtR0) store = a;
+    }
+    ASSERT_NE(store, 0u) << "the handler stores its count";
+
+    for (const std::uint32_t at : {handler, store}) {
+        SCOPED_TRACE(testing::Message() << "stopped at 0x" << std::hex << at);
+        SetHardware(at);
+        ASSERT_TRUE(RunToHalt());
+        ClearHardware();
+        const std::vector<std::uint32_t> usr = ReadBank("usr");
+        ASSERT_EQ(usr.size(), kUsrWords);
+        EXPECT_EQ(usr[kUsrPcWord], at);
+        EXPECT_EQ(Mode(usr[kUsrCpsrWord]), kModeIrq);
+        EXPECT_NE(usr[kUsrCpsrWord] & kCpsrIrqMask, 0u) << "IRQ masked in the handler";
+        const std::vector<std::uint32_t> irq = ReadBank("irq");
+        ASSERT_EQ(irq.size(), 3u);
+        EXPECT_EQ(Mode(irq[kIrqBankSpsr]), kModeSvc);
+        EXPECT_EQ(irq[kIrqBankSpsr] & kCpsrIrqMask, 0u) << "main runs with IRQ enabled";
+        const std::uint32_t interrupted = irq[kIrqBankLr] - kIrqReturnOffset;
+        EXPECT_TRUE(interrupted == fw_.Addr("spin") || interrupted == fw_.Addr("spin") + kArmStep);
+        const std::uint32_t before = Counter();
+        EXPECT_EQ(before + 1, Expired()) << "this interrupt is not counted yet";
+        if (at == store) {
+            EXPECT_EQ(usr[0], fw::kCounterAddr);
+            EXPECT_EQ(usr[1], before + 1) << "the new count, about to be stored";
+        }
+
+        // Back in main at the loop head: the handler finished once, main's
+        // r4 is what it was, although the reads above used r0-r8 as scratch.
+        SetHardware(fw_.Addr("spin"));
+        ASSERT_TRUE(RunToHalt());
+        ClearHardware();
+        const std::vector<std::uint32_t> back = ReadBank("usr");
+        ASSERT_EQ(back.size(), kUsrWords);
+        EXPECT_EQ(Mode(back[kUsrCpsrWord]), kModeSvc);
+        EXPECT_EQ(back[kR4], usr[kR4]);
+        EXPECT_EQ(Counter(), before + 1);
+        ExpectEveryInterruptCounted();
+    }
 }
 
 TEST_F(IrqLoopTest, StopsAnywhereLeaveEveryInterruptCounted) {

@@ -52,6 +52,7 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
                              "set remotetimeout 60\n"
                              "target remote 127.0.0.1:" << port << "\n"
                              "load\n"
+                             "compare-sections\n"
                              "break add4\n"
                              "continue\n"
                              "info registers\n"
@@ -76,6 +77,9 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
     ASSERT_FALSE(gdb.timedOut) << out << gdb.err;
     EXPECT_EQ(gdb.exitCode, 0) << out << gdb.err;
 
+    // compare-sections: the target's CRC of the loaded code equals GDB's.
+    EXPECT_TRUE(std::regex_search(out, std::regex("Section \\.text, range 0x0 -- 0x[0-9a-f]+: matched"))) << out;
+
     char expect[64];
     std::snprintf(expect, sizeof expect, "Breakpoint 1, (0x%08x in )?add4", p.add4);
     EXPECT_TRUE(std::regex_search(out, std::regex(expect))) << out << gdb.err;
@@ -92,7 +96,7 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
     EXPECT_EQ(Hex(out, "STEP pc=0x([0-9a-f]+)"), p.add4 + 3 * p.insnBytes);
     EXPECT_EQ(Hex(out, "STEP pc=0x[0-9a-f]+ r0=0x([0-9a-f]+)"), fw::kCallLoopC + fw::kCallLoopD);
     // finish: back in main, with add4's value.
-    EXPECT_TRUE(std::regex_search(out, std::regex("in main \\(\\)"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\\n(0x[0-9a-f]+ in )?main \\(\\)"))) << out;
     EXPECT_NE(out.find("Value returned is $1 = " + std::to_string(fw::kCallLoopC + fw::kCallLoopD)),
               std::string::npos)
         << out;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <mutex>
 #include <random>
 #include <set>
@@ -125,7 +126,8 @@ private:
         jobs::Result r;
         std::set<int> allowed;
         // A verified write or download reads its range back as a transfer
-        // of its own, whose progress starts again from 0.
+        // of its own, whose progress starts again from 0 (a poll may miss
+        // the 0 itself): one drop is that restart.
         const int verify = Pick(2);
         int phasesLeft = kind != 0 && verify == 1 ? 1 : 0;
         if (kind == 0) {
@@ -149,7 +151,7 @@ private:
             // Only a value read while the job still runs is the job's: once
             // it has stored its outcome the next transfer may reset it.
             if (jtagGetLastError() != JTAG_JOB_NONE) continue;
-            if (p < last && p == 0 && phasesLeft > 0) {
+            if (p < last && phasesLeft > 0) {
                 --phasesLeft;
             } else if (p < last) {
                 Fail("progress went back from " + std::to_string(last) + " to " + std::to_string(p));
@@ -161,6 +163,11 @@ private:
             }
             std::this_thread::yield();
         }
+        // A host that is done with a job goes back to the library; the
+        // status query also orders the worker's last writes before ours in
+        // a way valgrind's thread checkers can see (they do not model the
+        // atomics the outcome travels through).
+        (void)getDbgStatus(0);
         if (allowed.count(outcome) == 0) Fail("job of kind " + std::to_string(kind) + " ended with " +
                                               std::to_string(outcome));
         if (kind == 0 && outcome == JTAG_JOB_OK &&
@@ -268,6 +275,35 @@ TEST(Stress, SixteenHostThreadsOnAllSixExports) {
     std::vector<std::uint8_t> back(128, 0);
     ASSERT_EQ(jobs::ReadMem(kReadOnlyArea, back.data(), 128).status, 0);
     EXPECT_TRUE(std::equal(back.begin(), back.end(), pattern.begin()));
+}
+
+// A download sent while the core runs is refused; the session must go on
+// saying so, or the next read would answer success with whatever the
+// running bus shows.
+TEST(Stress, DownloadRefusedWhileRunningLeavesTheCoreRunning) {
+    ASSERT_NO_FATAL_FAILURE(jobs::OpenAndAttach());
+    ASSERT_TRUE(Board().LoadBytes(kLoopAt, {0xFE, 0xFF, 0xFF, 0xEA}));
+    const std::vector<std::uint8_t> pattern = ReadOnlyPattern();
+    ASSERT_TRUE(Board().LoadBytes(kReadOnlyArea, pattern));
+    ASSERT_EQ(getDbgStatus(1), 3);
+    ASSERT_EQ(Command(JTAG_CMD_RUN).Send().status, 0);
+
+    const std::vector<std::uint8_t> image = jobs::Pattern(512, 1);
+    jtagClearLastError();
+    ASSERT_EQ(jobs::Download(kDownloadArea, kLoopAt, image.data(), 512, 1).status, 0);
+    EXPECT_EQ(jobs::WaitForJob(), JTAG_JOB_DOWNLOAD_FAILED);
+    EXPECT_EQ(getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT, 0x500);
+    EXPECT_FALSE(Board().InDebug());
+    EXPECT_NE(jobs::Peek(kDownloadArea, 512), image);
+
+    std::uint8_t bytes[64];
+    const jobs::Result r = jobs::ReadMem(kReadOnlyArea, bytes, sizeof bytes);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.Text(), "status error");
+
+    ASSERT_EQ(Command(JTAG_CMD_STOP).Send().status, 0);
+    ASSERT_EQ(jobs::ReadMem(kReadOnlyArea, bytes, sizeof bytes).status, 0);
+    EXPECT_TRUE(std::equal(bytes, bytes + sizeof bytes, pattern.begin()));
 }
 
 }  // namespace

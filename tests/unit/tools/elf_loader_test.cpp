@@ -7,13 +7,13 @@
 
 namespace {
 
-struct SegmentSpec {
+struct SegmentDef {
     std::uint32_t paddr;
     std::vector<std::uint8_t> bytes;
     std::uint32_t memExtra = 0;  // zero-filled bytes beyond the file bytes
 };
 
-struct SymbolSpec {
+struct SymbolDef {
     std::string name;
     std::uint32_t value;
     std::uint8_t info;  // binding << 4 | type
@@ -24,8 +24,8 @@ struct SymbolSpec {
 class ElfBuilder {
 public:
     std::uint32_t entry = 0x8000;
-    std::vector<SegmentSpec> segments;
-    std::vector<SymbolSpec> symbols;
+    std::vector<SegmentDef> segments;
+    std::vector<SymbolDef> symbols;
     bool bigEndian = false;
 
     std::vector<std::uint8_t> Build() const {
@@ -44,7 +44,7 @@ public:
         f.resize(52 + 32 * segments.size(), 0);
         for (std::size_t i = 0; i < segments.size(); ++i) {
             std::size_t ph = 52 + 32 * i;
-            const SegmentSpec& s = segments[i];
+            const SegmentDef& s = segments[i];
             Put32(f, ph, 1);  // PT_LOAD
             Put32(f, ph + 4, static_cast<std::uint32_t>(f.size()));
             Put32(f, ph + 8, s.paddr + 0x10000000);  // virtual address differs: loading uses p_paddr
@@ -55,7 +55,7 @@ public:
         }
         if (!symbols.empty()) {
             std::vector<std::uint8_t> strtab(1, 0), symtab(16, 0);
-            for (const SymbolSpec& s : symbols) {
+            for (const SymbolDef& s : symbols) {
                 std::vector<std::uint8_t> e(16, 0);
                 Put32(e, 0, static_cast<std::uint32_t>(strtab.size()));
                 Put32(e, 4, s.value);

@@ -1,0 +1,322 @@
+// Faults of the adapter, the cable and the target, one table: each row
+// builds a board with the fault, drives the library through its exports as
+// a host does, and states the documented outcome. Every row also checks
+// that the call came back within a bound, that target memory outside the
+// transfer is as it was, and that the host's memory next to its buffer is
+// untouched (guard bytes on both sides).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/abi/jobs/host_session.h"
+#if defined(A7_PORT_HOOK)
+#include "tests/target/faults/port_hook.h"
+#endif
+
+namespace {
+
+using jobs::Board;
+using jobs::Command;
+
+constexpr std::uint32_t kWatchedBytes = 0x10000;  // target memory compared before and after
+constexpr std::uint32_t kTransferAt = 0x2000;
+constexpr std::int32_t kFastWriteBytes = 4096;    // takes the adapter's accelerated path
+constexpr std::int32_t kReadBytes = 8192;
+constexpr std::size_t kGuardBytes = 256;
+constexpr std::uint8_t kGuard = 0xA5;
+constexpr auto kRowBound = std::chrono::seconds(20);
+constexpr std::uint32_t kLdrPcLiteral = 0xE59FF000;   // LDR pc, [pc, #0]: jumps to the word 8 bytes on
+constexpr std::uint32_t kUnmapped = 0x10000000;       // nothing on the bus there
+constexpr std::uint32_t kBranchSelf = 0xEAFFFFFE;     // B .
+constexpr std::uint32_t kPrefetchAbortVector = 0x0C;
+constexpr std::uint32_t kModeMask = 0x1F;
+constexpr std::uint32_t kModeAbort = 0x17;
+
+const char* const kNoAdapterText = "emulator not found, please check power and hardware connection";
+const char* const kNoTargetText = "target not found, please check power and hardware connection";
+const char* const kStopFailedText = "failed when stop target, please power off and connect again";
+
+// A host buffer with guard bytes on both sides.
+class GuardedBuffer {
+public:
+    explicit GuardedBuffer(std::size_t n, std::uint8_t fill = 0xEE) : bytes_(n + 2 * kGuardBytes, kGuard) {
+        std::fill(bytes_.begin() + kGuardBytes, bytes_.end() - kGuardBytes, fill);
+    }
+    std::uint8_t* data() { return bytes_.data() + kGuardBytes; }
+    std::size_t size() const { return bytes_.size() - 2 * kGuardBytes; }
+    bool GuardsIntact() const {
+        for (std::size_t i = 0; i < kGuardBytes; ++i)
+            if (bytes_[i] != kGuard || bytes_[bytes_.size() - 1 - i] != kGuard) return false;
+        return true;
+    }
+    std::vector<std::uint8_t> Contents() const {
+        return {bytes_.begin() + kGuardBytes, bytes_.end() - kGuardBytes};
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// What a row saw, for the table's expectations.
+struct Seen {
+    std::int32_t status = 99;
+    std::string text;
+    std::int32_t lastError = JTAG_JOB_NONE;
+    std::uint32_t transferFrom = 0, transferTo = 0;  // target bytes the row may change
+    GuardedBuffer* host = nullptr;                   // the host buffer of the transfer, if any
+};
+
+void Words(std::vector<std::uint8_t>* v, std::uint32_t at, std::initializer_list<std::uint32_t> words) {
+    for (std::uint32_t w : words) {
+        for (int k = 0; k < 4; ++k) (*v)[at + k] = static_cast<std::uint8_t>(w >> (8 * k));
+        at += 4;
+    }
+}
+
+// ---- what the rows do --------------------------------------------------------
+
+jobs::Result Open() { return Command(JTAG_CMD_OPEN).Put(16, 0).PutText(20, "lpt1").Send(); }
+jobs::Result Attach() { return Command(JTAG_CMD_ATTACH).Put(16, 0).Send(); }
+
+void Take(const jobs::Result& r, Seen* s) {
+    s->status = r.status;
+    s->text = r.Text();
+}
+
+// Open, and attach when the open answers.
+void OpenAndAttach(Seen* s) {
+    Take(Open(), s);
+    if (s->status == 0) Take(Attach(), s);
+}
+
+// A 4096-byte verified write on the accelerated path, run in the background.
+void FastWrite(Seen* s) {
+    static GuardedBuffer source(kFastWriteBytes);
+    source = GuardedBuffer(kFastWriteBytes);
+    const std::vector<std::uint8_t> p = jobs::Pattern(kFastWriteBytes, 42);
+    std::copy(p.begin(), p.end(), source.data());
+    s->host = &source;
+    s->transferFrom = kTransferAt;
+    s->transferTo = kTransferAt + kFastWriteBytes;
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    jtagClearLastError();
+    Take(jobs::WriteMem(kTransferAt, source.data(), kFastWriteBytes, 4, 1), s);
+    s->lastError = jobs::WaitForJob();
+}
+
+// The sense lines go while a read runs; the host's next line query sees it,
+// and the next transfer stops at its first progress check.
+void LinesLostMidTransfer(Seen* s) {
+    static GuardedBuffer dest(kReadBytes);
+    dest = GuardedBuffer(kReadBytes);
+    s->host = &dest;
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    ASSERT_EQ(getDbgStatus(1), 3);
+    jtagClearLastError();
+    ASSERT_EQ(jobs::ReadMem(kTransferAt, dest.data(), kReadBytes).status, 0);
+    ASSERT_EQ(jobs::WaitForJob(), JTAG_JOB_OK);  // the read itself looks at the cached lines only
+    ASSERT_TRUE(Board().PortAdapter().Unplugged());
+    EXPECT_EQ(getDbgStatus(1), 0);
+
+    static GuardedBuffer source(kFastWriteBytes);
+    source = GuardedBuffer(kFastWriteBytes);
+    // Only the first batch (14 words) goes out before the progress check stops the write.
+    s->transferFrom = kTransferAt;
+    s->transferTo = kTransferAt + 14 * 4;
+    jtagClearLastError();
+    Take(jobs::WriteMem(kTransferAt, source.data(), kFastWriteBytes, 4, 0), s);
+    s->lastError = jobs::WaitForJob();
+    s->host = &source;
+}
+
+// The core is held in reset when the host asks for a stop: it never
+// acknowledges.
+void StopNeverAcknowledged(Seen* s) {
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    ASSERT_EQ(Command(JTAG_CMD_RUN).Send().status, 0);
+    Board().SetSrst(true);
+    Take(Command(JTAG_CMD_STOP).Send(), s);
+    Board().SetSrst(false);
+    EXPECT_EQ(getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT, 0x400);
+}
+
+// The program jumps to where nothing answers; the host stops it there.
+void RunawayIntoUnmapped(Seen* s) {
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    ASSERT_EQ(Command(JTAG_CMD_RUN).Send().status, 0);
+    Board().RunSystemCycles(10000);
+    const std::uint64_t abortsBefore = Board().Mem().Aborts();
+    EXPECT_GT(abortsBefore, 0u);
+    s->status = Command(JTAG_CMD_STOP).Send().status;
+    EXPECT_TRUE(Board().InDebug());
+    EXPECT_EQ(Board().Core().Cpsr() & kModeMask, kModeAbort);
+    // The stop's own accesses stay on mapped memory.
+    EXPECT_EQ(Board().Mem().Aborts(), abortsBefore);
+}
+
+#if defined(A7_PORT_HOOK)
+// nRESET pulses while a background read is a few hundred words in. The
+// driver cannot see it (no bus error is ever detected), so the job ends as
+// a success; it must end, in time, and write only its own buffer.
+void ResetUnderTransfer(Seen* s) {
+    static GuardedBuffer dest(kReadBytes);
+    dest = GuardedBuffer(kReadBytes);
+    s->host = &dest;
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    jtagClearLastError();
+    static std::atomic<bool> pulsed;
+    pulsed = false;
+    faults::HookAfterAccesses(200000, [] {
+        Board().SetSrst(true);
+        Board().RunSystemCycles(100);
+        Board().SetSrst(false);
+        pulsed = true;
+    });
+    Take(jobs::ReadMem(kTransferAt, dest.data(), kReadBytes), s);
+    s->lastError = jobs::WaitForJob();
+    faults::HookAfterAccesses(0, nullptr);
+    EXPECT_TRUE(pulsed) << "the reset came after the transfer";
+}
+#endif
+
+// ---- the table -------------------------------------------------------------
+
+struct FaultRow {
+    const char* name;
+    std::function<void(sim::TargetConfig*)> configure;
+    std::function<void(Seen*)> act;
+    std::int32_t status;      // of the last command the row sent
+    const char* text;         // its message ("" none; nullptr: a binary answer, not compared)
+    std::int32_t lastError;   // of the background job (1: no job)
+    bool transferWritten;     // the transfer's target range holds the source afterwards
+};
+
+sim::AdapterConfig Fault(sim::AdapterFault f, unsigned readyAfter = 0) {
+    sim::AdapterConfig a;
+    a.fault = f;
+    a.ready_after_reads = readyAfter;
+    return a;
+}
+
+std::vector<std::uint8_t> BoardImage() {
+    std::vector<std::uint8_t> image = jobs::Pattern(kWatchedBytes, 3);
+    // From address 0, where attach leaves the PC: a jump to where nothing
+    // answers; the fetch there aborts into a loop at the prefetch-abort vector.
+    Words(&image, 0, {kLdrPcLiteral, 0, kUnmapped, kBranchSelf});
+    static_assert(kPrefetchAbortVector == 12);
+    return image;
+}
+
+const FaultRow kRows[] = {
+    {"no adapter", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::NoAdapter); },
+     OpenAndAttach, 1, kNoAdapterText, JTAG_JOB_NONE, false},
+    {"TDO stuck at 0", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::TdoStuckLow); },
+     OpenAndAttach, 1, kNoTargetText, JTAG_JOB_NONE, false},
+    {"TDO stuck at 1", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::TdoStuckHigh); },
+     OpenAndAttach, 1, kNoTargetText, JTAG_JOB_NONE, false},
+    // Accelerated scans that never start are dropped without an error;
+    // only the read-back shows it.
+    {"adapter never ready", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::NeverReady); },
+     FastWrite, 0, "", JTAG_JOB_WRITE_VERIFY, false},
+    {"adapter ready on the 10th read", [](sim::TargetConfig* c) {
+         c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 9); },
+     FastWrite, 0, "", JTAG_JOB_OK, true},
+    {"adapter ready only after 10 reads", [](sim::TargetConfig* c) {
+         c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 10); },
+     FastWrite, 0, "", JTAG_JOB_WRITE_VERIFY, false},
+    {"sense lines lost mid-transfer", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 400000; },
+     LinesLostMidTransfer, 0, "", JTAG_JOB_WRITE_FAILED, true},
+    {"core never acknowledges a stop", [](sim::TargetConfig*) {}, StopNeverAcknowledged, 1, kStopFailedText,
+     JTAG_JOB_NONE, false},
+    {"core runs away into unmapped memory", [](sim::TargetConfig*) {}, RunawayIntoUnmapped, 0, nullptr,
+     JTAG_JOB_NONE, false},
+#if defined(A7_PORT_HOOK)
+    {"target reset under a transfer", [](sim::TargetConfig*) {}, ResetUnderTransfer, 0, "", JTAG_JOB_OK, false},
+#endif
+};
+
+class Faults : public ::testing::TestWithParam<FaultRow> {};
+
+TEST_P(Faults, DocumentedOutcomeInBoundedTime) {
+    const FaultRow& row = GetParam();
+    engine::EngineResetForTest();
+    engine::MemoryResetForTest();
+    cable::CableResetForTest(true);
+    host::HostResetForTest();
+    platform::simbind::BindingConfig binding;
+    row.configure(&binding.target);
+    platform::simbind::RecreateSimTarget(binding);
+    const std::vector<std::uint8_t> before = BoardImage();
+    ASSERT_TRUE(Board().LoadBytes(0, before));
+
+    // A row that hangs ends the program with a clear message instead.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + 3 * kRowBound;
+        while (!done.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done.load()) {
+            std::fprintf(stderr, "faults: row '%s' hung\n", row.name);
+            std::_Exit(1);
+        }
+    });
+    Seen seen;
+    const auto start = std::chrono::steady_clock::now();
+    row.act(&seen);
+    const auto took = std::chrono::steady_clock::now() - start;
+    done.store(true);
+    watchdog.join();
+    if (HasFatalFailure()) return;
+
+    EXPECT_LT(took, kRowBound);
+    EXPECT_EQ(seen.status, row.status);
+    if (row.text != nullptr) EXPECT_EQ(seen.text, row.text);
+    EXPECT_EQ(seen.lastError, row.lastError);
+
+    const std::vector<std::uint8_t> after = jobs::Peek(0, kWatchedBytes);
+    for (std::uint32_t a = 0; a < kWatchedBytes; ++a) {
+        if (a >= seen.transferFrom && a < seen.transferTo) continue;
+        if (after[a] != before[a]) {
+            ADD_FAILURE() << "target byte at 0x" << std::hex << a << " changed outside the transfer";
+            break;
+        }
+    }
+    if (seen.host != nullptr) {
+        EXPECT_TRUE(seen.host->GuardsIntact()) << "host memory next to the buffer was written";
+        const std::vector<std::uint8_t> range(after.begin() + seen.transferFrom, after.begin() + seen.transferTo);
+        const std::vector<std::uint8_t> source = seen.host->Contents();
+        const bool written = seen.transferTo > seen.transferFrom &&
+                             std::equal(range.begin(), range.end(), source.begin());
+        if (row.transferWritten) EXPECT_TRUE(written) << "the transfer's range does not hold the source";
+        if (!row.transferWritten && seen.transferTo > seen.transferFrom)
+            EXPECT_EQ(range, std::vector<std::uint8_t>(before.begin() + seen.transferFrom,
+                                                       before.begin() + seen.transferTo))
+                << "dropped scans changed the transfer's range";
+    }
+}
+
+std::string RowName(const ::testing::TestParamInfo<FaultRow>& info) {
+    std::string n;
+    for (const char* p = info.param.name; *p != '\0'; ++p)
+        n += (std::isalnum(static_cast<unsigned char>(*p)) != 0) ? *p : '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Faults, ::testing::ValuesIn(kRows), RowName);
+
+}  // namespace
