@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/platform.h"
@@ -14,7 +15,8 @@ namespace {
 
 constexpr std::uint16_t kData = platform::simbind::kDefaultPortBase;
 constexpr std::uint16_t kStatus = kData + 1;
-constexpr std::uint64_t kClocks = 4'000'000;  // 3 accesses each
+constexpr std::uint64_t kDefaultClocks = 4'000'000;  // 3 accesses each; argv[1] overrides (e.g. under callgrind)
+std::uint64_t g_clocks = kDefaultClocks;
 constexpr double kRealPortPerSecond = 1e6;    // an ISA-timed parallel port
 
 constexpr std::uint32_t kAddR2R2One = 0xE2822001;  // ADD r2, r2, #1
@@ -24,13 +26,14 @@ constexpr std::uint32_t kNop = 0xE1A00000;         // MOV r0, r0
 double Measure(const char* what) {
     const auto t0 = std::chrono::steady_clock::now();
     volatile std::uint8_t sink = 0;  // keeps the reads
-    for (std::uint64_t i = 0; i < kClocks; ++i) {
+    for (std::uint64_t i = 0; i < g_clocks; ++i) {
         platform::PortOut(kData, 0x00);   // TCK low in Run-Test/Idle
         sink = platform::PortIn(kStatus);
         platform::PortOut(kData, 0x01);   // TCK high
     }
     const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-    const double rate = 3.0 * kClocks / d.count();
+    static_cast<void>(sink);
+    const double rate = 3.0 * static_cast<double>(g_clocks) / d.count();
     std::printf("%-34s %8.2f M accesses/s  (%.1fx a real port at ~1 M/s)\n", what, rate / 1e6,
                 rate / kRealPortPerSecond);
     return rate;
@@ -46,7 +49,15 @@ std::vector<std::uint8_t> Program() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const unsigned long long n = std::strtoull(argv[1], nullptr, 10);
+        if (n == 0) {
+            std::fprintf(stderr, "usage: bench_sim_port [clocks per measurement]\n");
+            return 2;
+        }
+        g_clocks = n;
+    }
     platform::simbind::BindingConfig config;
     platform::simbind::RecreateSimTarget(config);
     sim::Target& t = platform::simbind::SimTarget();

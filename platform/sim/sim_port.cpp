@@ -20,15 +20,18 @@ struct Binding {
 // the first access (constant-initialised, so no guard on every access).
 std::unique_ptr<Binding> g_simBoard;
 
-Binding& Get() {
-    if (!g_simBoard) g_simBoard = std::make_unique<Binding>(ConfigFromEnvironment());
+[[gnu::noinline]] void CreateFromEnvironment() { g_simBoard = std::make_unique<Binding>(ConfigFromEnvironment()); }
+
+// Every port access comes here: the board exists after the first.
+inline Binding& Get() {
+    if (!g_simBoard) [[unlikely]] CreateFromEnvironment();
     return *g_simBoard;
 }
 
-// The adapter register a port address names, false when it is not one of
-// the three at the base.
-bool RegisterAt(std::uint16_t port, sim::PortReg* reg) {
-    const std::uint16_t base = Get().config.port_base;
+// The adapter register a port address names on board b, false when it is
+// not one of the three at the base.
+bool RegisterAt(const Binding& b, std::uint16_t port, sim::PortReg* reg) {
+    const std::uint16_t base = b.config.port_base;
     if (port < base || port > base + 2) return false;
     *reg = static_cast<sim::PortReg>(port - base);
     return true;
@@ -58,7 +61,7 @@ bool PortAccessNeedsDevice() { return false; }
 void PortOut(std::uint16_t port, std::uint8_t value) {
     sim::PortReg reg;
     simbind::Binding& b = simbind::Get();
-    if (!simbind::RegisterAt(port, &reg)) {
+    if (!simbind::RegisterAt(b, port, &reg)) {
         b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);  // time passes all the same
         return;
     }
@@ -69,7 +72,7 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
 std::uint8_t PortIn(std::uint16_t port) {
     sim::PortReg reg;
     simbind::Binding& b = simbind::Get();
-    if (!simbind::RegisterAt(port, &reg)) {
+    if (!simbind::RegisterAt(b, port, &reg)) {
         b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);
         return simbind::kNothingAnswers;
     }

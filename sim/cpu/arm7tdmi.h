@@ -54,9 +54,17 @@ public:
     void Reset();
     // Interrupt and debug-request inputs are levels, sampled at each
     // instruction boundary.
-    void SetIrq(bool asserted);    // nIRQ low
-    void SetFiq(bool asserted);    // nFIQ low
-    void SetDbgrq(bool asserted);  // DBGRQ
+    // (The board drives them every cycle; a level that did not change costs
+    // only the comparison.)
+    void SetIrq(bool asserted) {   // nIRQ low
+        if (irq_ != asserted) ChangeIrq(asserted);
+    }
+    void SetFiq(bool asserted) {   // nFIQ low
+        if (fiq_ != asserted) ChangeFiq(asserted);
+    }
+    void SetDbgrq(bool asserted) { // DBGRQ
+        if (dbgrq_ != asserted) ChangeDbgrq(asserted);
+    }
     void SetBigEndian(bool big) { bigEndian_ = big; } // BIGEND
     bool BigEndian() const { return bigEndian_; }
 
@@ -182,12 +190,22 @@ private:
         std::uint32_t link = 0;     // r14 of the exception mode
     };
 
+    void ChangeIrq(bool asserted);
+    void ChangeFiq(bool asserted);
+    void ChangeDbgrq(bool asserted);
+
     // pipeline and scheduling
     void Schedule();
+    void ScheduleBoundary();
+    void ResetPlan();
+    bool BoundaryAttention() const;
     void Resample();  // an input changed at an instruction boundary
     void Execute();   // the decoded instruction, at its first cycle's completion
     void BeginInstruction();
     void EndPlan();
+    void FinishPlan();
+    template <typename B>
+    std::uint64_t RunCyclesOn(B& bus, std::uint64_t n);
     void Flush(std::uint32_t address);
     void AdvancePipeline();
     void LatchFetch(std::uint32_t data, bool abort, bool breakpt);

@@ -13,9 +13,11 @@
 // complete, and the finish of the plan applies PC writes, CPSR restores,
 // abort rules and exceptions.
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 #include "sim/cpu/arm7tdmi.h"
+#include "sim/mem/memory.h"
 
 // The few helpers every cycle goes through are forced inline into the
 // cycle loop.
@@ -74,20 +76,17 @@ void Arm7tdmi::Reset() {
     Schedule();
 }
 
-void Arm7tdmi::SetIrq(bool asserted) {
-    if (irq_ == asserted) return;
+void Arm7tdmi::ChangeIrq(bool asserted) {
     irq_ = asserted;
     Resample();
 }
 
-void Arm7tdmi::SetFiq(bool asserted) {
-    if (fiq_ == asserted) return;
+void Arm7tdmi::ChangeFiq(bool asserted) {
     fiq_ = asserted;
     Resample();
 }
 
-void Arm7tdmi::SetDbgrq(bool asserted) {
-    if (dbgrq_ == asserted) return;
+void Arm7tdmi::ChangeDbgrq(bool asserted) {
     dbgrq_ = asserted;
     Resample();
 }
@@ -171,15 +170,8 @@ A7_HOT_INLINE void Arm7tdmi::LatchFetch(std::uint32_t data, bool abort, bool bre
 // ---- plans ------------------------------------------------------------------
 
 A7_HOT_INLINE void Arm7tdmi::InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas, bool seq) {
-    BusCycle& c = s.bus;
-    c.type = type;
-    c.address = address;
-    c.mas = mas;
-    c.sequential = seq;
-    c.privileged = psr::ModeBits(cpsr_) != static_cast<std::uint32_t>(Mode::User);
-    c.thumb = Thumb();
-    c.locked = false;
-    c.data = 0;
+    const bool privileged = psr::ModeBits(cpsr_) != static_cast<std::uint32_t>(Mode::User);
+    s.bus = BusCycle{type, address, mas, seq, privileged, Thumb(), false, 0};
     s.kind = kind;
     s.load = LoadKind::None;
     s.reg = 0;
@@ -210,18 +202,56 @@ void Arm7tdmi::PushInternal() {
     InitStep(plan_[planLen_++], StepKind::Internal, CycleType::Internal, fetchAddr_, Mas::Word, false);
 }
 
-// Decides what the next cycles do: refill an empty pipeline, or take what
-// the instruction boundary calls for, in the silicon's priority order.
-void Arm7tdmi::Schedule() {
+A7_HOT_INLINE void Arm7tdmi::BeginInstruction() {
+    std::swap(currentIdx_, execIdx_);
+    Exec().valid = false;
+    instructionPlan_ = true;
+    PushFetch(StepKind::Prefetch);
+}
+
+A7_HOT_INLINE void Arm7tdmi::ResetPlan() {
+    planLen_ = planPos_ = 0;
+    instructionPlan_ = false;
+    exceptionPlan_ = false;
+    dataAborted_ = false;
+    if (finishUsed_) {
+        finish_ = Finish{};
+        finishUsed_ = false;
+    }
+}
+
+// Something at this boundary may take the place of the instruction in
+// execute: a pending abort or watchpoint, a debug request, an enabled
+// interrupt, or a prefetch abort or breakpoint latched with the opcode.
+// Debug state and system speed ignore them all.
+A7_HOT_INLINE bool Arm7tdmi::BoundaryAttention() const {
+    const Slot& e = Exec();
+    const bool fiq = fiq_ & !(cpsr_ & psr::kF);
+    const bool irq = irq_ & !(cpsr_ & psr::kI);
+    const bool attention = pendingDataAbort_ | pendingWatchpoint_ | dbgrq_ | fiq | irq | e.aborted | e.tagged;
+    return attention & !(debug_ | systemSpeed_);
+}
+
+// Decides what the next cycles do: refill an empty pipeline, start the
+// instruction in execute, or (rarely) take what the boundary calls for.
+A7_HOT_INLINE void Arm7tdmi::Schedule() {
+    ResetPlan();
+    if (!Exec().valid) {
+        PushFetch(StepKind::Refill);
+        return;
+    }
+    if (!BoundaryAttention()) [[likely]] {
+        BeginInstruction();
+        return;
+    }
+    ScheduleBoundary();
+}
+
+// The instruction boundary with something pending, in the silicon's
+// priority order.
+[[gnu::noinline]] void Arm7tdmi::ScheduleBoundary() {
     for (;;) {
-        planLen_ = planPos_ = 0;
-        instructionPlan_ = false;
-        exceptionPlan_ = false;
-        dataAborted_ = false;
-        if (finishUsed_) {
-            finish_ = Finish{};
-            finishUsed_ = false;
-        }
+        ResetPlan();
         if (!Exec().valid) {
             PushFetch(StepKind::Refill);
             return;
@@ -272,13 +302,6 @@ void Arm7tdmi::Schedule() {
         BeginInstruction();
         return;
     }
-}
-
-A7_HOT_INLINE void Arm7tdmi::BeginInstruction() {
-    std::swap(currentIdx_, execIdx_);
-    Exec().valid = false;
-    instructionPlan_ = true;
-    PushFetch(StepKind::Prefetch);
 }
 
 // Exception entry: the cycle that would have executed the instruction
@@ -347,16 +370,25 @@ void Arm7tdmi::Clock(std::uint32_t data, bool abort, bool breakpt) {
     if (++planPos_ >= planLen_) EndPlan();
 }
 
-void Arm7tdmi::EndPlan() {
-    const bool wasInstruction = instructionPlan_;
-    if (wasInstruction && !finishUsed_ && !dataAborted_ && !systemSpeed_) {
-        // Nothing to finish: the pipeline simply advances.
-        ++instructions_;
-        completedSinceStep_ = true;
-        AdvancePipeline();
+A7_HOT_INLINE void Arm7tdmi::EndPlan() {
+    if (!(finishUsed_ | dataAborted_ | (instructionPlan_ & systemSpeed_))) [[likely]] {
+        // Nothing to finish: after an instruction the pipeline simply
+        // advances; after a refill cycle the next one is chosen.
+        if (instructionPlan_) {
+            ++instructions_;
+            completedSinceStep_ = true;
+            AdvancePipeline();
+        }
         Schedule();
         return;
     }
+    FinishPlan();
+}
+
+// The end of a plan that writes the PC, restores the CPSR, aborted, raises
+// an exception, was an exception entry or a refill, or ran at system speed.
+[[gnu::noinline]] void Arm7tdmi::FinishPlan() {
+    const bool wasInstruction = instructionPlan_;
     bool flushed = false;
     if (dataAborted_) {
         // Block transfers: the base ends with its written-back (or original)
@@ -495,6 +527,13 @@ void Arm7tdmi::Restart() {
 // ---- convenience runners ----------------------------------------------------
 
 std::uint64_t Arm7tdmi::RunCycles(Bus& bus, std::uint64_t n) {
+    // The board's plain memory is answered without a virtual call per cycle.
+    if (typeid(bus) == typeid(Memory)) return RunCyclesOn(static_cast<Memory&>(bus), n);
+    return RunCyclesOn(bus, n);
+}
+
+template <typename B>
+std::uint64_t Arm7tdmi::RunCyclesOn(B& bus, std::uint64_t n) {
     std::uint64_t done = 0;
     while (done < n && !debug_) {
         // The memory answers into the pending cycle itself (its data is the

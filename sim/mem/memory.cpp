@@ -7,16 +7,6 @@
 namespace sim {
 namespace {
 
-constexpr unsigned SizeIndex(Mas mas) { return static_cast<unsigned>(mas) > 2 ? 2 : static_cast<unsigned>(mas); }
-
-AccessKind KindOf(CycleType t) {
-    switch (t) {
-    case CycleType::Fetch: return AccessKind::Fetch;
-    case CycleType::Write: return AccessKind::Write;
-    default: return AccessKind::Read;
-    }
-}
-
 }  // namespace
 
 Memory::Memory() { AddRam(kDefaultRamBase, kDefaultRamSize); }
@@ -96,7 +86,7 @@ unsigned Memory::LaneShift(std::uint32_t address) const {
     return bigEndian_ ? 8 * (3 - (address & 3)) : 8 * (address & 3);
 }
 
-bool Memory::Read(BusCycle& cycle) {
+bool Memory::ReadSlow(BusCycle& cycle) {
     // The whole aligned word is driven; the region must hold all of it.
     const std::uint32_t aligned = cycle.address & ~3u;
     Region* r = lastRegion_ >= 0 && aligned - regions_[lastRegion_].base < regions_[lastRegion_].size
@@ -105,15 +95,12 @@ bool Memory::Read(BusCycle& cycle) {
         ++aborts_;
         return false;
     }
-    const std::uint8_t* b = r->bytes.data() + (aligned - r->base);
-    cycle.data = bigEndian_
-        ? (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3]
-        : (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) | b[0];
-    ++r->counts[static_cast<unsigned>(KindOf(cycle.type))][SizeIndex(cycle.mas)];
+    cycle.data = WordAt(r->bytes.data() + (aligned - r->base));
+    ++r->counts[ReadKindIndex(cycle.type)][SizeIndex(cycle.mas)];
     return true;
 }
 
-bool Memory::Write(const BusCycle& cycle) {
+bool Memory::WriteSlow(const BusCycle& cycle) {
     const unsigned width = cycle.mas == Mas::Byte ? 1 : cycle.mas == Mas::Half ? 2 : 4;
     // The memory ignores the address bits below the access size.
     const std::uint32_t address = cycle.address & ~(width - 1);

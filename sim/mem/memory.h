@@ -18,7 +18,7 @@ namespace sim {
 
 enum class AccessKind : std::uint8_t { Fetch = 0, Read = 1, Write = 2 };
 
-class Memory : public Bus {
+class Memory final : public Bus {
 public:
     static constexpr std::uint32_t kDefaultRamBase = 0;
     static constexpr std::uint32_t kDefaultRamSize = 1u << 20;  // 1 MiB
@@ -46,9 +46,36 @@ public:
     void SetBigEndian(bool big) { bigEndian_ = big; }
     bool BigEndian() const { return bigEndian_; }
 
-    // Bus
-    bool Read(BusCycle& cycle) override;
-    bool Write(const BusCycle& cycle) override;
+    // Bus. The core reaches these every memory cycle, so the common case (a
+    // word inside the region the last access found) is inline; the rest is
+    // in ReadSlow / WriteSlow.
+    bool Read(BusCycle& cycle) override {
+        const std::uint32_t aligned = cycle.address & ~3u;
+        if (lastRegion_ >= 0) [[likely]] {
+            Region& r = regions_[static_cast<unsigned>(lastRegion_)];
+            const std::uint32_t offset = aligned - r.base;
+            if (r.size >= 4 && offset <= r.size - 4) [[likely]] {
+                cycle.data = WordAt(r.bytes.data() + offset);
+                ++r.counts[ReadKindIndex(cycle.type)][SizeIndex(cycle.mas)];
+                return true;
+            }
+        }
+        return ReadSlow(cycle);
+    }
+    bool Write(const BusCycle& cycle) override {
+        if (cycle.mas == Mas::Word && lastRegion_ >= 0) [[likely]] {
+            // A word write to the region the last access found.
+            const std::uint32_t address = cycle.address & ~3u;
+            Region& r = regions_[static_cast<unsigned>(lastRegion_)];
+            const std::uint32_t offset = address - r.base;
+            if (!r.readOnly && r.size >= 4 && offset <= r.size - 4) [[likely]] {
+                StoreWord(r.bytes.data() + offset, cycle.data);
+                ++r.counts[static_cast<unsigned>(AccessKind::Write)][SizeIndex(Mas::Word)];
+                return true;
+            }
+        }
+        return WriteSlow(cycle);
+    }
 
     // Host side, never counted, ignores read-only. Multi-byte values are in
     // the memory's byte order. Return false (and leave out untouched) when
@@ -87,6 +114,27 @@ private:
         std::uint64_t ignoredWrites = 0;
     };
     int Add(std::uint32_t base, std::uint32_t size, bool readOnly, std::string name);
+    bool ReadSlow(BusCycle& cycle);
+    bool WriteSlow(const BusCycle& cycle);
+    // A bus word from its four bytes in memory, in the memory's byte order.
+    std::uint32_t WordAt(const std::uint8_t* b) const {
+        return bigEndian_
+            ? (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3]
+            : (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) | b[0];
+    }
+    void StoreWord(std::uint8_t* b, std::uint32_t v) const {
+        for (unsigned i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (bigEndian_ ? 8 * (3 - i) : 8 * i));
+    }
+    // Counter rows: a fetch counts as a fetch, a write as a write, anything
+    // else read as a data read; a MAS value beyond Word counts as Word.
+    static constexpr unsigned ReadKindIndex(CycleType t) {
+        return t == CycleType::Fetch ? static_cast<unsigned>(AccessKind::Fetch)
+             : t == CycleType::Write ? static_cast<unsigned>(AccessKind::Write)
+                                     : static_cast<unsigned>(AccessKind::Read);
+    }
+    static constexpr unsigned SizeIndex(Mas mas) {
+        return static_cast<unsigned>(mas) > 2 ? 2 : static_cast<unsigned>(mas);
+    }
     Region* Find(std::uint32_t address);
     const Region* Find(std::uint32_t address) const;
     // The byte offset, inside a bus word, of the lane that carries address.

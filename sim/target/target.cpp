@@ -149,11 +149,11 @@ void Target::AdvanceMs(std::uint32_t ms) { Tick(std::uint64_t{ms} * kCyclesPerMs
 void Target::RunSystemCycles(std::uint64_t n) { Tick(n); }
 
 void Target::Tick(std::uint64_t cycles) {
-    for (std::uint64_t i = 0; i < cycles; ++i) {
+    for (; cycles != 0; --cycles) {
         if (srst_ || !Running()) {
             // A core held in reset or halted in debug state stays so until
             // the pins change: the rest of this time passes without it.
-            system_cycles_ += cycles - i;
+            system_cycles_ += cycles;
             return;
         }
         ++system_cycles_;
@@ -171,10 +171,11 @@ void Target::SystemCycle() {
     switch (c.type) {
     case CycleType::Fetch:
     case CycleType::Read:
-        abort = !SystemBus().Read(c);
+        // Without devices the bus is the plain memory: no virtual call.
+        abort = devices_ ? !devices_->bus().Read(c) : !memory_.Read(c);
         break;
     case CycleType::Write:
-        abort = !SystemBus().Write(c);
+        abort = devices_ ? !devices_->bus().Write(c) : !memory_.Write(c);
         break;
     case CycleType::Internal:
         break;

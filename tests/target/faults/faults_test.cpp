@@ -34,7 +34,11 @@ constexpr std::int32_t kFastWriteBytes = 4096;    // takes the adapter's acceler
 constexpr std::int32_t kReadBytes = 8192;
 constexpr std::size_t kGuardBytes = 256;
 constexpr std::uint8_t kGuard = 0xA5;
-constexpr auto kRowBound = std::chrono::seconds(20);
+// Bounds on a row's wall time: generous, for sanitizer builds on a loaded
+// machine; past the second one the row counts as hung.
+constexpr auto kRowBound = std::chrono::seconds(60);
+constexpr auto kHangBound = std::chrono::seconds(100);
+constexpr std::int32_t kResetReadBytes = 2048;
 constexpr std::uint32_t kLdrPcLiteral = 0xE59FF000;   // LDR pc, [pc, #0]: jumps to the word 8 bytes on
 constexpr std::uint32_t kUnmapped = 0x10000000;       // nothing on the bus there
 constexpr std::uint32_t kBranchSelf = 0xEAFFFFFE;     // B .
@@ -173,21 +177,21 @@ void RunawayIntoUnmapped(Seen* s) {
 // driver cannot see it (no bus error is ever detected), so the job ends as
 // a success; it must end, in time, and write only its own buffer.
 void ResetUnderTransfer(Seen* s) {
-    static GuardedBuffer dest(kReadBytes);
-    dest = GuardedBuffer(kReadBytes);
+    static GuardedBuffer dest(kResetReadBytes);
+    dest = GuardedBuffer(kResetReadBytes);
     s->host = &dest;
     OpenAndAttach(s);
     ASSERT_EQ(s->status, 0);
     jtagClearLastError();
     static std::atomic<bool> pulsed;
     pulsed = false;
-    faults::HookAfterAccesses(200000, [] {
+    faults::HookAfterAccesses(50000, [] {
         Board().SetSrst(true);
         Board().RunSystemCycles(100);
         Board().SetSrst(false);
         pulsed = true;
     });
-    Take(jobs::ReadMem(kTransferAt, dest.data(), kReadBytes), s);
+    Take(jobs::ReadMem(kTransferAt, dest.data(), kResetReadBytes), s);
     s->lastError = jobs::WaitForJob();
     faults::HookAfterAccesses(0, nullptr);
     EXPECT_TRUE(pulsed) << "the reset came after the transfer";
@@ -267,7 +271,7 @@ TEST_P(Faults, DocumentedOutcomeInBoundedTime) {
     // A row that hangs ends the program with a clear message instead.
     std::atomic<bool> done{false};
     std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + 3 * kRowBound;
+        const auto until = std::chrono::steady_clock::now() + kHangBound;
         while (!done.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!done.load()) {

@@ -1,0 +1,248 @@
+// Port accesses and wall time of a 64 KiB read, write and image download:
+// this driver on the in-process simulated board against OpenOCD's arm7tdmi
+// target on the same simulated board served over remote-bitbang on
+// loopback, in one run.
+//
+// For OpenOCD the accesses are what the bitbang server receives: pin
+// writes ('0'..'7') and TDO reads ('R'). Each OpenOCD operation runs in a
+// session of its own (init, halt, the operation, shutdown); a session with
+// no operation is the baseline taken off each figure. For this driver they
+// are the port reads and writes the board sees during the job.
+//
+//   bench_openocd [openocd-executable]
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/openocd/inproc_session.h"
+#include "tools/arm7sim-bitbang/bitbang_session.h"
+#include "tools/arm7sim-bitbang/tcp.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int32_t kBytes = 64 * 1024;
+constexpr std::uint32_t kAt = 0x10000;
+constexpr int kQuietSliceMs = 10;
+
+struct Counts {
+    std::uint64_t pins = 0;
+    std::uint64_t reads = 0;
+    std::uint64_t Total() const { return pins + reads; }
+};
+
+// The simulated board over remote-bitbang, one fresh board per client.
+class CountingServer {
+public:
+    bool Start() {
+        if (!listener_.Open(0)) return false;
+        thread_ = std::thread([this] { Serve(); });
+        return true;
+    }
+    ~CountingServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::uint16_t Port() const { return listener_.Port(); }
+    // Marks the session about to start; WaitSession gives its counts.
+    void ExpectSession() {
+        std::lock_guard<std::mutex> g(m_);
+        marker_ = sessions_.size();
+    }
+    Counts WaitSession() {
+        std::unique_lock<std::mutex> g(m_);
+        cv_.wait_for(g, std::chrono::seconds(600), [&] { return sessions_.size() > marker_; });
+        return sessions_.size() > marker_ ? sessions_.back() : Counts{};
+    }
+
+private:
+    void Serve() {
+        char buf[4096];
+        std::string replies;
+        while (!stop_) {
+            bitbang::Connection client = listener_.Accept(100);
+            if (!client.Valid()) continue;
+            sim::Target target{sim::TargetConfig{}};
+            bitbang::Session session(target);
+            Counts c;
+            while (!stop_) {
+                const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
+                if (n == 0) {
+                    target.AdvanceMs(kQuietSliceMs);
+                    continue;
+                }
+                if (n < 0) break;
+                for (long i = 0; i < n; ++i) {
+                    if (buf[i] >= '0' && buf[i] <= '7') ++c.pins;
+                    else if (buf[i] == 'R') ++c.reads;
+                }
+                replies.clear();
+                const bool more = session.Feed(buf, static_cast<std::size_t>(n), replies);
+                if (!replies.empty() && !client.SendAll(replies.data(), replies.size())) break;
+                if (!more) break;
+            }
+            std::lock_guard<std::mutex> g(m_);
+            sessions_.push_back(c);
+            cv_.notify_all();
+        }
+    }
+
+    bitbang::Listener listener_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<Counts> sessions_;
+    std::size_t marker_ = 0;
+};
+
+struct Figure {
+    double accesses = 0;  // per KiB
+    double ms = 0;
+    bool ok = false;
+};
+
+std::vector<std::uint8_t> Image() {
+    std::vector<std::uint8_t> v(kBytes);
+    std::uint32_t x = 12345;
+    for (auto& b : v) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    return v;
+}
+
+std::string TempFile(const std::string& name) { return "/tmp/a7bench-" + std::to_string(getpid()) + "-" + name; }
+
+// One OpenOCD session with the operation; its counts and wall time.
+bool RunOpenocd(const std::string& openocd, CountingServer& server, const std::string& opScript, Counts* c,
+                double* ms) {
+    const std::string cfg = TempFile("target.cfg");
+    {
+        std::ofstream f(cfg);
+        f << "adapter driver remote_bitbang\n"
+          << "remote_bitbang host 127.0.0.1\n"
+          << "remote_bitbang port " << server.Port() << "\n"
+          << "adapter speed 1000\n"
+          << "reset_config none\n"
+          << "bindto 127.0.0.1\n"
+          << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
+          << "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
+          << "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n";
+    }
+    const std::string op = TempFile("op.tcl");
+    {
+        std::ofstream f(op);
+        f << opScript << "\n";
+    }
+    const std::string log = TempFile("openocd.log");
+    const std::string cmd = "timeout 600 " + openocd + " -f " + cfg + " -c init -c halt -f " + op +
+                            " -c shutdown >" + log + " 2>&1";
+    server.ExpectSession();
+    const auto t0 = Clock::now();
+    const int rc = std::system(cmd.c_str());
+    *ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    *c = server.WaitSession();
+    if (rc != 0) {
+        std::fprintf(stderr, "bench_openocd: openocd failed (%d); see %s\n", rc, log.c_str());
+        return false;
+    }
+    return true;
+}
+
+Figure OpenocdFigure(const std::string& openocd, CountingServer& server, const std::string& opScript,
+                     const Counts& base, double baseMs) {
+    Figure f;
+    Counts c;
+    double ms = 0;
+    if (!RunOpenocd(openocd, server, opScript, &c, &ms)) return f;
+    f.accesses = static_cast<double>(c.Total() - base.Total()) / (kBytes / 1024);
+    f.ms = ms - baseMs;
+    f.ok = true;
+    return f;
+}
+
+template <typename Start>
+Figure OurFigure(Start start) {
+    Figure f;
+    if (!benchsession::OpenAndAttach()) return f;
+    jtagClearLastError();
+    const std::uint64_t a0 = platform::simbind::SimPortAccesses();
+    const auto t0 = Clock::now();
+    if (start() != 0) return f;
+    const int e = benchsession::WaitForJob();
+    f.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    f.accesses = static_cast<double>(platform::simbind::SimPortAccesses() - a0) / (kBytes / 1024);
+    f.ok = e == JTAG_JOB_OK;
+    return f;
+}
+
+void Row(const char* what, const Figure& ours, const Figure& theirs) {
+    if (!ours.ok || !theirs.ok) {
+        std::printf("| %-14s | %s |\n", what, !ours.ok ? "this driver failed" : "OpenOCD failed");
+        return;
+    }
+    std::printf("| %-14s | %10.0f | %10.0f | %6.3f | %9.0f | %9.0f | %6.3f |\n", what, ours.accesses,
+                theirs.accesses, ours.accesses / theirs.accesses, ours.ms, theirs.ms, ours.ms / theirs.ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string openocd = argc > 1 ? argv[1] : "openocd";
+    const std::vector<std::uint8_t> image = Image();
+    std::vector<std::uint8_t> dest(kBytes);
+
+    const Figure ourRead = OurFigure([&] { return benchsession::StartRead(kAt, dest.data(), kBytes); });
+    const Figure ourWrite = OurFigure([&] { return benchsession::StartWrite(kAt, image.data(), kBytes); });
+    const Figure ourDownload = OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes); });
+
+    CountingServer server;
+    if (!server.Start()) {
+        std::fprintf(stderr, "bench_openocd: cannot listen on loopback\n");
+        return 1;
+    }
+    const std::string bin = TempFile("image.bin");
+    {
+        std::ofstream f(bin, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+    std::string words = "write_memory 0x10000 32 {";
+    for (std::size_t i = 0; i < image.size(); i += 4) {
+        char w[16];
+        std::snprintf(w, sizeof w, " 0x%02x%02x%02x%02x", image[i + 3], image[i + 2], image[i + 1], image[i]);
+        words += w;
+    }
+    words += " }";
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%x 0x%x", kAt, static_cast<unsigned>(kBytes));
+
+    Counts base;
+    double baseMs = 0;
+    if (!RunOpenocd(openocd, server, "", &base, &baseMs)) return 1;
+    const Figure theirRead = OpenocdFigure(openocd, server, "dump_image " + TempFile("read.bin") + " " + hex,
+                                           base, baseMs);
+    const Figure theirWrite = OpenocdFigure(openocd, server, words, base, baseMs);
+    const Figure theirDownload =
+        OpenocdFigure(openocd, server, "load_image " + bin + " 0x10000 bin", base, baseMs);
+
+    std::printf("64 KiB on the simulated ARM7TDMI; port accesses per KiB and wall time (ms)\n");
+    std::printf("OpenOCD session baseline (init, halt, shutdown): %llu accesses, %.0f ms, taken off below\n",
+                static_cast<unsigned long long>(base.Total()), baseMs);
+    std::printf("| operation      | ours /KiB  | OpenOCD /KiB | ratio | ours ms   | OpenOCD ms | ratio |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    Row("read", ourRead, theirRead);
+    Row("write", ourWrite, theirWrite);
+    Row("download", ourDownload, theirDownload);
+    for (const char* name : {"target.cfg", "op.tcl", "openocd.log", "image.bin", "read.bin"})
+        std::remove(TempFile(name).c_str());
+    return 0;
+}
