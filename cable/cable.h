@@ -106,6 +106,9 @@ extern bool g_tapActive;
 // One TCK cycle; returns the TDO sample (0 or 1), taken while TCK is low.
 int TapClock(int tdi, int tms, bool endLow);
 
+// Bits of a scan held in each word of a bit string.
+inline constexpr int kScanWordBits = 32;
+
 // Shifts count bits in Shift-IR/Shift-DR and leaves the TAP in Exit1.
 // Bit strings: bit i in bit (i mod 32) of word i/32, bit 0 first on the
 // wire. in / out may be null (zeros shifted; nothing captured). count < 1
@@ -114,7 +117,7 @@ void TapShift(int count, const std::uint32_t* in, std::uint32_t* out);
 
 // Scans from Run-Test/Idle or Update-IR/Update-DR, ending in Update or, with
 // toIdle, Run-Test/Idle. fast hands the scan to the adapter (nothing is
-// captured then). ScanIR takes the low count (1..32) bits of value.
+// captured then). ScanIR takes the low count (1..kScanWordBits) bits of value.
 void ScanIR(int count, std::uint32_t value, bool toIdle, bool fast);
 void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle,
             bool fast);

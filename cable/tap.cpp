@@ -44,19 +44,19 @@ void Move(const TapPort& p, int tms) { Clock(p, 0, tms, true); }
 void Shift(const TapPort& p, int count, const std::uint32_t* in, std::uint32_t* out) {
     std::uint32_t word = 0, captured = 0;
     for (int i = 0; i < count; ++i) {
-        if (i % 32 == 0) {
+        if (i % kScanWordBits == 0) {
             if (i > 0 && out != nullptr) {
-                out[i / 32 - 1] = captured;
+                out[i / kScanWordBits - 1] = captured;
                 captured = 0;
             }
-            word = in != nullptr ? in[i / 32] : 0;
+            word = in != nullptr ? in[i / kScanWordBits] : 0;
         }
         const bool last = i == count - 1;
         const int tdo = Clock(p, static_cast<int>(word & 1u), last ? 1 : 0, last);
-        captured |= static_cast<std::uint32_t>(tdo) << (i % 32);
+        captured |= static_cast<std::uint32_t>(tdo) << (i % kScanWordBits);
         word >>= 1;
     }
-    if (count >= 1 && out != nullptr) out[(count - 1) / 32] = captured;
+    if (count >= 1 && out != nullptr) out[(count - 1) / kScanWordBits] = captured;
 }
 
 // From Run-Test/Idle or Update-IR/Update-DR, TDI 0 on every move.
@@ -113,11 +113,11 @@ void TapShift(int count, const std::uint32_t* in, std::uint32_t* out) {
     if (SelectedTapPort(&p))
         Shift(p, count, in, out);
     else if (count >= 1 && out != nullptr)
-        for (int w = 0; w <= (count - 1) / 32; ++w) out[w] = 0;
+        for (int w = 0; w <= (count - 1) / kScanWordBits; ++w) out[w] = 0;
 }
 
 void ScanIR(int count, std::uint32_t value, bool toIdle, bool fast) {
-    if (count < 1 || count > 32) return;
+    if (count < 1 || count > kScanWordBits) return;
     if (fast && FastScanFits(count)) {
         FastScanIR(count, value, toIdle);
         return;

@@ -7,6 +7,7 @@ namespace cable {
 
 inline constexpr int kIrLength = 4;            // ARM7TDMI instruction register
 inline constexpr std::uint32_t kIrIdcode = 0xE;  // IDCODE instruction (0b1110)
+inline constexpr int kIdcodeBits = 32;           // the identification code register
 
 // Low 12 bits of the identification code: the manufacturer field (bits
 // 11:1) and the fixed 1 of bit 0, as the ARM7TDMI reports them.

@@ -7,7 +7,7 @@ std::uint32_t GetID() {
     if (g_lptIndex < 0) return 0;
     ScanIR(kIrLength, kIrIdcode, false, false);
     std::uint32_t id = 0;
-    ScanDR(32, nullptr, &id, false, false);  // zeros in; IDCODE is 32 bits
+    ScanDR(kIdcodeBits, nullptr, &id, false, false);  // zeros in
     return id;
 }
 

@@ -10,17 +10,19 @@
 
 namespace engine {
 
-std::uint32_t g_breakPattern = 0xFFFFFFFF;
-
 namespace {
 
-constexpr std::int32_t kResultWriteOnly = 2;
+// No pattern written by this code yet: the first software breakpoint writes it.
+constexpr std::uint32_t kNoPatternWritten = 0xFFFFFFFF;
+
 constexpr std::uint32_t kWordAlign = ~3u;
 constexpr std::uint32_t kHalfwordInWord = 2u;
 
 }  // namespace
 
-void BreakpointsResetForTest() { g_breakPattern = 0xFFFFFFFF; }
+std::uint32_t g_breakPattern = kNoPatternWritten;
+
+void BreakpointsResetForTest() { g_breakPattern = kNoPatternWritten; }
 
 void SetHarewareBreak(std::uint32_t address) { SetICEReg(ARMICE_WP0_ADDR, address); }
 
@@ -44,7 +46,7 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
     // aligned word that holds the instruction.
     const std::uint32_t word = address & kWordAlign;
     std::uint8_t read[4];
-    if (ReadMemory(word, 4, read) == kResultWriteOnly) return kErrSwBreakWriteOnly;
+    if (ReadMemory(word, 4, read) == kReadWriteOnly) return kErrSwBreakWriteOnly;
 
     std::uint8_t bp[4];
     if (g_haltedInArm == 1) {

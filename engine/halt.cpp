@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "engine/arm_opcodes.h"
+#include "engine/breakpoints.h"
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
@@ -141,7 +142,7 @@ void ArmSetupWatchpoints()
     DebugCtrlWith(0, kDbgCtrlKeep);
     // Unit 1: the fetch of the software-breakpoint word, anywhere.
     SetICEReg(ARMICE_WP1_ADDR_MASK, kWpMaskAll);
-    SetICEReg(ARMICE_WP1_DATA, kSwBreakPattern);
+    SetICEReg(ARMICE_WP1_DATA, kBreakPattern);
     SetICEReg(ARMICE_WP1_DATA_MASK, kWpMaskNone);
     SetICEReg(ARMICE_WP1_CTRL_MASK, kWpMaskFetch);
     SetICEReg(ARMICE_WP1_CTRL, kWpCtrlFetch);

@@ -24,9 +24,6 @@ constexpr std::uint32_t kWpMaskAll = 0xFFFFFFFF;     // value takes no part
 constexpr std::uint32_t kWpMaskNone = 0;             // every bit compared
 constexpr std::uint32_t kWpAddrMaskBit0 = 1;         // address compared but for bit 0
 
-// The word whose fetch stops the core at a software breakpoint.
-constexpr std::uint32_t kSwBreakPattern = 0xBEBEBEBE;
-
 // Debug control bits kept when DBGRQ is dropped: DBGACK, INTDIS, bits 3..5.
 constexpr std::uint32_t kDbgCtrlKeep = 0x3D;
 

@@ -39,8 +39,8 @@ std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n,
 
 // Session-checked block read of length bytes into dest, which must hold
 // length bytes. Any alignment. 0 done (bytes a region or a break kept from
-// the bus read 0xFF); 2 wholly inside a write-only region (dest all 0xFF);
-// -9 no scratch memory; -16 not halted; -17 a batch failed.
+// the bus read 0xFF); kReadWriteOnly (2) wholly inside a write-only region
+// (dest all 0xFF); -9 no scratch memory; -16 not halted; -17 a batch failed.
 std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* dest);
 
 // Session-checked block write. With width 4 (a contiguous copy) every byte

@@ -19,7 +19,7 @@ namespace engine {
 namespace {
 
 constexpr std::uint8_t kUnreadByte = 0xFF;  // what the host sees where nothing was read
-constexpr std::int32_t kResultWriteOnly = 2;
+constexpr std::int32_t kPercentDone = 100;
 
 // After a failed batch the core is let go (it runs from address 0) and the
 // TAP parked; the host recovers by attaching again.
@@ -45,10 +45,10 @@ void WritePartWord(std::uint32_t word, std::uint32_t first, std::uint32_t n, con
 }  // namespace
 
 std::int32_t ReportProgress(std::int32_t done, std::int32_t total) {
-    std::int32_t percent = 100;
+    std::int32_t percent = kPercentDone;
     if (total > 0) {
-        const std::int64_t p = static_cast<std::int64_t>(done) * 100 / total;
-        percent = static_cast<std::int32_t>(std::clamp<std::int64_t>(p, 0, 100));
+        const std::int64_t p = static_cast<std::int64_t>(done) * kPercentDone / total;
+        percent = static_cast<std::int32_t>(std::clamp<std::int64_t>(p, 0, kPercentDone));
     }
     g_jtagProcess.store(percent, std::memory_order_release);
     if (g_jtagBreak.load(std::memory_order_acquire) == 1) return 1;
@@ -66,7 +66,7 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
     const MemMapCut cut = MemMapTest(address, length, kRegionWriteOnly);
     if (cut.block) {
         if (length > 0) std::memset(dest, kUnreadByte, static_cast<std::size_t>(length));
-        return kResultWriteOnly;
+        return kReadWriteOnly;
     }
     // The batches read whole aligned words; the scratch holds exactly the
     // words that cover the part to read.
@@ -148,7 +148,11 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
         cable::AdapterSetMode(false);
         cable::TapReset(true);
         platform::SleepMs(1);
+        // The debug sequences run in ARM state, so this stop always sees
+        // ARM: the state the program was stopped in is kept for its resume.
+        const std::int32_t haltedInArm = g_haltedInArm;
         ArmEnterDebug();  // the fast scans leave the status unexamined
+        g_haltedInArm = haltedInArm;
     }
 
     // The part words at either end of a contiguous copy, on the slow path.

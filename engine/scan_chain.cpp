@@ -32,8 +32,8 @@ void ReverseBits(std::uint32_t bits[2])
     std::uint32_t out[2] = {0, 0};
     for (int k = 0; k < kChain1Bits; ++k) {
         const int src = kChain1Bits - 1 - k;
-        const std::uint32_t bit = (bits[src / 32] >> (src % 32)) & 1u;
-        out[k / 32] |= bit << (k % 32);
+        const std::uint32_t bit = (bits[src / cable::kScanWordBits] >> (src % cable::kScanWordBits)) & 1u;
+        out[k / cable::kScanWordBits] |= bit << (k % cable::kScanWordBits);
     }
     bits[0] = out[0];
     bits[1] = out[1];

@@ -13,14 +13,16 @@
 #include <cstdint>
 #include <span>
 
+#include "cable/tap_codes.h"
+
 namespace engine {
 
 // ---- JTAG instructions (4-bit instruction register) ---------------------------
 constexpr std::uint32_t kJtagScanN = 2;     // next 4-bit data scan selects the scan chain
 constexpr std::uint32_t kJtagRestart = 4;   // core leaves debug state on entering Run-Test/Idle
 constexpr std::uint32_t kJtagIntest = 12;   // data scans reach the selected chain
-constexpr std::uint32_t kJtagIdcode = 14;   // data scans read the identification code
-constexpr int kIrBits = 4;
+// IDCODE is the cable layer's (cable::kIrIdcode): it identifies the target.
+constexpr int kIrBits = cable::kIrLength;
 
 // ---- Scan chains ------------------------------------------------------------------
 constexpr int kChainDebug = 1;        // 33 bits: BREAKPT, then data bus bit 31 .. 0

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/records.h"
+
 namespace host {
 
 namespace {
@@ -11,15 +13,13 @@ using engine::g_memMap;
 using engine::g_memMapCount;
 using engine::MemRegion;
 
+// The entry's fourth field, after the property: kept with it, never read.
+constexpr std::size_t kEntryReserved = JTAG_REGION_PROPERTY + 4;
+
 std::uint64_t Le64(const std::uint8_t* p) {
     std::uint64_t v = 0;
     for (int k = 7; k >= 0; --k) v = v << 8 | p[k];
     return v;
-}
-
-std::int32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                     std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
 }
 
 const char* Label(std::int32_t property, char* own, std::size_t size) {
@@ -38,10 +38,10 @@ const char* Label(std::int32_t property, char* own, std::size_t size) {
 
 engine::MemMapAddResult MemMapAddEntry(const std::uint8_t entry[engine::kMemRegionBytes]) {
     MemRegion r;
-    r.start = Le64(entry);
-    r.length = Le64(entry + 8);
-    r.property = Le32(entry + 16);
-    r.reserved = Le32(entry + 20);
+    r.start = Le64(entry + JTAG_REGION_START);
+    r.length = Le64(entry + JTAG_REGION_LENGTH);
+    r.property = static_cast<std::int32_t>(LoadLe32(entry + JTAG_REGION_PROPERTY));
+    r.reserved = static_cast<std::int32_t>(LoadLe32(entry + kEntryReserved));
     return engine::MemMapAdd(r);
 }
 

@@ -1,5 +1,6 @@
 #include "host/regnames.h"
 
+#include "engine/arm_opcodes.h"
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 
@@ -7,17 +8,19 @@ namespace host {
 
 namespace {
 
+// Short names for the table: the mode a row reads (kCur: the current one)
+// and the register numbers past r14.
 constexpr std::uint32_t kCur = 0;
-constexpr std::uint32_t kUsr = 0x10;
-constexpr std::uint32_t kFiq = 0x11;
-constexpr std::uint32_t kIrq = 0x12;
-constexpr std::uint32_t kSvc = 0x13;
-constexpr std::uint32_t kAbt = 0x17;
-constexpr std::uint32_t kUnd = 0x1B;
+constexpr std::uint32_t kUsr = arm::kModeUsr;
+constexpr std::uint32_t kFiq = arm::kModeFiq;
+constexpr std::uint32_t kIrq = arm::kModeIrq;
+constexpr std::uint32_t kSvc = arm::kModeSvc;
+constexpr std::uint32_t kAbt = arm::kModeAbt;
+constexpr std::uint32_t kUnd = arm::kModeUnd;
 
-constexpr std::uint32_t kPc = 15;
-constexpr std::uint32_t kCpsr = 16;
-constexpr std::uint32_t kSpsr = 17;
+constexpr std::uint32_t kPc = engine::kRegPc;
+constexpr std::uint32_t kCpsr = engine::kRegCpsr;
+constexpr std::uint32_t kSpsr = engine::kRegSpsr;
 
 }  // namespace
 

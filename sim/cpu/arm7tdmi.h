@@ -204,6 +204,7 @@ private:
     void BeginInstruction();
     void EndPlan();
     void FinishPlan();
+    void ClockCycle(std::uint32_t data, bool abort, bool breakpt);
     template <typename B>
     std::uint64_t RunCyclesOn(B& bus, std::uint64_t n);
     void Flush(std::uint32_t address);
@@ -211,6 +212,7 @@ private:
     void LatchFetch(std::uint32_t data, bool abort, bool breakpt);
     std::uint32_t SelectOpcode(std::uint32_t data, std::uint32_t address) const;
     void PushFetch(StepKind kind);
+    void RebuildFetchTemplate(std::uint32_t key);
     void PushData(StepKind kind, std::uint32_t address, Mas mas, LoadKind load,
                   std::uint8_t reg, std::uint32_t data, bool seq);
     void PushInternal();
@@ -224,20 +226,23 @@ private:
     void BeginException(Exception e, std::uint32_t link);
     void TakeException(Exception e, std::uint32_t link);
 
-    // execute, one per class
-    void ExecDataProcessing(const Op& op);
-    void ExecMrs(const Op& op);
-    void ExecMsr(const Op& op);
-    void ExecMultiply(const Op& op);
-    void ExecMultiplyLong(const Op& op);
-    void ExecSwap(const Op& op);
-    void ExecBranchExchange(const Op& op);
-    void ExecSingleTransfer(const Op& op);
-    void ExecHalfwordTransfer(const Op& op);
-    void ExecBlockTransfer(const Op& op);
-    void ExecBranch(const Op& op);
-    void ExecThumbBlHigh(const Op& op);
-    void ExecThumbBlLow(const Op& op);
+    // execute, one per class; kept out of line so that Execute() stays a
+    // small dispatcher that jumps straight to them
+    [[gnu::noinline]] void ExecDataProcessing(const Op& op);
+    [[gnu::noinline]] void ExecMrs(const Op& op);
+    [[gnu::noinline]] void ExecMsr(const Op& op);
+    [[gnu::noinline]] void ExecMultiply(const Op& op);
+    [[gnu::noinline]] void ExecMultiplyLong(const Op& op);
+    [[gnu::noinline]] void ExecSwap(const Op& op);
+    [[gnu::noinline]] void ExecBranchExchange(const Op& op);
+    [[gnu::noinline]] void ExecSingleTransfer(const Op& op);
+    [[gnu::noinline]] void ExecHalfwordTransfer(const Op& op);
+    [[gnu::noinline]] void ExecBlockTransfer(const Op& op);
+    [[gnu::noinline]] void ExecBranch(const Op& op);
+    [[gnu::noinline]] void ExecThumbBlHigh(const Op& op);
+    [[gnu::noinline]] void ExecThumbBlLow(const Op& op);
+    [[gnu::noinline]] void ExecSoftwareInterrupt();
+    [[gnu::noinline]] void ExecUndefined();
 
     bool ConditionPassed(std::uint8_t cond) const;
     std::uint32_t ReadOperand(unsigned r, std::uint32_t pcValue) const { return r == 15 ? pcValue : r_[r]; }
@@ -279,6 +284,11 @@ private:
     std::uint32_t fetchAddr_ = 0;
     std::uint64_t fetchSerial_ = 0;
     bool lastWasData_ = false;     // the previous cycle was a data access (next fetch is N)
+    // The fetch cycle for the state, mode and system speed in fetchKey_.
+    static constexpr std::uint32_t kFetchKeySystemSpeed = 1u << 8;
+    static constexpr std::uint32_t kFetchKeyNone = ~0u;
+    BusCycle fetchTemplate_{};
+    std::uint32_t fetchKey_ = kFetchKeyNone;
     bool flushed_ = true;          // the next fetch is the first after a flush (N)
 
     // the current plan

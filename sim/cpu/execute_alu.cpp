@@ -39,15 +39,21 @@ constexpr std::array<std::uint16_t, 16> kConditionTable = [] {
     return t;
 }();
 
-// Every Thumb halfword decoded once, on first use.
-const Op& ThumbDecoded(std::uint16_t half) {
+// Every Thumb halfword decoded once, on first use (out of line, so the
+// one-time set-up stays out of the execute path).
+[[gnu::noinline]] const Op* ThumbTable() {
     static const std::vector<Op> table = [] {
         std::vector<Op> t(0x10000);
         for (unsigned h = 0; h < 0x10000; ++h) t[h] = DecodeThumb(static_cast<std::uint16_t>(h));
         return t;
     }();
-    return table[half];
+    return table.data();
 }
+
+const Op& ThumbDecoded(std::uint16_t half) { return ThumbTable()[half]; }
+
+// A miss in the ARM decode cache, kept out of the execute path.
+[[gnu::noinline]] void DecodeArmInto(Op& op, std::uint32_t word) { op = DecodeArm(word); }
 
 }  // namespace
 
@@ -58,7 +64,7 @@ const Op& ThumbDecoded(std::uint16_t half) {
     ArmCacheEntry& e = armCache_[(slot.word * 2654435761u) >> 20];
     if (!e.valid || e.word != slot.word) {
         e.word = slot.word;
-        e.op = DecodeArm(slot.word);
+        DecodeArmInto(e.op, slot.word);
         e.valid = true;
     }
     return e.op;
@@ -85,20 +91,24 @@ void Arm7tdmi::Execute() {
     case OpClass::Branch: ExecBranch(op); break;
     case OpClass::ThumbBlHigh: ExecThumbBlHigh(op); break;
     case OpClass::ThumbBlLow: ExecThumbBlLow(op); break;
-    case OpClass::SoftwareInterrupt:
-        // 2S + 1N: the prefetch, then the refill at the vector
-        Fin().raise = true;
-        Fin().exception = Exception::SoftwareInterrupt;
-        Fin().link = Current().addr + InstructionWidth();
-        break;
-    case OpClass::Undefined:
-        // 2S + 1I + 1N: no coprocessor answers, the core traps
-        PushInternal();
-        Fin().raise = true;
-        Fin().exception = Exception::Undefined;
-        Fin().link = Current().addr + InstructionWidth();
-        break;
+    case OpClass::SoftwareInterrupt: ExecSoftwareInterrupt(); break;
+    case OpClass::Undefined: ExecUndefined(); break;
     }
+}
+
+void Arm7tdmi::ExecSoftwareInterrupt() {
+    // 2S + 1N: the prefetch, then the refill at the vector
+    Fin().raise = true;
+    Fin().exception = Exception::SoftwareInterrupt;
+    Fin().link = Current().addr + InstructionWidth();
+}
+
+void Arm7tdmi::ExecUndefined() {
+    // 2S + 1I + 1N: no coprocessor answers, the core traps
+    PushInternal();
+    Fin().raise = true;
+    Fin().exception = Exception::Undefined;
+    Fin().link = Current().addr + InstructionWidth();
 }
 
 void Arm7tdmi::ExecDataProcessing(const Op& op) {

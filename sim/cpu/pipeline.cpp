@@ -148,19 +148,20 @@ A7_HOT_INLINE void Arm7tdmi::LatchFetch(std::uint32_t data, bool abort, bool bre
     latch.valid = true;
     latch.addr = fetchAddr_;
     latch.serial = ++fetchSerial_;
-    latch.tagged = false;
-    latch.aborted = false;
-    if (systemSpeed_) {
-        // Prefetches behind the system-speed instruction are internal cycles.
-        latch.word = 0;
-    } else {
+    if (!(systemSpeed_ | debug_)) [[likely]] {
         latch.word = SelectOpcode(data, fetchAddr_);
-        if (debug_) {
+        latch.tagged = breakpt;
+        latch.aborted = abort;
+    } else {
+        latch.tagged = false;
+        latch.aborted = false;
+        if (systemSpeed_) {
+            // Prefetches behind the system-speed instruction are internal cycles.
+            latch.word = 0;
+        } else {
+            latch.word = SelectOpcode(data, fetchAddr_);
             // In debug state BREAKPT marks instructions to run at system speed.
             if (breakpt) taggedSerial_ = latch.serial;
-        } else {
-            latch.tagged = breakpt;
-            latch.aborted = abort;
         }
     }
     fetchAddr_ += InstructionWidth();
@@ -172,16 +173,30 @@ A7_HOT_INLINE void Arm7tdmi::LatchFetch(std::uint32_t data, bool abort, bool bre
 A7_HOT_INLINE void Arm7tdmi::InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas, bool seq) {
     const bool privileged = psr::ModeBits(cpsr_) != static_cast<std::uint32_t>(Mode::User);
     s.bus = BusCycle{type, address, mas, seq, privileged, Thumb(), false, 0};
-    s.kind = kind;
-    s.load = LoadKind::None;
-    s.reg = 0;
+    s.kind = kind;  // load and reg matter to reads only; PushData sets them
 }
 
 A7_HOT_INLINE void Arm7tdmi::PushFetch(StepKind kind) {
+    // An opcode fetch differs from the one before only in its address and
+    // SEQ until the state, the mode or system speed change: it is copied
+    // from a template kept for the current ones.
+    const std::uint32_t key = (cpsr_ & (psr::kT | psr::kModeMask)) | (systemSpeed_ ? kFetchKeySystemSpeed : 0);
+    if (key != fetchKey_) [[unlikely]] RebuildFetchTemplate(key);
+    Step& s = plan_[planLen_++];
+    s.bus = fetchTemplate_;
+    s.bus.address = fetchAddr_;
+    s.bus.sequential = !flushed_ && !lastWasData_;
+    s.kind = kind;
+}
+
+[[gnu::noinline]] void Arm7tdmi::RebuildFetchTemplate(std::uint32_t key) {
     // Prefetches at system speed are internal cycles: nothing behind the
     // system-speed instruction reaches memory.
-    InitStep(plan_[planLen_++], kind, systemSpeed_ ? CycleType::Internal : CycleType::Fetch, fetchAddr_,
-             Thumb() ? Mas::Half : Mas::Word, !flushed_ && !lastWasData_);
+    Step s;
+    InitStep(s, StepKind::Prefetch, systemSpeed_ ? CycleType::Internal : CycleType::Fetch, 0,
+             Thumb() ? Mas::Half : Mas::Word, false);
+    fetchTemplate_ = s.bus;
+    fetchKey_ = key;
 }
 
 void Arm7tdmi::PushData(StepKind kind, std::uint32_t address, Mas mas, LoadKind load,
@@ -221,15 +236,13 @@ A7_HOT_INLINE void Arm7tdmi::ResetPlan() {
 }
 
 // Something at this boundary may take the place of the instruction in
-// execute: a pending abort or watchpoint, a debug request, an enabled
-// interrupt, or a prefetch abort or breakpoint latched with the opcode.
-// Debug state and system speed ignore them all.
+// execute: a pending abort or watchpoint, a debug request, an interrupt, or
+// a prefetch abort or breakpoint latched with the opcode. (Whether an
+// interrupt is enabled, and whether debug state or system speed ignore it
+// all, ScheduleBoundary decides.)
 A7_HOT_INLINE bool Arm7tdmi::BoundaryAttention() const {
     const Slot& e = Exec();
-    const bool fiq = fiq_ & !(cpsr_ & psr::kF);
-    const bool irq = irq_ & !(cpsr_ & psr::kI);
-    const bool attention = pendingDataAbort_ | pendingWatchpoint_ | dbgrq_ | fiq | irq | e.aborted | e.tagged;
-    return attention & !(debug_ | systemSpeed_);
+    return pendingDataAbort_ | pendingWatchpoint_ | dbgrq_ | fiq_ | irq_ | e.aborted | e.tagged;
 }
 
 // Decides what the next cycles do: refill an empty pipeline, start the
@@ -330,12 +343,15 @@ void Arm7tdmi::TakeException(Exception e, std::uint32_t link) {
     Flush(entry.vector);
 }
 
-void Arm7tdmi::Clock(std::uint32_t data, bool abort, bool breakpt) {
+void Arm7tdmi::Clock(std::uint32_t data, bool abort, bool breakpt) { ClockCycle(data, abort, breakpt); }
+
+// The body of Clock(), inlined into the runners' loops.
+A7_HOT_INLINE void Arm7tdmi::ClockCycle(std::uint32_t data, bool abort, bool breakpt) {
     ++cycles_;
     const Step& s = plan_[planPos_];
     const StepKind kind = s.kind;
-    const bool running = !debug_ && !systemSpeed_;
-    if (debug_) abort = false;  // the chain supplies the data in debug state
+    // (A fetch in debug state or at system speed ignores ABORT and takes
+    // BREAKPT as LatchFetch says; data cycles below.)
     switch (kind) {
     case StepKind::Prefetch:
         LatchFetch(data, abort, breakpt);
@@ -347,6 +363,7 @@ void Arm7tdmi::Clock(std::uint32_t data, bool abort, bool breakpt) {
         break;
     case StepKind::Read:
         lastData_ = data;
+        if (debug_) abort = false;  // the chain supplies the data in debug state
         if (abort) {
             // SWP: an aborted read suppresses the write.
             if (s.bus.locked && planPos_ + 1 < planLen_) {
@@ -357,11 +374,11 @@ void Arm7tdmi::Clock(std::uint32_t data, bool abort, bool breakpt) {
         } else {
             CompleteRead(s, data);
         }
-        if (breakpt && running) pendingWatchpoint_ = true;
+        if (breakpt && !debug_ && !systemSpeed_) pendingWatchpoint_ = true;
         break;
     case StepKind::Write:
-        if (abort) dataAborted_ = true;
-        if (breakpt && running) pendingWatchpoint_ = true;
+        if (abort && !debug_) dataAborted_ = true;
+        if (breakpt && !debug_ && !systemSpeed_) pendingWatchpoint_ = true;
         break;
     case StepKind::Internal:
         break;
@@ -542,7 +559,7 @@ std::uint64_t Arm7tdmi::RunCyclesOn(B& bus, std::uint64_t n) {
         bool ok = true;
         if (c.type == CycleType::Fetch || c.type == CycleType::Read) ok = bus.Read(c);
         else if (c.type == CycleType::Write) ok = bus.Write(c);
-        Clock(c.data, !ok, false);
+        ClockCycle(c.data, !ok, false);
         ++done;
     }
     return done;

@@ -28,7 +28,7 @@ int Memory::Add(std::uint32_t base, std::uint32_t size, bool readOnly, std::stri
     r.name = std::move(name);
     r.bytes.assign(size, 0);
     regions_.push_back(std::move(r));
-    lastRegion_ = -1;
+    Remember(-1);  // the regions may have moved
     return static_cast<int>(regions_.size() - 1);
 }
 
@@ -42,17 +42,33 @@ int Memory::AddRom(std::uint32_t base, std::uint32_t size, std::string name) {
 
 void Memory::RemoveAllRegions() {
     regions_.clear();
-    lastRegion_ = -1;
+    Remember(-1);
+}
+
+void Memory::Remember(int i) const {
+    lastRegion_ = i;
+    hot_.Clear();
+    if (i < 0) return;
+    // The bus path writes through these: the cache is logically const only.
+    Region& r = const_cast<Region&>(regions_[static_cast<unsigned>(i)]);
+    hot_.base = r.base;
+    hot_.words = r.size >= 4 ? r.size - 3 : 0;
+    hot_.bytes = r.bytes.data();
+    hot_.counts = r.counts;
+    hot_.readOnly = r.readOnly;
 }
 
 int Memory::RegionAt(std::uint32_t address) const {
     if (lastRegion_ >= 0) {
         const Region& r = regions_[lastRegion_];
-        if (address - r.base < r.size) return lastRegion_;
+        if (address - r.base < r.size) {
+            if (hot_.bytes == nullptr) Remember(lastRegion_);  // a copy starts without the window
+            return lastRegion_;
+        }
     }
     for (std::size_t i = 0; i < regions_.size(); ++i) {
         if (address - regions_[i].base < regions_[i].size) {
-            lastRegion_ = static_cast<int>(i);
+            Remember(static_cast<int>(i));
             return lastRegion_;
         }
     }
@@ -89,8 +105,7 @@ unsigned Memory::LaneShift(std::uint32_t address) const {
 bool Memory::ReadSlow(BusCycle& cycle) {
     // The whole aligned word is driven; the region must hold all of it.
     const std::uint32_t aligned = cycle.address & ~3u;
-    Region* r = lastRegion_ >= 0 && aligned - regions_[lastRegion_].base < regions_[lastRegion_].size
-        ? &regions_[lastRegion_] : Find(aligned);
+    Region* r = Find(aligned);
     if (!r || r->size < 4 || aligned - r->base > r->size - 4) {
         ++aborts_;
         return false;

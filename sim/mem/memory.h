@@ -50,29 +50,20 @@ public:
     // word inside the region the last access found) is inline; the rest is
     // in ReadSlow / WriteSlow.
     bool Read(BusCycle& cycle) override {
-        const std::uint32_t aligned = cycle.address & ~3u;
-        if (lastRegion_ >= 0) [[likely]] {
-            Region& r = regions_[static_cast<unsigned>(lastRegion_)];
-            const std::uint32_t offset = aligned - r.base;
-            if (r.size >= 4 && offset <= r.size - 4) [[likely]] {
-                cycle.data = WordAt(r.bytes.data() + offset);
-                ++r.counts[ReadKindIndex(cycle.type)][SizeIndex(cycle.mas)];
-                return true;
-            }
+        const std::uint32_t offset = (cycle.address & ~3u) - hot_.base;
+        if (offset < hot_.words) [[likely]] {
+            cycle.data = WordAt(hot_.bytes + offset);
+            ++hot_.counts[ReadKindIndex(cycle.type)][SizeIndex(cycle.mas)];
+            return true;
         }
         return ReadSlow(cycle);
     }
     bool Write(const BusCycle& cycle) override {
-        if (cycle.mas == Mas::Word && lastRegion_ >= 0) [[likely]] {
-            // A word write to the region the last access found.
-            const std::uint32_t address = cycle.address & ~3u;
-            Region& r = regions_[static_cast<unsigned>(lastRegion_)];
-            const std::uint32_t offset = address - r.base;
-            if (!r.readOnly && r.size >= 4 && offset <= r.size - 4) [[likely]] {
-                StoreWord(r.bytes.data() + offset, cycle.data);
-                ++r.counts[static_cast<unsigned>(AccessKind::Write)][SizeIndex(Mas::Word)];
-                return true;
-            }
+        const std::uint32_t offset = (cycle.address & ~3u) - hot_.base;
+        if (cycle.mas == Mas::Word && offset < hot_.words && !hot_.readOnly) [[likely]] {
+            StoreWord(hot_.bytes + offset, cycle.data);
+            ++hot_.counts[static_cast<unsigned>(AccessKind::Write)][SizeIndex(Mas::Word)];
+            return true;
         }
         return WriteSlow(cycle);
     }
@@ -140,8 +131,33 @@ private:
     // The byte offset, inside a bus word, of the lane that carries address.
     unsigned LaneShift(std::uint32_t address) const;
 
+    // The region the last lookup found, as the bus fast path uses it. A
+    // copied Memory starts without one (the pointers belong to the original).
+    struct Window {
+        std::uint32_t base = 0;
+        std::uint32_t words = 0;  // offsets below this hold a whole word
+        std::uint8_t* bytes = nullptr;
+        std::uint64_t (*counts)[3] = nullptr;
+        bool readOnly = false;
+        Window() = default;
+        Window(const Window&) {}
+        Window& operator=(const Window&) {
+            Clear();
+            return *this;
+        }
+        void Clear() {
+            base = words = 0;
+            bytes = nullptr;
+            counts = nullptr;
+            readOnly = false;
+        }
+    };
+    // Sets the lookup cache to region i (or to none when i < 0).
+    void Remember(int i) const;
+
     std::vector<Region> regions_;
     mutable int lastRegion_ = -1;  // lookup cache
+    mutable Window hot_;
     bool bigEndian_ = false;
     std::uint64_t aborts_ = 0;
 };

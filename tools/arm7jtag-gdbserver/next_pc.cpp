@@ -16,6 +16,30 @@ constexpr unsigned kSp = 13;
 
 constexpr std::uint32_t kFlagN = 1u << 31, kFlagZ = 1u << 30, kFlagC = 1u << 29, kFlagV = 1u << 28;
 
+// An instruction class: the bits that identify it and their values.
+struct InsnClass {
+    std::uint32_t mask;
+    std::uint32_t match;
+};
+constexpr bool Is(std::uint32_t insn, InsnClass c) { return (insn & c.mask) == c.match; }
+
+// ARM classes the decoder singles out.
+constexpr InsnClass kArmBx = {0x0FFFFFF0u, 0x012FFF10u};            // BX rm
+constexpr InsnClass kArmMulSwapHalfword = {0x90u, 0x90u};           // bits 7 and 4 set in the register forms
+constexpr InsnClass kArmPsrTransfer = {0x01900000u, 0x01000000u};   // TST..CMN opcodes without S: MRS, MSR
+
+// Thumb classes, by their fixed upper bits.
+constexpr InsnClass kThumbSwi = {0xFF00, 0xDF00};          // SWI imm8
+constexpr InsnClass kThumbUndefinedCond = {0xFF00, 0xDE00};  // conditional branch, condition 1110
+constexpr InsnClass kThumbUndefinedBranch = {0xF800, 0xE800};  // 11101: undefined on ARMv4T
+constexpr InsnClass kThumbBCond = {0xF000, 0xD000};        // B<cond> imm8
+constexpr InsnClass kThumbB = {0xF800, 0xE000};            // B imm11
+constexpr InsnClass kThumbBlHigh = {0xF800, 0xF000};       // BL, first half: offset bits 22..12
+constexpr InsnClass kThumbBlLow = {0xF800, 0xF800};        // BL, second half: offset bits 11..1
+constexpr InsnClass kThumbBx = {0xFF00, 0x4700};           // BX rm
+constexpr InsnClass kThumbHiRegOp = {0xFC00, 0x4400};      // ADD, CMP, MOV on high registers
+constexpr InsnClass kThumbPopPc = {0xFF00, 0xBD00};        // POP {rlist, pc}
+
 std::uint32_t Bits(std::uint32_t v, unsigned hi, unsigned lo) { return (v >> lo) & ((2u << (hi - lo)) - 1); }
 bool Bit(std::uint32_t v, unsigned n) { return ((v >> n) & 1) != 0; }
 std::uint32_t Ror(std::uint32_t v, unsigned n) { n &= 31; return n == 0 ? v : (v >> n) | (v << (32 - n)); }
@@ -100,14 +124,14 @@ public:
     bool Decode(std::uint32_t insn, NextPc* next) {
         *next = {pc_ + 4, false};
         if (!ConditionPasses(Bits(insn, 31, 28), cpu_.cpsr)) return true;
-        if ((insn & 0x0FFFFFF0u) == 0x012FFF10u) return BranchExchange(Reg(Bits(insn, 3, 0), kArmPcOffset), next);
+        if (Is(insn, kArmBx)) return BranchExchange(Reg(Bits(insn, 3, 0), kArmPcOffset), next);
         switch (Bits(insn, 27, 25)) {
             case 0b000:
-                if ((insn & 0x90u) == 0x90u) return true;            // multiplies, swaps, halfword transfers
-                if ((insn & 0x01900000u) == 0x01000000u) return true;  // MRS, MSR
+                if (Is(insn, kArmMulSwapHalfword)) return true;  // multiplies, swaps, halfword transfers
+                if (Is(insn, kArmPsrTransfer)) return true;      // MRS, MSR
                 return DataProcessing(insn, next);
             case 0b001:
-                if ((insn & 0x01900000u) == 0x01000000u) return true;  // MSR immediate
+                if (Is(insn, kArmPsrTransfer)) return true;  // MSR immediate
                 return DataProcessing(insn, next);
             case 0b011:
                 if (Bit(insn, 4)) return Vector(kVectorUndefined, next);
@@ -232,36 +256,36 @@ bool DecodeThumb(const CpuState& cpu, CpuReader& reader, NextPc* next) {
     std::uint32_t pcv = pc + kThumbPcOffset;
     auto reg = [&](unsigned n) { return n == kPc ? pcv : cpu.r[n]; };
     *next = {pc + 2, true};
-    if ((h & 0xFF00) == 0xDF00) { *next = {kVectorSwi, false}; return true; }
-    if ((h & 0xFF00) == 0xDE00 || (h & 0xF800) == 0xE800) { *next = {kVectorUndefined, false}; return true; }
-    if ((h & 0xF000) == 0xD000) {
+    if (Is(h, kThumbSwi)) { *next = {kVectorSwi, false}; return true; }
+    if (Is(h, kThumbUndefinedCond) || Is(h, kThumbUndefinedBranch)) { *next = {kVectorUndefined, false}; return true; }
+    if (Is(h, kThumbBCond)) {
         if (ConditionPasses(Bits(h, 11, 8), cpu.cpsr))
             next->address = pcv + static_cast<std::uint32_t>(SignExtend(Bits(h, 7, 0), 8) * 2);
         return true;
     }
-    if ((h & 0xF800) == 0xE000) {
+    if (Is(h, kThumbB)) {
         next->address = pcv + static_cast<std::uint32_t>(SignExtend(Bits(h, 10, 0), 11) * 2);
         return true;
     }
-    if ((h & 0xF800) == 0xF000) {
+    if (Is(h, kThumbBlHigh)) {
         // BL is a pair of halfwords; it steps as one instruction.
         std::uint16_t low = 0;
         if (!reader.Read16(pc + 2, &low)) return false;
-        if ((low & 0xF800) == 0xF800)
+        if (Is(low, kThumbBlLow))
             next->address = pcv + static_cast<std::uint32_t>(SignExtend(Bits(h, 10, 0), 11) * 4096) + Bits(low, 10, 0) * 2;
         return true;
     }
-    if ((h & 0xF800) == 0xF800) {
+    if (Is(h, kThumbBlLow)) {
         next->address = cpu.r[kLr] + Bits(h, 10, 0) * 2;
         return true;
     }
-    if ((h & 0xFF00) == 0x4700) {
+    if (Is(h, kThumbBx)) {
         std::uint32_t target = reg(Bits(h, 6, 3));
         bool thumb = (target & 1) != 0;
         *next = {thumb ? target & ~1u : target & ~3u, thumb};
         return true;
     }
-    if ((h & 0xFC00) == 0x4400) {
+    if (Is(h, kThumbHiRegOp)) {
         unsigned op = Bits(h, 9, 8);
         unsigned rd = Bits(h, 2, 0) | (Bits(h, 7, 7) << 3);
         if (rd != kPc || op == 1) return true;  // CMP writes no register
@@ -269,7 +293,7 @@ bool DecodeThumb(const CpuState& cpu, CpuReader& reader, NextPc* next) {
         next->address = value & ~1u;
         return true;
     }
-    if ((h & 0xFF00) == 0xBD00) {
+    if (Is(h, kThumbPopPc)) {
         std::uint32_t word = 0;
         if (!reader.Read32(cpu.r[kSp] + 4 * PopCount(Bits(h, 7, 0)), &word)) return false;
         next->address = word & ~1u;

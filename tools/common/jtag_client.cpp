@@ -203,25 +203,15 @@ Status JtagClient::Attach(bool bigEndian) {
     return s;
 }
 
-Status JtagClient::SysDown() {
-    CommandRecord rec(kind_, JTAG_CMD_SYSDOWN);
-    return Check(Send(rec), "sysdown");
+Status JtagClient::Plain(std::int32_t code, const char* what) {
+    CommandRecord rec(kind_, code);
+    return Check(Send(rec), what);
 }
 
-Status JtagClient::Run() {
-    CommandRecord rec(kind_, JTAG_CMD_RUN);
-    return Check(Send(rec), "run");
-}
-
-Status JtagClient::Stop() {
-    CommandRecord rec(kind_, JTAG_CMD_STOP);
-    return Check(Send(rec), "stop");
-}
-
-Status JtagClient::Reset() {
-    CommandRecord rec(kind_, JTAG_CMD_RESET);
-    return Check(Send(rec), "reset");
-}
+Status JtagClient::SysDown() { return Plain(JTAG_CMD_SYSDOWN, "sysdown"); }
+Status JtagClient::Run() { return Plain(JTAG_CMD_RUN, "run"); }
+Status JtagClient::Stop() { return Plain(JTAG_CMD_STOP, "stop"); }
+Status JtagClient::Reset() { return Plain(JTAG_CMD_RESET, "reset"); }
 
 Status JtagClient::SetHardwareBreak(std::uint32_t address) {
     CommandRecord rec(kind_, JTAG_CMD_HW_BREAK);

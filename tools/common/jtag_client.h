@@ -136,6 +136,8 @@ public:
 
 private:
     Status Check(const Reply& reply, const char* what) const;
+    // A command that carries nothing but its code.
+    Status Plain(std::int32_t code, const char* what);
     Status RunJob(CommandRecord& record, const char* what);
 
     Exports exports_;

@@ -18,10 +18,13 @@
 #include "engine/memory.h"
 #include "host/host.h"
 #include "platform/sim/sim_binding.h"
+#include "tests/common/sim_helpers.h"
 
 namespace jobs {
 
-inline sim::Target& Board() { return platform::simbind::SimTarget(); }
+using simtest::Board;
+using simtest::Pattern;
+using simtest::Peek;
 
 struct Result {
     std::int32_t echo = 0, status = 0, length = 0;
@@ -101,22 +104,6 @@ inline bool WaitForProgress() {
         std::this_thread::yield();
     }
     return jtagGetLastError() == JTAG_JOB_NONE;
-}
-
-inline std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
-    std::vector<std::uint8_t> v(n);
-    std::uint32_t x = 0x9E3779B9u * (seed + 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        x = x * 1664525u + 1013904223u;
-        v[i] = static_cast<std::uint8_t>((x >> 24) % 0xF0);
-    }
-    return v;
-}
-
-inline std::vector<std::uint8_t> Peek(std::uint32_t address, std::size_t n) {
-    std::vector<std::uint8_t> v(n);
-    EXPECT_TRUE(Board().Mem().PeekBytes(address, v));
-    return v;
 }
 
 inline Result WriteMem(std::uint32_t address, const void* source, std::int32_t length, std::int32_t width = 4,

@@ -149,8 +149,6 @@ Result AddRegion(std::uint32_t start, std::uint32_t length, Access access) {
     return c.Send();
 }
 
-std::vector<std::uint8_t> Peek(std::uint32_t address, std::size_t n) { return jobs::Peek(address, n); }
-
 std::uint32_t AreaWord(const Result& r, std::size_t index) {
     std::uint32_t w = 0;
     for (int k = 0; k < 4; ++k) w |= std::uint32_t{r.area[4 * index + k]} << (8 * k);

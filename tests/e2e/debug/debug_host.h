@@ -20,6 +20,7 @@ namespace e2e {
 
 using jobs::Board;
 using jobs::Command;
+using jobs::Peek;
 using jobs::Result;
 
 // ARM instructions are 4 bytes, Thumb instructions 2.
@@ -87,8 +88,6 @@ Result AddRegion(std::uint32_t start, std::uint32_t length, Access access);
 
 // The aligned word that holds an instruction.
 constexpr std::uint32_t WordOf(std::uint32_t address) { return address & ~3u; }
-// The target's memory, looked at directly.
-std::vector<std::uint8_t> Peek(std::uint32_t address, std::size_t n);
 // A word of the data area of a result record, little-endian.
 std::uint32_t AreaWord(const Result& r, std::size_t index);
 // The 4 bytes of a word as command 51 takes them (little-endian host word).

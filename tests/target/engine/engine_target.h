@@ -12,10 +12,11 @@
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_binding.h"
+#include "tests/common/sim_helpers.h"
 
 namespace enginetest {
 
-inline sim::Target& Board() { return platform::simbind::SimTarget(); }
+using simtest::Board;
 
 class EngineTarget : public ::testing::Test {
 protected:

@@ -2,6 +2,9 @@
 // and letting it go on: the result must be that of an undisturbed run.
 #include "engine_target.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "arm_loop.h"
 #include "thumb_loop.h"
 
@@ -99,6 +102,62 @@ TEST_P(StopRunTest, ManyStopsInsideTheLoopLeaveTheResultUndisturbed)
         EXPECT_EQ(Snap(static_cast<int>(r)), ref.board.Core().Reg(r)) << "r" << r;
     for (std::uint32_t a = kSumAddress; a < kTraceBase + kTraceBytes; a += 4)
         EXPECT_EQ(Board().Mem().Word(a), ref.board.Mem().Word(a)) << std::hex << a;
+}
+
+// A long memory write goes over the adapter's fast scans and stops the core
+// again afterwards, in ARM state: the state the program was stopped in must
+// survive it, or the next run would enter Thumb code as ARM code.
+TEST_P(StopRunTest, FastWriteWhileStoppedKeepsTheStateToResumeIn)
+{
+    const Program& p = GetParam();
+    constexpr std::uint32_t kScratch = 0x20000;  // beyond the program and its ring
+    constexpr std::int32_t kFastBytes = 4096;
+    const std::vector<std::uint8_t> block(kFastBytes, 0x5A);
+    ASSERT_EQ(engine::TargetRun(), 0);
+    Wait(2);
+    ASSERT_EQ(engine::TargetStop(), 0);
+    const std::uint64_t scans = Board().PortAdapter().ScansRun();
+    ASSERT_EQ(engine::TargetWriteMem(kScratch, block.data(), kFastBytes, 4, 0), 0);
+    ASSERT_GT(Board().PortAdapter().ScansRun(), scans) << "the write took the fast scans";
+    EXPECT_EQ((engine::ArmGetStatus() & 0x10) != 0, p.thumb) << "status word TBIT";
+    std::uint32_t cpsr = 0;
+    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegCpsr, &cpsr, 1), 0);
+    EXPECT_EQ((cpsr & kThumbBit) != 0, p.thumb);
+
+    ASSERT_EQ(engine::TargetRun(), 0);
+    for (int ms = 0; ms < 2000 && Board().Core().Pc() != p.done; ms += 10)
+        Wait(10);
+    ASSERT_EQ(engine::TargetStop(), 0);
+    Reference ref(p.image, p.size, p.done, kReferenceCycles);
+    EXPECT_EQ(Snap(engine::kRegPc), p.done);
+    for (std::uint32_t a = kSumAddress; a < kTraceBase + kTraceBytes; a += 4)
+        EXPECT_EQ(Board().Mem().Word(a), ref.board.Mem().Word(a)) << std::hex << a;
+}
+
+// An image is entered in ARM state whatever state the core was stopped in,
+// and the registers the host reads after the download say so.
+TEST_P(StopRunTest, DownloadAfterAStopShowsTheImageEnteredInArmState)
+{
+    constexpr std::uint32_t kImageAt = 0x20000;
+    // Fifteen ANDEQ r0, r0, r0, then B . (0xEAFFFFFE): ARM code that ends
+    // in a loop of its own.
+    std::vector<std::uint8_t> image(64, 0);
+    const std::uint8_t branchToSelf[] = {0xFE, 0xFF, 0xFF, 0xEA};
+    std::copy(std::begin(branchToSelf), std::end(branchToSelf), image.end() - 4);
+    ASSERT_EQ(engine::TargetRun(), 0);
+    Wait(2);
+    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::TargetDownload(kImageAt, kImageAt, image.data(), 64, 1), 0);
+    EXPECT_EQ(engine::ArmGetStatus() & 0x10, 0u) << "status word TBIT";
+    std::uint32_t cpsr = 0;
+    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegCpsr, &cpsr, 1), 0);
+    EXPECT_EQ(cpsr & kThumbBit, 0u);
+    EXPECT_EQ(Snap(engine::kRegPc), kImageAt);
+    ASSERT_EQ(engine::TargetRun(), 0);
+    Wait(1);
+    ASSERT_EQ(engine::TargetStop(), 0);
+    EXPECT_FALSE(Board().Core().Cpsr() & kThumbBit) << "the image ran as ARM code";
+    EXPECT_EQ(Snap(engine::kRegPc), kImageAt + 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, StopRunTest, ::testing::ValuesIn(kPrograms),

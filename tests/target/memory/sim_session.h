@@ -14,10 +14,14 @@
 #include "engine/memory_map.h"
 #include "host/transfer_status.h"
 #include "platform/sim/sim_binding.h"
+#include "tests/common/sim_helpers.h"
 
 namespace memtest {
 
-inline sim::Target& Board() { return platform::simbind::SimTarget(); }
+using simtest::Board;
+using simtest::Pattern;
+using simtest::Peek;
+using simtest::Poke;
 
 inline void ResetLibrary() {
     engine::EngineResetForTest();
@@ -39,27 +43,6 @@ inline void StartSession(sim::TargetConfig config = {}, bool bigEndian = false) 
     engine::SetSessionState(engine::SESSION_SYSDOWN);
     engine::g_bigEndian = bigEndian ? 1 : 0;
     ASSERT_EQ(engine::TargetAttach(), 0);
-}
-
-// Bytes of a recognisable pattern: no two neighbours equal, no 0xFF run.
-inline std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
-    std::vector<std::uint8_t> v(n);
-    std::uint32_t x = 0x9E3779B9u * (seed + 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        x = x * 1664525u + 1013904223u;
-        v[i] = static_cast<std::uint8_t>((x >> 24) % 0xF0);
-    }
-    return v;
-}
-
-inline std::vector<std::uint8_t> Peek(std::uint32_t address, std::size_t n) {
-    std::vector<std::uint8_t> v(n);
-    EXPECT_TRUE(Board().Mem().PeekBytes(address, v));
-    return v;
-}
-
-inline void Poke(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-    ASSERT_TRUE(Board().Mem().PokeBytes(address, bytes));
 }
 
 inline void AddRegion(std::uint64_t start, std::uint64_t length, std::int32_t property) {

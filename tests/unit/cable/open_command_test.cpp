@@ -1,11 +1,9 @@
 // Command 19 as the dispatcher runs it: the port name, the configuration
 // value and the session state.
-#include <cstring>
 #include <string>
 
 #include "arm7jtag/arm7jtag.h"
-#include "cable_fixture.h"
-#include "engine/session_state.h"
+#include "open_fixture.h"
 #include "host/commands.h"
 #include "host/records.h"
 
@@ -17,13 +15,7 @@ struct OpenRecord {
     std::uint8_t result[JTAG_OUT_SIZE] = {};
 
     OpenRecord(std::int32_t kind, std::int32_t config, const std::string& name) {
-        StoreLe32(kind, JTAG_IN_KIND);
-        StoreLe32(JTAG_CMD_OPEN, JTAG_IN_CODE);
-        StoreLe32(config, JTAG_IN_PARAM);
-        std::memcpy(bytes + 20, name.data(), name.size());
-    }
-    void StoreLe32(std::int32_t v, int at) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+        FillOpenRecord(bytes, kind, config, name);
     }
     std::int32_t Run() {
         host::CommandRecord in(bytes);
@@ -32,17 +24,7 @@ struct OpenRecord {
     }
 };
 
-class OpenCommandTest : public CableTest {
-protected:
-    void SetUp() override {
-        CableTest::SetUp();
-        engine::SessionStateResetForTest();
-    }
-    void TearDown() override {
-        engine::SessionStateResetForTest();
-        CableTest::TearDown();
-    }
-};
+class OpenCommandTest : public OpenTest {};
 
 struct NameCase {
     const char* name;

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "arm7jtag/arm7jtag.h"
-#include "cable_fixture.h"
-#include "engine/session_state.h"
+#include "open_fixture.h"
 #include "platform/platform.h"
 
 namespace cabletest {
@@ -20,13 +19,7 @@ Result Open(std::int32_t kind, const std::string& name, std::int32_t config = 0x
     std::uint8_t in[JTAG_IN_MAX_SIZE] = {};
     std::uint8_t out[JTAG_OUT_SIZE];
     std::memset(out, 0xAA, sizeof out);
-    auto put = [&](int at, std::int32_t v) {
-        for (int i = 0; i < 4; ++i) in[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
-    };
-    put(JTAG_IN_KIND, kind);
-    put(JTAG_IN_CODE, JTAG_CMD_OPEN);
-    put(JTAG_IN_PARAM, config);
-    std::memcpy(in + 20, name.data(), name.size());
+    FillOpenRecord(in, kind, config, name);
     Dll_Jtag_Entry(in, out);
     auto get = [&](int at) {
         std::uint32_t v = 0;
@@ -37,17 +30,7 @@ Result Open(std::int32_t kind, const std::string& name, std::int32_t config = 0x
             std::string(reinterpret_cast<const char*>(out + JTAG_OUT_AREA))};
 }
 
-class OpenDispatchTest : public CableTest {
-protected:
-    void SetUp() override {
-        CableTest::SetUp();
-        engine::SessionStateResetForTest();
-    }
-    void TearDown() override {
-        engine::SessionStateResetForTest();
-        CableTest::TearDown();
-    }
-};
+class OpenDispatchTest : public OpenTest {};
 
 struct DispatchCase {
     const char* name;

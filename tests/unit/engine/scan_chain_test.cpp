@@ -2,25 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "cable/cable.h"
 #include "engine/engine.h"
-#include "platform/record/record_port.h"
-#include "tap_trace.h"
+#include "engine_fixture.h"
 
+namespace engineunit {
 namespace {
-
-using record::RecordPort;
-using tap_trace::Bits;
-using tap_trace::Scan;
-
-constexpr std::uint16_t kData = 0x378;
-constexpr std::uint16_t kStatus = 0x379;
-constexpr record::TapPins kPins = {cable::kLineTck, cable::kLineTms, cable::kLineTdi};
-
-// Status byte that shows a TDO bit on the inverted status line.
-std::uint8_t TdoStatus(int tdo) { return tdo ? 0x00 : 0x80; }
 
 std::vector<int> Concat(std::vector<int> a, const std::vector<int>& b)
 {
@@ -28,35 +18,15 @@ std::vector<int> Concat(std::vector<int> a, const std::vector<int>& b)
     return a;
 }
 
-class ScanChainTest : public ::testing::Test {
+// A scan that passed through Update, with no edge in Run-Test/Idle after it.
+TapScan Updated(bool ir, std::vector<int> tdi) { return TapScan{ir, std::move(tdi), true, 0}; }
+
+class ScanChainTest : public EngineRecordTest {
 protected:
-    void SetUp() override
-    {
-        RecordPort::Reset();
-        cable::CableResetForTest(true);  // port access granted as after a first open
-        engine::EngineResetForTest();
-        RecordPort::EchoWrites(kData);
-        ASSERT_EQ(cable::LptOpen(0), 0);
-        cable::TapReset(true);
-        RecordPort::ClearRecord();
-    }
-    void TearDown() override
-    {
-        cable::CableResetForTest();
-        engine::EngineResetForTest();
-        RecordPort::Reset();
-    }
-
-    static std::vector<Scan> Scans()
-    {
-        return tap_trace::Scans(RecordPort::TapEdges(RecordPort::Accesses(), kData, kPins),
-                                tap_trace::State::Idle);
-    }
-
     // SCAN_N and the 4-bit chain number, both ending in Update.
-    static std::vector<Scan> SelectChain(int chain)
+    static std::vector<TapScan> SelectChain(int chain)
     {
-        return {Scan{true, Bits(engine::kJtagScanN, 4), 0}, Scan{false, Bits(chain, 4), 0}};
+        return {Updated(true, Bits(engine::kJtagScanN, 4)), Updated(false, Bits(chain, 4))};
     }
 };
 
@@ -64,11 +34,13 @@ TEST_F(ScanChainTest, SetIceRegShiftsValueThenRegisterThenWriteBit)
 {
     engine::SetICEReg(engine::ARMICE_WP0_CTRL, 0xF0);
 
-    std::vector<Scan> expected = SelectChain(2);
-    expected.push_back(Scan{true, Bits(engine::kJtagIntest, 4), 0});
+    std::vector<TapScan> expected = SelectChain(2);
+    expected.push_back(Updated(true, Bits(engine::kJtagIntest, 4)));
     // 0xF0 least significant bit first, then register 12 (0, 0, 1, 1, 0), then write.
-    expected.push_back(Scan{false, Concat(Bits(0xF0, 32), {0, 0, 1, 1, 0, 1}), 0});
-    EXPECT_EQ(Scans(), expected);
+    expected.push_back(Updated(false, Concat(Bits(0xF0, 32), {0, 0, 1, 1, 0, 1})));
+    const record::TapWalk walk = Walk();
+    EXPECT_EQ(walk.scans, expected);
+    EXPECT_EQ(walk.end, TapState::UpdateDr) << "a chain 2 access does not pass Run-Test/Idle";
 }
 
 TEST_F(ScanChainTest, GetIceRegSendsAddressThenShiftsOutTheRegister)
@@ -86,11 +58,13 @@ TEST_F(ScanChainTest, GetIceRegSendsAddressThenShiftsOutTheRegister)
 
     EXPECT_EQ(engine::GetICEReg(engine::ARMICE_DEBUG_ST), kValue);
 
-    std::vector<Scan> expected = SelectChain(2);
-    expected.push_back(Scan{true, Bits(engine::kJtagIntest, 4), 0});
-    expected.push_back(Scan{false, {1, 0, 0, 0, 0, 0}, 0});
-    expected.push_back(Scan{false, Bits(0, 32), 0});
-    EXPECT_EQ(Scans(), expected);
+    std::vector<TapScan> expected = SelectChain(2);
+    expected.push_back(Updated(true, Bits(engine::kJtagIntest, 4)));
+    expected.push_back(Updated(false, {1, 0, 0, 0, 0, 0}));
+    expected.push_back(Updated(false, Bits(0, 32)));
+    const record::TapWalk walk = Walk();
+    EXPECT_EQ(walk.scans, expected);
+    EXPECT_EQ(walk.end, TapState::UpdateDr) << "a chain 2 access does not pass Run-Test/Idle";
 }
 
 TEST_F(ScanChainTest, GetIceRegWithTapParkedAnswersAllOnesAndLeavesThePortAlone)
@@ -120,8 +94,11 @@ TEST_F(ScanChainTest, ScanChain1PutsBreakptFirstThenBit31Down)
     // 0xE1A00000 with BREAKPT 1, on the wire.
     std::vector<int> wire = {1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0};
     wire.resize(33, 0);
-    // The access ends in Run-Test/Idle: one core clock.
-    EXPECT_EQ(Scans(), (std::vector<Scan>{Scan{false, wire, 1}}));
+    // The access ends in Run-Test/Idle, entered once: the core clock comes
+    // with the next edge, which finds the TAP there.
+    const record::TapWalk walk = Walk();
+    EXPECT_EQ(walk.scans, (std::vector<TapScan>{Updated(false, wire)}));
+    EXPECT_EQ(walk.end, TapState::RunTestIdle);
 }
 
 TEST_F(ScanChainTest, AdjustPcByZeroClocksNothing)
@@ -136,13 +113,20 @@ TEST_F(ScanChainTest, AdjustPcInjectsAddOrSubOfPc)
         int offset;
         std::uint32_t word;
     };
-    for (const Case c : {Case{-24, 0xE24FF018u}, Case{-56, 0xE24FF038u}, Case{8, 0xE28FF008u}}) {
+    const Case cases[] = {
+        {-24, 0xE24FF018u},  // SUB pc, pc, #24
+        {-56, 0xE24FF038u},  // SUB pc, pc, #56
+        {8, 0xE28FF008u},    // ADD pc, pc, #8
+    };
+    for (const Case& c : cases) {
         RecordPort::ClearRecord();
         engine::ArmAdjustPC(c.offset);
         std::vector<int> wire{0};
         for (int b = 31; b >= 0; --b)
             wire.push_back((c.word >> b) & 1);
-        EXPECT_EQ(Scans(), (std::vector<Scan>{Scan{false, wire, 1}})) << c.offset;
+        const record::TapWalk walk = Walk();
+        EXPECT_EQ(walk.scans, (std::vector<TapScan>{Updated(false, wire)})) << c.offset;
+        EXPECT_EQ(walk.end, TapState::RunTestIdle) << c.offset;
     }
 }
 
@@ -155,3 +139,4 @@ TEST_F(ScanChainTest, SelectScanChainWithoutPortTouchesNothing)
 }
 
 }  // namespace
+}  // namespace engineunit

@@ -7,15 +7,10 @@
 
 #include "cable/cable.h"
 #include "engine/engine.h"
-#include "platform/record/record_port.h"
-#include "tap_trace.h"
+#include "engine_fixture.h"
 
+namespace engineunit {
 namespace {
-
-using record::RecordPort;
-
-constexpr std::uint16_t kData = 0x378;
-constexpr record::TapPins kPins = {cable::kLineTck, cable::kLineTms, cable::kLineTdi};
 
 struct Chain1Word {
     std::uint32_t word;
@@ -28,15 +23,13 @@ struct Chain1Word {
 std::vector<Chain1Word> Chain1Words()
 {
     std::vector<Chain1Word> words;
-    const auto scans = tap_trace::Scans(RecordPort::TapEdges(RecordPort::Accesses(), kData, kPins),
-                                        tap_trace::State::Idle);
-    for (const auto& s : scans) {
-        if (s.ir || s.bits.size() != 33)
+    for (const TapScan& s : Walk().scans) {
+        if (s.ir || s.tdi.size() != 33)
             continue;
         std::uint32_t w = 0;
         for (int b = 1; b <= 32; ++b)
-            w |= static_cast<std::uint32_t>(s.bits[b]) << (32 - b);
-        words.push_back({w, s.bits[0]});
+            w |= static_cast<std::uint32_t>(s.tdi[b]) << (32 - b);
+        words.push_back({w, s.tdi[0]});
     }
     return words;
 }
@@ -49,25 +42,7 @@ std::vector<std::uint32_t> Instructions(const std::vector<Chain1Word>& words)
     return out;
 }
 
-class SequencesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        RecordPort::Reset();
-        cable::CableResetForTest(true);
-        engine::EngineResetForTest();
-        RecordPort::EchoWrites(kData);
-        ASSERT_EQ(cable::LptOpen(0), 0);
-        cable::TapReset(true);
-        RecordPort::ClearRecord();
-    }
-    void TearDown() override
-    {
-        cable::CableResetForTest();
-        engine::EngineResetForTest();
-        RecordPort::Reset();
-    }
-};
+class SequencesTest : public EngineRecordTest {};
 
 constexpr std::uint32_t kNop = 0xE1A00000;
 
@@ -155,11 +130,13 @@ TEST_F(SequencesTest, RestartRunsOneTaggedNopThenBranchesToZero)
     ASSERT_EQ(engine::ArmRestart(), 0);
     const std::vector<Chain1Word> expected = {{kNop, 1}, {0xE3A0F000, 0}};
     EXPECT_EQ(Chain1Words(), expected);
-    // RESTART is the last instruction scan, and it passes through Run-Test/Idle.
-    const auto scans = tap_trace::Scans(RecordPort::TapEdges(RecordPort::Accesses(), kData, kPins),
-                                        tap_trace::State::Idle);
-    ASSERT_FALSE(scans.empty());
-    EXPECT_EQ(scans.back(), (tap_trace::Scan{true, tap_trace::Bits(engine::kJtagRestart, 4), 1}));
+    // RESTART is the last instruction scan, and the TAP ends in Run-Test/Idle
+    // after it, the entry that lets the core go.
+    const record::TapWalk walk = Walk();
+    ASSERT_FALSE(walk.scans.empty());
+    EXPECT_EQ(walk.scans.back(), (TapScan{true, Bits(engine::kJtagRestart, 4), true, 0}));
+    EXPECT_EQ(walk.end, TapState::RunTestIdle);
 }
 
 }  // namespace
+}  // namespace engineunit

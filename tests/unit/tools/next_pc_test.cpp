@@ -48,6 +48,23 @@ struct Case {
 
 constexpr std::uint32_t kPc = 0x8000;
 
+// Places the case's instruction at kPc with its registers and memory, and
+// checks the address and state the step is expected to stop at.
+void ExpectNextPc(const Case& c) {
+    FakeCpu mem;
+    mem.words = c.memory;
+    mem.words[kPc] = c.insn;
+    mem.spsr = c.spsr;
+    gdb::CpuState cpu;
+    for (auto [r, v] : c.regs) cpu.r[r] = v;
+    cpu.r[15] = kPc;
+    cpu.cpsr = c.cpsr;
+    gdb::NextPc next;
+    ASSERT_TRUE(gdb::ComputeNextPc(cpu, mem, &next)) << c.name;
+    EXPECT_EQ(next.address, c.expect) << c.name;
+    EXPECT_EQ(next.thumb, c.expectThumb) << c.name;
+}
+
 TEST(NextPc, ArmFlowInstructions) {
     const Case cases[] = {
         {"B forward", kArmSvc, 0xEA000002, {}, {}, kArmSvc, 0x8010, false},
@@ -75,20 +92,7 @@ TEST(NextPc, ArmFlowInstructions) {
         {"LDR r0, [pc]", kArmSvc, 0xE59F0000, {}, {}, kArmSvc, 0x8004, false},
         {"CMP pc, #0 writes nothing", kArmSvc, 0xE35F0000, {}, {}, kArmSvc, 0x8004, false},
     };
-    for (const Case& c : cases) {
-        FakeCpu mem;
-        mem.words = c.memory;
-        mem.words[kPc] = c.insn;
-        mem.spsr = c.spsr;
-        gdb::CpuState cpu;
-        for (auto [r, v] : c.regs) cpu.r[r] = v;
-        cpu.r[15] = kPc;
-        cpu.cpsr = c.cpsr;
-        gdb::NextPc next;
-        ASSERT_TRUE(gdb::ComputeNextPc(cpu, mem, &next)) << c.name;
-        EXPECT_EQ(next.address, c.expect) << c.name;
-        EXPECT_EQ(next.thumb, c.expectThumb) << c.name;
-    }
+    for (const Case& c : cases) ExpectNextPc(c);
 }
 
 TEST(NextPc, ThumbFlowInstructions) {
@@ -106,19 +110,7 @@ TEST(NextPc, ThumbFlowInstructions) {
         {"ADD r0, r0, r1", kThumbSvc, 0x1840, {}, {}, kArmSvc, 0x8002, true},
         {"CMP pc, r1 writes nothing", kThumbSvc, 0x458F, {}, {}, kArmSvc, 0x8002, true},
     };
-    for (const Case& c : cases) {
-        FakeCpu mem;
-        mem.words = c.memory;
-        mem.words[kPc] = c.insn;
-        gdb::CpuState cpu;
-        for (auto [r, v] : c.regs) cpu.r[r] = v;
-        cpu.r[15] = kPc;
-        cpu.cpsr = c.cpsr;
-        gdb::NextPc next;
-        ASSERT_TRUE(gdb::ComputeNextPc(cpu, mem, &next)) << c.name;
-        EXPECT_EQ(next.address, c.expect) << c.name;
-        EXPECT_EQ(next.thumb, c.expectThumb) << c.name;
-    }
+    for (const Case& c : cases) ExpectNextPc(c);
 }
 
 TEST(NextPc, UnreadableMemoryIsReportedNotGuessed) {
