@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint32_t kWordAlign = ~3u;
 constexpr std::uint32_t kThumbHalfword = 2;
+constexpr int kFirstBankedReg = 8;  // r8..r14 are banked in some mode (r8..r12 in fiq only)
 
 std::uint32_t StoppedMode() { return g_regSnapshot[kRegCpsr] & arm::kPsrModeMask; }
 
@@ -85,15 +86,24 @@ std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value)
         return ArmSetModeReg(mode, index, value);
     std::int32_t result = kOk;
     if (index == kRegCpsr) {
+        const bool modeChanges = ((value ^ g_regSnapshot[kRegCpsr]) & arm::kPsrModeMask) != 0;
+        // A mode change swaps the banked registers under the snapshot: the
+        // old mode's keep the program's values (the memory batches may have
+        // left their own there), and the snapshot takes the new mode's, so
+        // that the next run does not write one mode's r13/r14 into another's.
+        if (modeChanges)
+            for (int banked = kFirstBankedReg; banked < kRegPc; ++banked)
+                ArmSetReg(banked, g_regSnapshot[banked], 1);
         std::uint32_t r0 = 0;
         ArmGetReg(0, &r0);
         result = ArmSetReg(index, value, 1);
         ArmSetReg(0, r0, 1);
+        if (modeChanges)
+            for (int banked = kFirstBankedReg; banked < kRegPc; ++banked)
+                ArmGetReg(banked, &g_regSnapshot[banked]);
     } else {
         result = ArmSetReg(index, value, 1);
     }
-    // Only this one word follows the write: a CPSR write that changes the
-    // mode does not reload the other words.
     ArmGetReg(index, &g_regSnapshot[index]);
     return result;
 }

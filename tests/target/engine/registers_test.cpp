@@ -7,6 +7,7 @@
 
 #include "banks.h"
 #include "user_spin.h"
+#include "engine/memory.h"
 #include "host/regnames.h"
 
 namespace {
@@ -176,6 +177,44 @@ TEST_F(RegistersTest, CpsrWriteKeepsArmStateAndTheSnapshotFollows)
     RunAndStop();
     EXPECT_FALSE(Board().Core().Thumb());
     EXPECT_EQ(Board().Core().Cpsr() & 0xF0000000u, 0xC0000000u);
+}
+
+// A CPSR write that changes the mode: the snapshot shows the new mode's
+// banked registers, and a run leaves every mode's registers as they were.
+TEST_F(RegistersTest, CpsrModeChangeSwapsTheBankedRegistersUnderTheSnapshot)
+{
+    struct Case {
+        std::uint32_t mode;
+        std::uint32_t r8, r13, r14;  // the new mode's, as the program left them
+    };
+    const Case cases[] = {
+        {kIrq, 0x10100008, 0xF2F2000D, 0xF2F2000E},
+        {kFiq, 0xF1F10008, 0xF1F1000D, 0xF1F1000E},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.mode);
+        // A memory batch first, so the core's svc registers are scratch.
+        std::uint8_t scratch[64];
+        ASSERT_EQ(engine::ReadMemory(0, sizeof scratch, scratch), 0);
+        const std::uint32_t cpsr = (Board().Core().Cpsr() & ~0x1Fu) | c.mode;
+        ASSERT_EQ(host::SetRegByName("cpsr", cpsr), 0);
+        EXPECT_EQ(ByName("r8"), c.r8);
+        EXPECT_EQ(ByName("sp"), c.r13);
+        EXPECT_EQ(ByName("lr"), c.r14);
+        EXPECT_EQ(ByName("r0"), 0xA0A00000u);
+
+        RunAndStop();
+        const sim::Arm7tdmi& core = Board().Core();
+        EXPECT_EQ(core.Cpsr() & 0x1F, c.mode);
+        EXPECT_EQ(core.BankedReg(ModeOf(c.mode), 13), c.r13);
+        EXPECT_EQ(core.BankedReg(ModeOf(c.mode), 14), c.r14);
+        EXPECT_EQ(core.BankedReg(ModeOf(kSvc), 13), 0xF3F3000Du);
+        EXPECT_EQ(core.BankedReg(ModeOf(kSvc), 14), 0xF3F3000Eu);
+        EXPECT_EQ(core.BankedReg(ModeOf(kUsr), 8), 0x10100008u);
+        EXPECT_EQ(core.BankedReg(ModeOf(kFiq), 8), 0xF1F10008u);
+        EXPECT_EQ(core.Reg(0), 0xA0A00000u);
+    }
 }
 
 TEST_F(RegistersTest, PcNamesSetOnlyTheResumePointInAnyState)

@@ -1,5 +1,7 @@
 // Stopping a running program at arbitrary points, in ARM and in Thumb code,
-// and letting it go on: the result must be that of an undisturbed run.
+// and letting it go on: the result must be that of an undisturbed run, also
+// with a long memory write in between. A download in between enters its
+// image in ARM state.
 #include "engine_target.h"
 
 #include <algorithm>
