@@ -10,14 +10,27 @@ constexpr std::uint8_t kModeRegSecondForm = 0x40; // code 5: bit 6 picks the sec
 constexpr std::uint8_t kModeBits = 0x3F;
 constexpr std::uint8_t kCodeBits = 0x0F;
 
+constexpr std::uint64_t kNeverUnplugged = ~std::uint64_t{0};
+
+std::uint8_t PluggedStatus(const SenseLines& sense) {
+    std::uint8_t st = kStatusIdleLines;
+    if (!sense.ack_present) st |= kStatusAck;
+    if (!sense.paper_end_present) st |= kStatusPaperEnd;
+    return st;
+}
+
 }  // namespace
 
-Adapter::Adapter(Tap& tap, const AdapterConfig& config) : tap_(tap), config_(config) {}
+Adapter::Adapter(Tap& tap, const AdapterConfig& config)
+    : tap_(tap),
+      config_(config),
+      plugged_status_(PluggedStatus(config.sense)),
+      unplug_at_(config.sense.unplug_after_accesses != 0 ? config.sense.unplug_after_accesses
+                                                         : kNeverUnplugged),
+      tdo_bit_keep_(config.fault == AdapterFault::TdoStuckHigh ? 0 : kStatusTdoInverted),
+      tdo_bit_force_(config.fault == AdapterFault::TdoStuckLow ? kStatusTdoInverted : 0) {}
 
-bool Adapter::Unplugged() const {
-    return config_.sense.unplug_after_accesses != 0 &&
-           accesses_ >= config_.sense.unplug_after_accesses;
-}
+bool Adapter::Unplugged() const { return accesses_ >= unplug_at_; }
 
 void Adapter::Write(PortReg reg, std::uint8_t value) {
     ++accesses_;
@@ -57,19 +70,15 @@ std::uint8_t Adapter::Read(PortReg reg) {
 }
 
 std::uint8_t Adapter::StatusValue() {
-    std::uint8_t st = kStatusIdleLines;
-    const bool pulled = Unplugged();
-    if (pulled || !config_.sense.ack_present) st |= kStatusAck;
-    if (pulled || !config_.sense.paper_end_present) st |= kStatusPaperEnd;
+    std::uint8_t st = plugged_status_;
+    if (Unplugged()) st |= kStatusAck | kStatusPaperEnd;
     if (fast_) {
         if (Ready()) st |= kStatusReady;
         return st;
     }
-    bool tdo = tap_.Tdo();
-    if (config_.fault == AdapterFault::TdoStuckLow) tdo = false;
-    if (config_.fault == AdapterFault::TdoStuckHigh) tdo = true;
-    if (!tdo) st |= kStatusTdoInverted;
-    return st;
+    // The TDO line, inverted, unless a fault holds it.
+    const std::uint8_t tdo_low = tap_.Tdo() ? 0 : kStatusTdoInverted;
+    return st | (tdo_low & tdo_bit_keep_) | tdo_bit_force_;
 }
 
 bool Adapter::Ready() {

@@ -109,6 +109,14 @@ private:
 
     Tap& tap_;
     AdapterConfig config_;
+    // What the configuration fixes for every status read, worked out once:
+    // the sense-line bits with the cable plugged in, the access count at
+    // which it is pulled (never reached when it stays in), and how a stuck
+    // TDO line overrides the inverted TDO bit.
+    std::uint8_t plugged_status_;
+    std::uint64_t unplug_at_;
+    std::uint8_t tdo_bit_keep_;
+    std::uint8_t tdo_bit_force_;
     std::uint8_t data_ = 0;
     std::uint8_t control_ = 0;
     bool fast_ = false;

@@ -84,6 +84,7 @@ void EmbeddedIce::WriteRegister(unsigned reg, std::uint32_t value) {
     unsigned unit = 0, field = 0;
     if (WatchpointFieldOf(reg, &unit, &field)) {
         *FieldOf(wp_[unit], field) = value & FieldWidthMask(field);
+        comparator_[unit] = WatchpointComparator(wp_[unit]);
         // Writing unit 1's control value clears its CHAINOUT latch.
         if (unit == 1 && field == kFieldControl) chainout1_ = false;
         return;
@@ -116,18 +117,26 @@ void EmbeddedIce::UpdateChain2(std::uint64_t bits) {
     read_address_ = address;
 }
 
-bool EmbeddedIce::Match(const BusCycle& cycle, bool big_endian) {
-    if (cycle.type == CycleType::Internal) return false;
+bool EmbeddedIce::MatchUnits(const BusCycle& cycle, bool big_endian, bool range) {
     constexpr bool kNoExternal = false;  // EXTERN inputs are not wired on this target
-    const std::uint32_t inputs = WatchpointControlInputs(cycle, false, false, kNoExternal);
-    const WatchpointResult w1 = EvaluateWatchpoint(wp_[1], cycle, inputs, big_endian);
-    // Unit 1's RANGE output (its address comparator) and CHAINOUT latch feed
-    // unit 0, whether or not unit 1 itself is enabled.
-    const std::uint32_t inputs0 =
-        inputs | (chainout1_ ? kWpCtrlChain : 0) | (w1.address_match ? kWpCtrlRange : 0);
-    const WatchpointResult w0 = EvaluateWatchpoint(wp_[0], cycle, inputs0, big_endian);
-    if (w1.address_match && w1.control_match) chainout1_ = w1.data_match;
-    return w0.fired || w1.fired;
+    const std::uint32_t inputs = WatchpointControlInputs(cycle, kNoExternal);
+    const std::uint32_t lanes = DataBusLanes(cycle, big_endian);
+    const WatchpointComparator& unit1 = comparator_[1];
+    const WatchpointComparator& unit0 = comparator_[0];
+    const bool control1 = range && unit1.ControlMatches(inputs);
+    const bool data1 = control1 && unit1.DataMatches(cycle.data, lanes);
+    bool fired = unit1.enabled && data1;
+    if (unit0.enabled) {
+        // Unit 1's RANGE output (its address comparator) and CHAINOUT latch
+        // feed unit 0, whether or not unit 1 itself is enabled; the latch as
+        // it stood before this cycle.
+        const std::uint32_t inputs0 =
+            inputs | (chainout1_ ? kWpCtrlChain : 0) | (range ? kWpCtrlRange : 0);
+        fired = fired || (unit0.AddressMatches(cycle.address) && unit0.ControlMatches(inputs0) &&
+                          unit0.DataMatches(cycle.data, lanes));
+    }
+    if (control1) chainout1_ = data1;
+    return fired;
 }
 
 bool EmbeddedIce::CoreWriteComms(std::uint32_t value) {

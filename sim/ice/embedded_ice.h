@@ -71,7 +71,15 @@ public:
     void WriteRegister(unsigned reg, std::uint32_t value);
 
     // Comparators for one system-speed bus cycle: true asserts BREAKPT.
-    bool Match(const BusCycle& cycle, bool big_endian);
+    // Inline for the common cycle that cannot change anything: unit 1 fires
+    // and moves its CHAINOUT latch only when its address comparator matches,
+    // and unit 0 takes part only while enabled.
+    bool Match(const BusCycle& cycle, bool big_endian) {
+        if (cycle.type == CycleType::Internal) return false;
+        const bool range = comparator_[1].AddressMatches(cycle.address);
+        if (!range && !comparator_[0].enabled) return false;
+        return MatchUnits(cycle, big_endian, range);
+    }
 
     // The DBGRQ synchroniser: the control bit reaches the core on a TCK edge
     // spent in Run-Test/Idle.
@@ -88,9 +96,15 @@ public:
     bool CoreReadComms(std::uint32_t* value);       // false when no word from the debugger is waiting
 
 private:
+    // Both units on a cycle; range is unit 1's address comparator.
+    bool MatchUnits(const BusCycle& cycle, bool big_endian, bool range);
+
     std::uint32_t control_ = 0;
     bool dbgrq_synced_ = false;
     std::array<WatchpointRegs, 2> wp_{};
+    // wp_ as the comparators use it, rebuilt on every write to a unit.
+    std::array<WatchpointComparator, 2> comparator_{WatchpointComparator(WatchpointRegs{}),
+                                                    WatchpointComparator(WatchpointRegs{})};
     bool chainout1_ = false;          // unit 1's CHAINOUT latch, into unit 0's CHAIN input
     std::uint32_t comms_to_core_ = 0;
     std::uint32_t comms_to_debugger_ = 0;

@@ -30,25 +30,14 @@ struct WatchpointRegs {
     std::uint32_t control_mask = 0;  // 8 bits
 };
 
-// What one unit saw of a cycle.
-struct WatchpointResult {
-    bool address_match = false;  // the address comparator alone (RANGE output)
-    bool control_match = false;
-    bool data_match = false;
-    bool fired = false;          // all three and ENABLE
-};
-
 // The control inputs of a unit for one bus cycle, in control-register bit
-// order. chain and range come from the other unit.
-inline std::uint32_t WatchpointControlInputs(const BusCycle& cycle, bool chain, bool range,
-                                             bool external) {
+// order, without CHAIN and RANGE (those come from the other unit).
+inline std::uint32_t WatchpointControlInputs(const BusCycle& cycle, bool external) {
     std::uint32_t in = static_cast<std::uint32_t>(cycle.mas) << kWpCtrlMasShift;
     if (cycle.type == CycleType::Write) in |= kWpCtrlNrw;
     if (cycle.type != CycleType::Fetch) in |= kWpCtrlNopc;
     if (cycle.privileged) in |= kWpCtrlNtrans;
     if (external) in |= kWpCtrlExtern;
-    if (chain) in |= kWpCtrlChain;
-    if (range) in |= kWpCtrlRange;
     return in;
 }
 
@@ -59,20 +48,41 @@ inline std::uint32_t ThumbFetchLanes(std::uint32_t address, bool big_endian) {
     return upper_address != big_endian ? 0xFFFF0000u : 0x0000FFFFu;
 }
 
-// Compares one cycle. big_endian selects which halfword of the data bus a
-// Thumb fetch uses; only that halfword takes part in the data comparison.
-inline WatchpointResult EvaluateWatchpoint(const WatchpointRegs& regs, const BusCycle& cycle,
-                                           std::uint32_t control_inputs, bool big_endian) {
-    WatchpointResult r;
-    r.address_match = ((cycle.address ^ regs.address) & ~regs.address_mask) == 0;
-    std::uint32_t lanes = 0xFFFFFFFF;
-    if (cycle.type == CycleType::Fetch && cycle.thumb) lanes = ThumbFetchLanes(cycle.address, big_endian);
-    r.data_match = ((cycle.data ^ regs.data) & ~regs.data_mask & lanes) == 0;
-    r.control_match =
-        ((control_inputs ^ regs.control) & ~regs.control_mask & kWpCtrlMaskBits) == 0;
-    r.fired = (regs.control & kWpCtrlEnable) != 0 && r.address_match && r.data_match &&
-              r.control_match;
-    return r;
+// The data-bus bits a cycle drives: on a Thumb fetch only the halfword the
+// core takes, otherwise all 32.
+inline std::uint32_t DataBusLanes(const BusCycle& cycle, bool big_endian) {
+    if (cycle.type == CycleType::Fetch && cycle.thumb) return ThumbFetchLanes(cycle.address, big_endian);
+    return 0xFFFFFFFFu;
 }
+
+// One unit's comparators as its registers set them up: for each field the
+// bits that take part (mask bit 0) and the value they must show. Rebuilt
+// whenever a register of the unit is written, so a bus cycle costs only
+// the comparisons.
+struct WatchpointComparator {
+    std::uint32_t address_care;
+    std::uint32_t address_value;
+    std::uint32_t data_care;
+    std::uint32_t data_value;
+    std::uint32_t control_care;
+    std::uint32_t control_value;
+    bool enabled;
+
+    constexpr explicit WatchpointComparator(const WatchpointRegs& r)
+        : address_care(~r.address_mask),
+          address_value(r.address & ~r.address_mask),
+          data_care(~r.data_mask),
+          data_value(r.data & ~r.data_mask),
+          control_care(~r.control_mask & kWpCtrlMaskBits),
+          control_value(r.control & ~r.control_mask & kWpCtrlMaskBits),
+          enabled((r.control & kWpCtrlEnable) != 0) {}
+
+    // The address comparator alone: the RANGE output of unit 1.
+    bool AddressMatches(std::uint32_t address) const { return (address & address_care) == address_value; }
+    bool ControlMatches(std::uint32_t inputs) const { return (inputs & control_care) == control_value; }
+    bool DataMatches(std::uint32_t data, std::uint32_t lanes) const {
+        return ((data ^ data_value) & data_care & lanes) == 0;
+    }
+};
 
 }  // namespace sim

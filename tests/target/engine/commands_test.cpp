@@ -103,8 +103,9 @@ TEST_F(CommandsTest, SystemDownWhenAlreadyDownAndBeforeAnyOpen)
         r.Run(JTAG_CMD_SYSDOWN);
         EXPECT_EQ(r.Status(), 2) << opened;
         EXPECT_EQ(r.Text(), "the target already in sys down status") << opened;
-        if (!opened)
+        if (!opened) {
             EXPECT_EQ(platform::simbind::SimPortAccesses(), 0u);  // nothing to drive yet
+        }
     }
 }
 

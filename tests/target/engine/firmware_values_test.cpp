@@ -59,8 +59,9 @@ TEST_F(FirmwareValuesTest, RegsArmEveryBankAsTheProgramLeftIt)
     const std::vector<std::uint32_t> cur = Bank("cur");
     ASSERT_EQ(cur.size(), 18u);
     for (unsigned n = 0; n <= 14; ++n) {
-        if (n != fw::kRegsArmCounterReg)
+        if (n != fw::kRegsArmCounterReg) {
             EXPECT_EQ(cur[n], fw::RegsArmValue(fw::Bank::Usr, n)) << "r" << n;
+        }
     }
     EXPECT_EQ(cur[16], fw::kRegsArmCpsr);
     EXPECT_EQ(cur[17], 0u);  // system mode has no SPSR
@@ -98,8 +99,9 @@ TEST_F(FirmwareValuesTest, RegsThumbStopsInThumbStateWithTheProgramsValues)
         EXPECT_EQ(engine::g_regSnapshot[16], fw::kRegsThumbCpsr) << stop;
         EXPECT_NE(engine::g_regSnapshot[16] & kThumbBit, 0u);
         for (unsigned n = 0; n <= 14; ++n) {
-            if (n != fw::kRegsThumbCounterReg)
+            if (n != fw::kRegsThumbCounterReg) {
                 EXPECT_EQ(engine::g_regSnapshot[n], fw::RegsThumbValue(n)) << "stop " << stop << " r" << n;
+            }
         }
         const std::uint32_t now = engine::g_regSnapshot[fw::kRegsThumbCounterReg];
         EXPECT_GT(now, counter) << stop;
