@@ -30,10 +30,7 @@ pairs:
         .else
         \op     r2, r0, r1
         .endif
-        mrs     r3, cpsr
-        and     r3, r3, #FW_PSR_FLAGS
-        mix     r8, r2
-        mix     r8, r3
+        mix_with_flags r8, r2, r3
         subs    r9, r9, #1
         bne     1b
         put     r8
@@ -69,15 +66,9 @@ main:
 2:      ldmia   r10!, {r0, r1}
         set_flags 0x2
         mvns    r2, r0
-        mrs     r3, cpsr
-        and     r3, r3, #FW_PSR_FLAGS
-        mix     r8, r2
-        mix     r8, r3
+        mix_with_flags r8, r2, r3
         movs    r2, r1, lsl #1
-        mrs     r3, cpsr
-        and     r3, r3, #FW_PSR_FLAGS
-        mix     r8, r2
-        mix     r8, r3
+        mix_with_flags r8, r2, r3
         subs    r9, r9, #1
         bne     2b
         put     r8

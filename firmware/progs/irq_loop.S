@@ -8,11 +8,7 @@
         .text
         .global main
 main:
-        ldr     r0, =IRQ_TIMER_BASE
-        ldr     r1, =FW_IRQ_LOOP_PERIOD
-        str     r1, [r0, #IRQ_TIMER_PERIOD]
-        mov     r1, #IRQ_TIMER_CTRL_ENABLE
-        str     r1, [r0, #IRQ_TIMER_CTRL]
+        irq_timer_start r0, r1, FW_IRQ_LOOP_PERIOD
         mov     r4, #0
         msr     cpsr_c, #(FW_MODE_SVC | FW_PSR_F)       @ IRQ on
         .global spin

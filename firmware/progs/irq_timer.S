@@ -11,11 +11,7 @@
         .global main
 main:
         arm_prologue
-        ldr     r4, =IRQ_TIMER_BASE
-        ldr     r0, =FW_IRQ_TIMER_PERIOD
-        str     r0, [r4, #IRQ_TIMER_PERIOD]
-        mov     r0, #IRQ_TIMER_CTRL_ENABLE
-        str     r0, [r4, #IRQ_TIMER_CTRL]
+        irq_timer_start r4, r0, FW_IRQ_TIMER_PERIOD
         ldr     r5, =irq_count
         msr     cpsr_c, #(FW_MODE_SVC | FW_PSR_F)       @ IRQ on
 wait:   ldr     r1, [r5]

@@ -16,10 +16,7 @@ amounts:
 1:      ldr     r1, [r10], #4
         set_flags ((\cin) << 1)
         movs    r2, r0, \type r1
-        mrs     r3, cpsr
-        and     r3, r3, #FW_PSR_FLAGS
-        mix     r8, r2
-        mix     r8, r3
+        mix_with_flags r8, r2, r3
         subs    r9, r9, #1
         bne     1b
         put     r8
