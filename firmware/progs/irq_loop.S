@@ -19,12 +19,7 @@ spin:   add     r4, r4, #1
         .global irq_handler
 irq_handler:
         push    {r0, r1}
-        ldr     r0, =IRQ_TIMER_BASE
-        str     r0, [r0, #IRQ_TIMER_ACK]
-        ldr     r0, =FW_COUNTER_ADDR
-        ldr     r1, [r0]
-        add     r1, r1, #1
-        str     r1, [r0]
+        irq_ack_and_count FW_COUNTER_ADDR
         pop     {r0, r1}
         subs    pc, lr, #4
         .ltorg

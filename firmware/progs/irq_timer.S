@@ -19,9 +19,7 @@ wait:   ldr     r1, [r5]
         blo     wait
 wait_end:
         msr     cpsr_c, #(FW_MODE_SVC | FW_PSR_I | FW_PSR_F)
-        mov     r0, #0
-        str     r0, [r4, #IRQ_TIMER_CTRL]
-        str     r0, [r4, #IRQ_TIMER_ACK]
+        irq_timer_stop r4, r0
         ldr     r0, [r5]
         put     r0
         ldr     r0, [r4, #IRQ_TIMER_EXPIRED]
@@ -40,12 +38,7 @@ wait_end:
 irq_handler:
         sub     lr, lr, #4
         push    {r0-r3, lr}
-        ldr     r0, =IRQ_TIMER_BASE
-        str     r0, [r0, #IRQ_TIMER_ACK]
-        ldr     r0, =irq_count
-        ldr     r1, [r0]
-        add     r1, r1, #1
-        str     r1, [r0]
+        irq_ack_and_count irq_count
         ldr     r0, =irq_log
         mrs     r1, spsr                @ the interrupted mode, IRQ enabled
         str     r1, [r0]

@@ -289,7 +289,9 @@ TEST_P(Faults, DocumentedOutcomeInBoundedTime) {
 
     EXPECT_LT(took, kRowBound);
     EXPECT_EQ(seen.status, row.status);
-    if (row.text != nullptr) EXPECT_EQ(seen.text, row.text);
+    if (row.text != nullptr) {
+        EXPECT_EQ(seen.text, row.text);
+    }
     EXPECT_EQ(seen.lastError, row.lastError);
 
     const std::vector<std::uint8_t> after = jobs::Peek(0, kWatchedBytes);
@@ -306,11 +308,14 @@ TEST_P(Faults, DocumentedOutcomeInBoundedTime) {
         const std::vector<std::uint8_t> source = seen.host->Contents();
         const bool written = seen.transferTo > seen.transferFrom &&
                              std::equal(range.begin(), range.end(), source.begin());
-        if (row.transferWritten) EXPECT_TRUE(written) << "the transfer's range does not hold the source";
-        if (!row.transferWritten && seen.transferTo > seen.transferFrom)
+        if (row.transferWritten) {
+            EXPECT_TRUE(written) << "the transfer's range does not hold the source";
+        }
+        if (!row.transferWritten && seen.transferTo > seen.transferFrom) {
             EXPECT_EQ(range, std::vector<std::uint8_t>(before.begin() + seen.transferFrom,
                                                        before.begin() + seen.transferTo))
                 << "dropped scans changed the transfer's range";
+        }
     }
 }
 
