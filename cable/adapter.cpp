@@ -11,6 +11,7 @@ std::int32_t g_lastStrobe = kAdapterUnknown;
 std::int32_t g_lastIrLength = kAdapterUnknown;
 std::int32_t g_lastDrLength = kAdapterUnknown;
 std::int32_t g_lastEndState = kAdapterUnknown;
+std::uint32_t g_fastScansDropped = 0;
 
 namespace {
 
@@ -77,7 +78,10 @@ int BytesFor(int bits) { return (bits + 7) / 8; }
     AdapterPort p;
     if (!SelectedAdapterPort(&p)) return 1;
     SendBytes(p, bytes, count);
-    if (!Ready(p)) return 1;  // dropped: no go code
+    if (!Ready(p)) {
+        ++g_fastScansDropped;  // no go code: the scan never reaches the TAP
+        return 1;
+    }
     Strobe(p, goCode);
     return 0;
 }

@@ -138,6 +138,11 @@ extern std::int32_t g_lastIrLength;
 extern std::int32_t g_lastDrLength;
 extern std::int32_t g_lastEndState;
 inline constexpr std::int32_t kAdapterUnknown = -1;
+// Fast scans dropped because the adapter did not show ready in time, counted
+// since load (wrapping). A caller compares the count before and after its
+// scans to learn whether all of them ran.
+extern std::uint32_t g_fastScansDropped;
+inline std::uint32_t FastScansDropped() { return g_fastScansDropped; }
 
 // A command code, preceded by code 11 when the adapter would not see a change.
 void AdapterStrobe(int code);

@@ -9,8 +9,10 @@
 #include "cable/cable.h"
 #include "engine/halt.h"
 #include "engine/memory.h"
+#include "engine/memory_abort.h"
 #include "engine/memory_map.h"
 #include "engine/result_codes.h"
+#include "engine/scan_chain.h"
 #include "engine/session_state.h"
 #include "host/transfer_status.h"
 #include "platform/platform.h"
@@ -28,6 +30,12 @@ void AbandonTarget() {
     cable::TapReset(false);
 }
 
+// The sense lines, as the host last read them, show the cable or the
+// target's power gone (never read counts as healthy).
+bool CableLinesFaulty() {
+    return cable::g_cableLines != cable::kCableLinesHealthy && cable::g_cableLines != cable::kCableLinesUnknown;
+}
+
 // The bus stores whole words only, so the n bytes of a contiguous write that
 // share the word at `word` with bytes outside the write (from byte `first`
 // of it) are merged into that word as read back and the word is written
@@ -37,7 +45,7 @@ void WritePartWord(std::uint32_t word, std::uint32_t first, std::uint32_t n, con
     const MemMapCut readable = MemMapTest(word, 4, kRegionWriteOnly);
     if (readable.block || readable.start != word || readable.count != 4) return;
     std::uint8_t merged[4];
-    if (ReadMemory(word, 4, merged) != kOk) return;
+    if (ArmGetData(word, merged, 1) != kOk) return;
     std::memcpy(merged + first, bytes, n);
     SetData(word, 4, 1, merged, false);
 }
@@ -54,7 +62,7 @@ std::int32_t ReportProgress(std::int32_t done, std::int32_t total) {
     if (g_jtagBreak.load(std::memory_order_acquire) == 1) return 1;
     // Sense lines other than both present (and other than never read) mean
     // the cable or the target's power went away.
-    if (cable::g_cableLines != cable::kCableLinesHealthy && cable::g_cableLines != cable::kCableLinesUnknown) return 1;
+    if (CableLinesFaulty()) return 1;
     return 0;
 }
 
@@ -81,6 +89,7 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
 
     std::int32_t r = kOk;
     if (words > 0) {
+        AbortGuardArm();
         r = ArmGetData(first, scratch, static_cast<std::int32_t>(words));
     } else {
         ReportProgress(0, 0);
@@ -88,6 +97,16 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
     if (r != kOk && r != kErrBreak) {
         delete[] scratch;
         AbandonTarget();
+        return kErrBatch;
+    }
+    // A read the sense lines stopped has not read what was asked for; one
+    // the host stopped delivers what it read.
+    const bool cableStop = r == kErrBreak && g_jtagBreak.load(std::memory_order_acquire) != 1 && CableLinesFaulty();
+    // Words from memory that is not there are no data: the core is put back
+    // as the program left it, the read fails and the destination is not
+    // written.
+    if (cableStop || (words > 0 && AbortTakenAndUndone())) {
+        delete[] scratch;
         return kErrBatch;
     }
     // A stopped read delivers what it read; the rest stays 0xFF.
@@ -117,9 +136,11 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
     const std::uint8_t* from = source + (start - address);
 
     const bool bracket = fast && cable::g_transport == cable::kTransportLpt;
+    if (cut.count > 0) AbortGuardArm();
     if (bracket) {
         cable::AdapterSetMode(true);
         platform::SleepMs(1);
+        SelectChain1(true);  // every fast batch finds chain 1 selected
     }
 
     std::int64_t i = 0;
@@ -131,8 +152,11 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
         if (width > 4 && left >= 4) words = std::min<std::int64_t>(words, (left - 4) / width + 1);
         if (words == 0) break;  // a trailing part word is left to the end
         if (SetData(start + static_cast<std::uint32_t>(i), width, static_cast<std::int32_t>(words),
-                    from + i, fast) != kOk) {
+                    from + i, bracket) != kOk) {
             cable::AdapterWriteData(0);
+            // The core is released and the TAP parked by bit-banged scans,
+            // which reach the TAP only in slow mode.
+            if (bracket) cable::AdapterSetMode(false);
             AbandonTarget();
             return kErrBatch;
         }
@@ -151,7 +175,7 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
         // The debug sequences run in ARM state, so this stop always sees
         // ARM: the state the program was stopped in is kept for its resume.
         const std::int32_t haltedInArm = g_haltedInArm;
-        ArmEnterDebug();  // the fast scans leave the status unexamined
+        ArmEnterDebug();  // after the TAP reset: INTDIS and the watchpoints again
         g_haltedInArm = haltedInArm;
     }
 
@@ -165,8 +189,12 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
             WritePartWord(tailWord, 0, static_cast<std::uint32_t>(count % 4), source + (tailWord - address));
         }
     }
+    // A store to memory that is not there wrote nothing there: the core is
+    // put back as the program left it and the write fails.
+    const bool aborted = cut.count > 0 && AbortTakenAndUndone();
     // A finished write shows 100; a stopped one the share it reached.
     ReportProgress(stopped ? static_cast<std::int32_t>(i) : length, length);
+    if (aborted) return kErrBatch;
     return stopped ? kErrBreak : kOk;
 }
 

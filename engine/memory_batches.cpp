@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "cable/cable.h"
 #include "engine/arm_opcodes.h"
 #include "engine/memory.h"
 #include "engine/memory_words.h"
@@ -20,6 +21,8 @@ using arm::kNop;
 
 // The status poll after a restart: pauses of 1 ms between reads.
 constexpr int kReturnPollPauses = 4;
+// Short status reads in a row before the fast path's first pause.
+constexpr int kFastPollReads = 32;
 
 // What a scan of a batch puts on the data bus.
 enum class Slot {
@@ -109,18 +112,45 @@ void RunBatch(std::span<const BatchStep> steps, std::uint32_t operand, std::uint
     }
 }
 
-// Restarts the core for the tagged access and waits (briefly, unexamined)
-// until it is back in debug state with no memory cycle pending. The poll is
-// an EmbeddedICE access and always takes the slow path.
-void RestartAndPoll(bool fast) {
-    ScanRestart(fast);
+bool BackInDebug(std::uint32_t status) { return (status & kDbgStHalted) == kDbgStHalted; }
+
+// Restarts the core for the tagged access and waits until it is back in
+// debug state with no memory cycle pending: full status reads with 1 ms
+// pauses between them. True when it came back.
+bool RestartAndPoll() {
+    ScanRestart();
     std::uint32_t status = GetICEReg(ARMICE_DEBUG_ST);
-    for (int pause = 0; pause < kReturnPollPauses && (status & kDbgStHalted) != kDbgStHalted;
-         ++pause) {
+    for (int pause = 0; pause < kReturnPollPauses && !BackInDebug(status); ++pause) {
         platform::SleepMs(1);
         status = GetICEReg(ARMICE_DEBUG_ST);
     }
-    SelectChain1(fast);
+    SelectChain1();
+    return BackInDebug(status);
+}
+
+// The same inside the fast bracket. In fast mode the data register carries
+// the adapter's bytes and status bit 7 its ready bit, so no status read can
+// see the core there: the adapter runs the RESTART and addresses the debug
+// status register, then gives the pins back to the data register for the
+// captured reads (short ones: only the bits that hold DBGACK and nMREQ),
+// and takes them again for the next batch. The data lines go low first, so
+// that handing the pins over makes no TCK edge. A slow store is polled
+// back to back for about a millisecond of port time before any pause.
+bool RestartAndPollFast() {
+    ScanRestart(true);
+    AddressICEReg(ARMICE_DEBUG_ST, true);
+    cable::AdapterWriteData(0);
+    cable::AdapterSetMode(false);
+    std::uint32_t status = PollICEReg(ARMICE_DEBUG_ST);
+    for (int read = 1; read < kFastPollReads && !BackInDebug(status); ++read)
+        status = PollICEReg(ARMICE_DEBUG_ST);
+    for (int pause = 0; pause < kReturnPollPauses && !BackInDebug(status); ++pause) {
+        platform::SleepMs(1);
+        status = PollICEReg(ARMICE_DEBUG_ST);
+    }
+    cable::AdapterSetMode(true);
+    SelectChain1(true);
+    return BackInDebug(status);
 }
 
 }  // namespace
@@ -133,12 +163,15 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
         const std::int32_t n = std::min(kReadBatchWords, count - i);
         const std::uint32_t list = RegisterList(n);
         RunBatch(kReadLoad, address + 4u * static_cast<std::uint32_t>(i), list, nullptr, false);
-        RestartAndPoll(false);
+        // A core that did not come back would take the next scans as
+        // anything but the STM's: nothing it captures could be trusted.
+        if (!RestartAndPoll()) return kErrBatch;
         std::uint32_t words[kReadBatchWords];
         RunBatch(kReadStore, 0, list, words, false);
         for (std::int32_t k = 0; k < n; ++k) BusWordToBytes(words[k], dest + 4 * (i + k));
         i += kReadBatchWords;
-        if (i % kReadProgressWords == 0 && ReportProgress(i, count) == 1) return kErrBreak;
+        // A read whose last batch is done has nothing left to stop.
+        if (i < count && i % kReadProgressWords == 0 && ReportProgress(i, count) == 1) return kErrBreak;
     }
     ReportProgress(i, count);
     return kOk;
@@ -148,12 +181,18 @@ std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n,
                      const std::uint8_t* source, bool fast) {
     if (width < 0 || n < 1 || n > kWriteBatchWords) return 1;
     const std::uint32_t list = RegisterList(n);
-    SelectChain1(fast);
+    const std::uint32_t dropped = cable::FastScansDropped();
+    // A fast batch finds chain 1 selected: the bracket's opening or the
+    // batch before left it so.
+    if (!fast) SelectChain1();
     RunBatch(kWriteLoad, address, list, nullptr, fast);
     for (std::int32_t k = 0; k < n; ++k)
         ScanChain1(BusWordFromBytes(source + k * width), 0, fast);
     RunBatch(kWriteStore, 0, list, nullptr, fast);
-    RestartAndPoll(fast);
+    const bool back = fast ? RestartAndPollFast() : RestartAndPoll();
+    // A scan the adapter never started lost an instruction or a data word;
+    // a store that never finished would be overrun by the next batch.
+    if (!back || cable::FastScansDropped() != dropped) return kErrBatch;
     return kOk;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/breakpoints.h"
 #include "engine/memory.h"
+#include "engine/memory_abort.h"
 #include "engine/memory_map.h"
 
 namespace engine {
@@ -7,6 +8,7 @@ namespace engine {
 void MemoryResetForTest() {
     MemMapResetForTest();
     BreakpointsResetForTest();
+    AbortGuardForget();
 }
 
 }  // namespace engine

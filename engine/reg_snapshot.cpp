@@ -4,6 +4,7 @@
 // status transfer and mode switch, the memory batches load their own
 // values), and a run writes every snapshot word back.
 #include "engine/arm_opcodes.h"
+#include "engine/memory_abort.h"
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 #include "engine/session_state.h"
@@ -16,7 +17,8 @@ namespace {
 
 constexpr std::uint32_t kWordAlign = ~3u;
 constexpr std::uint32_t kThumbHalfword = 2;
-constexpr int kFirstBankedReg = 8;  // r8..r14 are banked in some mode (r8..r12 in fiq only)
+constexpr int kFirstBankedReg = 8;
+constexpr int kFirstAbortBanked = 13;  // r8..r14 are banked in some mode (r8..r12 in fiq only)
 
 std::uint32_t StoppedMode() { return g_regSnapshot[kRegCpsr] & arm::kPsrModeMask; }
 
@@ -34,6 +36,7 @@ std::int32_t ArmSaveRegs()
 {
     if (!IsHalted())
         return 1;
+    AbortGuardForget();  // a new stop: the abort mode's registers are the program's again
     for (int index = 0; index <= kRegPc; ++index)
         ArmGetReg(index, &g_regSnapshot[index]);
     // A Thumb stop at a halfword address: the core's PC goes word aligned,
@@ -80,6 +83,10 @@ std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value)
         return kErrState;
     if (!ValidRegIndex(index) || !ValidModeArg(mode))
         return kErrParam;
+    // r13, r14, the status registers: possibly the abort mode's, which a
+    // transfer keeps to undo a data abort.
+    if (index >= kFirstAbortBanked && index != kRegPc)
+        AbortGuardForget();
     if (index == kRegSpsr)
         return ArmSetModeReg(mode, index, value);
     if (!InSnapshot(mode, index))

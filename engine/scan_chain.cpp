@@ -61,16 +61,33 @@ void ArmAdjustPC(int offset)
 
 void ScanRestart(bool fast) { cable::ScanIR(kIrBits, kJtagRestart, true, fast); }
 
+void AddressICEReg(int reg, bool fast)
+{
+    SelectScanChain(kChainIce, fast);
+    cable::ScanIR(kIrBits, kJtagIntest, false, fast);
+    // Address and read bit land in the chain; at Update-DR the EmbeddedICE
+    // logic loads the register into the data field for the next capture.
+    const std::uint32_t address = static_cast<std::uint32_t>(reg) & kIceRegMask;
+    cable::ScanDR(kIceAddressBits, &address, nullptr, false, fast);
+}
+
+std::uint32_t PollICEReg(int reg)
+{
+    if (!cable::g_tapActive)
+        return kIceParked;
+    // Data bit 0 leaves first; the bits shifted in end in the address field
+    // and the read/write bit (0: read).
+    const std::uint32_t address = static_cast<std::uint32_t>(reg) & kIceRegMask;
+    std::uint32_t low = 0;
+    cable::ScanDR(kIceAddressBits, &address, &low, false, false);
+    return low;
+}
+
 std::uint32_t GetICEReg(int reg)
 {
     if (!cable::g_tapActive)
         return kIceParked;
-    SelectScanChain(kChainIce);
-    cable::ScanIR(kIrBits, kJtagIntest, false, false);
-    // Address and read bit land in the chain; at Update-DR the EmbeddedICE
-    // logic loads the register into the data field for the next capture.
-    const std::uint32_t address = static_cast<std::uint32_t>(reg) & kIceRegMask;
-    cable::ScanDR(kIceAddressBits, &address, nullptr, false, false);
+    AddressICEReg(reg);
     const std::uint32_t zeros = 0;
     std::uint32_t value = 0;
     cable::ScanDR(kIceDataBits, &zeros, &value, false, false);

@@ -98,6 +98,17 @@ void ScanRestart(bool fast = false);
 std::uint32_t GetICEReg(int reg);
 void SetICEReg(int reg, std::uint32_t value);
 
+// The two halves of GetICEReg, for polling one register. AddressICEReg
+// selects chain 2, loads INTEST and addresses `reg` for reading (on the
+// adapter's fast path with `fast`; nothing is captured). PollICEReg then
+// shifts only the six bits of the chain nearest TDO: they bring out the
+// register's bits 0..5 as captured now, and the six bits shifted in address
+// `reg` again, so that each further call reads it afresh at a sixth of a
+// full read's cost. Bits 6..31 of the answer are 0; kIceParked while the
+// TAP is parked (nothing scanned).
+void AddressICEReg(int reg, bool fast = false);
+std::uint32_t PollICEReg(int reg);
+
 // One row of a fixed injected sequence.
 struct ScanStep {
     std::uint32_t word;

@@ -20,10 +20,14 @@ void ResetProgressAndBreak() {
     g_jtagBreak.store(0, std::memory_order_release);
 }
 
-// A transfer that failed while the cable's sense lines do not both read
-// present means the target may be gone: the host must attach again.
+// A transfer that failed while the cable's sense lines show a fault means
+// the target may be gone: the host must attach again. Lines never read
+// count as healthy, as in the progress check; a refusal for the session
+// state never reached the target and changes nothing.
 void FallBackIfCableLost(std::int32_t r) {
-    if (r != kOk && cable::g_cableLines != cable::kCableLinesHealthy) SetSessionState(SESSION_SYSDOWN);
+    if (r == kOk || r == kErrState) return;
+    if (cable::g_cableLines != cable::kCableLinesHealthy && cable::g_cableLines != cable::kCableLinesUnknown)
+        SetSessionState(SESSION_SYSDOWN);
 }
 
 // Reads [address, address + length) back and compares it with source.

@@ -159,6 +159,8 @@ bool ApplyTargetSetting(TargetConfig& config, const std::string& key, const std:
         if (!ParseFault(value, &c.adapter)) return false;
     } else if (k == "sense") {
         if (!ParseSense(value, &c.adapter.sense)) return false;
+    } else if (k == "wait") {
+        if (!ParseU32(value, &c.wait_states)) return false;
     } else {
         return false;
     }

@@ -9,6 +9,7 @@
 //   irq=0|1                  fit the periodic IRQ timer
 //   fault=none|never-ready|ready-after:N|tdo-low|tdo-high|no-adapter
 //   sense=present|absent|ack-absent|pe-absent|unplug:N
+//   wait=N                   memory wait states per bus access at system speed
 //
 // Numbers are decimal or 0x-prefixed hexadecimal.
 #pragma once

@@ -167,6 +167,11 @@ void Target::SystemCycle() {
     core_.SetIrq(IrqToCore());
     core_.SetDbgrq(ice_.DbgrqToCore());
     BusCycle c = core_.Pending();
+    if (c.type != CycleType::Internal && waited_ < config_.wait_states) [[unlikely]] {
+        ++waited_;  // the memory has not answered yet: the access stays pending
+        return;
+    }
+    waited_ = 0;
     bool abort = false;
     switch (c.type) {
     case CycleType::Fetch:
@@ -206,7 +211,12 @@ CoreDebugLines Target::Lines() const {
 }
 
 std::uint64_t Target::CaptureChain(unsigned chain) {
-    if (chain == kIceChain) return ice_.CaptureChain2(Lines());
+    if (chain == kIceChain) {
+        const CoreDebugLines lines = Lines();
+        if (!lines.dbgack || !lines.nmreq || core_.AtSystemSpeed()) ++ice_captures_busy_;
+        return ice_.CaptureChain2(lines);
+    }
+    if (!core_.InDebug() || core_.AtSystemSpeed()) ++chain1_captures_running_;
     bool breakpt = chain1_breakpt_;
     if (first_capture_pending_) {
         breakpt = capture_entry_breakpt_;

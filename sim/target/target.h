@@ -50,6 +50,10 @@ struct TargetConfig {
     std::vector<ImageSpec> images;      // loaded in order after reset
     bool irq_device = false;            // fit the periodic IRQ timer
     AdapterConfig adapter;              // adapter faults and sense lines
+    // Memory wait states: every bus access at system speed takes this many
+    // system clock cycles more than one, with nMREQ low throughout, as on a
+    // board with slow memory. Debug-speed cycles are not affected.
+    std::uint32_t wait_states = 0;
 };
 
 class Target final : private TapClient {
@@ -103,6 +107,13 @@ public:
     bool IrqToCore() const;
     // Debug entries seen since construction.
     std::uint64_t DebugEntries() const { return debug_entries_; }
+    // Scan chain 2 captures made while the core was at system speed or had
+    // a memory cycle pending: debug status reads that found an access
+    // still under way.
+    std::uint64_t IceCapturesWhileBusy() const { return ice_captures_busy_; }
+    // Scan chain 1 captures made while the core was not halted in debug
+    // state: scans that overran a system-speed access.
+    std::uint64_t Chain1CapturesWhileRunning() const { return chain1_captures_running_; }
 
 private:
     // TapClient
@@ -140,6 +151,9 @@ private:
     std::uint64_t system_cycles_ = 0;
     std::uint64_t dclks_ = 0;
     std::uint64_t debug_entries_ = 0;
+    std::uint32_t waited_ = 0;  // wait states spent on the pending access
+    std::uint64_t ice_captures_busy_ = 0;
+    std::uint64_t chain1_captures_running_ = 0;
 };
 
 }  // namespace sim

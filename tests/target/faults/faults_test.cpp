@@ -119,6 +119,120 @@ void FastWrite(Seen* s) {
     s->lastError = jobs::WaitForJob();
 }
 
+// A 4096-byte verified download (always on the accelerated path).
+void FastDownload(Seen* s) {
+    static GuardedBuffer image(kFastWriteBytes);
+    image = GuardedBuffer(kFastWriteBytes);
+    const std::vector<std::uint8_t> p = jobs::Pattern(kFastWriteBytes, 43);
+    std::copy(p.begin(), p.end(), image.data());
+    s->host = &image;
+    s->transferFrom = kTransferAt;
+    s->transferTo = kTransferAt + kFastWriteBytes;
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    jtagClearLastError();
+    Take(jobs::Download(kTransferAt, kTransferAt, image.data(), kFastWriteBytes, 1), s);
+    s->lastError = jobs::WaitForJob();
+}
+
+// The program's abort-mode registers and mode, set to values of the test's
+// own while the core is halted in supervisor mode.
+constexpr std::uint32_t kProgramCpsr = 0x600000D3;  // Z C, IRQ and FIQ masked, supervisor
+constexpr std::uint32_t kProgramR13Abt = 0x0000AB13;
+constexpr std::uint32_t kProgramR14Abt = 0x0000AB14;
+constexpr std::uint32_t kProgramSpsrAbt = 0x2000001F;
+
+void SetProgramState() {
+    sim::Arm7tdmi& core = Board().Core();
+    core.SetCpsr(kProgramCpsr);
+    core.SetBankedReg(sim::Mode::Abort, 13, kProgramR13Abt);
+    core.SetBankedReg(sim::Mode::Abort, 14, kProgramR14Abt);
+    core.SetSpsr(sim::Mode::Abort, kProgramSpsrAbt);
+}
+
+void ExpectProgramStateKept() {
+    const sim::Arm7tdmi& core = Board().Core();
+    EXPECT_TRUE(Board().InDebug());
+    EXPECT_EQ(core.Cpsr(), kProgramCpsr);
+    EXPECT_EQ(core.BankedReg(sim::Mode::Abort, 13), kProgramR13Abt);
+    EXPECT_EQ(core.BankedReg(sim::Mode::Abort, 14), kProgramR14Abt);
+    EXPECT_EQ(core.Spsr(sim::Mode::Abort), kProgramSpsrAbt);
+}
+
+// After a failure over unmapped memory the next transfer works: a read of
+// the watched memory in the caller's thread sees what is there.
+void ExpectNextTransferWorks() {
+    std::vector<std::uint8_t> back(64, 0);
+    ASSERT_EQ(jobs::ReadMem(kTransferAt, back.data(), 64).status, 0);
+    EXPECT_EQ(back, jobs::Peek(kTransferAt, 64));
+}
+
+// Open and attach, run, give the program its own supervisor state (it
+// loops at the prefetch-abort vector whatever the mode), and stop it there.
+void AttachWithProgramState(Seen* s) {
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    ASSERT_EQ(Command(JTAG_CMD_RUN).Send().status, 0);
+    Board().RunSystemCycles(1000);
+    SetProgramState();
+    ASSERT_EQ(Command(JTAG_CMD_STOP).Send().status, 0);
+}
+
+constexpr std::int32_t kUnmappedBytes = 64;
+
+void ReadUnmapped(Seen* s) {
+    static GuardedBuffer dest(kUnmappedBytes);
+    dest = GuardedBuffer(kUnmappedBytes);
+    s->host = &dest;
+    ASSERT_NO_FATAL_FAILURE(AttachWithProgramState(s));
+    Take(jobs::ReadMem(kUnmapped, dest.data(), kUnmappedBytes), s);
+    ExpectProgramStateKept();
+    EXPECT_EQ(dest.Contents(), std::vector<std::uint8_t>(kUnmappedBytes, 0xEE)) << "no stale registers as data";
+    ExpectNextTransferWorks();
+}
+
+void WriteUnmapped(Seen* s) {
+    static GuardedBuffer source(kUnmappedBytes);
+    source = GuardedBuffer(kUnmappedBytes);
+    s->host = &source;
+    ASSERT_NO_FATAL_FAILURE(AttachWithProgramState(s));
+    // With verify: the read-back must not pass over memory that is not there.
+    Take(jobs::WriteMem(kUnmapped, source.data(), kUnmappedBytes, 4, 1), s);
+    ExpectProgramStateKept();
+    ExpectNextTransferWorks();
+}
+
+void DownloadUnmapped(Seen* s) {
+    static GuardedBuffer image(kFastWriteBytes);
+    image = GuardedBuffer(kFastWriteBytes);
+    s->host = &image;
+    ASSERT_NO_FATAL_FAILURE(AttachWithProgramState(s));
+    jtagClearLastError();
+    Take(jobs::Download(kUnmapped, kUnmapped, image.data(), kFastWriteBytes, 1), s);
+    s->lastError = jobs::WaitForJob();
+    // A download always leaves the PC at the entry; the mode and the abort
+    // registers are the program's.
+    ExpectProgramStateKept();
+    ExpectNextTransferWorks();
+}
+
+// A read while the core runs, the sense lines never read: refused, and
+// neither the session nor the core changes.
+void ReadWhileRunningLinesNeverRead(Seen* s) {
+    static GuardedBuffer dest(kUnmappedBytes);
+    dest = GuardedBuffer(kUnmappedBytes);
+    s->host = &dest;
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    ASSERT_EQ(Command(JTAG_CMD_RUN).Send().status, 0);
+    const std::int32_t sessionBefore = getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT;
+    Take(jobs::ReadMem(kTransferAt, dest.data(), kUnmappedBytes), s);
+    EXPECT_EQ(getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT, sessionBefore);
+    EXPECT_EQ(sessionBefore, 0x500);
+    EXPECT_FALSE(Board().InDebug()) << "the core runs on";
+    EXPECT_EQ(dest.Contents(), std::vector<std::uint8_t>(kUnmappedBytes, 0xEE));
+}
+
 // The sense lines go while a read runs; the host's next line query sees it,
 // and the next transfer stops at its first progress check.
 void LinesLostMidTransfer(Seen* s) {
@@ -173,9 +287,32 @@ void RunawayIntoUnmapped(Seen* s) {
 }
 
 #if defined(A7_PORT_HOOK)
+// The sense lines go in the middle of a background read, and the host's
+// line query sees it while the read runs (made from the worker's thread
+// between two of its port accesses, where the host's own query would be
+// ordered by the entry lock): the read fails at its next progress check.
+constexpr std::uint64_t kLinesLostIntoRead = 300000;
+void LinesLostMidRead(Seen* s) {
+    static GuardedBuffer dest(kReadBytes);
+    dest = GuardedBuffer(kReadBytes);
+    s->host = &dest;
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    ASSERT_EQ(getDbgStatus(1), 3);
+    jtagClearLastError();
+    static std::atomic<bool> seenGone;
+    seenGone = false;
+    faults::HookAfterAccesses(kLinesLostIntoRead, [] { seenGone = cable::GetCableLines() == 0; });
+    Take(jobs::ReadMem(kTransferAt, dest.data(), kReadBytes), s);
+    s->lastError = jobs::WaitForJob();
+    faults::HookAfterAccesses(0, nullptr);
+    EXPECT_TRUE(seenGone) << "the lines were still present when the query ran";
+    EXPECT_EQ(getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT, 0x200) << "the host must attach again";
+}
+
 // nRESET pulses while a background read is a few hundred words in. The
-// driver cannot see it (no bus error is ever detected), so the job ends as
-// a success; it must end, in time, and write only its own buffer.
+// core leaves debug state, so the next batch's return poll never sees it
+// come back: the read fails, in time, and writes only its own buffer.
 void ResetUnderTransfer(Seen* s) {
     static GuardedBuffer dest(kResetReadBytes);
     dest = GuardedBuffer(kResetReadBytes);
@@ -233,16 +370,35 @@ const FaultRow kRows[] = {
      OpenAndAttach, 1, kNoTargetText, JTAG_JOB_NONE, false},
     {"TDO stuck at 1", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::TdoStuckHigh); },
      OpenAndAttach, 1, kNoTargetText, JTAG_JOB_NONE, false},
-    // Accelerated scans that never start are dropped without an error;
-    // only the read-back shows it.
+    // An accelerated scan that never starts fails its batch: the write and
+    // the download fail with their codes, nothing reaches memory.
     {"adapter never ready", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::NeverReady); },
-     FastWrite, 0, "", JTAG_JOB_WRITE_VERIFY, false},
+     FastWrite, 0, "", JTAG_JOB_WRITE_FAILED, false},
+    {"adapter never ready, download", [](sim::TargetConfig* c) {
+         c->adapter = Fault(sim::AdapterFault::NeverReady); },
+     FastDownload, 0, "", JTAG_JOB_DOWNLOAD_FAILED, false},
     {"adapter ready on the 10th read", [](sim::TargetConfig* c) {
          c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 9); },
      FastWrite, 0, "", JTAG_JOB_OK, true},
+    {"adapter ready on the 10th read, download", [](sim::TargetConfig* c) {
+         c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 9); },
+     FastDownload, 0, "", JTAG_JOB_OK, true},
     {"adapter ready only after 10 reads", [](sim::TargetConfig* c) {
          c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 10); },
-     FastWrite, 0, "", JTAG_JOB_WRITE_VERIFY, false},
+     FastWrite, 0, "", JTAG_JOB_WRITE_FAILED, false},
+    {"adapter ready only after 10 reads, download", [](sim::TargetConfig* c) {
+         c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 10); },
+     FastDownload, 0, "", JTAG_JOB_DOWNLOAD_FAILED, false},
+    // Memory that is not there: the core's abort is undone and the
+    // transfer fails (the read and the write in the caller's thread).
+    {"read of unmapped memory", [](sim::TargetConfig*) {}, ReadUnmapped, 1,
+     "some errors occur  when reading bus", JTAG_JOB_NONE, false},
+    {"verified write to unmapped memory", [](sim::TargetConfig*) {}, WriteUnmapped, 1,
+     "some errors occur  when writing bus", JTAG_JOB_NONE, false},
+    {"verified download to unmapped memory", [](sim::TargetConfig*) {}, DownloadUnmapped, 0, "",
+     JTAG_JOB_DOWNLOAD_FAILED, false},
+    {"read while running, lines never read", [](sim::TargetConfig*) {}, ReadWhileRunningLinesNeverRead, 1,
+     "status error", JTAG_JOB_NONE, false},
     {"sense lines lost mid-transfer", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 400000; },
      LinesLostMidTransfer, 0, "", JTAG_JOB_WRITE_FAILED, true},
     {"core never acknowledges a stop", [](sim::TargetConfig*) {}, StopNeverAcknowledged, 1, kStopFailedText,
@@ -250,7 +406,10 @@ const FaultRow kRows[] = {
     {"core runs away into unmapped memory", [](sim::TargetConfig*) {}, RunawayIntoUnmapped, 0, nullptr,
      JTAG_JOB_NONE, false},
 #if defined(A7_PORT_HOOK)
-    {"target reset under a transfer", [](sim::TargetConfig*) {}, ResetUnderTransfer, 0, "", JTAG_JOB_OK, false},
+    {"target reset under a transfer", [](sim::TargetConfig*) {}, ResetUnderTransfer, 0, "", JTAG_JOB_READ_FAILED,
+     false},
+    {"sense lines lost mid-read", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
+     LinesLostMidRead, 0, "", JTAG_JOB_READ_FAILED, false},
 #endif
 };
 

@@ -188,10 +188,12 @@ TEST(Stop, SenseLinesShowingAFaultStopTransfers) {
     const std::vector<std::uint8_t> seen = Peek(kBase, 4096);
     EXPECT_TRUE(std::equal(seen.begin(), seen.begin() + 56, source.begin()));
     EXPECT_EQ(std::count(seen.begin() + 56, seen.end(), kUntouched), 4096 - 56);
-    // A read first checks after 256 words.
+    // A read first checks after 256 words; stopped by the lines, it has not
+    // read what was asked for: it fails and leaves the destination alone.
     std::vector<std::uint8_t> dest(8192, 0);
-    ASSERT_EQ(engine::ReadMemory(kBase, 8192, dest.data()), 0);
-    EXPECT_EQ(std::count(dest.begin() + 1024, dest.end(), 0xFF), 8192 - 1024);
+    ASSERT_EQ(engine::ReadMemory(kBase, 8192, dest.data()), engine::kErrBatch);
+    EXPECT_EQ(std::count(dest.begin(), dest.end(), 0), 8192);
+    EXPECT_TRUE(Board().InDebug()) << "the core stays halted";
     // Shorter reads never reach a check.
     std::vector<std::uint8_t> small(1020, 0);
     ASSERT_EQ(engine::ReadMemory(kBase, 1020, small.data()), 0);
