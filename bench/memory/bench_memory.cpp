@@ -9,8 +9,9 @@
 //
 // Two models: the least a batch can cost (every status poll passes at its
 // first read, every fast scan finds the adapter ready at once), and the same
-// with the two waits the fast path really has on this adapter, each named
-// below. The time column adds the poll's 1 ms pauses to 1 us per access.
+// with the wait the fast path really has on this adapter, named below. The
+// time column adds the pauses (1 ms each) to 1 us per access. Then the
+// model's phases per KiB.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -56,23 +57,48 @@ constexpr long kReadBatchBytes = 32;
 // chain 1 scans, RESTART, one status read.
 constexpr long kSlowWriteBatch =
     2 * kSlowSelectChain1 + 27 * kSlowChain1 + kSlowRestart + kIceRead;
-// The same batch on the fast path: the first chain 1 scan switches the end
-// state to Run-Test/Idle and the length to 33, the selection after the
-// restart switches both back; the status read stays on the slow path.
+
+// The same batch in the fast bracket. The adapter runs the 27 chain 1
+// scans and the RESTART, then SCAN_N, chain 2, INTEST and the 6-bit
+// address of the debug status register; the data lines go low and slow
+// mode (2 accesses) hands the pins to the data register for one short
+// status read (a 6-bit data scan from Update-DR), fast mode again (1), and
+// the adapter selects chain 1 for the next batch. Register writes: the end
+// state to Run-Test/Idle for chain 1 and back to Update for SCAN_N; the
+// data-scan length 4 -> 33 -> 4 -> 6 -> 4.
+constexpr long kFastChain1Scans = 27 * FastScan(33);
+constexpr long kFastRestart = FastScan(4);
+constexpr long kFastAddressStatus = 4 * FastScan(4);  // SCAN_N, 2, INTEST, address (6 bits)
+constexpr long kModeSwitches = 3;                    // data 0 and code 15; code 7
+constexpr long kShortStatusRead = SlowDr(6, false);
 constexpr long kFastSelectChain1 = 3 * FastScan(4);
-constexpr long kFastWriteBatch = 2 * kFastSelectChain1 + 4 * kFastRegWrite + 27 * FastScan(33) +
-                                 FastScan(4) + kIceRead;
+constexpr long kFastRegWrites = 6 * kFastRegWrite;
+constexpr long kFastWriteBatch = kFastChain1Scans + kFastRestart + kFastAddressStatus + kModeSwitches +
+                                 kShortStatusRead + kFastSelectChain1 + kFastRegWrites;
 constexpr long kWriteBatchBytes = 56;
 
-// In fast mode status bit 7 is the adapter's ready bit, not TDO, so the
-// slow status poll never sees DBGACK and nMREQ and makes all five reads
-// (with four 1 ms pauses).
-constexpr long kPollReads = 5;
-// The RESTART scan follows a 33-bit scan at once and waits, status read by
-// status read, until the adapter has shifted that scan's five bytes.
+// The one wait the adapter really has here: the RESTART follows a 33-bit
+// scan at once and waits, status read by status read, until the adapter
+// has shifted that scan's five bytes.
 constexpr long kRestartReadyReads = 2;
-constexpr long kFastWriteBatchSeen =
-    kFastWriteBatch + (kPollReads - 1) * kIceRead + kRestartReadyReads;
+constexpr long kFastWriteBatchSeen = kFastWriteBatch + kRestartReadyReads;
+
+// One phase of a batch's cost model, in port accesses per batch.
+struct Phase {
+    const char* name;
+    long read;
+    long fastWrite;
+};
+// The read batch's chain selection after its poll is SCAN_N and chain 1
+// (kSlowSelect) plus the INTEST scan; the write's, all three fast scans.
+constexpr Phase kPhases[] = {
+    {"chain selects (SCAN_N, chain number)", kSlowSelect, 2 * FastScan(4)},
+    {"instruction scans (INTEST, RESTART)", SlowIr(4, false) + kSlowRestart, FastScan(4) + kFastRestart},
+    {"data scans (chain 1)", 22 * kSlowChain1, kFastChain1Scans},
+    {"return poll (chain 2, status reads, mode switches)", kIceRead,
+     kFastAddressStatus + kModeSwitches + kShortStatusRead},
+    {"adapter registers and ready waits", 0, kFastRegWrites + kRestartReadyReads},
+};
 
 sim::Target& Board() { return platform::simbind::SimTarget(); }
 
@@ -155,6 +181,17 @@ int main() {
                     row.modelPerKiB, perKiB / row.modelPerKiB, row.seenModelPerKiB, perKiB / row.seenModelPerKiB,
                     pausePerKiB, msPerKiB, 1000.0 / msPerKiB, ok ? "" : "  (transfer failed)");
     }
-    std::printf("(per KiB; 'least': every poll passes at once; 'with waits': the fast path's poll and ready waits)\n");
-    return 0;
+    std::printf("(per KiB; 'least': every poll passes at once; 'with waits': with the adapter's ready waits)\n");
+
+    std::printf("\ncost model by phase, accesses per KiB\n%-52s %10s %12s\n", "phase", "read", "fast write");
+    long readSum = 0, writeSum = 0;
+    for (const Phase& p : kPhases) {
+        std::printf("%-52s %10.1f %12.1f\n", p.name, p.read * (1024.0 / kReadBatchBytes),
+                    p.fastWrite * (1024.0 / kWriteBatchBytes));
+        readSum += p.read;
+        writeSum += p.fastWrite;
+    }
+    std::printf("%-52s %10.1f %12.1f\n", "total", readSum * (1024.0 / kReadBatchBytes),
+                writeSum * (1024.0 / kWriteBatchBytes));
+    return readSum == kReadBatch && writeSum == kFastWriteBatchSeen ? 0 : 1;
 }

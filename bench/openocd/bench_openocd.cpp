@@ -7,7 +7,13 @@
 // writes ('0'..'7') and TDO reads ('R'). Each OpenOCD operation runs in a
 // session of its own (init, halt, the operation, shutdown); a session with
 // no operation is the baseline taken off each figure. For this driver they
-// are the port reads and writes the board sees during the job.
+// are the port reads and writes the board sees during the job, and the
+// pauses it asked for (simulated time beyond one cycle per access). The
+// modelled time prices an access at 1 us and a pause at what it asks for.
+//
+// The program loads the library in-process: without ARM7JTAG_OBJECT_SCOPE
+// it runs itself again with a scope of its own, so that it never meets
+// another process's instance guard.
 //
 //   bench_openocd [openocd-executable]
 #include <unistd.h>
@@ -110,7 +116,10 @@ private:
 struct Figure {
     double accesses = 0;  // per KiB
     double ms = 0;
+    double pauseMs = 0;   // the whole operation's pauses (this driver only)
     bool ok = false;
+    // 1 us per access plus the pauses, per KiB.
+    double ModelMsPerKiB() const { return accesses / 1000.0 + pauseMs / (kBytes / 1024); }
 };
 
 std::vector<std::uint8_t> Image() {
@@ -176,27 +185,41 @@ Figure OurFigure(Start start) {
     if (!benchsession::OpenAndAttach()) return f;
     jtagClearLastError();
     const std::uint64_t a0 = platform::simbind::SimPortAccesses();
+    const std::uint64_t c0 = platform::simbind::SimTarget().SystemCycles();
     const auto t0 = Clock::now();
     if (start() != 0) return f;
     const int e = benchsession::WaitForJob();
     f.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    f.accesses = static_cast<double>(platform::simbind::SimPortAccesses() - a0) / (kBytes / 1024);
+    const std::uint64_t accesses = platform::simbind::SimPortAccesses() - a0;
+    const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
+    f.accesses = static_cast<double>(accesses) / (kBytes / 1024);
+    f.pauseMs = static_cast<double>(cycles - accesses * sim::Target::kCyclesPerAccess) /
+                static_cast<double>(sim::Target::kCyclesPerMs);
     f.ok = e == JTAG_JOB_OK;
     return f;
 }
 
 void Row(const char* what, const Figure& ours, const Figure& theirs) {
     if (!ours.ok || !theirs.ok) {
-        std::printf("| %-14s | %s |\n", what, !ours.ok ? "this driver failed" : "OpenOCD failed");
+        std::printf("| %-18s | %s |\n", what, !ours.ok ? "this driver failed" : "OpenOCD failed");
         return;
     }
-    std::printf("| %-14s | %10.0f | %10.0f | %6.3f | %9.0f | %9.0f | %6.3f |\n", what, ours.accesses,
-                theirs.accesses, ours.accesses / theirs.accesses, ours.ms, theirs.ms, ours.ms / theirs.ms);
+    std::printf("| %-18s | %10.0f | %10.0f | %6.3f | %6.0f | %8.2f | %8.2f | %6.3f | %7.0f | %7.0f |\n", what,
+                ours.accesses, theirs.accesses, ours.accesses / theirs.accesses, ours.pauseMs,
+                ours.ModelMsPerKiB(), theirs.ModelMsPerKiB(), ours.ModelMsPerKiB() / theirs.ModelMsPerKiB(),
+                ours.ms, theirs.ms);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::getenv("ARM7JTAG_OBJECT_SCOPE") == nullptr) {
+        const std::string scope = "bench_openocd_" + std::to_string(getpid());
+        setenv("ARM7JTAG_OBJECT_SCOPE", scope.c_str(), 1);
+        execv("/proc/self/exe", argv);
+        std::fprintf(stderr, "bench_openocd: cannot run itself again with a scope of its own\n");
+        return 1;
+    }
     const std::string openocd = argc > 1 ? argv[1] : "openocd";
     const std::vector<std::uint8_t> image = Image();
     std::vector<std::uint8_t> dest(kBytes);
@@ -204,6 +227,8 @@ int main(int argc, char** argv) {
     const Figure ourRead = OurFigure([&] { return benchsession::StartRead(kAt, dest.data(), kBytes); });
     const Figure ourWrite = OurFigure([&] { return benchsession::StartWrite(kAt, image.data(), kBytes); });
     const Figure ourDownload = OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes); });
+    const Figure ourVerified =
+        OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes, 1); });
 
     CountingServer server;
     if (!server.Start()) {
@@ -233,15 +258,19 @@ int main(int argc, char** argv) {
     const Figure theirWrite = OpenocdFigure(openocd, server, words, base, baseMs);
     const Figure theirDownload =
         OpenocdFigure(openocd, server, "load_image " + bin + " 0x10000 bin", base, baseMs);
+    const Figure theirVerified = OpenocdFigure(
+        openocd, server, "load_image " + bin + " 0x10000 bin\nverify_image " + bin + " 0x10000 bin", base, baseMs);
 
     std::printf("64 KiB on the simulated ARM7TDMI; port accesses per KiB and wall time (ms)\n");
     std::printf("OpenOCD session baseline (init, halt, shutdown): %llu accesses, %.0f ms, taken off below\n",
                 static_cast<unsigned long long>(base.Total()), baseMs);
-    std::printf("| operation      | ours /KiB  | OpenOCD /KiB | ratio | ours ms   | OpenOCD ms | ratio |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("| operation | ours accesses/KiB | OpenOCD accesses/KiB | ratio | ours pauses (ms) | ours model "
+                "ms/KiB | OpenOCD model ms/KiB | ratio | ours wall ms | OpenOCD wall ms |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     Row("read", ourRead, theirRead);
     Row("write", ourWrite, theirWrite);
     Row("download", ourDownload, theirDownload);
+    Row("verified download", ourVerified, theirVerified);
     for (const char* name : {"target.cfg", "op.tcl", "openocd.log", "image.bin", "read.bin"})
         std::remove(TempFile(name).c_str());
     return 0;

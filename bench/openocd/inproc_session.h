@@ -78,8 +78,9 @@ inline std::int32_t StartWrite(std::uint32_t address, const void* src, std::int3
     return Record(JTAG_CMD_WRITE_MEM).Put(16, 0).Put(20, address).Pointer(24, src)
         .Put(28, static_cast<std::uint32_t>(n)).Put(32, 4).Send();
 }
-inline std::int32_t StartDownload(std::uint32_t address, const void* image, std::int32_t n) {
-    return Record(JTAG_CMD_DOWNLOAD).Put(16, 0).Put(20, address).Put(24, address).Pointer(28, image)
+inline std::int32_t StartDownload(std::uint32_t address, const void* image, std::int32_t n,
+                                  std::uint32_t verify = 0) {
+    return Record(JTAG_CMD_DOWNLOAD).Put(16, verify).Put(20, address).Put(24, address).Pointer(28, image)
         .Put(32, static_cast<std::uint32_t>(n)).Send();
 }
 

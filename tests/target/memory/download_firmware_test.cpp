@@ -59,6 +59,29 @@ TEST_P(FirmwareDownload, RunsToItsKnownResult) {
     EXPECT_EQ(Board().Mem().Word(fw::kFaultAddr), 0u) << "no exception was taken";
 }
 
+// The program at the start of a 64 KiB image whose rest is a pattern: the
+// whole image goes down the accelerated path with its read-back, and the
+// program still runs to its result.
+TEST_P(FirmwareDownload, SixtyFourKiBImageVerifiedThenRun) {
+    const FirmwareCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartSession({}, c.big));
+    Board().Mem().Fill(0);
+    std::vector<std::uint8_t> image = Image(c.name);
+    ASSERT_FALSE(image.empty()) << c.name;
+    constexpr std::size_t kImageBytes = 64 * 1024;
+    const std::vector<std::uint8_t> pad = Pattern(kImageBytes - image.size(), 7);
+    image.insert(image.end(), pad.begin(), pad.end());
+
+    ASSERT_EQ(engine::TargetDownload(0, 0, image.data(), static_cast<std::int32_t>(image.size()), 1), 0);
+    EXPECT_EQ(Peek(0, image.size()), image);
+    EXPECT_EQ(Board().Chain1CapturesWhileRunning(), 0u) << "no scan overran a system-speed store";
+    ASSERT_EQ(engine::TargetRun(), 0);
+    for (int ms = 0; ms < 2000 && Board().Core().Pc() != fw::kDoneAddr; ++ms) platform::SleepMs(1);
+    ASSERT_EQ(Board().Core().Pc(), fw::kDoneAddr) << "the program reached its end marker";
+    for (unsigned k = 0; k < c.result.size(); ++k) EXPECT_EQ(Result(k), c.result[k]) << "result word " << k;
+    EXPECT_EQ(Board().Mem().Word(fw::kFaultAddr), 0u) << "no exception was taken";
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, FirmwareDownload,
                          testing::Values(FirmwareCase{"run_fib", false, FibBlock()},
                                          FirmwareCase{"crc32", false, {fw::kCrc32Check}},

@@ -1,0 +1,158 @@
+// One write batch inside the fast bracket, access by access on the port:
+// the adapter runs the batch's scans, the RESTART and the addressing of the
+// debug status register; the data register then takes the TAP pins back for
+// short status reads until the core is back (DBGACK and nMREQ), and the
+// adapter takes them again to select chain 1 for the next batch.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "cable/cable.h"
+#include "engine/engine.h"
+#include "engine/memory.h"
+#include "engine_fixture.h"
+
+namespace engineunit {
+namespace {
+
+using cabletest::kControl;
+using cabletest::R;
+using cabletest::W;
+using record::Access;
+
+constexpr std::uint8_t kReady = 0x80;  // fast mode: the adapter's ready bit
+
+// The expected accesses, written as the adapter's protocol and the TAP
+// moves describe them, and the status answers the script gives.
+class Expect {
+public:
+    std::vector<Access> accesses;
+    std::vector<std::uint8_t> statusAnswers;
+
+    void Code(std::uint8_t code) { accesses.push_back(W(kControl, code)); }
+    void Data(std::uint8_t value) { accesses.push_back(W(kData, value)); }
+    void Register(std::uint8_t dataByte, std::uint8_t code) {
+        Data(dataByte);
+        Code(code);
+    }
+    // Bytes alternately with codes 1 and 10, the ready read, the go code.
+    void FastScan(const std::vector<std::uint8_t>& bytes, std::uint8_t go) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) Register(bytes[i], i % 2 == 0 ? 1 : 10);
+        Read(kReady);
+        Code(go);
+    }
+    void Read(std::uint8_t answer) {
+        accesses.push_back(R(kStatus, answer));
+        statusAnswers.push_back(answer);
+    }
+    // A bit-banged TCK cycle: TCK low, TDO sampled, rising edge, and TCK
+    // low again when it ends low.
+    void Clock(int tdi, int tms, bool endLow, int tdo = 0) {
+        const std::uint8_t v = static_cast<std::uint8_t>((tdi ? 0x40 : 0) | (tms ? 0x02 : 0));
+        Data(v);
+        Read(cabletest::TdoStatus(tdo));
+        Data(v | 0x01);
+        if (endLow) Data(v);
+    }
+    // The six-bit chain 2 scan from Update-DR: Select-DR, Capture-DR,
+    // Shift-DR; the status register's bits 0..5 come out while the address
+    // of the debug status register (1) and the read bit go in; Update-DR.
+    void ShortStatusRead(std::uint32_t status) {
+        Clock(0, 1, true);
+        Clock(0, 0, true);
+        Clock(0, 0, true);
+        for (int i = 0; i < 6; ++i) Clock(i == 0 ? 1 : 0, i == 5 ? 1 : 0, i == 5, (status >> i) & 1);
+        Clock(0, 1, true);
+    }
+};
+
+// Scan chain 1 wire order: BREAKPT first, then data bit 31 down to bit 0,
+// as five little-endian bytes of the 33-bit string.
+std::vector<std::uint8_t> Chain1Bytes(std::uint32_t word, int breakpt) {
+    std::uint64_t wire = breakpt ? 1 : 0;
+    for (int i = 0; i < 32; ++i)
+        if ((word >> i) & 1) wire |= std::uint64_t{1} << (32 - i);
+    std::vector<std::uint8_t> bytes;
+    for (int b = 0; b < 5; ++b) bytes.push_back(static_cast<std::uint8_t>(wire >> (8 * b)));
+    return bytes;
+}
+
+constexpr std::uint32_t kAddress = 0x00001000;
+constexpr std::uint32_t kWord = 0xCAFE0001;
+constexpr std::uint32_t kNop = 0xE1A00000;
+constexpr std::uint32_t kBack = 0x09;     // DBGACK and nMREQ
+constexpr std::uint32_t kStoring = 0x01;  // DBGACK, a memory cycle still pending
+
+struct BatchCase {
+    const char* name;
+    int busyReads;  // short status reads that find the store still under way
+    bool comesBack;
+};
+
+class FastBatch : public EngineRecordTest, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(FastBatch, RunsOnTheAdapterAndPollsTheCoreOnTheDataRegister) {
+    const BatchCase& c = GetParam();
+    // The bracket as a fast write opens it: fast mode, chain 1 selected.
+    RecordPort::Constant(kStatus, kReady);
+    cable::AdapterSetMode(true);
+    engine::SelectChain1(true);
+    RecordPort::ClearRecord();
+
+    Expect e;
+    // The batch: r0 = address, LDM r1 at debug speed, the word, STM r1 at
+    // system speed behind the tagged NOP. The first chain 1 scan sets the
+    // end state to Run-Test/Idle and the data-scan length to 33.
+    e.Register(0x81, 5);
+    e.Register(0x80 | 33, 9);
+    const std::vector<std::pair<std::uint32_t, int>> rows = {
+        {0xE59F0000, 0}, {kNop, 0}, {kNop, 0}, {kAddress, 0}, {kNop, 0}, {0xE8900002, 0}, {kNop, 0},
+        {kNop, 0},       {kWord, 0}, {kNop, 0}, {kNop, 0},    {kNop, 0}, {kNop, 1},       {0xE8800002, 0}};
+    for (const auto& [word, breakpt] : rows) e.FastScan(Chain1Bytes(word, breakpt), 8);
+    e.FastScan({0x04}, 2);  // RESTART, ending in Run-Test/Idle
+    // SCAN_N, chain 2, INTEST, the debug status register's address: all
+    // ending in Update.
+    e.Register(0x80, 5);
+    e.FastScan({0x02}, 2);
+    e.Register(0x80 | 4, 9);
+    e.FastScan({0x02}, 8);
+    e.FastScan({0x0C}, 2);
+    e.Register(0x80 | 6, 9);
+    e.FastScan({0x01}, 8);
+    // The data lines low, slow mode: the data register drives the pins.
+    e.Data(0x00);
+    e.Code(15);
+    int reads = 0;
+    for (; reads < c.busyReads && reads < 32; ++reads) e.ShortStatusRead(kStoring);
+    if (c.comesBack) {
+        e.ShortStatusRead(kBack);
+    } else {
+        for (int pause = 0; pause < 4; ++pause) {
+            e.accesses.push_back(Access::Sleep(1));
+            e.ShortStatusRead(kStoring);
+        }
+    }
+    // Fast mode again; chain 1 for the next batch (no settle: the next
+    // scan's ready wait covers the adapter's own start).
+    e.Code(7);
+    e.FastScan({0x02}, 2);
+    e.Register(0x80 | 4, 9);
+    e.FastScan({0x01}, 8);
+    e.FastScan({0x0C}, 2);
+
+    RecordPort::QueueReads(kStatus, e.statusAnswers);
+    const std::uint8_t source[4] = {0x01, 0x00, 0xFE, 0xCA};
+    const std::int32_t r = engine::SetData(kAddress, 4, 1, source, true);
+    EXPECT_EQ(RecordPort::Accesses(), e.accesses);
+    EXPECT_EQ(r == 0, c.comesBack) << "a store that never finished fails the batch";
+}
+
+INSTANTIATE_TEST_SUITE_P(Polls, FastBatch,
+                         ::testing::Values(BatchCase{"BackAtTheFirstRead", 0, true},
+                                           BatchCase{"StoreStillRunningForTwoReads", 2, true},
+                                           BatchCase{"StoreNeverFinishes", 32, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engineunit
