@@ -89,8 +89,8 @@ void Words(std::vector<std::uint8_t>* v, std::uint32_t at, std::initializer_list
 
 // ---- what the rows do --------------------------------------------------------
 
-jobs::Result Open() { return Command(JTAG_CMD_OPEN).Put(16, 0).PutText(20, "lpt1").Send(); }
-jobs::Result Attach() { return Command(JTAG_CMD_ATTACH).Put(16, 0).Send(); }
+jobs::Result Open() { return Command(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).PutText(JTAG_OPEN_PORT_NAME, "lpt1").Send(); }
+jobs::Result Attach() { return Command(JTAG_CMD_ATTACH).Put(JTAG_ATTACH_BYTE_ORDER, 0).Send(); }
 
 void Take(const jobs::Result& r, Seen* s) {
     s->status = r.status;
