@@ -12,6 +12,13 @@ std::int32_t g_lastIrLength = kAdapterUnknown;
 std::int32_t g_lastDrLength = kAdapterUnknown;
 std::int32_t g_lastEndState = kAdapterUnknown;
 
+void AdapterForgetCaches() {
+    g_lastStrobe = kAdapterUnknown;
+    g_lastDrLength = kAdapterUnknown;
+    g_lastIrLength = kAdapterUnknown;
+    g_lastEndState = kAdapterUnknown;
+}
+
 namespace {
 
 // The three registers of the selected port, looked up once per operation.

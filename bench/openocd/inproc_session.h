@@ -15,6 +15,7 @@
 #include "engine/memory.h"
 #include "host/host.h"
 #include "platform/sim/sim_binding.h"
+#include "tests/common/library_reset.h"
 
 namespace benchsession {
 
@@ -50,10 +51,7 @@ private:
 
 // Fresh library and board; false when open or attach fails.
 inline bool OpenAndAttach() {
-    engine::EngineResetForTest();
-    engine::MemoryResetForTest();
-    cable::CableResetForTest(true);
-    host::HostResetForTest();
+    testsupport::ResetLibraryForTest();
     platform::simbind::RecreateSimTarget(platform::simbind::BindingConfig{});
     if (Record(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).Text(JTAG_OPEN_PORT_NAME, "lpt1").Send() != 0) return false;
     if (Record(JTAG_CMD_ATTACH).Put(JTAG_ATTACH_BYTE_ORDER, 0).Send() != 0) return false;

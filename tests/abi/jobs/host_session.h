@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "platform/sim/sim_binding.h"
 #include "tests/common/sim_helpers.h"
+#include "tests/common/library_reset.h"
 
 namespace jobs {
 
@@ -70,10 +71,7 @@ private:
 
 // A fresh library state and board; open LPT1 and attach, as a host does.
 inline void OpenAndAttach(sim::TargetConfig config = {}, bool bigEndian = false) {
-    engine::EngineResetForTest();
-    engine::MemoryResetForTest();
-    cable::CableResetForTest(true);  // port access as after a first open
-    host::HostResetForTest();
+    testsupport::ResetLibraryForTest();
     config.big_endian = bigEndian;
     platform::simbind::BindingConfig binding;
     binding.target = config;

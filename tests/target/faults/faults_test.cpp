@@ -21,6 +21,7 @@
 #include "tests/abi/jobs/host_session.h"
 #if defined(A7_PORT_HOOK)
 #include "tests/target/faults/port_hook.h"
+#include "tests/common/library_reset.h"
 #endif
 
 namespace {
@@ -258,10 +259,7 @@ class Faults : public ::testing::TestWithParam<FaultRow> {};
 
 TEST_P(Faults, DocumentedOutcomeInBoundedTime) {
     const FaultRow& row = GetParam();
-    engine::EngineResetForTest();
-    engine::MemoryResetForTest();
-    cable::CableResetForTest(true);
-    host::HostResetForTest();
+    testsupport::ResetLibraryForTest();
     platform::simbind::BindingConfig binding;
     row.configure(&binding.target);
     platform::simbind::RecreateSimTarget(binding);
