@@ -13,6 +13,13 @@ std::int32_t g_lastDrLength = kAdapterUnknown;
 std::int32_t g_lastEndState = kAdapterUnknown;
 std::uint32_t g_fastScansDropped = 0;
 
+void AdapterForgetCaches() {
+    g_lastStrobe = kAdapterUnknown;
+    g_lastDrLength = kAdapterUnknown;
+    g_lastIrLength = kAdapterUnknown;
+    g_lastEndState = kAdapterUnknown;
+}
+
 namespace {
 
 // The three registers of the selected port, looked up once per operation.

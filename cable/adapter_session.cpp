@@ -27,10 +27,7 @@ void AdapterReset() {
     }
     // The adapter's registers are unknown from here on: the next fast scan
     // writes its end state and length again.
-    g_lastStrobe = kAdapterUnknown;
-    g_lastDrLength = kAdapterUnknown;
-    g_lastIrLength = kAdapterUnknown;
-    g_lastEndState = kAdapterUnknown;
+    AdapterForgetCaches();
 }
 
 }  // namespace cable

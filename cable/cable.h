@@ -41,6 +41,7 @@ extern std::int32_t g_lptIndex;
 // Iterations of the busy wait after every port access: the cable's clock
 // divider. Never negative.
 extern std::int32_t g_ioDelay;
+inline constexpr std::int32_t kNoIoDelay = 0;  // without lpt.ini
 // Direct port access has been arranged once; never cleared.
 extern bool g_portAccessReady;
 // Interface opened: 1 once a parallel port has been opened, -1 before.
@@ -163,6 +164,9 @@ int AdapterStatus();
 void AdapterWriteData(int value);
 // Ends fast operation and forgets the register caches.
 void AdapterReset();
+// The register caches to unknown, as at load: the next fast scan writes its
+// end state and lengths again.
+void AdapterForgetCaches();
 // Cable start of an attach: slow mode, start pulse, TAP reset to idle.
 // 0 done, 1 no port selected.
 int CableInit();
@@ -174,5 +178,10 @@ int CableInit();
 // successful open in the same process (on NT the grant device is then not
 // needed again).
 void CableResetForTest(bool portAccessArranged = false);
+// The parts of it, one per file that owns globals.
+void PortResetForTest();
+void OpenResetForTest(bool portAccessArranged);
+void SenseResetForTest();
+void TapResetForTest();
 
 }  // namespace cable

@@ -9,6 +9,11 @@ namespace cable {
 bool g_portAccessReady = false;
 std::int32_t g_transport = kTransportNone;
 
+void OpenResetForTest(bool portAccessArranged) {
+    g_portAccessReady = portAccessArranged;
+    g_transport = kTransportNone;
+}
+
 namespace {
 
 // On NT-family Windows the kernel device grants the process direct port

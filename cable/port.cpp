@@ -12,6 +12,16 @@ std::int32_t g_lptControl[kLptCount] = {kLptDefaultData[0] + kLptControlOffset,
                                         kLptDefaultData[1] + kLptControlOffset,
                                         kLptDefaultData[2] + kLptControlOffset};
 std::int32_t g_lptIndex = kLptNone;
-std::int32_t g_ioDelay = 0;
+std::int32_t g_ioDelay = kNoIoDelay;
+
+void PortResetForTest() {
+    for (int i = 0; i < kLptCount; ++i) {
+        g_lptData[i] = kLptDefaultData[i];
+        g_lptStatus[i] = kLptDefaultData[i] + kLptStatusOffset;
+        g_lptControl[i] = kLptDefaultData[i] + kLptControlOffset;
+    }
+    g_lptIndex = kLptNone;
+    g_ioDelay = kNoIoDelay;
+}
 
 }  // namespace cable

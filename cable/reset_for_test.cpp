@@ -4,22 +4,14 @@
 
 namespace cable {
 
+// Each file that owns globals resets them beside their definitions, from
+// the same constants their definitions use.
 void CableResetForTest(bool portAccessArranged) {
-    for (int i = 0; i < kLptCount; ++i) {
-        g_lptData[i] = kLptDefaultData[i];
-        g_lptStatus[i] = kLptDefaultData[i] + kLptStatusOffset;
-        g_lptControl[i] = kLptDefaultData[i] + kLptControlOffset;
-    }
-    g_lptIndex = kLptNone;
-    g_ioDelay = 0;
-    g_portAccessReady = portAccessArranged;
-    g_transport = kTransportNone;
-    g_cableLines = kCableLinesUnknown;
-    g_tapActive = false;
-    g_lastStrobe = kAdapterUnknown;
-    g_lastIrLength = kAdapterUnknown;
-    g_lastDrLength = kAdapterUnknown;
-    g_lastEndState = kAdapterUnknown;
+    PortResetForTest();
+    OpenResetForTest(portAccessArranged);
+    SenseResetForTest();
+    TapResetForTest();
+    AdapterForgetCaches();
 }
 
 }  // namespace cable

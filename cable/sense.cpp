@@ -6,6 +6,8 @@ namespace cable {
 
 std::int32_t g_cableLines = kCableLinesUnknown;
 
+void SenseResetForTest() { g_cableLines = kCableLinesUnknown; }
+
 namespace {
 constexpr std::int32_t kSenseAckLow = 0x1;
 constexpr std::int32_t kSensePaperEndLow = 0x2;

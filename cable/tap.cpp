@@ -11,6 +11,8 @@ namespace cable {
 
 bool g_tapActive = false;
 
+void TapResetForTest() { g_tapActive = false; }
+
 namespace {
 
 // The adapter's length registers hold 7 bits; a longer scan takes the slow

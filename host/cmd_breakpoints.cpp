@@ -8,34 +8,23 @@
 
 namespace host {
 
-namespace {
-
-constexpr std::size_t kBreakAddress = 16;  // commands 49 and 50
-constexpr std::size_t kClearKind = 16;     // command 51: 1 hardware, else software
-constexpr std::size_t kClearAddress = 20;
-constexpr std::size_t kClearWord = 24;
-
-constexpr std::int32_t kClearHardware = 1;
-
-}  // namespace
-
 std::int32_t HandleHwBreak(const CommandRecord& in, ResultRecord&) {
-    return engine::BreakSet(in.Word(kBreakAddress), engine::kBreakHardware, 0, nullptr);
+    return engine::BreakSet(in.Word(JTAG_BREAK_ADDRESS), engine::kBreakHardware, 0, nullptr);
 }
 
 std::int32_t HandleSwBreak(const CommandRecord& in, ResultRecord& out) {
     std::uint8_t replaced[4];
     const std::int32_t r =
-        engine::BreakSet(in.Word(kBreakAddress), engine::kBreakSoftware, engine::kBreakPattern, replaced);
+        engine::BreakSet(in.Word(JTAG_BREAK_ADDRESS), engine::kBreakSoftware, engine::kBreakPattern, replaced);
     // The host keeps the replaced word and gives it back to clear.
     if (r == 0) out.SetData(replaced, sizeof replaced);
     return r;
 }
 
 std::int32_t HandleClearBreak(const CommandRecord& in, ResultRecord&) {
-    if (in.Int(kClearKind) == kClearHardware)
+    if (in.Int(JTAG_CLEAR_KIND) == JTAG_CLEAR_HARDWARE)
         return engine::BreakClear(0, 0, engine::kBreakHardware);
-    return engine::BreakClear(in.Word(kClearAddress), in.Word(kClearWord), engine::kBreakSoftware);
+    return engine::BreakClear(in.Word(JTAG_CLEAR_ADDRESS), in.Word(JTAG_CLEAR_WORD), engine::kBreakSoftware);
 }
 
 }  // namespace host

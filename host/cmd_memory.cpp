@@ -11,48 +11,29 @@ namespace host {
 
 namespace {
 
-// Command record offsets of the transfer commands.
-constexpr std::size_t kDownloadVerify = 16;
-constexpr std::size_t kDownloadLoad = 20;
-constexpr std::size_t kDownloadEntry = 24;
-constexpr std::size_t kDownloadImage = 28;
-constexpr std::size_t kDownloadLength = 32;
-
-constexpr std::size_t kWriteVerify = 16;
-constexpr std::size_t kWriteAddress = 20;
-constexpr std::size_t kWriteSource = 24;
-constexpr std::size_t kWriteLength = 28;
-constexpr std::size_t kWriteWidth = 32;
-
-constexpr std::size_t kReadDest = 16;
-constexpr std::size_t kReadAddress = 20;
-constexpr std::size_t kReadLength = 24;
-
-constexpr std::size_t kRegionEntry = 16;
-
 constexpr std::int32_t kStatusOk = 0;
 constexpr std::int32_t kStatusFailed = 1;
 
 }  // namespace
 
 std::int32_t HandleDownload(const CommandRecord& in, ResultRecord&) {
-    return JtagDownload(in.Word(kDownloadLoad), in.Word(kDownloadEntry),
-                        static_cast<const std::uint8_t*>(in.Pointer(kDownloadImage)),
-                        in.Int(kDownloadLength), in.Int(kDownloadVerify));
+    return JtagDownload(in.Word(JTAG_DOWNLOAD_LOAD), in.Word(JTAG_DOWNLOAD_ENTRY),
+                        static_cast<const std::uint8_t*>(in.Pointer(JTAG_DOWNLOAD_IMAGE)),
+                        in.Int(JTAG_DOWNLOAD_LENGTH), in.Int(JTAG_DOWNLOAD_VERIFY));
 }
 
 std::int32_t HandleWriteMem(const CommandRecord& in, ResultRecord&) {
-    return JtagWriteMem(in.Word(kWriteAddress), static_cast<const std::uint8_t*>(in.Pointer(kWriteSource)),
-                        in.Int(kWriteLength), in.Int(kWriteWidth), in.Int(kWriteVerify));
+    return JtagWriteMem(in.Word(JTAG_WRITE_ADDRESS), static_cast<const std::uint8_t*>(in.Pointer(JTAG_WRITE_SOURCE)),
+                        in.Int(JTAG_WRITE_LENGTH), in.Int(JTAG_WRITE_WIDTH), in.Int(JTAG_WRITE_VERIFY));
 }
 
 std::int32_t HandleReadMem(const CommandRecord& in, ResultRecord&) {
-    return JtagReadMem(in.Word(kReadAddress), static_cast<std::uint8_t*>(in.Pointer(kReadDest)),
-                       in.Int(kReadLength));
+    return JtagReadMem(in.Word(JTAG_READ_ADDRESS), static_cast<std::uint8_t*>(in.Pointer(JTAG_READ_DESTINATION)),
+                       in.Int(JTAG_READ_LENGTH));
 }
 
 std::int32_t HandleAddRegion(const CommandRecord& in, ResultRecord& out) {
-    switch (MemMapAddEntry(in.Bytes(kRegionEntry))) {
+    switch (MemMapAddEntry(in.Bytes(JTAG_ADD_REGION_ENTRY))) {
         case engine::MemMapAddResult::Added:
             out.SetStatus(kStatusOk);
             break;

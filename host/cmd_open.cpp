@@ -10,9 +10,6 @@ namespace host {
 
 namespace {
 
-constexpr std::size_t kConfigOffset = JTAG_IN_PARAM;  // adapter configuration value
-constexpr std::int32_t kUnknownPortName = -1;
-constexpr std::int32_t kKindRefused = -2;
 
 // The port names a host may give, in the order of the port table.
 constexpr const char* kPortNames[cable::kLptCount] = {"lpt1", "lpt2", "lpt3"};
@@ -20,16 +17,16 @@ constexpr const char* kPortNames[cable::kLptCount] = {"lpt1", "lpt2", "lpt3"};
 }  // namespace
 
 std::int32_t HandleOpen(const CommandRecord& in, ResultRecord&) {
-    const std::int32_t config = in.Int(kConfigOffset);
+    const std::int32_t config = in.Int(JTAG_OPEN_CONFIG);
     if (in.Kind() != cable::kInterfaceLpt) {
         // The cable layer refuses every other kind; nothing changes.
         return cable::OpenInterface(in.Kind(), 0, config) == cable::kCableOk ? cable::kCableOk
-                                                                             : kKindRefused;
+                                                                             : kOpenKindRefused;
     }
     int index = -1;
     for (int i = 0; i < cable::kLptCount; ++i)
-        if (in.TextEqualsNoCase(kPortNameOffset, kPortNameSlot, kPortNames[i])) index = i;
-    if (index < 0) return kUnknownPortName;
+        if (in.TextEqualsNoCase(JTAG_OPEN_PORT_NAME, JTAG_OPEN_PORT_NAME_SLOT, kPortNames[i])) index = i;
+    if (index < 0) return kOpenUnknownPortName;
 
     const int result = cable::OpenInterface(cable::kInterfaceLpt, index, config);
     if (result == cable::kCableOk) {

@@ -8,9 +8,6 @@ namespace host {
 
 namespace {
 
-constexpr std::size_t kValueOffset = 80;     // command 65
-constexpr std::size_t kSelectorOffset = 16;  // command 66
-constexpr std::int32_t kSelectBank = 1;
 constexpr std::int32_t kStatusOk = 0;
 constexpr std::int32_t kStatusFail = 1;
 
@@ -48,18 +45,18 @@ void Answer(const host::RegReadResult& r, ResultRecord& out)
 
 std::int32_t HandleSetReg(const CommandRecord& in, ResultRecord&)
 {
-    const SlotText name = ReadSlot(in, kRegNameOffset, kRegNameSlot);
-    return host::SetRegByName(name.text, in.Word(kValueOffset), sizeof name.text);
+    const SlotText name = ReadSlot(in, JTAG_SET_REG_NAME, JTAG_REGNAME_SLOT);
+    return host::SetRegByName(name.text, in.Word(JTAG_SET_REG_VALUE), sizeof name.text);
 }
 
 std::int32_t HandleReadRegs(const CommandRecord& in, ResultRecord& out)
 {
-    if (in.Int(kSelectorOffset) == kSelectBank) {
-        const SlotText keyword = ReadSlot(in, kBankKeywordOffset, kBankKeywordSlot);
+    if (in.Int(JTAG_READ_REGS_SELECTOR) == JTAG_READ_REGS_BANK) {
+        const SlotText keyword = ReadSlot(in, JTAG_READ_REGS_KEYWORD, JTAG_READ_REGS_KEYWORD_SLOT);
         Answer(host::ReadRegBank(keyword.text, sizeof keyword.text), out);
         return 0;
     }
-    const std::int32_t count = in.Int(kNameCountOffset);
+    const std::int32_t count = in.Int(JTAG_READ_REGS_COUNT);
     if (count > host::kMaxRegNames) {
         Answer(host::ReadRegList(nullptr, count), out);
         return 0;
@@ -67,7 +64,7 @@ std::int32_t HandleReadRegs(const CommandRecord& in, ResultRecord& out)
     // Each name is copied out of its slot first.
     char names[host::kMaxRegNames][host::kRegNameField] = {};
     for (std::int32_t k = 0; k < count; ++k)
-        in.Text(kNameListOffset + static_cast<std::size_t>(k) * kNameListSlot, kNameListSlot, names[k],
+        in.Text(JTAG_READ_REGS_NAMES + static_cast<std::size_t>(k) * JTAG_REGNAME_SLOT, JTAG_REGNAME_SLOT, names[k],
                 sizeof names[k]);
     Answer(host::ReadRegList(&names[0][0], count), out);
     return 0;

@@ -7,17 +7,12 @@
 
 namespace host {
 
-namespace {
-
-constexpr std::size_t kByteOrderOffset = JTAG_IN_PARAM;  // command 33
-constexpr std::int32_t kBigEndian = 1;
-
-}  // namespace
+static_assert(engine::kIceDumpWords == JTAG_ICE_DUMP_WORDS, "the dump fills the documented words");
 
 std::int32_t HandleAttach(const CommandRecord& in, ResultRecord&)
 {
     // The byte order is kept whether or not the attach then succeeds.
-    engine::g_bigEndian = in.Int(kByteOrderOffset) == kBigEndian ? 1 : 0;
+    engine::g_bigEndian = in.Int(JTAG_ATTACH_BYTE_ORDER) == JTAG_BIG_ENDIAN ? 1 : 0;
     const std::int32_t result = engine::TargetAttach();
     if (result == engine::kOk)
         engine::MemMapClear();

@@ -5,7 +5,7 @@
 // turns that result into status and message by the row's outcome list. A
 // handler writes data into the result record only for a successful result
 // (the dispatcher sets the status). Rows whose command reports in its own
-// way (66, 85, 86) have an empty outcome list: their handler writes status,
+// way (66, 85, 86) have no outcome list: their handler writes status,
 // text and data itself, and its return value is not used.
 //
 // The dispatcher has already reset the result record and set the echo, and
@@ -20,8 +20,11 @@ namespace host {
 
 using CommandHandler = std::int32_t (*)(const CommandRecord& in, ResultRecord& out);
 
-// One declaration per row. Each is defined in the file of the Part that owns
-// the operation and named in its row once it exists.
+// Results of the open handler besides the cable's own.
+inline constexpr std::int32_t kOpenUnknownPortName = -1;  // none of lpt1..lpt3
+inline constexpr std::int32_t kOpenKindRefused = -2;      // the simulator kind
+
+// One declaration per row, each defined in the host/cmd_*.cpp file named.
 std::int32_t HandleName(const CommandRecord& in, ResultRecord& out);         // 17  cmd_info.cpp
 std::int32_t HandleVersion(const CommandRecord& in, ResultRecord& out);      // 18  cmd_info.cpp
 std::int32_t HandleOpen(const CommandRecord& in, ResultRecord& out);         // 19  cmd_open.cpp

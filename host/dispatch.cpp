@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
+#include "engine/result_codes.h"
+#include "engine/transfer.h"
 #include "host/commands.h"
 #include "host/messages.h"
 #include "host/records.h"
@@ -20,10 +23,6 @@ using M = Message;
 constexpr std::int32_t kKindLpt = JTAG_KIND_LPT;
 constexpr std::int32_t kKindSim = JTAG_KIND_SIM;  // "DERERE"
 
-// Codes the table can hold.
-constexpr std::int32_t kFirstCode = 17;
-constexpr std::int32_t kLastCode = 86;
-
 constexpr std::int32_t kOk = 0;    // status: success
 constexpr std::int32_t kFail = 1;  // status: failure
 constexpr std::int32_t kFail2 = 2; // status: failure of the second class
@@ -31,87 +30,102 @@ constexpr std::int32_t kFail2 = 2; // status: failure of the second class
 // One listed result of a row: the operation's result code and what the host
 // is told. Results a row does not list leave the reset record.
 struct Outcome {
-    constexpr Outcome() = default;
-    constexpr Outcome(std::int32_t r, std::int32_t s, Message m = Message::None)
-        : result(r), status(s), message(m), listed(true) {}
     std::int32_t result = 0;
     std::int32_t status = 0;
     Message message = Message::None;
-    bool listed = false;
 };
 
 constexpr std::size_t kMaxOutcomes = 5;
 
-struct CommandRow {
-    std::int32_t code;
-    std::int32_t echo;        // written to the result's echo field; 0 leaves it
-    CommandHandler handler;   // null: the operation has not landed yet
-    Outcome outcomes[kMaxOutcomes];  // none listed: the handler reports itself
+// The outcomes of one or more rows; unused entries are not listed.
+struct Outcomes {
+    constexpr Outcomes(std::initializer_list<Outcome> list) {
+        for (const Outcome& o : list) items[count++] = o;
+    }
+    Outcome items[kMaxOutcomes] = {};
+    std::size_t count = 0;
 };
 
-// The command table, one row per command code.
-//
-// To land a command: define its handler (declared in host/commands.h) in the
-// owning host/cmd_*.cpp file and put its name in place of nullptr in the row.
-// A row with no handler answers the reset record (status 1, empty text) with
-// its echo. A code missing from the table answers "invalid parameters are
-// used".
+struct CommandRow {
+    std::int32_t code;
+    std::int32_t echo;         // written to the result's echo field; 0 leaves it
+    CommandHandler handler;
+    const Outcomes* outcomes;  // null: the handler reports itself
+};
+
+// Outcome lists, named by the rows that share them.
+constexpr Outcomes kPlainOk = {{engine::kOk, kOk}};
+constexpr Outcomes kOpen = {{engine::kOk, kOk},
+                            {engine::kErrNoPortAccess, kFail, M::LptDriverInitFailed},
+                            {engine::kErrNoInterface, kFail, M::EmulatorNotFound},
+                            {kOpenUnknownPortName, kFail, M::InvalidParameters},
+                            {kOpenKindRefused, kFail}};
+constexpr Outcomes kConnect = {{engine::kOk, kOk},
+                               {engine::kErrNoTarget, kFail, M::TargetNotFound},
+                               {engine::kErrNoInterface, kFail, M::EmulatorNotFound}};
+constexpr Outcomes kSysDown = {{engine::kOk, kOk},
+                               {engine::kSysDownAlready, kFail2, M::AlreadySysDown},
+                               {engine::kSysDownNoStop, kFail2, M::SysDownFailed}};
+constexpr Outcomes kRun = {{engine::kOk, kOk}, {engine::kErrState, kFail, M::StatusError}};
+constexpr Outcomes kStop = {{engine::kOk, kOk},
+                            {engine::kErrState, kFail, M::StatusError},
+                            {engine::kStopNotAcknowledged, kFail, M::StopFailed}};
+constexpr Outcomes kHaltedWithParam = {{engine::kOk, kOk},
+                                       {engine::kErrState, kFail, M::StatusError},
+                                       {engine::kErrParam, kFail, M::InvalidParameters}};
+constexpr Outcomes kSwBreak = {{engine::kOk, kOk},
+                               {engine::kErrSwBreakWriteOnly, kFail2, M::WriteOnlyArea},
+                               {engine::kErrState, kFail, M::StatusError},
+                               {engine::kErrParam, kFail, M::InvalidParameters}};
+constexpr Outcomes kWriteMem = {{engine::kOk, kOk},
+                                {engine::kErrBatch, kFail, M::WriteBusError},
+                                {engine::kErrState, kFail, M::StatusError},
+                                {engine::kVerifyFailed, kFail, M::VerifyFailed},
+                                {engine::kErrParam, kFail, M::InvalidParameters}};
+constexpr Outcomes kReadMem = {{engine::kOk, kOk},
+                               {engine::kErrBatch, kFail, M::ReadBusError},
+                               {engine::kErrState, kFail, M::StatusError},
+                               {engine::kErrNoScratch, kFail, M::AllocFailed},
+                               {engine::kErrParam, kFail, M::InvalidParameters}};
+
+// The command table, one row per command code. A code missing from the
+// table answers "invalid parameters are used".
 constexpr CommandRow kCommands[] = {
-    // code echo handler        outcomes {result, status, message}
-    {17, 17, HandleName,        {{0, kOk}}},
-    {18, 0,  HandleVersion,     {{0, kOk}}},
-    {19, 19, HandleOpen,        {{0, kOk}, {-21, kFail, M::LptDriverInitFailed},
-                                 {-13, kFail, M::EmulatorNotFound},
-                                 {-1, kFail, M::InvalidParameters}, {-2, kFail}}},
-    {33, 0,  HandleAttach,      {{0, kOk}, {-15, kFail, M::TargetNotFound},
-                                 {-13, kFail, M::EmulatorNotFound}}},
-    {34, 0,  HandleSysDown,     {{0, kOk}, {1, kFail2, M::AlreadySysDown},
-                                 {2, kFail2, M::SysDownFailed}}},
-    {35, 35, HandleDownload,    {{0, kOk}}},
-    {36, 0,  HandleRun,         {{0, kOk}, {-16, kFail, M::StatusError}}},
-    {37, 0,  HandleStop,        {{0, kOk}, {-16, kFail, M::StatusError},
-                                 {2, kFail, M::StopFailed}}},
-    {38, 38, HandleReset,       {{0, kOk}, {-15, kFail, M::TargetNotFound},
-                                 {-13, kFail, M::EmulatorNotFound}}},
-    {49, 49, HandleHwBreak,     {{0, kOk}, {-16, kFail, M::StatusError},
-                                 {-1, kFail, M::InvalidParameters}}},
-    {50, 0,  HandleSwBreak,     {{0, kOk}, {-22, kFail2, M::WriteOnlyArea},
-                                 {-16, kFail, M::StatusError},
-                                 {-1, kFail, M::InvalidParameters}}},
-    {51, 0,  HandleClearBreak,  {{0, kOk}, {-16, kFail, M::StatusError}}},
-    {65, 65, HandleSetReg,      {{0, kOk}, {-16, kFail, M::StatusError},
-                                 {-1, kFail, M::InvalidParameters}}},
-    {66, 66, HandleReadRegs,    {}},
-    {67, 67, HandleReadIce,     {{0, kOk}}},
-    {81, 81, HandleWriteMem,    {{0, kOk}, {-17, kFail, M::WriteBusError},
-                                 {-16, kFail, M::StatusError}, {2, kFail, M::VerifyFailed},
-                                 {-1, kFail, M::InvalidParameters}}},
-    {82, 82, HandleReadMem,     {{0, kOk}, {-17, kFail, M::ReadBusError},
-                                 {-16, kFail, M::StatusError}, {-9, kFail, M::AllocFailed},
-                                 {-1, kFail, M::InvalidParameters}}},
-    {83, 81, HandleWriteMem,    {{0, kOk}, {-17, kFail, M::WriteBusError},
-                                 {-16, kFail, M::StatusError}, {2, kFail, M::VerifyFailed},
-                                 {-1, kFail, M::InvalidParameters}}},
-    {84, 82, HandleReadMem,     {{0, kOk}, {-17, kFail, M::ReadBusError},
-                                 {-16, kFail, M::StatusError}, {-9, kFail, M::AllocFailed},
-                                 {-1, kFail, M::InvalidParameters}}},
-    {85, 0,  HandleAddRegion,   {}},
-    {86, 0,  HandleListRegions, {}},
+    // code                 echo                  handler            outcomes
+    {JTAG_CMD_NAME,         JTAG_CMD_NAME,        HandleName,        &kPlainOk},
+    {JTAG_CMD_VERSION,      0,                    HandleVersion,     &kPlainOk},
+    {JTAG_CMD_OPEN,         JTAG_CMD_OPEN,        HandleOpen,        &kOpen},
+    {JTAG_CMD_ATTACH,       0,                    HandleAttach,      &kConnect},
+    {JTAG_CMD_SYSDOWN,      0,                    HandleSysDown,     &kSysDown},
+    {JTAG_CMD_DOWNLOAD,     JTAG_CMD_DOWNLOAD,    HandleDownload,    &kPlainOk},
+    {JTAG_CMD_RUN,          0,                    HandleRun,         &kRun},
+    {JTAG_CMD_STOP,         0,                    HandleStop,        &kStop},
+    {JTAG_CMD_RESET,        JTAG_CMD_RESET,       HandleReset,       &kConnect},
+    {JTAG_CMD_HW_BREAK,     JTAG_CMD_HW_BREAK,    HandleHwBreak,     &kHaltedWithParam},
+    {JTAG_CMD_SW_BREAK,     0,                    HandleSwBreak,     &kSwBreak},
+    {JTAG_CMD_CLEAR_BREAK,  0,                    HandleClearBreak,  &kRun},
+    {JTAG_CMD_SET_REG,      JTAG_CMD_SET_REG,     HandleSetReg,      &kHaltedWithParam},
+    {JTAG_CMD_READ_REGS,    JTAG_CMD_READ_REGS,   HandleReadRegs,    nullptr},
+    {JTAG_CMD_READ_ICE,     JTAG_CMD_READ_ICE,    HandleReadIce,     &kPlainOk},
+    {JTAG_CMD_WRITE_MEM,    JTAG_CMD_WRITE_MEM,   HandleWriteMem,    &kWriteMem},
+    {JTAG_CMD_READ_MEM,     JTAG_CMD_READ_MEM,    HandleReadMem,     &kReadMem},
+    {JTAG_CMD_WRITE_MEM2,   JTAG_CMD_WRITE_MEM,   HandleWriteMem,    &kWriteMem},
+    {JTAG_CMD_READ_MEM2,    JTAG_CMD_READ_MEM,    HandleReadMem,     &kReadMem},
+    {JTAG_CMD_ADD_REGION,   0,                    HandleAddRegion,   nullptr},
+    {JTAG_CMD_LIST_REGIONS, 0,                    HandleListRegions, nullptr},
 };
 
 const CommandRow* FindRow(std::int32_t code) {
-    if (code < kFirstCode || code > kLastCode) return nullptr;
     for (const CommandRow& row : kCommands) {
         if (row.code == code) return &row;
     }
     return nullptr;
 }
 
-bool ReportsItself(const CommandRow& row) { return !row.outcomes[0].listed; }
-
-void Translate(const CommandRow& row, std::int32_t result, ResultRecord& out) {
-    for (const Outcome& o : row.outcomes) {
-        if (o.listed && o.result == result) {
+void Translate(const Outcomes& outcomes, std::int32_t result, ResultRecord& out) {
+    for (std::size_t i = 0; i < outcomes.count; ++i) {
+        const Outcome& o = outcomes.items[i];
+        if (o.result == result) {
             Report(out, o.status, o.message);
             return;
         }
@@ -124,9 +138,8 @@ void Translate(const CommandRow& row, std::int32_t result, ResultRecord& out) {
 
 void RunRow(const CommandRow& row, const CommandRecord& in, ResultRecord& out) {
     out.SetEcho(row.echo);
-    if (row.handler == nullptr) return;
     const std::int32_t result = row.handler(in, out);
-    if (!ReportsItself(row)) Translate(row, result, out);
+    if (row.outcomes != nullptr) Translate(*row.outcomes, result, out);
 }
 
 }  // namespace

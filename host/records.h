@@ -16,18 +16,6 @@
 
 namespace host {
 
-// Text slots of the command record: the bytes a text field may occupy,
-// terminator included.
-inline constexpr std::size_t kPortNameOffset = 20;       // command 19
-inline constexpr std::size_t kPortNameSlot = 64;         // offsets 20..83
-inline constexpr std::size_t kRegNameOffset = 16;        // command 65
-inline constexpr std::size_t kRegNameSlot = JTAG_REGNAME_SLOT;  // offsets 16..79
-inline constexpr std::size_t kBankKeywordOffset = 20;    // command 66, selector 1
-inline constexpr std::size_t kBankKeywordSlot = 64;      // offsets 20..83, before the count
-inline constexpr std::size_t kNameCountOffset = 84;      // command 66, list form
-inline constexpr std::size_t kNameListOffset = 88;       // name k at 88 + 64 k
-inline constexpr std::size_t kNameListSlot = JTAG_REGNAME_SLOT;
-
 class CommandRecord {
 public:
     explicit CommandRecord(const void* bytes) : bytes_(static_cast<const std::uint8_t*>(bytes)) {}

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "arm7jtag/arm7jtag.h"
+
 namespace host {
 
 struct RegRow {
@@ -20,8 +22,8 @@ extern const RegRow g_regTable[kRegTableRows + 1];
 
 // Longest name text read from a command (a 64-byte field, terminator
 // included; an unterminated field ends at its last byte).
-constexpr std::size_t kRegNameField = 64;
-constexpr int kMaxRegNames = 18;
+constexpr std::size_t kRegNameField = JTAG_REGNAME_SLOT;
+constexpr int kMaxRegNames = JTAG_MAX_REG_NAMES;
 constexpr int kMaxRegWords = 18;
 
 // The row a name text names: leading and trailing white space ignored,

@@ -23,6 +23,7 @@
 #include "engine/transfer.h"
 #include "host/transfer_status.h"
 #include "platform/sim/sim_binding.h"
+#include "tests/common/library_reset.h"
 
 namespace {
 
@@ -103,9 +104,7 @@ constexpr Phase kPhases[] = {
 sim::Target& Board() { return platform::simbind::SimTarget(); }
 
 bool StartSession() {
-    engine::EngineResetForTest();
-    engine::MemoryResetForTest();
-    cable::CableResetForTest(true);  // port access as after a first open
+    testsupport::ResetEngineAndCableForTest();
     host::TransferStatusReset();
     platform::simbind::BindingConfig binding;
     binding.target.ram_size = 4u << 20;

@@ -15,6 +15,7 @@
 #include "engine/memory.h"
 #include "host/host.h"
 #include "platform/sim/sim_binding.h"
+#include "tests/common/library_reset.h"
 
 namespace benchsession {
 
@@ -50,13 +51,10 @@ private:
 
 // Fresh library and board; false when open or attach fails.
 inline bool OpenAndAttach() {
-    engine::EngineResetForTest();
-    engine::MemoryResetForTest();
-    cable::CableResetForTest(true);
-    host::HostResetForTest();
+    testsupport::ResetLibraryForTest();
     platform::simbind::RecreateSimTarget(platform::simbind::BindingConfig{});
-    if (Record(JTAG_CMD_OPEN).Put(16, 0).Text(20, "lpt1").Send() != 0) return false;
-    if (Record(JTAG_CMD_ATTACH).Put(16, 0).Send() != 0) return false;
+    if (Record(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).Text(JTAG_OPEN_PORT_NAME, "lpt1").Send() != 0) return false;
+    if (Record(JTAG_CMD_ATTACH).Put(JTAG_ATTACH_BYTE_ORDER, 0).Send() != 0) return false;
     return getDbgStatus(1) == 3;
 }
 
@@ -72,16 +70,16 @@ inline int WaitForJob() {
 }
 
 inline std::int32_t StartRead(std::uint32_t address, void* dest, std::int32_t n) {
-    return Record(JTAG_CMD_READ_MEM).Pointer(16, dest).Put(20, address).Put(24, static_cast<std::uint32_t>(n)).Send();
+    return Record(JTAG_CMD_READ_MEM).Pointer(JTAG_READ_DESTINATION, dest).Put(JTAG_READ_ADDRESS, address).Put(JTAG_READ_LENGTH, static_cast<std::uint32_t>(n)).Send();
 }
 inline std::int32_t StartWrite(std::uint32_t address, const void* src, std::int32_t n) {
-    return Record(JTAG_CMD_WRITE_MEM).Put(16, 0).Put(20, address).Pointer(24, src)
-        .Put(28, static_cast<std::uint32_t>(n)).Put(32, 4).Send();
+    return Record(JTAG_CMD_WRITE_MEM).Put(JTAG_WRITE_VERIFY, 0).Put(JTAG_WRITE_ADDRESS, address).Pointer(JTAG_WRITE_SOURCE, src)
+        .Put(JTAG_WRITE_LENGTH, static_cast<std::uint32_t>(n)).Put(JTAG_WRITE_WIDTH, JTAG_WIDTH_CONTIGUOUS).Send();
 }
 inline std::int32_t StartDownload(std::uint32_t address, const void* image, std::int32_t n,
                                   std::uint32_t verify = 0) {
-    return Record(JTAG_CMD_DOWNLOAD).Put(16, verify).Put(20, address).Put(24, address).Pointer(28, image)
-        .Put(32, static_cast<std::uint32_t>(n)).Send();
+    return Record(JTAG_CMD_DOWNLOAD).Put(JTAG_DOWNLOAD_VERIFY, verify).Put(JTAG_DOWNLOAD_LOAD, address).Put(JTAG_DOWNLOAD_ENTRY, address)
+        .Pointer(JTAG_DOWNLOAD_IMAGE, image).Put(JTAG_DOWNLOAD_LENGTH, static_cast<std::uint32_t>(n)).Send();
 }
 
 }  // namespace benchsession

@@ -30,7 +30,6 @@ extern "C" {
 #define JTAG_IN_KIND        0    /* interface kind */
 #define JTAG_IN_CODE        8    /* command code */
 #define JTAG_IN_PARAM       16   /* first parameter word */
-#define JTAG_IN_MAX_SIZE    1240 /* largest record the library reads (command 66, 18 names) */
 
 /* interface kinds */
 #define JTAG_KIND_LPT       1
@@ -46,37 +45,123 @@ extern "C" {
 #define JTAG_OUT_AREA_SIZE  1024
 #define JTAG_OUT_SIZE       (JTAG_OUT_AREA + JTAG_OUT_AREA_SIZE)
 
-/* ---- command codes and their parameters (offsets in the command record) -- */
+/* ---- command codes (their parameter fields follow below) ---------------- */
 #define JTAG_CMD_NAME        17  /* processor name */
 #define JTAG_CMD_VERSION     18  /* library version */
-#define JTAG_CMD_OPEN        19  /* 16: adapter config value, 20: port name "lpt1".."lpt3" */
-#define JTAG_CMD_ATTACH      33  /* 16: 1 big-endian target */
+#define JTAG_CMD_OPEN        19  /* JTAG_OPEN_* */
+#define JTAG_CMD_ATTACH      33  /* JTAG_ATTACH_* */
 #define JTAG_CMD_SYSDOWN     34
-#define JTAG_CMD_DOWNLOAD    35  /* 16: verify, 20: load addr, 24: entry, 28: image ptr, 32: length */
+#define JTAG_CMD_DOWNLOAD    35  /* JTAG_DOWNLOAD_* */
 #define JTAG_CMD_RUN         36
-#define JTAG_CMD_STOP        37
+#define JTAG_CMD_STOP        37  /* result LENGTH: the PC where the core stopped */
 #define JTAG_CMD_RESET       38
-#define JTAG_CMD_HW_BREAK    49  /* 16: address */
-#define JTAG_CMD_SW_BREAK    50  /* 16: address; result: the replaced word (4 bytes) */
-#define JTAG_CMD_CLEAR_BREAK 51  /* 16: 1 hardware, else software; 20: address; 24: replaced word */
-#define JTAG_CMD_SET_REG     65  /* 16..79: name; 80: value */
-#define JTAG_CMD_READ_REGS   66  /* 16: 1 bank; 20: bank keyword; 84: name count; 88+64*i: names */
-#define JTAG_CMD_READ_ICE    67  /* result: 16 EmbeddedICE register words */
-#define JTAG_CMD_WRITE_MEM   81  /* 16: verify, 20: target addr, 24: source ptr, 28: length, 32: width */
-#define JTAG_CMD_READ_MEM    82  /* 16: destination ptr, 20: target addr, 24: length */
+#define JTAG_CMD_HW_BREAK    49  /* JTAG_BREAK_* */
+#define JTAG_CMD_SW_BREAK    50  /* JTAG_BREAK_*; result: the replaced word (4 bytes) */
+#define JTAG_CMD_CLEAR_BREAK 51  /* JTAG_CLEAR_* */
+#define JTAG_CMD_SET_REG     65  /* JTAG_SET_REG_* */
+#define JTAG_CMD_READ_REGS   66  /* JTAG_READ_REGS_* */
+#define JTAG_CMD_READ_ICE    67  /* result: JTAG_ICE_DUMP_WORDS EmbeddedICE register words */
+#define JTAG_CMD_WRITE_MEM   81  /* JTAG_WRITE_* */
+#define JTAG_CMD_READ_MEM    82  /* JTAG_READ_* */
 #define JTAG_CMD_WRITE_MEM2  83  /* as 81 */
 #define JTAG_CMD_READ_MEM2   84  /* as 82 */
-#define JTAG_CMD_ADD_REGION  85  /* 16..39: 24-byte region entry */
+#define JTAG_CMD_ADD_REGION  85  /* JTAG_ADD_REGION_* */
 #define JTAG_CMD_LIST_REGIONS 86
 
-#define JTAG_REGNAME_SLOT    64  /* bytes per register name slot */
-#define JTAG_MAX_REG_NAMES   18
+/* ---- parameter fields of the command record, by command ----------------- */
+/* Offsets from the start of the record; a *_SLOT is the bytes a text field
+   may occupy, terminator included (the library reads no further). */
+
+/* 19 open */
+#define JTAG_OPEN_CONFIG         16  /* adapter configuration value (low 7 bits used) */
+#define JTAG_OPEN_PORT_NAME      20  /* "lpt1", "lpt2" or "lpt3", any case */
+#define JTAG_OPEN_PORT_NAME_SLOT 64  /* offsets 20..83 */
+
+/* 33 attach */
+#define JTAG_ATTACH_BYTE_ORDER   16  /* JTAG_BIG_ENDIAN: big-endian; any other value little */
+#define JTAG_BIG_ENDIAN          1
+
+/* 35 download */
+#define JTAG_DOWNLOAD_VERIFY     16  /* JTAG_VERIFY: read back and compare */
+#define JTAG_DOWNLOAD_LOAD       20  /* target load address */
+#define JTAG_DOWNLOAD_ENTRY      24  /* the PC after the download */
+#define JTAG_DOWNLOAD_IMAGE      28  /* host pointer to the image */
+#define JTAG_DOWNLOAD_LENGTH     32  /* bytes */
+#define JTAG_VERIFY              1
+
+/* 49 and 50 set a breakpoint */
+#define JTAG_BREAK_ADDRESS       16
+
+/* 51 clear a breakpoint */
+#define JTAG_CLEAR_KIND          16  /* JTAG_CLEAR_HARDWARE, any other value software */
+#define JTAG_CLEAR_ADDRESS       20  /* software kind */
+#define JTAG_CLEAR_WORD          24  /* software kind: the replaced word to put back */
+#define JTAG_CLEAR_HARDWARE      1
+
+/* 65 set a register */
+#define JTAG_REGNAME_SLOT        64  /* bytes per register name slot */
+#define JTAG_SET_REG_NAME        16  /* offsets 16..79 */
+#define JTAG_SET_REG_VALUE       80
+
+/* 66 read registers */
+#define JTAG_MAX_REG_NAMES       18
+#define JTAG_READ_REGS_SELECTOR  16  /* JTAG_READ_REGS_BANK: a bank; any other value a list */
+#define JTAG_READ_REGS_BANK      1
+#define JTAG_READ_REGS_KEYWORD   20  /* bank keyword (selector JTAG_READ_REGS_BANK) */
+#define JTAG_READ_REGS_KEYWORD_SLOT 64  /* offsets 20..83, up to the count */
+#define JTAG_READ_REGS_COUNT     84  /* names in the list, signed */
+#define JTAG_READ_REGS_NAMES     88  /* name i at 88 + JTAG_REGNAME_SLOT * i */
+
+/* 81 and 83 write memory */
+#define JTAG_WRITE_VERIFY        16  /* JTAG_VERIFY: read back and compare */
+#define JTAG_WRITE_ADDRESS       20
+#define JTAG_WRITE_SOURCE        24  /* host pointer to the bytes */
+#define JTAG_WRITE_LENGTH        28  /* bytes */
+#define JTAG_WRITE_WIDTH         32  /* byte distance of source words */
+#define JTAG_WIDTH_CONTIGUOUS    4   /* source words back to back */
+
+/* 82 and 84 read memory */
+#define JTAG_READ_DESTINATION    16  /* host pointer to the buffer */
+#define JTAG_READ_ADDRESS        20
+#define JTAG_READ_LENGTH         24  /* bytes */
+
+/* 67 result: the EmbeddedICE dump, little-endian words */
+#define JTAG_ICE_DUMP_WORDS      16
+
+/* 85 add a memory region: the 24-byte entry below, copied unchanged */
+#define JTAG_ADD_REGION_ENTRY    16  /* offsets 16..39 */
 
 /* memory region entry of command 85 (offsets inside the 24-byte entry) */
 #define JTAG_REGION_START    0   /* unsigned 64-bit */
 #define JTAG_REGION_LENGTH   8   /* unsigned 64-bit */
 #define JTAG_REGION_PROPERTY 16  /* 0 read-only, 1 write-only, 2 read-write */
 #define JTAG_REGION_SIZE     24
+
+/* largest record the library reads: command 66 with the most names */
+#define JTAG_IN_MAX_SIZE     1240
+
+/* The layout checks itself (C++ and C11 compilers). */
+#if defined(__cplusplus)
+#define ARM7JTAG_LAYOUT_CHECK(c) static_assert(c, #c);
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define ARM7JTAG_LAYOUT_CHECK(c) _Static_assert(c, #c);
+#else
+#define ARM7JTAG_LAYOUT_CHECK(c)
+#endif
+ARM7JTAG_LAYOUT_CHECK(JTAG_IN_PARAM == JTAG_IN_CODE + 8)
+ARM7JTAG_LAYOUT_CHECK(JTAG_OPEN_PORT_NAME == JTAG_OPEN_CONFIG + 4)
+ARM7JTAG_LAYOUT_CHECK(JTAG_DOWNLOAD_LENGTH == JTAG_DOWNLOAD_VERIFY + 16)
+ARM7JTAG_LAYOUT_CHECK(JTAG_SET_REG_VALUE == JTAG_SET_REG_NAME + JTAG_REGNAME_SLOT)
+ARM7JTAG_LAYOUT_CHECK(JTAG_READ_REGS_COUNT == JTAG_READ_REGS_KEYWORD + JTAG_READ_REGS_KEYWORD_SLOT)
+ARM7JTAG_LAYOUT_CHECK(JTAG_READ_REGS_NAMES == JTAG_READ_REGS_COUNT + 4)
+ARM7JTAG_LAYOUT_CHECK(JTAG_IN_MAX_SIZE == JTAG_READ_REGS_NAMES + JTAG_MAX_REG_NAMES * JTAG_REGNAME_SLOT)
+ARM7JTAG_LAYOUT_CHECK(JTAG_OPEN_PORT_NAME + JTAG_OPEN_PORT_NAME_SLOT <= JTAG_IN_MAX_SIZE)
+ARM7JTAG_LAYOUT_CHECK(JTAG_WRITE_WIDTH == JTAG_WRITE_VERIFY + 16)
+ARM7JTAG_LAYOUT_CHECK(JTAG_READ_LENGTH == JTAG_READ_DESTINATION + 8)
+ARM7JTAG_LAYOUT_CHECK(JTAG_REGION_SIZE == JTAG_REGION_PROPERTY + 8)
+ARM7JTAG_LAYOUT_CHECK(JTAG_OUT_SIZE == JTAG_OUT_AREA + JTAG_OUT_AREA_SIZE)
+ARM7JTAG_LAYOUT_CHECK(JTAG_OUT_AREA == JTAG_OUT_LENGTH + 4)
+#undef ARM7JTAG_LAYOUT_CHECK
 
 /* last-error codes of background jobs */
 #define JTAG_JOB_NONE            1

@@ -14,41 +14,6 @@ namespace {
 constexpr int kJobRunning = JTAG_JOB_NONE;
 constexpr auto kJobPollInterval = std::chrono::milliseconds(5);
 
-// Parameter fields of the command record, by command.
-constexpr std::size_t kOpenConfig = JTAG_IN_PARAM;        // adapter configuration value
-constexpr std::size_t kOpenPort = JTAG_IN_PARAM + 4;      // "lpt1".."lpt3"
-constexpr std::size_t kOpenPortSlot = 16;                 // room for the port name
-constexpr std::size_t kAttachBigEndian = JTAG_IN_PARAM;
-constexpr std::size_t kBreakAddress = JTAG_IN_PARAM;      // commands 49 and 50
-constexpr std::size_t kClearKind = JTAG_IN_PARAM;         // 1 hardware, else software
-constexpr std::size_t kClearAddress = JTAG_IN_PARAM + 4;
-constexpr std::size_t kClearWord = JTAG_IN_PARAM + 8;
-constexpr std::uint32_t kClearHardware = 1;
-constexpr std::size_t kSetRegName = JTAG_IN_PARAM;
-constexpr std::size_t kSetRegValue = JTAG_IN_PARAM + JTAG_REGNAME_SLOT;
-constexpr std::size_t kReadRegsSelector = JTAG_IN_PARAM;  // 1 a bank, else a list of names
-constexpr std::uint32_t kReadRegsBank = 1;
-constexpr std::size_t kReadRegsKeyword = JTAG_IN_PARAM + 4;
-constexpr std::size_t kReadRegsKeywordSlot = 64;          // up to the name count
-constexpr std::size_t kReadRegsCount = 84;
-constexpr std::size_t kReadRegsNames = 88;
-constexpr std::size_t kReadDestination = JTAG_IN_PARAM;   // commands 82 and 84
-constexpr std::size_t kReadAddress = JTAG_IN_PARAM + 4;
-constexpr std::size_t kReadLength = JTAG_IN_PARAM + 8;
-constexpr std::size_t kWriteVerify = JTAG_IN_PARAM;       // commands 81 and 83
-constexpr std::size_t kWriteAddress = JTAG_IN_PARAM + 4;
-constexpr std::size_t kWriteSource = JTAG_IN_PARAM + 8;
-constexpr std::size_t kWriteLength = JTAG_IN_PARAM + 12;
-constexpr std::size_t kWriteWidth = JTAG_IN_PARAM + 16;
-constexpr std::uint32_t kContiguousWords = 4;             // byte distance of source words
-constexpr std::size_t kDownloadVerify = JTAG_IN_PARAM;
-constexpr std::size_t kDownloadLoad = JTAG_IN_PARAM + 4;
-constexpr std::size_t kDownloadEntry = JTAG_IN_PARAM + 8;
-constexpr std::size_t kDownloadImage = JTAG_IN_PARAM + 12;
-constexpr std::size_t kDownloadLength = JTAG_IN_PARAM + 16;
-constexpr std::size_t kRegionEntry = JTAG_IN_PARAM;
-constexpr std::uint32_t kVerifyOn = 1;
-constexpr int kIceWords = 16;
 constexpr int kStatusSelector = 0;
 constexpr int kCableLinesSelector = 1;
 // The library's signed lengths bound every transfer.
@@ -190,14 +155,14 @@ Status JtagClient::Version(std::string* version) {
 
 Status JtagClient::Open(const std::string& port, std::uint32_t config) {
     CommandRecord rec(kind_, JTAG_CMD_OPEN);
-    rec.Set32(kOpenConfig, config);
-    if (!rec.SetText(kOpenPort, kOpenPortSlot, port)) return Status::Fail("port name too long: " + port);
+    rec.Set32(JTAG_OPEN_CONFIG, config);
+    if (!rec.SetText(JTAG_OPEN_PORT_NAME, JTAG_OPEN_PORT_NAME_SLOT, port)) return Status::Fail("port name too long: " + port);
     return Check(Send(rec), "open");
 }
 
 Status JtagClient::Attach(bool bigEndian) {
     CommandRecord rec(kind_, JTAG_CMD_ATTACH);
-    rec.Set32(kAttachBigEndian, bigEndian ? 1u : 0u);
+    rec.Set32(JTAG_ATTACH_BYTE_ORDER, bigEndian ? 1u : 0u);
     Status s = Check(Send(rec), "attach");
     if (s) bigEndian_ = bigEndian;
     return s;
@@ -215,19 +180,19 @@ Status JtagClient::Reset() { return Plain(JTAG_CMD_RESET, "reset"); }
 
 Status JtagClient::SetHardwareBreak(std::uint32_t address) {
     CommandRecord rec(kind_, JTAG_CMD_HW_BREAK);
-    rec.Set32(kBreakAddress, address);
+    rec.Set32(JTAG_BREAK_ADDRESS, address);
     return Check(Send(rec), "hardware breakpoint");
 }
 
 Status JtagClient::ClearHardwareBreak() {
     CommandRecord rec(kind_, JTAG_CMD_CLEAR_BREAK);
-    rec.Set32(kClearKind, kClearHardware);
+    rec.Set32(JTAG_CLEAR_KIND, JTAG_CLEAR_HARDWARE);
     return Check(Send(rec), "clear hardware breakpoint");
 }
 
 Status JtagClient::SetSoftwareBreak(std::uint32_t address, std::uint32_t* replaced) {
     CommandRecord rec(kind_, JTAG_CMD_SW_BREAK);
-    rec.Set32(kBreakAddress, address);
+    rec.Set32(JTAG_BREAK_ADDRESS, address);
     Reply r = Send(rec);
     Status s = Check(r, "software breakpoint");
     if (s && r.length != 4) return Status::Fail("software breakpoint: the library returned no replaced word");
@@ -237,23 +202,23 @@ Status JtagClient::SetSoftwareBreak(std::uint32_t address, std::uint32_t* replac
 
 Status JtagClient::ClearSoftwareBreak(std::uint32_t address, std::uint32_t replaced) {
     CommandRecord rec(kind_, JTAG_CMD_CLEAR_BREAK);
-    rec.Set32(kClearKind, 0);
-    rec.Set32(kClearAddress, address);
-    rec.Set32(kClearWord, replaced);
+    rec.Set32(JTAG_CLEAR_KIND, 0);
+    rec.Set32(JTAG_CLEAR_ADDRESS, address);
+    rec.Set32(JTAG_CLEAR_WORD, replaced);
     return Check(Send(rec), "clear software breakpoint");
 }
 
 Status JtagClient::SetRegister(const std::string& name, std::uint32_t value) {
     CommandRecord rec(kind_, JTAG_CMD_SET_REG);
-    if (!rec.SetText(kSetRegName, JTAG_REGNAME_SLOT, name)) return Status::Fail("register name too long");
-    rec.Set32(kSetRegValue, value);
+    if (!rec.SetText(JTAG_SET_REG_NAME, JTAG_REGNAME_SLOT, name)) return Status::Fail("register name too long");
+    rec.Set32(JTAG_SET_REG_VALUE, value);
     return Check(Send(rec), "set register");
 }
 
 Status JtagClient::ReadBank(const std::string& keyword, std::vector<std::uint32_t>* words) {
     CommandRecord rec(kind_, JTAG_CMD_READ_REGS);
-    rec.Set32(kReadRegsSelector, kReadRegsBank);
-    if (!rec.SetText(kReadRegsKeyword, kReadRegsKeywordSlot, keyword)) return Status::Fail("bank keyword too long");
+    rec.Set32(JTAG_READ_REGS_SELECTOR, JTAG_READ_REGS_BANK);
+    if (!rec.SetText(JTAG_READ_REGS_KEYWORD, JTAG_READ_REGS_KEYWORD_SLOT, keyword)) return Status::Fail("bank keyword too long");
     Reply r = Send(rec);
     Status s = Check(r, "read registers");
     if (!s) return s;
@@ -267,10 +232,10 @@ Status JtagClient::ReadBank(const std::string& keyword, std::vector<std::uint32_
 Status JtagClient::ReadRegisters(const std::vector<std::string>& names, std::vector<std::uint32_t>* words) {
     if (names.size() > JTAG_MAX_REG_NAMES) return Status::Fail("at most 18 registers per read");
     CommandRecord rec(kind_, JTAG_CMD_READ_REGS);
-    rec.Set32(kReadRegsSelector, 0);
-    rec.Set32(kReadRegsCount, static_cast<std::uint32_t>(names.size()));
+    rec.Set32(JTAG_READ_REGS_SELECTOR, 0);
+    rec.Set32(JTAG_READ_REGS_COUNT, static_cast<std::uint32_t>(names.size()));
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (!rec.SetText(kReadRegsNames + JTAG_REGNAME_SLOT * i, JTAG_REGNAME_SLOT, names[i]))
+        if (!rec.SetText(JTAG_READ_REGS_NAMES + JTAG_REGNAME_SLOT * i, JTAG_REGNAME_SLOT, names[i]))
             return Status::Fail("register name too long");
     Reply r = Send(rec);
     Status s = Check(r, "read registers");
@@ -286,7 +251,7 @@ Status JtagClient::ReadIce(std::array<std::uint32_t, 16>* words) {
     CommandRecord rec(kind_, JTAG_CMD_READ_ICE);
     Reply r = Send(rec);
     Status s = Check(r, "read EmbeddedICE registers");
-    if (s && r.length != kIceWords * 4) return Status::Fail("read EmbeddedICE registers: malformed reply");
+    if (s && r.length != JTAG_ICE_DUMP_WORDS * 4) return Status::Fail("read EmbeddedICE registers: malformed reply");
     if (s)
         for (std::size_t i = 0; i < words->size(); ++i) (*words)[i] = r.Word(i);
     return s;
@@ -327,9 +292,9 @@ Status JtagClient::ReadMemory(std::uint32_t address, void* destination, std::uin
     if (length == 0) return Status::Ok();
     if (length > kMaxTransfer) return Status::Fail("read too long");
     CommandRecord rec(kind_, JTAG_CMD_READ_MEM);
-    rec.SetPointer(kReadDestination, destination);
-    rec.Set32(kReadAddress, address);
-    rec.Set32(kReadLength, length);
+    rec.SetPointer(JTAG_READ_DESTINATION, destination);
+    rec.Set32(JTAG_READ_ADDRESS, address);
+    rec.Set32(JTAG_READ_LENGTH, length);
     if (length >= kBackgroundThreshold) return RunJob(rec, "read");
     return Check(Send(rec), "read");
 }
@@ -338,11 +303,11 @@ Status JtagClient::WriteMemory(std::uint32_t address, const void* source, std::u
     if (length == 0) return Status::Ok();
     if (length > kMaxTransfer) return Status::Fail("write too long");
     CommandRecord rec(kind_, JTAG_CMD_WRITE_MEM);
-    rec.Set32(kWriteVerify, verify ? kVerifyOn : 0u);
-    rec.Set32(kWriteAddress, address);
-    rec.SetPointer(kWriteSource, source);
-    rec.Set32(kWriteLength, length);
-    rec.Set32(kWriteWidth, kContiguousWords);
+    rec.Set32(JTAG_WRITE_VERIFY, verify ? JTAG_VERIFY : 0u);
+    rec.Set32(JTAG_WRITE_ADDRESS, address);
+    rec.SetPointer(JTAG_WRITE_SOURCE, source);
+    rec.Set32(JTAG_WRITE_LENGTH, length);
+    rec.Set32(JTAG_WRITE_WIDTH, JTAG_WIDTH_CONTIGUOUS);
     if (length >= kBackgroundThreshold) return RunJob(rec, "write");
     return Check(Send(rec), "write");
 }
@@ -351,11 +316,11 @@ Status JtagClient::Download(std::uint32_t load, std::uint32_t entry, const void*
                             bool verify) {
     if (length > kMaxTransfer) return Status::Fail("image too long");
     CommandRecord rec(kind_, JTAG_CMD_DOWNLOAD);
-    rec.Set32(kDownloadVerify, verify ? kVerifyOn : 0u);
-    rec.Set32(kDownloadLoad, load);
-    rec.Set32(kDownloadEntry, entry);
-    rec.SetPointer(kDownloadImage, image);
-    rec.Set32(kDownloadLength, length);
+    rec.Set32(JTAG_DOWNLOAD_VERIFY, verify ? JTAG_VERIFY : 0u);
+    rec.Set32(JTAG_DOWNLOAD_LOAD, load);
+    rec.Set32(JTAG_DOWNLOAD_ENTRY, entry);
+    rec.SetPointer(JTAG_DOWNLOAD_IMAGE, image);
+    rec.Set32(JTAG_DOWNLOAD_LENGTH, length);
     return RunJob(rec, "download");
 }
 
@@ -367,7 +332,7 @@ Status JtagClient::AddRegion(std::uint64_t start, std::uint64_t length, RegionPr
     Put32(entry + JTAG_REGION_LENGTH, static_cast<std::uint32_t>(length));
     Put32(entry + JTAG_REGION_LENGTH + 4, static_cast<std::uint32_t>(length >> 32));
     Put32(entry + JTAG_REGION_PROPERTY, static_cast<std::uint32_t>(property));
-    rec.SetBytes(kRegionEntry, entry, sizeof entry);
+    rec.SetBytes(JTAG_ADD_REGION_ENTRY, entry, sizeof entry);
     return Check(Send(rec), "add memory region");
 }
 

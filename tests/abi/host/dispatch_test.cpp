@@ -87,23 +87,23 @@ std::vector<Case> Cases() {
         // Not halted (nothing opened): the core commands answer "status error".
         cases.push_back({kind, 36, 0, 1, kStatusError});
         cases.push_back({kind, 84, 82, 1, kStatusError, [](abitest::Records& r) {
-                             abitest::Records::Put(r.in, 16, static_cast<std::int32_t>(
+                             abitest::Records::Put(r.in, JTAG_READ_DESTINATION, static_cast<std::int32_t>(
                                                              reinterpret_cast<std::uintptr_t>(g_hostBuffer)));
-                             abitest::Records::Put(r.in, 20, 0);
-                             abitest::Records::Put(r.in, 24, 255);
+                             abitest::Records::Put(r.in, JTAG_READ_ADDRESS, 0);
+                             abitest::Records::Put(r.in, JTAG_READ_LENGTH, 255);
                          }});
         cases.push_back({kind, 83, 81, 1, kStatusError, [](abitest::Records& r) {
-                             abitest::Records::Put(r.in, 16, 0);
-                             abitest::Records::Put(r.in, 20, 0);
-                             abitest::Records::Put(r.in, 24, static_cast<std::int32_t>(
+                             abitest::Records::Put(r.in, JTAG_WRITE_VERIFY, 0);
+                             abitest::Records::Put(r.in, JTAG_WRITE_ADDRESS, 0);
+                             abitest::Records::Put(r.in, JTAG_WRITE_SOURCE, static_cast<std::int32_t>(
                                                              reinterpret_cast<std::uintptr_t>(g_hostBuffer)));
-                             abitest::Records::Put(r.in, 28, 16);
-                             abitest::Records::Put(r.in, 32, 4);
+                             abitest::Records::Put(r.in, JTAG_WRITE_LENGTH, 16);
+                             abitest::Records::Put(r.in, JTAG_WRITE_WIDTH, JTAG_WIDTH_CONTIGUOUS);
                          }});
-        cases.push_back({kind, 65, 65, 1, kInvalid, [](abitest::Records& r) { RegName(r, 16, "r16"); }});
+        cases.push_back({kind, 65, 65, 1, kInvalid, [](abitest::Records& r) { RegName(r, JTAG_SET_REG_NAME, "r16"); }});
         cases.push_back({kind, 66, 66, 1, kInvalid, [](abitest::Records& r) {
-                             abitest::Records::Put(r.in, 16, 0);
-                             abitest::Records::Put(r.in, 84, 19);
+                             abitest::Records::Put(r.in, JTAG_READ_REGS_SELECTOR, 0);
+                             abitest::Records::Put(r.in, JTAG_READ_REGS_COUNT, JTAG_MAX_REG_NAMES + 1);
                          }});
         cases.push_back({kind, 86, 0, 0, "no memory configuration\r\n"});
     }
@@ -111,12 +111,12 @@ std::vector<Case> Cases() {
     // that is none of lpt1..lpt3 is a bad parameter.
     cases.push_back({JTAG_KIND_SIM, 19, 19, 1, ""});
     cases.push_back({JTAG_KIND_LPT, 19, 19, 1, kInvalid, [](abitest::Records& r) {
-                         std::memset(r.in + 20, 0, 8);
-                         std::memcpy(r.in + 20, "lpt4", 4);
+                         std::memset(r.in + JTAG_OPEN_PORT_NAME, 0, 8);
+                         std::memcpy(r.in + JTAG_OPEN_PORT_NAME, "lpt4", 4);
                      }});
     cases.push_back({JTAG_KIND_LPT, 19, 19, 1, kInvalid, [](abitest::Records& r) {
-                         std::memset(r.in + 20, 0, 8);
-                         std::memcpy(r.in + 20, "LPT", 3);
+                         std::memset(r.in + JTAG_OPEN_PORT_NAME, 0, 8);
+                         std::memcpy(r.in + JTAG_OPEN_PORT_NAME, "LPT", 3);
                      }});
     return cases;
 }
@@ -178,34 +178,34 @@ TEST_F(Dispatch, TextsAreReadWithinTheirSlotsAndResultsStayInTheArea) {
 
     // Command 66, bank form: the keyword fills its 64 bytes without a
     // terminator and the record ends with it.
-    abitest::GuardedBuffer bank(84);
+    abitest::GuardedBuffer bank(JTAG_READ_REGS_KEYWORD + JTAG_READ_REGS_KEYWORD_SLOT);
     ASSERT_TRUE(bank.Ok());
     std::memset(bank.data(), 'u', bank.size());
     abitest::Records::Put(bank.data(), JTAG_IN_KIND, JTAG_KIND_LPT);
     abitest::Records::Put(bank.data(), JTAG_IN_CODE, JTAG_CMD_READ_REGS);
-    abitest::Records::Put(bank.data(), 16, 1);
+    abitest::Records::Put(bank.data(), JTAG_READ_REGS_SELECTOR, JTAG_READ_REGS_BANK);
     lib_->entry(bank.data(), out.data());
     EXPECT_EQ(abitest::Records::Get(out.data(), JTAG_OUT_STATUS), 1);
     EXPECT_EQ(text(), kInvalid);
 
     // Command 66, list form: one name filling the last slot of the record.
-    abitest::GuardedBuffer list(88 + JTAG_REGNAME_SLOT);
+    abitest::GuardedBuffer list(JTAG_READ_REGS_NAMES + JTAG_REGNAME_SLOT);
     ASSERT_TRUE(list.Ok());
     std::memset(list.data(), 'r', list.size());
     abitest::Records::Put(list.data(), JTAG_IN_KIND, JTAG_KIND_LPT);
     abitest::Records::Put(list.data(), JTAG_IN_CODE, JTAG_CMD_READ_REGS);
-    abitest::Records::Put(list.data(), 16, 0);
-    abitest::Records::Put(list.data(), 84, 1);
+    abitest::Records::Put(list.data(), JTAG_READ_REGS_SELECTOR, 0);
+    abitest::Records::Put(list.data(), JTAG_READ_REGS_COUNT, 1);
     lib_->entry(list.data(), out.data());
     EXPECT_EQ(text(), kInvalid);
 
     // Command 19 with a port name that runs to the end of the record.
-    abitest::GuardedBuffer open(24);
+    abitest::GuardedBuffer open(JTAG_OPEN_PORT_NAME + 4);
     ASSERT_TRUE(open.Ok());
     abitest::Records::Put(open.data(), JTAG_IN_KIND, JTAG_KIND_LPT);
     abitest::Records::Put(open.data(), JTAG_IN_CODE, JTAG_CMD_OPEN);
-    abitest::Records::Put(open.data(), 16, 0);
-    std::memcpy(open.data() + 20, "lpt5", 4);
+    abitest::Records::Put(open.data(), JTAG_OPEN_CONFIG, 0);
+    std::memcpy(open.data() + JTAG_OPEN_PORT_NAME, "lpt5", 4);
     lib_->entry(open.data(), out.data());
     EXPECT_EQ(text(), kInvalid);
 }
@@ -218,10 +218,10 @@ TEST_F(Dispatch, ListingLongerThanTheAreaIsCutInsideIt) {
     abitest::Records r;
     for (int i = 0; i < 50; ++i) {
         r.Command(JTAG_KIND_LPT, JTAG_CMD_ADD_REGION);
-        std::memset(r.in + 16, 0, JTAG_REGION_SIZE);
-        abitest::Records::Put(r.in, 16 + JTAG_REGION_START, 0x100000 * (i + 1));
-        abitest::Records::Put(r.in, 16 + JTAG_REGION_LENGTH, 0x1000);
-        abitest::Records::Put(r.in, 16 + JTAG_REGION_PROPERTY, 2);
+        std::memset(r.in + JTAG_ADD_REGION_ENTRY, 0, JTAG_REGION_SIZE);
+        abitest::Records::Put(r.in, JTAG_ADD_REGION_ENTRY + JTAG_REGION_START, 0x100000 * (i + 1));
+        abitest::Records::Put(r.in, JTAG_ADD_REGION_ENTRY + JTAG_REGION_LENGTH, 0x1000);
+        abitest::Records::Put(r.in, JTAG_ADD_REGION_ENTRY + JTAG_REGION_PROPERTY, 2);
         lib_->entry(r.in, r.out);
         ASSERT_EQ(r.Status(), 0) << "region " << i;
     }
@@ -244,7 +244,7 @@ namespace {
 
 void StartEmptyDownload(abitest::Library& lib, abitest::Records& r) {
     std::memset(r.in, 0, sizeof r.in);
-    r.Command(JTAG_KIND_LPT, JTAG_CMD_DOWNLOAD);  // length 0 at offset 32
+    r.Command(JTAG_KIND_LPT, JTAG_CMD_DOWNLOAD);  // download length 0
     lib.entry(r.in, r.out);
 }
 
@@ -294,7 +294,7 @@ TEST(Unload, LibraryWithAnOpenPortUnloadsCleanlyAndLoadsAgain) {
         ASSERT_TRUE(lib.Complete());
         abitest::Records r;
         r.Command(JTAG_KIND_LPT, JTAG_CMD_OPEN);
-        std::memcpy(r.in + 20, "LPT1", 5);
+        std::memcpy(r.in + JTAG_OPEN_PORT_NAME, "LPT1", 5);
         lib.entry(r.in, r.out);
         ASSERT_EQ(r.Status(), 0) << "round " << round;
         EXPECT_EQ(r.Echo(), JTAG_CMD_OPEN);

@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "platform/sim/sim_binding.h"
 #include "tests/common/sim_helpers.h"
+#include "tests/common/library_reset.h"
 
 namespace jobs {
 
@@ -70,16 +71,13 @@ private:
 
 // A fresh library state and board; open LPT1 and attach, as a host does.
 inline void OpenAndAttach(sim::TargetConfig config = {}, bool bigEndian = false) {
-    engine::EngineResetForTest();
-    engine::MemoryResetForTest();
-    cable::CableResetForTest(true);  // port access as after a first open
-    host::HostResetForTest();
+    testsupport::ResetLibraryForTest();
     config.big_endian = bigEndian;
     platform::simbind::BindingConfig binding;
     binding.target = config;
     platform::simbind::RecreateSimTarget(binding);
-    ASSERT_EQ(Command(JTAG_CMD_OPEN).Put(16, 0).PutText(20, "lpt1").Send().status, 0);
-    ASSERT_EQ(Command(JTAG_CMD_ATTACH).Put(16, bigEndian ? 1 : 0).Send().status, 0);
+    ASSERT_EQ(Command(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).PutText(JTAG_OPEN_PORT_NAME, "lpt1").Send().status, 0);
+    ASSERT_EQ(Command(JTAG_CMD_ATTACH).Put(JTAG_ATTACH_BYTE_ORDER, bigEndian ? JTAG_BIG_ENDIAN : 0).Send().status, 0);
 }
 
 // Waits (bounded) for the background job to end; records every progress
@@ -106,19 +104,34 @@ inline bool WaitForProgress() {
     return jtagGetLastError() == JTAG_JOB_NONE;
 }
 
-inline Result WriteMem(std::uint32_t address, const void* source, std::int32_t length, std::int32_t width = 4,
+inline Result WriteMem(std::uint32_t address, const void* source, std::int32_t length, std::int32_t width = JTAG_WIDTH_CONTIGUOUS,
                        std::int32_t verify = 0, std::int32_t code = JTAG_CMD_WRITE_MEM) {
-    return Command(code).Put(16, verify).Put(20, address).PutPointer(24, source).Put(28, length).Put(32, width).Send();
+    return Command(code)
+        .Put(JTAG_WRITE_VERIFY, verify)
+        .Put(JTAG_WRITE_ADDRESS, address)
+        .PutPointer(JTAG_WRITE_SOURCE, source)
+        .Put(JTAG_WRITE_LENGTH, length)
+        .Put(JTAG_WRITE_WIDTH, width)
+        .Send();
 }
 
 inline Result ReadMem(std::uint32_t address, void* dest, std::int32_t length, std::int32_t code = JTAG_CMD_READ_MEM) {
-    return Command(code).PutPointer(16, dest).Put(20, address).Put(24, length).Send();
+    return Command(code)
+        .PutPointer(JTAG_READ_DESTINATION, dest)
+        .Put(JTAG_READ_ADDRESS, address)
+        .Put(JTAG_READ_LENGTH, length)
+        .Send();
 }
 
 inline Result Download(std::uint32_t load, std::uint32_t entry, const void* image, std::int32_t length,
                        std::int32_t verify) {
-    return Command(JTAG_CMD_DOWNLOAD).Put(16, verify).Put(20, load).Put(24, entry).PutPointer(28, image)
-        .Put(32, length).Send();
+    return Command(JTAG_CMD_DOWNLOAD)
+        .Put(JTAG_DOWNLOAD_VERIFY, verify)
+        .Put(JTAG_DOWNLOAD_LOAD, load)
+        .Put(JTAG_DOWNLOAD_ENTRY, entry)
+        .PutPointer(JTAG_DOWNLOAD_IMAGE, image)
+        .Put(JTAG_DOWNLOAD_LENGTH, length)
+        .Send();
 }
 
 }  // namespace jobs

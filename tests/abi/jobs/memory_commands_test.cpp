@@ -140,7 +140,7 @@ TEST(BreakpointCommands, RowsAndTheirAnswers) {
     const std::vector<std::uint8_t> code = Pattern(4, 3);
     ASSERT_TRUE(Board().Mem().PokeBytes(0x8000, code));
 
-    Result r = Command(JTAG_CMD_SW_BREAK).Put(16, 0x8000).Send();
+    Result r = Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, 0x8000).Send();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.echo, 0);
     EXPECT_EQ(r.length, 4);
@@ -148,28 +148,28 @@ TEST(BreakpointCommands, RowsAndTheirAnswers) {
     EXPECT_EQ(Peek(0x8000, 4), std::vector<std::uint8_t>(4, 0xBE));
     std::uint32_t word = 0;
     std::memcpy(&word, r.area.data(), 4);
-    r = Command(JTAG_CMD_CLEAR_BREAK).Put(16, 0).Put(20, 0x8000).Put(24, word).Send();
+    r = Command(JTAG_CMD_CLEAR_BREAK).Put(JTAG_CLEAR_KIND, 0).Put(JTAG_CLEAR_ADDRESS, 0x8000).Put(JTAG_CLEAR_WORD, word).Send();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Peek(0x8000, 4), code);
 
-    r = Command(JTAG_CMD_HW_BREAK).Put(16, 0x8001).Send();
+    r = Command(JTAG_CMD_HW_BREAK).Put(JTAG_BREAK_ADDRESS, 0x8001).Send();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.echo, JTAG_CMD_HW_BREAK);
     EXPECT_EQ(r.Text(), "invalid parameters are used");
-    r = Command(JTAG_CMD_HW_BREAK).Put(16, 0x8100).Send();
+    r = Command(JTAG_CMD_HW_BREAK).Put(JTAG_BREAK_ADDRESS, 0x8100).Send();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Board().Ice().Watchpoint(0).address, 0x8100u);
-    EXPECT_EQ(Command(JTAG_CMD_CLEAR_BREAK).Put(16, 1).Send().status, 0);
+    EXPECT_EQ(Command(JTAG_CMD_CLEAR_BREAK).Put(JTAG_CLEAR_KIND, JTAG_CLEAR_HARDWARE).Send().status, 0);
     EXPECT_EQ(Board().Ice().Watchpoint(0).address, 0xFFFFFFFFu);
 
     ASSERT_EQ(AddRegion(0x9000, 0x100, 1).status, 0);
-    r = Command(JTAG_CMD_SW_BREAK).Put(16, 0x9000).Send();
+    r = Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, 0x9000).Send();
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.Text(), "the memory area is set to write only");
 
     ASSERT_EQ(Command(JTAG_CMD_RUN).Send().status, 0);
-    EXPECT_EQ(Command(JTAG_CMD_SW_BREAK).Put(16, 0x8000).Send().Text(), "status error");
-    EXPECT_EQ(Command(JTAG_CMD_CLEAR_BREAK).Put(16, 1).Send().Text(), "status error");
+    EXPECT_EQ(Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, 0x8000).Send().Text(), "status error");
+    EXPECT_EQ(Command(JTAG_CMD_CLEAR_BREAK).Put(JTAG_CLEAR_KIND, JTAG_CLEAR_HARDWARE).Send().Text(), "status error");
 }
 
 }  // namespace

@@ -9,8 +9,6 @@ namespace {
 // every status poll lets the core run for about a hundred.
 constexpr int kMaxHaltPolls = 100000;
 constexpr std::int32_t kListSelector = 0;
-constexpr std::int32_t kBankSelector = 1;
-constexpr std::int32_t kClearHardwareKind = 1;
 constexpr std::int32_t kClearSoftwareKind = 0;
 constexpr std::int32_t kVerify = 1;
 
@@ -83,8 +81,8 @@ void RunFor(int polls) {
 
 std::vector<std::uint32_t> ReadRegs(const std::vector<std::string>& names) {
     Command c(JTAG_CMD_READ_REGS);
-    c.Put(16, kListSelector).Put(84, static_cast<std::uint32_t>(names.size()));
-    for (std::size_t i = 0; i < names.size(); ++i) c.PutText(88 + JTAG_REGNAME_SLOT * i, names[i].c_str());
+    c.Put(JTAG_READ_REGS_SELECTOR, kListSelector).Put(JTAG_READ_REGS_COUNT, static_cast<std::uint32_t>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) c.PutText(JTAG_READ_REGS_NAMES + JTAG_REGNAME_SLOT * i, names[i].c_str());
     const Result r = c.Send();
     EXPECT_EQ(r.status, 0) << r.Text();
     EXPECT_EQ(r.length, static_cast<std::int32_t>(4 * names.size()));
@@ -94,7 +92,7 @@ std::vector<std::uint32_t> ReadRegs(const std::vector<std::string>& names) {
 }
 
 std::vector<std::uint32_t> ReadBank(const char* keyword) {
-    const Result r = Command(JTAG_CMD_READ_REGS).Put(16, kBankSelector).PutText(20, keyword).Send();
+    const Result r = Command(JTAG_CMD_READ_REGS).Put(JTAG_READ_REGS_SELECTOR, JTAG_READ_REGS_BANK).PutText(JTAG_READ_REGS_KEYWORD, keyword).Send();
     EXPECT_EQ(r.status, 0) << r.Text();
     EXPECT_EQ(r.echo, JTAG_CMD_READ_REGS);
     std::vector<std::uint32_t> words;
@@ -108,15 +106,15 @@ std::uint32_t Pc() {
 }
 
 void SetHardware(std::uint32_t address) {
-    const Result r = Command(JTAG_CMD_HW_BREAK).Put(16, address).Send();
+    const Result r = Command(JTAG_CMD_HW_BREAK).Put(JTAG_BREAK_ADDRESS, address).Send();
     EXPECT_EQ(r.status, 0) << r.Text();
     EXPECT_EQ(r.echo, JTAG_CMD_HW_BREAK);
 }
 
-void ClearHardware() { EXPECT_EQ(Command(JTAG_CMD_CLEAR_BREAK).Put(16, kClearHardwareKind).Send().status, 0); }
+void ClearHardware() { EXPECT_EQ(Command(JTAG_CMD_CLEAR_BREAK).Put(JTAG_CLEAR_KIND, JTAG_CLEAR_HARDWARE).Send().status, 0); }
 
 std::uint32_t SetSoftware(std::uint32_t address) {
-    const Result r = Command(JTAG_CMD_SW_BREAK).Put(16, address).Send();
+    const Result r = Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, address).Send();
     EXPECT_EQ(r.status, 0) << r.Text();
     EXPECT_EQ(r.length, 4);
     return AreaWord(r, 0);
@@ -124,7 +122,7 @@ std::uint32_t SetSoftware(std::uint32_t address) {
 
 void ClearSoftware(std::uint32_t address, std::uint32_t replaced) {
     const Result r =
-        Command(JTAG_CMD_CLEAR_BREAK).Put(16, kClearSoftwareKind).Put(20, address).Put(24, replaced).Send();
+        Command(JTAG_CMD_CLEAR_BREAK).Put(JTAG_CLEAR_KIND, kClearSoftwareKind).Put(JTAG_CLEAR_ADDRESS, address).Put(JTAG_CLEAR_WORD, replaced).Send();
     EXPECT_EQ(r.status, 0) << r.Text();
 }
 
@@ -143,9 +141,10 @@ std::vector<std::uint32_t> ReadWords(std::uint32_t address, std::uint32_t count)
 
 Result AddRegion(std::uint32_t start, std::uint32_t length, Access access) {
     Command c(JTAG_CMD_ADD_REGION);
-    c.Put(16 + JTAG_REGION_START, start).Put(16 + JTAG_REGION_START + 4, 0);
-    c.Put(16 + JTAG_REGION_LENGTH, length).Put(16 + JTAG_REGION_LENGTH + 4, 0);
-    c.Put(16 + JTAG_REGION_PROPERTY, static_cast<std::uint32_t>(access));
+    constexpr std::size_t kEntry = JTAG_ADD_REGION_ENTRY;
+    c.Put(kEntry + JTAG_REGION_START, start).Put(kEntry + JTAG_REGION_START + 4, 0);
+    c.Put(kEntry + JTAG_REGION_LENGTH, length).Put(kEntry + JTAG_REGION_LENGTH + 4, 0);
+    c.Put(kEntry + JTAG_REGION_PROPERTY, static_cast<std::uint32_t>(access));
     return c.Send();
 }
 

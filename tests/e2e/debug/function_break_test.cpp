@@ -31,7 +31,7 @@ TEST_P(FunctionBreakTest, StopsAtTheFunctionWithTheCallersArguments) {
 
     if (GetParam().thumbCallee) {
         // The symbol of Thumb code carries bit 0; a breakpoint address must not.
-        const Result odd = Command(JTAG_CMD_HW_BREAK).Put(16, fw.RawSymbol("add4")).Send();
+        const Result odd = Command(JTAG_CMD_HW_BREAK).Put(JTAG_BREAK_ADDRESS, fw.RawSymbol("add4")).Send();
         EXPECT_EQ(odd.status, 1);
         EXPECT_EQ(odd.Text(), "invalid parameters are used");
         EXPECT_NE(Board().Ice().Watchpoint(0).address, fw.RawSymbol("add4"));

@@ -117,13 +117,13 @@ TEST_P(StagesTest, MemoryMapKeepsBreakpointsOutOfProtectedCode) {
     ASSERT_EQ(AddRegion(stages_[kReadOnly], 4, Access::ReadOnly).status, 0);
     ASSERT_EQ(AddRegion(stages_[kWriteOnly], 4, Access::WriteOnly).status, 0);
 
-    const Result ro = Command(JTAG_CMD_SW_BREAK).Put(16, stages_[kReadOnly]).Send();
+    const Result ro = Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, stages_[kReadOnly]).Send();
     EXPECT_EQ(ro.status, 0);
     EXPECT_EQ(ro.length, 4);
     EXPECT_EQ(std::vector<std::uint8_t>(ro.area.begin(), ro.area.begin() + 4), original_[kReadOnly]);
     EXPECT_EQ(Peek(WordOf(stages_[kReadOnly]), 4), original_[kReadOnly]);
 
-    const Result wo = Command(JTAG_CMD_SW_BREAK).Put(16, stages_[kWriteOnly]).Send();
+    const Result wo = Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, stages_[kWriteOnly]).Send();
     EXPECT_EQ(wo.status, 2);
     EXPECT_EQ(wo.Text(), "the memory area is set to write only");
     EXPECT_EQ(wo.length, static_cast<std::int32_t>(wo.Text().size() + 1));

@@ -35,7 +35,7 @@ TEST_P(ThumbFormTest, FillsOnlyTheInstructionsHalfword) {
     ClearHardware();
 
     const std::vector<std::uint8_t> before = Peek(word, 4);
-    const Result set = Command(JTAG_CMD_SW_BREAK).Put(16, at).Send();
+    const Result set = Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, at).Send();
     ASSERT_EQ(set.status, 0);
     ASSERT_EQ(set.length, 4);
     EXPECT_EQ(std::vector<std::uint8_t>(set.area.begin(), set.area.begin() + 4), before) << "the aligned word read";

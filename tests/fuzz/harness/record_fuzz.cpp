@@ -30,8 +30,12 @@ static_assert(sizeof(void*) == 4, "command records carry 32-bit host pointers");
 
 namespace {
 
-constexpr std::int32_t kCodes[] = {17, 18, 19, 33, 34, 35, 36, 37, 38, 49, 50,
-                                   51, 65, 66, 67, 81, 82, 83, 84, 85, 86};
+constexpr std::int32_t kCodes[] = {
+    JTAG_CMD_NAME,     JTAG_CMD_VERSION,   JTAG_CMD_OPEN,       JTAG_CMD_ATTACH,      JTAG_CMD_SYSDOWN,
+    JTAG_CMD_DOWNLOAD, JTAG_CMD_RUN,       JTAG_CMD_STOP,       JTAG_CMD_RESET,       JTAG_CMD_HW_BREAK,
+    JTAG_CMD_SW_BREAK, JTAG_CMD_CLEAR_BREAK, JTAG_CMD_SET_REG,  JTAG_CMD_READ_REGS,   JTAG_CMD_READ_ICE,
+    JTAG_CMD_WRITE_MEM, JTAG_CMD_READ_MEM, JTAG_CMD_WRITE_MEM2, JTAG_CMD_READ_MEM2,   JTAG_CMD_ADD_REGION,
+    JTAG_CMD_LIST_REGIONS};
 constexpr std::size_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
 constexpr std::uint8_t kRawHighFrom = 128;
 constexpr std::int32_t kRawHighBias = 144;
@@ -40,7 +44,7 @@ constexpr std::size_t kParamBytes = JTAG_IN_MAX_SIZE - JTAG_IN_PARAM;
 // Longest transfer a step asks for: past the 4096-byte accelerated-write
 // threshold, short enough that a step stays fast.
 constexpr std::int64_t kMaxTransfer = 4608;
-constexpr std::int32_t kStopCode = 37;  // its length field is a value, not a count
+constexpr std::int32_t kStopCode = JTAG_CMD_STOP;  // its length field is a value, not a count
 
 struct HostBuffer {
     int code;
@@ -48,7 +52,11 @@ struct HostBuffer {
     std::size_t length;   // offset of the byte count it claims
 };
 constexpr HostBuffer kHostBuffers[] = {
-    {35, 28, 32}, {81, 24, 28}, {83, 24, 28}, {82, 16, 24}, {84, 16, 24},
+    {JTAG_CMD_DOWNLOAD, JTAG_DOWNLOAD_IMAGE, JTAG_DOWNLOAD_LENGTH},
+    {JTAG_CMD_WRITE_MEM, JTAG_WRITE_SOURCE, JTAG_WRITE_LENGTH},
+    {JTAG_CMD_WRITE_MEM2, JTAG_WRITE_SOURCE, JTAG_WRITE_LENGTH},
+    {JTAG_CMD_READ_MEM, JTAG_READ_DESTINATION, JTAG_READ_LENGTH},
+    {JTAG_CMD_READ_MEM2, JTAG_READ_DESTINATION, JTAG_READ_LENGTH},
 };
 
 std::int32_t Load32(const std::uint8_t* p) {

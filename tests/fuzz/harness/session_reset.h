@@ -15,6 +15,7 @@
 #include "engine/memory.h"
 #include "host/host.h"
 #include "platform/sim/sim_binding.h"
+#include "tests/common/library_reset.h"
 
 namespace fuzz {
 
@@ -23,10 +24,7 @@ namespace fuzz {
 inline constexpr std::uint32_t kFuzzRamBytes = 64 * 1024;
 
 inline void ResetLibraryAndBoard() {
-    engine::EngineResetForTest();
-    engine::MemoryResetForTest();
-    cable::CableResetForTest(true);  // port access as after a first open
-    host::HostResetForTest();
+    testsupport::ResetLibraryForTest();
     platform::simbind::BindingConfig binding;
     binding.target.ram_base = 0;
     binding.target.ram_size = kFuzzRamBytes;

@@ -52,8 +52,8 @@ protected:
     static Records ReadBank(const char* keyword)
     {
         Records r;
-        r.Put(16, 1);
-        r.PutText(20, keyword);
+        r.Put(JTAG_READ_REGS_SELECTOR, JTAG_READ_REGS_BANK);
+        r.PutText(JTAG_READ_REGS_KEYWORD, keyword);
         r.Run(JTAG_CMD_READ_REGS);
         return r;
     }
@@ -61,10 +61,10 @@ protected:
     static Records ReadList(std::int32_t count, const char* name)
     {
         Records r;
-        r.Put(16, 0);
-        r.Put(84, static_cast<std::uint32_t>(count));
-        for (std::int32_t k = 0; k < count && k < 19; ++k)
-            r.PutText(88 + 64 * static_cast<std::size_t>(k), name);
+        r.Put(JTAG_READ_REGS_SELECTOR, 0);
+        r.Put(JTAG_READ_REGS_COUNT, static_cast<std::uint32_t>(count));
+        for (std::int32_t k = 0; k < count && k <= JTAG_MAX_REG_NAMES; ++k)
+            r.PutText(JTAG_READ_REGS_NAMES + JTAG_REGNAME_SLOT * static_cast<std::size_t>(k), name);
         r.Run(JTAG_CMD_READ_REGS);
         return r;
     }
@@ -165,8 +165,8 @@ TEST_F(CommandsTest, BankAndListLengths)
 TEST_F(CommandsTest, SetRegisterByNameAndRefusals)
 {
     Records before;
-    before.PutText(16, "r1");
-    before.Put(80, 7);
+    before.PutText(JTAG_SET_REG_NAME, "r1");
+    before.Put(JTAG_SET_REG_VALUE, 7);
     before.Run(JTAG_CMD_SET_REG);
     EXPECT_EQ(before.Status(), 1);
     EXPECT_EQ(before.Text(), kStatusError);
@@ -174,8 +174,8 @@ TEST_F(CommandsTest, SetRegisterByNameAndRefusals)
 
     Halted();
     Records set;
-    set.PutText(16, " R13_SVC ");
-    set.Put(80, 0x3000);
+    set.PutText(JTAG_SET_REG_NAME, " R13_SVC ");
+    set.Put(JTAG_SET_REG_VALUE, 0x3000);
     ASSERT_EQ(set.Run(JTAG_CMD_SET_REG).Status(), 0);
     EXPECT_EQ(set.Length(), 0);
     const Records svc = ReadBank("svc");
@@ -183,7 +183,7 @@ TEST_F(CommandsTest, SetRegisterByNameAndRefusals)
     EXPECT_EQ(Board().Core().BankedReg(sim::Mode::Supervisor, 13), 0x3000u);
 
     Records unknown;
-    unknown.PutText(16, "r13_sys");
+    unknown.PutText(JTAG_SET_REG_NAME, "r13_sys");
     EXPECT_EQ(unknown.Run(JTAG_CMD_SET_REG).Text(), kInvalid);
 }
 

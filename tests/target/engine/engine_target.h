@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/sim/sim_binding.h"
 #include "tests/common/sim_helpers.h"
+#include "tests/common/library_reset.h"
 
 namespace enginetest {
 
@@ -22,8 +23,7 @@ class EngineTarget : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        cable::CableResetForTest();
-        engine::EngineResetForTest();
+        testsupport::ResetEngineAndCableForTest(false);
     }
 
     // A new board running `image` from address 0 (the core leaves reset as
@@ -31,8 +31,7 @@ protected:
     template <std::size_t N>
     void Boot(const std::uint8_t (&image)[N], sim::TargetConfig config = {})
     {
-        cable::CableResetForTest(true);  // port access granted as after a first open
-        engine::EngineResetForTest();
+        testsupport::ResetEngineAndCableForTest();
         platform::simbind::BindingConfig binding;
         binding.target = config;
         platform::simbind::RecreateSimTarget(binding);

@@ -9,6 +9,7 @@
 
 #include "firmware/known_values.h"
 #include "host/regnames.h"
+#include "tests/common/library_reset.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ class FirmwareValuesTest : public EngineTarget {
 protected:
     void Load(const char* name)
     {
-        cable::CableResetForTest(true);
-        engine::EngineResetForTest();
+        testsupport::ResetEngineAndCableForTest();
         platform::simbind::RecreateSimTarget({});
         const std::vector<std::uint8_t> image = Firmware(name);
         ASSERT_FALSE(image.empty()) << name << " not found in " << A7_FIRMWARE_DIR;

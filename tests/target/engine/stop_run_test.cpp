@@ -9,6 +9,7 @@
 
 #include "arm_loop.h"
 #include "thumb_loop.h"
+#include "tests/common/library_reset.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ protected:
 
     void BootBytes(const std::vector<std::uint8_t>& bytes)
     {
-        cable::CableResetForTest(true);
-        engine::EngineResetForTest();
+        testsupport::ResetEngineAndCableForTest();
         platform::simbind::RecreateSimTarget({});
         ASSERT_TRUE(Board().LoadBytes(0, bytes));
     }

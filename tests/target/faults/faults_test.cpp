@@ -21,6 +21,7 @@
 #include "tests/abi/jobs/host_session.h"
 #if defined(A7_PORT_HOOK)
 #include "tests/target/faults/port_hook.h"
+#include "tests/common/library_reset.h"
 #endif
 
 namespace {
@@ -89,8 +90,8 @@ void Words(std::vector<std::uint8_t>* v, std::uint32_t at, std::initializer_list
 
 // ---- what the rows do --------------------------------------------------------
 
-jobs::Result Open() { return Command(JTAG_CMD_OPEN).Put(16, 0).PutText(20, "lpt1").Send(); }
-jobs::Result Attach() { return Command(JTAG_CMD_ATTACH).Put(16, 0).Send(); }
+jobs::Result Open() { return Command(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).PutText(JTAG_OPEN_PORT_NAME, "lpt1").Send(); }
+jobs::Result Attach() { return Command(JTAG_CMD_ATTACH).Put(JTAG_ATTACH_BYTE_ORDER, 0).Send(); }
 
 void Take(const jobs::Result& r, Seen* s) {
     s->status = r.status;
@@ -417,10 +418,7 @@ class Faults : public ::testing::TestWithParam<FaultRow> {};
 
 TEST_P(Faults, DocumentedOutcomeInBoundedTime) {
     const FaultRow& row = GetParam();
-    engine::EngineResetForTest();
-    engine::MemoryResetForTest();
-    cable::CableResetForTest(true);
-    host::HostResetForTest();
+    testsupport::ResetLibraryForTest();
     platform::simbind::BindingConfig binding;
     row.configure(&binding.target);
     platform::simbind::RecreateSimTarget(binding);

@@ -15,6 +15,7 @@
 #include "host/transfer_status.h"
 #include "platform/sim/sim_binding.h"
 #include "tests/common/sim_helpers.h"
+#include "tests/common/library_reset.h"
 
 namespace memtest {
 
@@ -24,9 +25,7 @@ using simtest::Peek;
 using simtest::Poke;
 
 inline void ResetLibrary() {
-    engine::EngineResetForTest();
-    engine::MemoryResetForTest();
-    cable::CableResetForTest(true);  // port access as after a first open
+    testsupport::ResetEngineAndCableForTest();
     host::TransferStatusReset();
 }
 

@@ -125,16 +125,6 @@ TEST_F(LptIniTest, EveryOpenRereadsTheFileAndProbesTheAddressItNames) {
     EXPECT_EQ(RecordPort::PortAccesses(), (std::vector<Access>{W(0x2BC, 0x55), R(0x2BC, 0xFF)}));
 }
 
-// Entry point for the copies of this program made below: reads lpt.ini the
-// way an open does and writes LPT1's data address to the report file.
-TEST(LptIniCopy, ReportsLpt1AfterReading) {
-    const char* report = std::getenv("CABLE_INI_REPORT");
-    if (report == nullptr) GTEST_SKIP() << "run by HostPathLengths only";
-    cable::CableResetForTest();
-    ReadLptIni();
-    std::ofstream(report) << std::hex << g_lptData[0];
-}
-
 #if !defined(_WIN32)
 // The host program's path and its folder plus "lpt.ini" must fit 260
 // characters with the terminator; otherwise the file is not read at all.
@@ -145,13 +135,14 @@ TEST(LptIniPath, HostPathLengths) {
         bool read;
     };
     const Case cases[] = {
-        {100, "cable_unit", true},
+        {100, "lpt_ini_probe", true},
         {252, "c", true},    // 252 + "lpt.ini" + terminator = 260
         {253, "c", false},   // the program path fits, the file name does not
         {258, "c", false},
-        {300, "cable_unit", false},  // the program path itself is too long
+        {300, "lpt_ini_probe", false},  // the program path itself is too long
     };
-    std::ifstream self("/proc/self/exe", std::ios::binary);
+    // The probe program (lpt_ini_probe.cpp) reads the file beside itself.
+    std::ifstream self(A7_INI_PROBE, std::ios::binary);
     const std::string image((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(image.empty());
     const std::string root = "/tmp/cable-ini-" + std::to_string(getpid()) + "/";
@@ -172,12 +163,9 @@ TEST(LptIniPath, HostPathLengths) {
         std::ofstream(folder + "lpt.ini") << "lpt1=278\n";
         std::remove(report.c_str());
 
-        setenv("CABLE_INI_REPORT", report.c_str(), 1);
         // Started by a relative name; the kernel reports the full path.
-        const std::string command = "cd '" + folder + "' && ./" + c.program +
-                                    " --gtest_filter=LptIniCopy.* >/dev/null 2>&1";
+        const std::string command = "cd '" + folder + "' && ./" + c.program + " '" + report + "' >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << c.folder;
-        unsetenv("CABLE_INI_REPORT");
         std::ifstream in(report);
         std::string lpt1;
         in >> lpt1;

@@ -12,8 +12,6 @@
 
 namespace cabletest {
 
-inline constexpr std::size_t kOpenPortName = 20;  // command 19's port name slot
-
 // Command 19's record as a host fills it: interface kind, the configuration
 // value, and the port name (without terminator when it fills its slot).
 inline void FillOpenRecord(std::uint8_t (&bytes)[JTAG_IN_MAX_SIZE], std::int32_t kind, std::int32_t config,
@@ -23,8 +21,8 @@ inline void FillOpenRecord(std::uint8_t (&bytes)[JTAG_IN_MAX_SIZE], std::int32_t
     };
     put(JTAG_IN_KIND, kind);
     put(JTAG_IN_CODE, JTAG_CMD_OPEN);
-    put(JTAG_IN_PARAM, config);
-    std::memcpy(bytes + kOpenPortName, name.data(), name.size());
+    put(JTAG_OPEN_CONFIG, config);
+    std::memcpy(bytes + JTAG_OPEN_PORT_NAME, name.data(), name.size());
 }
 
 class OpenTest : public CableTest {

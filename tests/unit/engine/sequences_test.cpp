@@ -80,17 +80,18 @@ TEST_F(SequencesTest, RestoreWritesTheCpsrFirstAndR0Last)
         engine::g_regSnapshot[i] = 0x1000u + static_cast<std::uint32_t>(i);
     ASSERT_EQ(engine::ArmRestoreRegs(), 0);
     const std::vector<std::uint32_t> words = Instructions(Chain1Words());
-    // CPSR: r0 loaded with the value, then MSR CPSR_fsxc, r0.
-    ASSERT_GE(words.size(), 6u);
-    EXPECT_EQ(words[0], 0xE8900001u);
+    // CPSR first, 13 scans: r0 loaded with the value, then MSR CPSR_fsxc, r0.
+    ASSERT_EQ(words.size(), 13u + 16u * 8u);
+    EXPECT_EQ(words[0], 0xE8900001u);  // LDMIA r0, {r0}
     EXPECT_EQ(words[3], 0x1000u + 16);
     EXPECT_EQ(words[5], 0xE12FF000u);
-    // The PC next; r0 the last register written.
-    EXPECT_EQ(words[13], 0xE8908000u);  // LDMIA r0, {pc}
-    EXPECT_EQ(words[16], 0x1000u + 15);
-    ASSERT_GE(words.size(), 8u);
-    EXPECT_EQ(words[words.size() - 8], 0xE8900001u);  // LDMIA r0, {r0}
-    EXPECT_EQ(words[words.size() - 5], 0x1000u);
+    // Then r15 down to r0, 8 scans each: LDMIA r0, {rN} and the value on the
+    // bus three scans later. r0 is the last register written.
+    for (int reg = 15; reg >= 0; --reg) {
+        const std::size_t at = 13u + static_cast<std::size_t>(15 - reg) * 8u;
+        EXPECT_EQ(words[at], 0xE8900000u | (1u << reg)) << "r" << reg;
+        EXPECT_EQ(words[at + 3], 0x1000u + static_cast<std::uint32_t>(reg)) << "r" << reg;
+    }
 }
 
 TEST_F(SequencesTest, SnapshotOperationsRefuseOutsideTheHaltedStates)

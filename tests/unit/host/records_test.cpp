@@ -26,33 +26,33 @@ TEST(CommandRecord, FieldsAreLittleEndianWordsAtTheirOffsets) {
 }
 
 TEST(CommandRecord, TextStopsAtTheEndOfItsSlotWithoutTerminator) {
-    constexpr std::size_t kSlot = 64;
-    abitest::GuardedBuffer rec(16 + kSlot);  // the record ends with the slot
+    constexpr std::size_t kSlot = JTAG_REGNAME_SLOT;
+    abitest::GuardedBuffer rec(JTAG_SET_REG_NAME + kSlot);  // the record ends with the slot
     ASSERT_TRUE(rec.Ok());
     std::memset(rec.data(), 'q', rec.size());
     const CommandRecord in(rec.data());
 
     char out[128];
-    EXPECT_EQ(in.Text(16, kSlot, out, sizeof out), kSlot);
+    EXPECT_EQ(in.Text(JTAG_SET_REG_NAME, kSlot, out, sizeof out), kSlot);
     EXPECT_EQ(std::string(out), std::string(kSlot, 'q'));
 
     // A smaller output buffer cuts the text and still terminates it.
     char small[8];
-    EXPECT_EQ(in.Text(16, kSlot, small, sizeof small), 7u);
+    EXPECT_EQ(in.Text(JTAG_SET_REG_NAME, kSlot, small, sizeof small), 7u);
     EXPECT_STREQ(small, "qqqqqqq");
 
-    EXPECT_FALSE(in.TextEqualsNoCase(16, kSlot, "qq"));
-    EXPECT_TRUE(in.TextEqualsNoCase(16, kSlot, std::string(kSlot, 'Q').c_str()));
+    EXPECT_FALSE(in.TextEqualsNoCase(JTAG_SET_REG_NAME, kSlot, "qq"));
+    EXPECT_TRUE(in.TextEqualsNoCase(JTAG_SET_REG_NAME, kSlot, std::string(kSlot, 'Q').c_str()));
 }
 
 TEST(CommandRecord, TextComparisonIgnoresCaseAndReadsNoFurtherThanNeeded) {
-    abitest::GuardedBuffer rec(24);  // "LpT2" fills the last four bytes
+    abitest::GuardedBuffer rec(JTAG_OPEN_PORT_NAME + 4);  // "LpT2" fills the last four bytes
     ASSERT_TRUE(rec.Ok());
-    std::memcpy(rec.data() + 20, "LpT2", 4);
+    std::memcpy(rec.data() + JTAG_OPEN_PORT_NAME, "LpT2", 4);
     const CommandRecord in(rec.data());
-    EXPECT_FALSE(in.TextEqualsNoCase(20, 4, "lpt1"));
-    EXPECT_TRUE(in.TextEqualsNoCase(20, 4, "lpt2"));  // the slot ends the text
-    EXPECT_FALSE(in.TextEqualsNoCase(20, 4, "lpt"));
+    EXPECT_FALSE(in.TextEqualsNoCase(JTAG_OPEN_PORT_NAME, 4, "lpt1"));
+    EXPECT_TRUE(in.TextEqualsNoCase(JTAG_OPEN_PORT_NAME, 4, "lpt2"));  // the slot ends the text
+    EXPECT_FALSE(in.TextEqualsNoCase(JTAG_OPEN_PORT_NAME, 4, "lpt"));
 
     const char terminated[] = "\0\0\0\0lpT3";
     const CommandRecord t(terminated);
