@@ -20,6 +20,7 @@ void CableResetForTest(bool portAccessArranged) {
     g_lastIrLength = kAdapterUnknown;
     g_lastDrLength = kAdapterUnknown;
     g_lastEndState = kAdapterUnknown;
+    FastBracketResetForTest();
 }
 
 }  // namespace cable
