@@ -6,7 +6,8 @@
 // Three concerns, three groups below:
 //   port access and set-up    port.cpp (port_access.h), lpt_ini.cpp, open.cpp, sense.cpp
 //   TAP control and shifting  tap.cpp, tap_id.cpp
-//   adapter fast protocol     adapter.cpp, adapter_session.cpp
+//   adapter fast protocol     adapter.cpp, adapter_scans.cpp, adapter_session.cpp
+//   the two scan paths        scan_path.h, fast_bracket.cpp
 //
 // All state is process-wide and serialised by the host's entry lock; nothing
 // here may be interleaved with another port access, since the TAP state is
@@ -18,6 +19,7 @@
 #include "cable/adapter_codes.h"
 #include "cable/lines.h"
 #include "cable/port_access.h"
+#include "cable/scan_path.h"
 #include "cable/tap_codes.h"
 
 namespace cable {
@@ -116,9 +118,9 @@ inline constexpr int kScanWordBits = 32;
 // does nothing.
 void TapShift(int count, const std::uint32_t* in, std::uint32_t* out);
 
-// Scans from Run-Test/Idle or Update-IR/Update-DR, ending in Update or, with
-// toIdle, Run-Test/Idle. fast hands the scan to the adapter (nothing is
-// captured then). ScanIR takes the low count (1..kScanWordBits) bits of value.
+// One scan on the path chosen by `fast`: AdapterPath() (nothing captured)
+// or BitBangPath() (cable/scan_path.h). ScanIR takes the low count
+// (1..kScanWordBits) bits of value.
 void ScanIR(int count, std::uint32_t value, bool toIdle, bool fast);
 void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle,
             bool fast);
@@ -183,5 +185,7 @@ void PortResetForTest();
 void OpenResetForTest(bool portAccessArranged);
 void SenseResetForTest();
 void TapResetForTest();
+// The data register holds the TAP pins again (no port is touched).
+void FastBracketResetForTest();
 
 }  // namespace cable

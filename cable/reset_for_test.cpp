@@ -12,6 +12,7 @@ void CableResetForTest(bool portAccessArranged) {
     SenseResetForTest();
     TapResetForTest();
     AdapterForgetCaches();
+    FastBracketResetForTest();
 }
 
 }  // namespace cable

@@ -15,10 +15,6 @@ void TapResetForTest() { g_tapActive = false; }
 
 namespace {
 
-// The adapter's length registers hold 7 bits; a longer scan takes the slow
-// path, which has the same effect on the target.
-bool FastScanFits(int count) { return count >= 1 && count <= kMaxFastScanBits; }
-
 // The data and status registers of the selected port, looked up once per
 // operation: a scan is one uninterrupted run of port accesses.
 struct TapPort {
@@ -81,25 +77,30 @@ void LeaveShift(const TapPort& p, bool toIdle) {
     if (toIdle) Move(p, 0);  // Run-Test/Idle
 }
 
-// Fast path: the adapter's end state and length registers are rewritten only
-// when they differ from what was last written, so repeated scans of one
-// shape cost only their bytes, the ready wait and the go code.
-void FastEndState(bool toIdle) {
-    const int endState = toIdle ? kEndInIdle : kEndInUpdate;
-    if (g_lastEndState != endState) AdapterWriteReg(kRegEndState, endState);
-}
-
-void FastScanIR(int count, std::uint32_t value, bool toIdle) {
-    FastEndState(toIdle);
-    if (g_lastIrLength != count) AdapterWriteReg(kRegIrLength, count);
-    AdapterScanIR(value);  // a scan the adapter dropped is not reported
-}
-
-void FastScanDR(int count, const std::uint32_t* in, bool toIdle) {
-    FastEndState(toIdle);
-    if (g_lastDrLength != count) AdapterWriteReg(kRegDrLength, count);
-    AdapterScanDR(in, count);  // a scan the adapter dropped is not reported
-}
+// The bit-banged path: every clock of the scan on the data register.
+class BitBangScans final : public ScanPath {
+public:
+    void ScanIR(int count, std::uint32_t value, bool toIdle) override {
+        if (count < 1 || count > kScanWordBits) return;
+        TapPort p;
+        if (!SelectedTapPort(&p)) return;
+        EnterShiftIr(p);
+        Shift(p, count, &value, nullptr);  // Exit1-IR; what the IR held is not needed
+        LeaveShift(p, toIdle);
+    }
+    void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) override {
+        if (count < 1) return;
+        TapPort p;
+        if (!SelectedTapPort(&p)) {
+            TapShift(count, in, out);  // nothing on the wire; an undriven TDO reads as 0s
+            return;
+        }
+        EnterShiftDr(p);
+        Shift(p, count, in, out);  // Exit1-DR
+        LeaveShift(p, toIdle);
+    }
+    bool Captures() const override { return true; }
+};
 
 }  // namespace
 
@@ -118,33 +119,17 @@ void TapShift(int count, const std::uint32_t* in, std::uint32_t* out) {
         for (int w = 0; w <= (count - 1) / kScanWordBits; ++w) out[w] = 0;
 }
 
+ScanPath& BitBangPath() {
+    static BitBangScans path;
+    return path;
+}
+
 void ScanIR(int count, std::uint32_t value, bool toIdle, bool fast) {
-    if (count < 1 || count > kScanWordBits) return;
-    if (fast && FastScanFits(count)) {
-        FastScanIR(count, value, toIdle);
-        return;
-    }
-    TapPort p;
-    if (!SelectedTapPort(&p)) return;
-    EnterShiftIr(p);
-    Shift(p, count, &value, nullptr);  // Exit1-IR; what the IR held is not needed
-    LeaveShift(p, toIdle);
+    (fast ? AdapterPath() : BitBangPath()).ScanIR(count, value, toIdle);
 }
 
 void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle, bool fast) {
-    if (count < 1) return;
-    if (fast && FastScanFits(count)) {
-        FastScanDR(count, in, toIdle);
-        return;
-    }
-    TapPort p;
-    if (!SelectedTapPort(&p)) {
-        TapShift(count, in, out);  // nothing on the wire; an undriven TDO reads as 0s
-        return;
-    }
-    EnterShiftDr(p);
-    Shift(p, count, in, out);  // Exit1-DR
-    LeaveShift(p, toIdle);
+    (fast ? AdapterPath() : BitBangPath()).ScanDR(count, in, out, toIdle);
 }
 
 void TapReset(bool toIdle) {

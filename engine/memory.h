@@ -27,15 +27,18 @@ inline constexpr std::int32_t kReadProgressWords = 256;
 inline constexpr std::int32_t kWriteProgressBytes = 256;
 
 // Reads count words from address upwards into dest (4 bytes a word, in target
-// address order). 0 done; 1 count negative (nothing done); -19 stopped by
-// ReportProgress (the words read so far are stored).
+// address order). 0 done; 1 count negative (nothing done); -17 the core did
+// not come back from a batch's load; -19 stopped by ReportProgress (the
+// words read so far are stored).
 std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count);
 
 // One write batch: n (1..14) words to address, word k taken from source at
-// byte offset k * width. fast hands every scan but the status poll to the
-// adapter. 0 done; 1 width negative or n out of range (nothing sent).
+// byte offset k * width. Inside a fast bracket (cable/scan_path.h) the
+// adapter runs its scans and the return poll reads the status on the data
+// register. 0 done; 1 width negative or n out of range (nothing sent); -17
+// a fast scan was dropped or the store did not finish.
 std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n,
-                     const std::uint8_t* source, bool fast);
+                     const std::uint8_t* source);
 
 // Session-checked block read of length bytes into dest, which must hold
 // length bytes. Any alignment. 0 done (bytes a region or a break kept from

@@ -47,7 +47,32 @@ void WritePartWord(std::uint32_t word, std::uint32_t first, std::uint32_t n, con
     std::uint8_t merged[4];
     if (ArmGetData(word, merged, 1) != kOk) return;
     std::memcpy(merged + first, bytes, n);
-    SetData(word, 4, 1, merged, false);
+    SetData(word, 4, 1, merged);
+}
+
+// The whole-word batches of a write, from byte i of [start, start + count):
+// up to 14 words each, progress and break every 32 batches. kOk (stopped
+// tells whether the break or the sense lines ended it early), or kErrBatch
+// at the first batch that failed.
+std::int32_t WriteBatches(std::uint32_t start, std::int64_t count, const std::uint8_t* from,
+                          std::int32_t width, std::int64_t* i, bool* stopped) {
+    while (*i < count) {
+        const std::int64_t left = count - *i;
+        std::int64_t words = std::min<std::int64_t>(left / 4, kWriteBatchWords);
+        // The last source word of the batch must end inside the buffer.
+        if (width > 4 && left >= 4) words = std::min<std::int64_t>(words, (left - 4) / width + 1);
+        if (words == 0) break;  // a trailing part word is left to the end
+        if (SetData(start + static_cast<std::uint32_t>(*i), width, static_cast<std::int32_t>(words), from + *i) !=
+            kOk)
+            return kErrBatch;
+        if (*i % kWriteProgressBytes == 0 &&
+            ReportProgress(static_cast<std::int32_t>(*i), static_cast<std::int32_t>(count)) == 1) {
+            *stopped = true;
+            break;
+        }
+        *i += static_cast<std::int64_t>(kWriteBatchWords) * width;
+    }
+    return kOk;
 }
 
 }  // namespace
@@ -135,43 +160,22 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
     const std::int64_t count = static_cast<std::int64_t>(cut.count) - head;
     const std::uint8_t* from = source + (start - address);
 
-    const bool bracket = fast && cable::g_transport == cable::kTransportLpt;
     if (cut.count > 0) AbortGuardArm();
-    if (bracket) {
-        cable::AdapterSetMode(true);
-        platform::SleepMs(1);
-        SelectChain1(true);  // every fast batch finds chain 1 selected
-    }
-
     std::int64_t i = 0;
     bool stopped = false;
-    while (i < count) {
-        const std::int64_t left = count - i;
-        std::int64_t words = std::min<std::int64_t>(left / 4, kWriteBatchWords);
-        // The last source word of the batch must end inside the buffer.
-        if (width > 4 && left >= 4) words = std::min<std::int64_t>(words, (left - 4) / width + 1);
-        if (words == 0) break;  // a trailing part word is left to the end
-        if (SetData(start + static_cast<std::uint32_t>(i), width, static_cast<std::int32_t>(words),
-                    from + i, bracket) != kOk) {
-            cable::AdapterWriteData(0);
-            // The core is released and the TAP parked by bit-banged scans,
-            // which reach the TAP only in slow mode.
-            if (bracket) cable::AdapterSetMode(false);
+    bool bracketed = false;
+    {
+        cable::FastBracket bracket(fast);
+        bracketed = bracket.Open();
+        if (bracketed) SelectChain1();  // every fast batch finds chain 1 selected
+        if (WriteBatches(start, count, from, width, &i, &stopped) != kOk) {
+            // The core is released and the TAP parked by bit-banged scans.
+            bracket.Abandon();
             AbandonTarget();
             return kErrBatch;
         }
-        if (i % kWriteProgressBytes == 0 &&
-            ReportProgress(static_cast<std::int32_t>(i), static_cast<std::int32_t>(count)) == 1) {
-            stopped = true;
-            break;
-        }
-        i += static_cast<std::int64_t>(kWriteBatchWords) * width;
     }
-    if (bracket) {
-        cable::AdapterIdle();
-        cable::AdapterSetMode(false);
-        cable::TapReset(true);
-        platform::SleepMs(1);
+    if (bracketed) {
         // The debug sequences run in ARM state, so this stop always sees
         // ARM: the state the program was stopped in is kept for its resume.
         const std::int32_t haltedInArm = g_haltedInArm;

@@ -99,16 +99,19 @@ constexpr BatchStep kWriteStore[] = {
 constexpr std::uint32_t RegisterList(std::int32_t n) { return ((1u << n) - 1u) << 1; }
 
 // Runs the rows; captures go to capture[k] for the k-th Capture row.
-// `list` completes the Listed rows.
+// `list` completes the Listed rows. Rows whose capture is not used run on
+// the cable's active path.
 void RunBatch(std::span<const BatchStep> steps, std::uint32_t operand, std::uint32_t list,
-              std::uint32_t* capture, bool fast) {
+              std::uint32_t* capture) {
     int k = 0;
     for (const BatchStep& s : steps) {
         std::uint32_t word = s.word;
         if (s.slot == Slot::Operand) word = operand;
         if (s.slot == Slot::Listed) word |= list;
-        const std::uint32_t seen = ScanChain1(word, s.breakpt, fast);
-        if (s.slot == Slot::Capture && capture != nullptr) capture[k++] = seen;
+        if (s.slot == Slot::Capture && capture != nullptr)
+            capture[k++] = ScanChain1(word, s.breakpt);
+        else
+            FeedChain1(word, s.breakpt);
     }
 }
 
@@ -131,25 +134,26 @@ bool RestartAndPoll() {
 // The same inside the fast bracket. In fast mode the data register carries
 // the adapter's bytes and status bit 7 its ready bit, so no status read can
 // see the core there: the adapter runs the RESTART and addresses the debug
-// status register, then gives the pins back to the data register for the
+// status register, then the data register takes the TAP pins for the
 // captured reads (short ones: only the bits that hold DBGACK and nMREQ),
-// and takes them again for the next batch. The data lines go low first, so
-// that handing the pins over makes no TCK edge. A slow store is polled
-// back to back for about a millisecond of port time before any pause.
+// and the adapter takes them again for the next batch's chain selection.
+// A slow store is polled back to back for about a millisecond of port time
+// before any pause.
 bool RestartAndPollFast() {
-    ScanRestart(true);
-    AddressICEReg(ARMICE_DEBUG_ST, true);
-    cable::AdapterWriteData(0);
-    cable::AdapterSetMode(false);
-    std::uint32_t status = PollICEReg(ARMICE_DEBUG_ST);
-    for (int read = 1; read < kFastPollReads && !BackInDebug(status); ++read)
+    ScanRestart();
+    AddressICEReg(ARMICE_DEBUG_ST);
+    std::uint32_t status = 0;
+    {
+        const cable::DataRegisterDrivesPins bitBanged;
         status = PollICEReg(ARMICE_DEBUG_ST);
-    for (int pause = 0; pause < kReturnPollPauses && !BackInDebug(status); ++pause) {
-        platform::SleepMs(1);
-        status = PollICEReg(ARMICE_DEBUG_ST);
+        for (int read = 1; read < kFastPollReads && !BackInDebug(status); ++read)
+            status = PollICEReg(ARMICE_DEBUG_ST);
+        for (int pause = 0; pause < kReturnPollPauses && !BackInDebug(status); ++pause) {
+            platform::SleepMs(1);
+            status = PollICEReg(ARMICE_DEBUG_ST);
+        }
     }
-    cable::AdapterSetMode(true);
-    SelectChain1(true);
+    SelectChain1();
     return BackInDebug(status);
 }
 
@@ -157,17 +161,17 @@ bool RestartAndPollFast() {
 
 std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count) {
     if (count < 0) return 1;
-    SelectChain1(false);
+    SelectChain1();
     std::int32_t i = 0;
     while (i < count) {
         const std::int32_t n = std::min(kReadBatchWords, count - i);
         const std::uint32_t list = RegisterList(n);
-        RunBatch(kReadLoad, address + 4u * static_cast<std::uint32_t>(i), list, nullptr, false);
+        RunBatch(kReadLoad, address + 4u * static_cast<std::uint32_t>(i), list, nullptr);
         // A core that did not come back would take the next scans as
         // anything but the STM's: nothing it captures could be trusted.
         if (!RestartAndPoll()) return kErrBatch;
         std::uint32_t words[kReadBatchWords];
-        RunBatch(kReadStore, 0, list, words, false);
+        RunBatch(kReadStore, 0, list, words);
         for (std::int32_t k = 0; k < n; ++k) BusWordToBytes(words[k], dest + 4 * (i + k));
         i += kReadBatchWords;
         // A read whose last batch is done has nothing left to stop.
@@ -178,18 +182,18 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
 }
 
 std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n,
-                     const std::uint8_t* source, bool fast) {
+                     const std::uint8_t* source) {
     if (width < 0 || n < 1 || n > kWriteBatchWords) return 1;
     const std::uint32_t list = RegisterList(n);
     const std::uint32_t dropped = cable::FastScansDropped();
-    // A fast batch finds chain 1 selected: the bracket's opening or the
-    // batch before left it so.
-    if (!fast) SelectChain1();
-    RunBatch(kWriteLoad, address, list, nullptr, fast);
-    for (std::int32_t k = 0; k < n; ++k)
-        ScanChain1(BusWordFromBytes(source + k * width), 0, fast);
-    RunBatch(kWriteStore, 0, list, nullptr, fast);
-    const bool back = fast ? RestartAndPollFast() : RestartAndPoll();
+    const bool onAdapter = cable::AdapterHoldsPins();
+    // A batch on the adapter finds chain 1 selected: the bracket's opening
+    // or the batch before left it so.
+    if (!onAdapter) SelectChain1();
+    RunBatch(kWriteLoad, address, list, nullptr);
+    for (std::int32_t k = 0; k < n; ++k) FeedChain1(BusWordFromBytes(source + k * width), 0);
+    RunBatch(kWriteStore, 0, list, nullptr);
+    const bool back = onAdapter ? RestartAndPollFast() : RestartAndPoll();
     // A scan the adapter never started lost an instruction or a data word;
     // a store that never finished would be overrun by the next batch.
     if (!back || cable::FastScansDropped() != dropped) return kErrBatch;

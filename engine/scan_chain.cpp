@@ -10,21 +10,32 @@ constexpr int kAdjustImmMax = 0xFF;  // unrotated 8-bit immediate
 constexpr int kIceDataBits = 32;
 constexpr std::uint32_t kChainSelectMask = 0xF;
 
-}  // namespace
+// BREAKPT goes onto the wire first, then data bus bit 31 down to bit 0.
+void Chain1Scan(cable::ScanPath& path, std::uint32_t instruction, int breakpt, std::uint32_t out[2])
+{
+    std::uint32_t in[2] = {instruction, breakpt ? 1u : 0u};
+    ReverseBits(in);
+    path.ScanDR(kChain1Bits, in, out, true);
+}
 
-void SelectScanChain(int chain, bool fast)
+// SCAN_N and the chain number on the given path.
+void SelectScanChainOn(cable::ScanPath& path, int chain)
 {
     if (cable::g_lptIndex < 0)
         return;
-    cable::ScanIR(kIrBits, kJtagScanN, false, fast);
+    path.ScanIR(kIrBits, kJtagScanN, false);
     const std::uint32_t select = static_cast<std::uint32_t>(chain) & kChainSelectMask;
-    cable::ScanDR(kChainSelectBits, &select, nullptr, false, fast);
+    path.ScanDR(kChainSelectBits, &select, nullptr, false);
 }
 
-void SelectChain1(bool fast)
+}  // namespace
+
+void SelectScanChain(int chain) { SelectScanChainOn(cable::ActivePath(), chain); }
+
+void SelectChain1()
 {
-    SelectScanChain(kChainDebug, fast);
-    cable::ScanIR(kIrBits, kJtagIntest, false, fast);
+    SelectScanChain(kChainDebug);
+    cable::ActivePath().ScanIR(kIrBits, kJtagIntest, false);
 }
 
 void ReverseBits(std::uint32_t bits[2])
@@ -39,15 +50,17 @@ void ReverseBits(std::uint32_t bits[2])
     bits[1] = out[1];
 }
 
-std::uint32_t ScanChain1(std::uint32_t instruction, int breakpt, bool fast)
+std::uint32_t ScanChain1(std::uint32_t instruction, int breakpt)
 {
-    // BREAKPT goes onto the wire first, then data bus bit 31 down to bit 0.
-    std::uint32_t in[2] = {instruction, breakpt ? 1u : 0u};
-    ReverseBits(in);
     std::uint32_t out[2] = {0, 0};
-    cable::ScanDR(kChain1Bits, in, out, true, fast);
+    Chain1Scan(cable::BitBangPath(), instruction, breakpt, out);
     ReverseBits(out);
     return out[0];
+}
+
+void FeedChain1(std::uint32_t instruction, int breakpt)
+{
+    Chain1Scan(cable::ActivePath(), instruction, breakpt, nullptr);
 }
 
 void ArmAdjustPC(int offset)
@@ -59,17 +72,23 @@ void ArmAdjustPC(int offset)
     ScanChain1(word, 0);
 }
 
-void ScanRestart(bool fast) { cable::ScanIR(kIrBits, kJtagRestart, true, fast); }
+void ScanRestart() { cable::ActivePath().ScanIR(kIrBits, kJtagRestart, true); }
 
-void AddressICEReg(int reg, bool fast)
+namespace {
+
+void AddressICERegOn(cable::ScanPath& path, int reg)
 {
-    SelectScanChain(kChainIce, fast);
-    cable::ScanIR(kIrBits, kJtagIntest, false, fast);
+    SelectScanChainOn(path, kChainIce);
+    path.ScanIR(kIrBits, kJtagIntest, false);
     // Address and read bit land in the chain; at Update-DR the EmbeddedICE
     // logic loads the register into the data field for the next capture.
     const std::uint32_t address = static_cast<std::uint32_t>(reg) & kIceRegMask;
-    cable::ScanDR(kIceAddressBits, &address, nullptr, false, fast);
+    path.ScanDR(kIceAddressBits, &address, nullptr, false);
 }
+
+}  // namespace
+
+void AddressICEReg(int reg) { AddressICERegOn(cable::ActivePath(), reg); }
 
 std::uint32_t PollICEReg(int reg)
 {
@@ -79,7 +98,7 @@ std::uint32_t PollICEReg(int reg)
     // and the read/write bit (0: read).
     const std::uint32_t address = static_cast<std::uint32_t>(reg) & kIceRegMask;
     std::uint32_t low = 0;
-    cable::ScanDR(kIceAddressBits, &address, &low, false, false);
+    cable::BitBangPath().ScanDR(kIceAddressBits, &address, &low, false);
     return low;
 }
 
@@ -87,20 +106,21 @@ std::uint32_t GetICEReg(int reg)
 {
     if (!cable::g_tapActive)
         return kIceParked;
-    AddressICEReg(reg);
+    AddressICERegOn(cable::BitBangPath(), reg);
     const std::uint32_t zeros = 0;
     std::uint32_t value = 0;
-    cable::ScanDR(kIceDataBits, &zeros, &value, false, false);
+    cable::BitBangPath().ScanDR(kIceDataBits, &zeros, &value, false);
     return value;
 }
 
 void SetICEReg(int reg, std::uint32_t value)
 {
-    SelectScanChain(kChainIce);
-    cable::ScanIR(kIrBits, kJtagIntest, false, false);
+    cable::ScanPath& path = cable::BitBangPath();
+    SelectScanChainOn(path, kChainIce);
+    path.ScanIR(kIrBits, kJtagIntest, false);
     // The write takes place at Update-DR.
     const std::uint32_t in[2] = {value, (static_cast<std::uint32_t>(reg) & kIceRegMask) | kIceWrite};
-    cable::ScanDR(kChain2Bits, in, nullptr, false, false);
+    path.ScanDR(kChain2Bits, in, nullptr, false);
 }
 
 void ScanSequence(std::span<const ScanStep> steps, std::uint32_t* captured)

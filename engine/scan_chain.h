@@ -68,20 +68,24 @@ constexpr std::uint32_t kDbgStHalted = kDbgStDbgack | kDbgStNmreq;
 constexpr std::uint32_t kIceParked = 0xFFFFFFFF;
 
 // ---- Operations -------------------------------------------------------------------
-// The fast flags hand the scans to the adapter's fast protocol; only the fast
-// memory write sets them.
+// The chain selections, FeedChain1, ScanRestart and AddressICEReg run on the
+// cable's active scan path: the adapter's fast protocol inside a fast
+// bracket (cable/scan_path.h), bit-banged otherwise. Every access whose
+// capture is used is bit-banged.
 
 // Selects scan chain `chain` (0..15). Silent when no port is selected.
-void SelectScanChain(int chain, bool fast = false);
+void SelectScanChain(int chain);
 
 // Selects scan chain 1 and loads INTEST, without passing through
 // Run-Test/Idle (so the core is not clocked).
-void SelectChain1(bool fast = false);
+void SelectChain1();
 
 // One scan chain 1 access ending in Run-Test/Idle (one core clock in debug
-// state): `instruction` onto the data bus with BREAKPT `breakpt`; returns the
-// data bus as captured (meaningless with `fast`).
-std::uint32_t ScanChain1(std::uint32_t instruction, int breakpt, bool fast = false);
+// state): `instruction` onto the data bus with BREAKPT `breakpt`.
+// ScanChain1 is bit-banged and returns the data bus as captured;
+// FeedChain1 captures nothing and runs on the active path.
+std::uint32_t ScanChain1(std::uint32_t instruction, int breakpt);
+void FeedChain1(std::uint32_t instruction, int breakpt);
 
 // Reverses a 33-bit string packed in two words, in place: bit k <- bit 32-k.
 void ReverseBits(std::uint32_t bits[2]);
@@ -90,9 +94,9 @@ void ReverseBits(std::uint32_t bits[2]);
 void ArmAdjustPC(int offset);
 
 // Loads RESTART passing through Run-Test/Idle: the core leaves debug state.
-void ScanRestart(bool fast = false);
+void ScanRestart();
 
-// EmbeddedICE register access over scan chain 2, always on the slow path.
+// EmbeddedICE register access over scan chain 2, always bit-banged.
 // GetICEReg answers kIceParked without touching the port while the TAP is
 // parked.
 std::uint32_t GetICEReg(int reg);
@@ -100,13 +104,13 @@ void SetICEReg(int reg, std::uint32_t value);
 
 // The two halves of GetICEReg, for polling one register. AddressICEReg
 // selects chain 2, loads INTEST and addresses `reg` for reading (on the
-// adapter's fast path with `fast`; nothing is captured). PollICEReg then
+// active path; nothing is captured). PollICEReg, bit-banged, then
 // shifts only the six bits of the chain nearest TDO: they bring out the
 // register's bits 0..5 as captured now, and the six bits shifted in address
 // `reg` again, so that each further call reads it afresh at a sixth of a
 // full read's cost. Bits 6..31 of the answer are 0; kIceParked while the
 // TAP is parked (nothing scanned).
-void AddressICEReg(int reg, bool fast = false);
+void AddressICEReg(int reg);
 std::uint32_t PollICEReg(int reg);
 
 // One row of a fixed injected sequence.

@@ -104,8 +104,20 @@ void OpenAndAttach(Seen* s) {
     if (s->status == 0) Take(Attach(), s);
 }
 
-// A 4096-byte verified write on the accelerated path, run in the background.
-void FastWrite(Seen* s) {
+// The host buffer of a read of `bytes`, then open and attach; the caller
+// checks the attach.
+GuardedBuffer& ReadBufferAttached(Seen* s, std::size_t bytes = kReadBytes) {
+    static GuardedBuffer dest(bytes);
+    dest = GuardedBuffer(bytes);
+    s->host = &dest;
+    OpenAndAttach(s);
+    return dest;
+}
+
+// A 4096-byte verified transfer on the accelerated path, run in the
+// background: the write (command 81) or the download (command 35).
+enum class FastJob { Write, Download };
+void FastTransfer(Seen* s, FastJob job) {
     static GuardedBuffer source(kFastWriteBytes);
     source = GuardedBuffer(kFastWriteBytes);
     const std::vector<std::uint8_t> p = jobs::Pattern(kFastWriteBytes, 42);
@@ -116,25 +128,13 @@ void FastWrite(Seen* s) {
     OpenAndAttach(s);
     ASSERT_EQ(s->status, 0);
     jtagClearLastError();
-    Take(jobs::WriteMem(kTransferAt, source.data(), kFastWriteBytes, 4, 1), s);
+    Take(job == FastJob::Write ? jobs::WriteMem(kTransferAt, source.data(), kFastWriteBytes, 4, 1)
+                               : jobs::Download(kTransferAt, kTransferAt, source.data(), kFastWriteBytes, 1),
+         s);
     s->lastError = jobs::WaitForJob();
 }
-
-// A 4096-byte verified download (always on the accelerated path).
-void FastDownload(Seen* s) {
-    static GuardedBuffer image(kFastWriteBytes);
-    image = GuardedBuffer(kFastWriteBytes);
-    const std::vector<std::uint8_t> p = jobs::Pattern(kFastWriteBytes, 43);
-    std::copy(p.begin(), p.end(), image.data());
-    s->host = &image;
-    s->transferFrom = kTransferAt;
-    s->transferTo = kTransferAt + kFastWriteBytes;
-    OpenAndAttach(s);
-    ASSERT_EQ(s->status, 0);
-    jtagClearLastError();
-    Take(jobs::Download(kTransferAt, kTransferAt, image.data(), kFastWriteBytes, 1), s);
-    s->lastError = jobs::WaitForJob();
-}
+void FastWrite(Seen* s) { FastTransfer(s, FastJob::Write); }
+void FastDownload(Seen* s) { FastTransfer(s, FastJob::Download); }
 
 // The program's abort-mode registers and mode, set to values of the test's
 // own while the core is halted in supervisor mode.
@@ -181,49 +181,44 @@ void AttachWithProgramState(Seen* s) {
 
 constexpr std::int32_t kUnmappedBytes = 64;
 
-void ReadUnmapped(Seen* s) {
-    static GuardedBuffer dest(kUnmappedBytes);
-    dest = GuardedBuffer(kUnmappedBytes);
-    s->host = &dest;
-    ASSERT_NO_FATAL_FAILURE(AttachWithProgramState(s));
-    Take(jobs::ReadMem(kUnmapped, dest.data(), kUnmappedBytes), s);
-    ExpectProgramStateKept();
-    EXPECT_EQ(dest.Contents(), std::vector<std::uint8_t>(kUnmappedBytes, 0xEE)) << "no stale registers as data";
-    ExpectNextTransferWorks();
-}
-
-void WriteUnmapped(Seen* s) {
-    static GuardedBuffer source(kUnmappedBytes);
-    source = GuardedBuffer(kUnmappedBytes);
-    s->host = &source;
-    ASSERT_NO_FATAL_FAILURE(AttachWithProgramState(s));
-    // With verify: the read-back must not pass over memory that is not there.
-    Take(jobs::WriteMem(kUnmapped, source.data(), kUnmappedBytes, 4, 1), s);
-    ExpectProgramStateKept();
-    ExpectNextTransferWorks();
-}
-
-void DownloadUnmapped(Seen* s) {
-    static GuardedBuffer image(kFastWriteBytes);
-    image = GuardedBuffer(kFastWriteBytes);
-    s->host = &image;
+// One transfer over unmapped memory from a program's own state: it fails,
+// and the program's mode and abort-mode registers are as they were, and the
+// next transfer works. The read and the verified write run in the caller's
+// thread, the verified download in the background.
+enum class Unmapped { Read, Write, Download };
+void OverUnmapped(Seen* s, Unmapped what) {
+    const std::size_t bytes = what == Unmapped::Download ? kFastWriteBytes : kUnmappedBytes;
+    static GuardedBuffer buffer(bytes);
+    buffer = GuardedBuffer(bytes);
+    s->host = &buffer;
     ASSERT_NO_FATAL_FAILURE(AttachWithProgramState(s));
     jtagClearLastError();
-    Take(jobs::Download(kUnmapped, kUnmapped, image.data(), kFastWriteBytes, 1), s);
-    s->lastError = jobs::WaitForJob();
-    // A download always leaves the PC at the entry; the mode and the abort
-    // registers are the program's.
+    const std::int32_t n = static_cast<std::int32_t>(bytes);
+    switch (what) {
+    case Unmapped::Read:
+        Take(jobs::ReadMem(kUnmapped, buffer.data(), n), s);
+        EXPECT_EQ(buffer.Contents(), std::vector<std::uint8_t>(bytes, 0xEE)) << "no stale registers as data";
+        break;
+    case Unmapped::Write:
+        // With verify: the read-back must not pass over memory that is not there.
+        Take(jobs::WriteMem(kUnmapped, buffer.data(), n, 4, 1), s);
+        break;
+    case Unmapped::Download:
+        Take(jobs::Download(kUnmapped, kUnmapped, buffer.data(), n, 1), s);
+        s->lastError = jobs::WaitForJob();
+        break;
+    }
     ExpectProgramStateKept();
     ExpectNextTransferWorks();
 }
+void ReadUnmapped(Seen* s) { OverUnmapped(s, Unmapped::Read); }
+void WriteUnmapped(Seen* s) { OverUnmapped(s, Unmapped::Write); }
+void DownloadUnmapped(Seen* s) { OverUnmapped(s, Unmapped::Download); }
 
 // A read while the core runs, the sense lines never read: refused, and
 // neither the session nor the core changes.
 void ReadWhileRunningLinesNeverRead(Seen* s) {
-    static GuardedBuffer dest(kUnmappedBytes);
-    dest = GuardedBuffer(kUnmappedBytes);
-    s->host = &dest;
-    OpenAndAttach(s);
+    GuardedBuffer& dest = ReadBufferAttached(s, kUnmappedBytes);
     ASSERT_EQ(s->status, 0);
     ASSERT_EQ(Command(JTAG_CMD_RUN).Send().status, 0);
     const std::int32_t sessionBefore = getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT;
@@ -236,11 +231,9 @@ void ReadWhileRunningLinesNeverRead(Seen* s) {
 
 // The sense lines go while a read runs; the host's next line query sees it,
 // and the next transfer stops at its first progress check.
+
 void LinesLostMidTransfer(Seen* s) {
-    static GuardedBuffer dest(kReadBytes);
-    dest = GuardedBuffer(kReadBytes);
-    s->host = &dest;
-    OpenAndAttach(s);
+    GuardedBuffer& dest = ReadBufferAttached(s);
     ASSERT_EQ(s->status, 0);
     ASSERT_EQ(getDbgStatus(1), 3);
     jtagClearLastError();
@@ -294,10 +287,7 @@ void RunawayIntoUnmapped(Seen* s) {
 // ordered by the entry lock): the read fails at its next progress check.
 constexpr std::uint64_t kLinesLostIntoRead = 300000;
 void LinesLostMidRead(Seen* s) {
-    static GuardedBuffer dest(kReadBytes);
-    dest = GuardedBuffer(kReadBytes);
-    s->host = &dest;
-    OpenAndAttach(s);
+    GuardedBuffer& dest = ReadBufferAttached(s);
     ASSERT_EQ(s->status, 0);
     ASSERT_EQ(getDbgStatus(1), 3);
     jtagClearLastError();
@@ -315,10 +305,7 @@ void LinesLostMidRead(Seen* s) {
 // core leaves debug state, so the next batch's return poll never sees it
 // come back: the read fails, in time, and writes only its own buffer.
 void ResetUnderTransfer(Seen* s) {
-    static GuardedBuffer dest(kResetReadBytes);
-    dest = GuardedBuffer(kResetReadBytes);
-    s->host = &dest;
-    OpenAndAttach(s);
+    GuardedBuffer& dest = ReadBufferAttached(s, kResetReadBytes);
     ASSERT_EQ(s->status, 0);
     jtagClearLastError();
     static std::atomic<bool> pulsed;

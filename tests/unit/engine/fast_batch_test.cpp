@@ -94,10 +94,13 @@ class FastBatch : public EngineRecordTest, public ::testing::WithParamInterface<
 
 TEST_P(FastBatch, RunsOnTheAdapterAndPollsTheCoreOnTheDataRegister) {
     const BatchCase& c = GetParam();
-    // The bracket as a fast write opens it: fast mode, chain 1 selected.
+    // The bracket as a fast write opens it on the parallel-port cable: fast
+    // mode, chain 1 selected.
+    ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
     RecordPort::Constant(kStatus, kReady);
-    cable::AdapterSetMode(true);
-    engine::SelectChain1(true);
+    const cable::FastBracket bracket(true);
+    ASSERT_TRUE(bracket.Open());
+    engine::SelectChain1();
     RecordPort::ClearRecord();
 
     Expect e;
@@ -143,7 +146,7 @@ TEST_P(FastBatch, RunsOnTheAdapterAndPollsTheCoreOnTheDataRegister) {
 
     RecordPort::QueueReads(kStatus, e.statusAnswers);
     const std::uint8_t source[4] = {0x01, 0x00, 0xFE, 0xCA};
-    const std::int32_t r = engine::SetData(kAddress, 4, 1, source, true);
+    const std::int32_t r = engine::SetData(kAddress, 4, 1, source);
     EXPECT_EQ(RecordPort::Accesses(), e.accesses);
     EXPECT_EQ(r == 0, c.comesBack) << "a store that never finished fails the batch";
 }
