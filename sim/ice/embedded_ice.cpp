@@ -139,17 +139,42 @@ bool EmbeddedIce::MatchUnits(const BusCycle& cycle, bool big_endian, bool range)
     return fired;
 }
 
-bool EmbeddedIce::CoreWriteComms(std::uint32_t value) {
-    if (comms_w_) return false;
+void EmbeddedIce::CoreWriteComms(std::uint32_t value) {
     comms_to_debugger_ = value;
     comms_w_ = true;
-    return true;
 }
 
-bool EmbeddedIce::CoreReadComms(std::uint32_t* value) {
-    if (!comms_r_) return false;
-    *value = comms_to_core_;
+std::uint32_t EmbeddedIce::CoreReadComms() {
     comms_r_ = false;
+    return comms_to_core_;
+}
+
+namespace {
+
+// The three CP14 transfers the ARM7TDMI's comms channel decodes (opcode
+// fields and CRm zero, as its data sheet gives them).
+bool IsCommsRegister(const CoprocessorRegister& reg, std::uint8_t crn) {
+    return reg.cp == kCommsCoprocessor && reg.opc1 == 0 && reg.crm == 0 && reg.opc2 == 0 && reg.crn == crn;
+}
+
+}  // namespace
+
+bool EmbeddedIce::TransferToCore(const CoprocessorRegister& reg, std::uint32_t* value) {
+    if (IsCommsRegister(reg, kCommsCtrlCrn)) {
+        *value = ReadRegister(kIceCommsCtrl, CoreDebugLines{});
+        return true;
+    }
+    if (IsCommsRegister(reg, kCommsDataCrn)) {
+        *value = CoreReadComms();
+        return true;
+    }
+    return false;
+}
+
+bool EmbeddedIce::TransferFromCore(const CoprocessorRegister& reg, std::uint32_t value) {
+    // The comms control register is read-only from the core.
+    if (!IsCommsRegister(reg, kCommsDataCrn)) return false;
+    CoreWriteComms(value);
     return true;
 }
 
