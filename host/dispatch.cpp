@@ -20,9 +20,6 @@ using M = Message;
 constexpr std::int32_t kKindLpt = JTAG_KIND_LPT;
 constexpr std::int32_t kKindSim = JTAG_KIND_SIM;  // "DERERE"
 
-// Codes the table can hold.
-constexpr std::int32_t kFirstCode = 17;
-constexpr std::int32_t kLastCode = 86;
 
 constexpr std::int32_t kOk = 0;    // status: success
 constexpr std::int32_t kFail = 1;  // status: failure
@@ -55,7 +52,8 @@ struct CommandRow {
 // owning host/cmd_*.cpp file and put its name in place of nullptr in the row.
 // A row with no handler answers the reset record (status 1, empty text) with
 // its echo. A code missing from the table answers "invalid parameters are
-// used".
+// used". The classic commands span 17 to 86; the extensions beyond them
+// (97 on) are rows like the others.
 constexpr CommandRow kCommands[] = {
     // code echo handler        outcomes {result, status, message}
     {17, 17, HandleName,        {{0, kOk}}},
@@ -97,10 +95,13 @@ constexpr CommandRow kCommands[] = {
                                  {-1, kFail, M::InvalidParameters}}},
     {85, 0,  HandleAddRegion,   {}},
     {86, 0,  HandleListRegions, {}},
+    {97, 97, HandleDccRead,     {{0, kOk}, {-16, kFail, M::StatusError},
+                                 {-1, kFail, M::InvalidParameters}}},
+    {98, 98, HandleDccWrite,    {{0, kOk}, {-16, kFail, M::StatusError},
+                                 {-1, kFail, M::InvalidParameters}}},
 };
 
 const CommandRow* FindRow(std::int32_t code) {
-    if (code < kFirstCode || code > kLastCode) return nullptr;
     for (const CommandRow& row : kCommands) {
         if (row.code == code) return &row;
     }

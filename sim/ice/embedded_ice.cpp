@@ -103,8 +103,14 @@ void EmbeddedIce::WriteRegister(unsigned reg, std::uint32_t value) {
 }
 
 std::uint64_t EmbeddedIce::CaptureChain2(const CoreDebugLines& lines) {
-    const std::uint32_t data = ReadRegister(read_address_, lines);
-    if (read_address_ == kIceCommsData) comms_w_ = false;
+    // Only an update with R/W = 0 starts a read; after a write the data
+    // field loads nothing, so the written register is not read (a write of
+    // comms data followed by any scan takes no word of the core's).
+    std::uint32_t data = 0;
+    if (read_armed_) {
+        data = ReadRegister(read_address_, lines);
+        if (read_address_ == kIceCommsData) comms_w_ = false;
+    }
     return std::uint64_t{data} | (std::uint64_t{read_address_} << kAddressShift);
 }
 
@@ -115,6 +121,7 @@ void EmbeddedIce::UpdateChain2(std::uint64_t bits) {
         WriteRegister(address, static_cast<std::uint32_t>(bits));
     }
     read_address_ = address;
+    read_armed_ = !write;
 }
 
 bool EmbeddedIce::MatchUnits(const BusCycle& cycle, bool big_endian, bool range) {

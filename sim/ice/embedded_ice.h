@@ -4,8 +4,9 @@
 // Scan chain 2 is 38 bits, TDI -> R/W -> address[4:0] -> data[31:0] -> TDO,
 // so in wire order (bit 0 nearest TDO) data is bits 0..31, the register
 // address bits 32..36 and R/W (1 = write) bit 37. A write takes place at
-// Update-DR; a read takes two scans: the first sets the address at
-// Update-DR, the next Capture-DR loads that register into the data field.
+// Update-DR; a read takes two scans: the first sets the address with R/W =
+// 0 at Update-DR, the next Capture-DR loads that register into the data
+// field. A capture after a write loads no register.
 #pragma once
 
 #include <array>
@@ -126,6 +127,7 @@ private:
     bool comms_r_ = false;
     bool comms_w_ = false;
     unsigned read_address_ = 0;       // the register the next capture shows
+    bool read_armed_ = true;          // the last update was a read (R/W = 0)
 };
 
 }  // namespace sim

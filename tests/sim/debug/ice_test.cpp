@@ -116,6 +116,13 @@ TEST(IceChain2, OnlyTheCaptureOfTheDataRegisterTakesTheWord) {
     // The control register is read-only to the debugger.
     ice.UpdateChain2(Chain2(4, 0x3, true));
     EXPECT_EQ(ReadReg(ice, 4), 0x10000000u);
+    // A write of comms data starts no read: the capture after it leaves the
+    // core's word waiting.
+    ice.CoreWriteComms(0x22222222);
+    ice.UpdateChain2(Chain2(5, 0x33333333, true));
+    EXPECT_EQ(static_cast<std::uint32_t>(ice.CaptureChain2({})), 0u);
+    EXPECT_EQ(ReadReg(ice, 4) & 0x3, 0x3u) << "R for the core, W still for the debugger";
+    EXPECT_EQ(ReadReg(ice, 5), 0x22222222u);
 }
 
 // The core's view through coprocessor 14: exactly the three transfers of
