@@ -116,6 +116,14 @@ bool SimRunner::RunToDone(std::uint64_t maxInstructions) {
     return AtDone();
 }
 
+bool SimRunner::TakeCommsWord(std::uint32_t* word) {
+    if ((ice.ReadRegister(sim::kIceCommsCtrl, {}) & sim::kCommsW) == 0) return false;
+    ice.UpdateChain2(std::uint64_t{sim::kIceCommsData} << 32);  // R/W = 0: read comms data
+    *word = static_cast<std::uint32_t>(ice.CaptureChain2({}));
+    ice.UpdateChain2(std::uint64_t{sim::kIceCommsCtrl} << 32);  // the next capture reads control
+    return true;
+}
+
 ResultBlock SimRunner::Result() const {
     ResultBlock r{};
     for (unsigned i = 0; i < r.size(); ++i) r[i] = memory.Word(FW_RESULT_ADDR + 4 * i);

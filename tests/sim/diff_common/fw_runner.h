@@ -77,6 +77,9 @@ public:
     // Steps until the end marker or the budget; true at the end marker.
     bool RunToDone(std::uint64_t maxInstructions);
     ResultBlock Result() const;
+    // A debugger on the comms channel, as scan chain 2 reaches it: when
+    // comms control shows W, one capture of comms data takes the word.
+    bool TakeCommsWord(std::uint32_t* word);
     std::uint32_t FaultWord() const { return memory.Word(FW_FAULT_ADDR); }
 
     sim::Memory memory;

@@ -160,11 +160,8 @@ private:
     std::string StepBoth() {
         // A debugger takes every word a program sends over the comms
         // channel, so that the comms programs run on past their first word.
-        if (sim_.ice.ReadRegister(sim::kIceCommsCtrl, {}) & sim::kCommsW) {
-            sim_.ice.UpdateChain2(std::uint64_t{sim::kIceCommsData} << 32);
-            sim_.ice.CaptureChain2({});
-            sim_.ice.UpdateChain2(std::uint64_t{sim::kIceCommsCtrl} << 32);
-        }
+        std::uint32_t sent = 0;
+        sim_.TakeCommsWord(&sent);
         const std::uint32_t pc = sim_.core.Pc();
         const bool thumb = sim_.core.Thumb();
         std::uint32_t word = 0;

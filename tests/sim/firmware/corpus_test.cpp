@@ -223,17 +223,13 @@ TEST(FirmwareCorpus, AbortsWriteTheBaseBackAndLinkPastTheInstruction) {
     EXPECT_EQ(r[6], 1u);
 }
 
-// A debugger on the program's comms channel, as scan chain 2 reaches it:
-// whenever comms control shows W, one capture of the data register takes
-// the word. Steps until `count` words were taken or the budget ran out.
+// The words a debugger on the program's comms channel takes, stepping
+// until `count` words were taken or the budget ran out.
 std::vector<std::uint32_t> TakeWords(SimRunner& run, std::size_t count, std::uint64_t budget = kBudget) {
     std::vector<std::uint32_t> words;
     for (std::uint64_t i = 0; i < budget && words.size() < count; ++i) {
-        if (run.ice.ReadRegister(sim::kIceCommsCtrl, {}) & sim::kCommsW) {
-            run.ice.UpdateChain2(std::uint64_t{sim::kIceCommsData} << 32);
-            words.push_back(static_cast<std::uint32_t>(run.ice.CaptureChain2({})));
-            run.ice.UpdateChain2(std::uint64_t{sim::kIceCommsCtrl} << 32);
-        }
+        std::uint32_t w = 0;
+        if (run.TakeCommsWord(&w)) words.push_back(w);
         if (!run.Step()) break;
     }
     return words;
