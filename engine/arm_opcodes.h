@@ -47,6 +47,8 @@ constexpr std::uint32_t kThumbBOffsetMask = 0x7FF;
 // ---- Program status register fields ---------------------------------------------
 constexpr std::uint32_t kPsrModeMask = 0x1F;
 constexpr std::uint32_t kPsrThumb = 0x20;           // T bit
+// NZCV, I, F and M[4:0]: the bits of a PSR the ARM7TDMI implements, T aside.
+constexpr std::uint32_t kPsrImplemented = 0xF00000DF;
 
 constexpr std::uint32_t kModeUsr = 0x10;
 constexpr std::uint32_t kModeFiq = 0x11;

@@ -14,10 +14,12 @@
 //   memory_map.h     the regions every memory access respects
 //   breakpoints.h    the hardware and software breakpoint units
 //   transfer.h       verified transfers and the image download
+//   dcc.h            the debug comms channel over scan chain 2
 #pragma once
 
 #include "engine/arm_opcodes.h"
 #include "engine/breakpoints.h"
+#include "engine/dcc.h"
 #include "engine/halt.h"
 #include "engine/memory.h"
 #include "engine/memory_map.h"

@@ -93,6 +93,11 @@ std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value)
         return ArmSetModeReg(mode, index, value);
     std::int32_t result = kOk;
     if (index == kRegCpsr) {
+        // Mode bits the core does not implement would leave it in no mode
+        // at all: refused, nothing written.
+        const std::uint32_t newMode = value & arm::kPsrModeMask;
+        if (newMode == 0 || !ValidModeArg(newMode))
+            return kErrParam;
         const bool modeChanges = ((value ^ g_regSnapshot[kRegCpsr]) & arm::kPsrModeMask) != 0;
         // A mode change swaps the banked registers under the snapshot: the
         // old mode's keep the program's values (the memory batches may have
@@ -112,6 +117,11 @@ std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value)
         result = ArmSetReg(index, value, 1);
     }
     ArmGetReg(index, &g_regSnapshot[index]);
+    // The CPSR as the core now holds it: a write the core did not take
+    // (the T bit is never written) is not reported as done.
+    if (index == kRegCpsr && result == kOk &&
+        ((g_regSnapshot[kRegCpsr] ^ value) & arm::kPsrImplemented) != 0)
+        return kErrNotTaken;
     return result;
 }
 

@@ -61,8 +61,8 @@ void LoadFromBus(std::uint32_t load, std::uint32_t value)
 }
 
 // The mode whose registers are those of `mode`: user registers are reached
-// through system mode, because a core in user mode cannot write the mode
-// bits to come back.
+// through system mode, which shares them and keeps the core privileged
+// while the engine works in it.
 std::uint32_t AccessMode(std::uint32_t mode) { return mode == arm::kModeUsr ? arm::kModeSys : mode; }
 
 constexpr int kFirstFiqBanked = 8;   // r8..r14 banked in fiq mode
@@ -87,10 +87,8 @@ std::int32_t InMode(std::uint32_t mode, int index, int keepLowRegs, Access acces
         return access(false);
     if (!BankedAway(mode, current, index))
         return access(true);
-    // A core halted in user mode cannot write the mode bits: another mode's
-    // registers are out of reach rather than silently the user's own.
-    if (current == arm::kModeUsr)
-        return kErrParam;
+    // In debug state the core changes mode from any mode into any other,
+    // user mode included, so every bank is reached the same way.
     std::uint32_t low[kLowRegs] = {};
     if (keepLowRegs)
         for (int r = 0; r < kLowRegs; ++r)

@@ -9,6 +9,7 @@ void EngineResetForTest()
     HaltResetForTest();
     RegistersResetForTest();
     MemoryResetForTest();
+    DccResetForTest();
 }
 
 }  // namespace engine

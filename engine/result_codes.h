@@ -17,6 +17,7 @@ constexpr std::int32_t kErrBreak = -19;        // transfer stopped by a break or
 constexpr std::int32_t kErrNoPortAccess = -21; // port access not available
 constexpr std::int32_t kErrSwBreakWriteOnly = -22;  // software breakpoint in a write-only region
 constexpr std::int32_t kErrReadOnly = -23;     // write wholly inside a read-only region
+constexpr std::int32_t kErrNotTaken = -24;     // the core does not hold what was written (read back)
 // Read: wholly inside a write-only region, nothing read.
 constexpr std::int32_t kReadWriteOnly = 2;
 

@@ -2,6 +2,7 @@
 
 #include "cable/cable.h"
 #include "engine/breakpoints.h"
+#include "engine/dcc.h"
 #include "engine/halt.h"
 #include "engine/registers.h"
 #include "engine/result_codes.h"
@@ -130,8 +131,17 @@ std::int32_t ReadIceRegs(std::uint32_t buffer[kIceDumpWords])
 {
     if (!buffer)
         return kErrParam;
-    for (int i = 0; i < kIceDumpWords; ++i)
+    std::uint32_t commsCtrl = 0;
+    for (int i = 0; i < kIceDumpWords; ++i) {
         buffer[i] = GetICEReg(kIceDumpOrder[i]);
+        // Comms control is read just before comms data: when it showed W,
+        // this capture took the target's word, which the comms channel's
+        // read still delivers.
+        if (kIceDumpOrder[i] == ARMICE_COMMS_CTRL)
+            commsCtrl = buffer[i];
+        if (kIceDumpOrder[i] == ARMICE_COMMS_DATA && commsCtrl != kIceParked && (commsCtrl & kCommsCtrlW) != 0)
+            DccKeepCaptured(buffer[i]);
+    }
     return kOk;
 }
 

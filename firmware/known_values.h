@@ -83,6 +83,30 @@
 #define FW_STAGE_D(r, b, c, d) (((b) | (r)) + ((c) & (d)))
 #define FW_STAGES_MIX(acc, v) ((((acc) << 5) | ((acc) >> 27)) ^ (v))
 
+/* The debug comms channel (coprocessor 14): comms control bits as the core
+ * reads them, and what the DCC programs send.
+ * dcc_print_raw, dcc_print_raw_thumb: FW_DCC_LINE0..2, each followed by
+ * '\n', one character per word in its low byte (the framing of the Linux
+ * kernel's low-level DCC console). dcc_print_msgs, dcc_print_msgs_thumb:
+ * the same three lines (without '\n') as OpenOCD target_request debug
+ * messages: a header word FW_DCC_MSG_ASCII | length << 16, then the
+ * characters four per word in memory order. Each program then stops at the
+ * end marker with result[0] = FW_DCC_LINES.
+ * dcc_count: sends FW_DCC_COUNT words FW_DCC_COUNT_BASE + i (i = 0, 1, ...),
+ * then forever answers every word the debugger writes with its complement. */
+#define FW_DCC_R 0x1
+#define FW_DCC_W 0x2
+#define FW_DCC_MSG_ASCII 0x01
+#define FW_DCC_LINE0 "hello from the ARM7TDMI over the debug comms channel"
+#define FW_DCC_LINE1 "0123456789 abcdefghij, 37 characters"
+#define FW_DCC_LINE2 "bye"
+#define FW_DCC_LINES 3
+#define FW_DCC_COUNT 600
+#define FW_DCC_COUNT_BASE 0xD0CC0000
+
+/* regs_user: regs_arm with its loop in user mode (FW_REGS_USER_CPSR). */
+#define FW_REGS_USER_CPSR (0xA0000000 | FW_PSR_I | FW_PSR_F | FW_MODE_USR)
+
 #if defined(__cplusplus)
 #include <cstdint>
 
@@ -140,6 +164,12 @@ constexpr std::uint32_t Fib(unsigned i) {
 }
 
 inline constexpr std::uint32_t kCrc32Check = FW_CRC32_CHECK;
+
+inline constexpr const char* kDccLines[FW_DCC_LINES] = {FW_DCC_LINE0, FW_DCC_LINE1, FW_DCC_LINE2};
+inline constexpr std::uint32_t kDccMsgAscii = FW_DCC_MSG_ASCII;
+inline constexpr std::uint32_t kDccCount = FW_DCC_COUNT;
+inline constexpr std::uint32_t kDccCountBase = FW_DCC_COUNT_BASE;
+inline constexpr std::uint32_t kRegsUserCpsr = FW_REGS_USER_CPSR;
 
 // stages_*: the arguments of one call and the program's results.
 inline constexpr unsigned kStagesRounds = FW_STAGES_ROUNDS;

@@ -70,7 +70,7 @@ constexpr Outcomes kRun = {{engine::kOk, kOk}, {engine::kErrState, kFail, M::Sta
 constexpr Outcomes kStop = {{engine::kOk, kOk},
                             {engine::kErrState, kFail, M::StatusError},
                             {engine::kStopNotAcknowledged, kFail, M::StopFailed}};
-constexpr Outcomes kHaltedWithParam = {{engine::kOk, kOk},
+constexpr Outcomes kStateAndParam = {{engine::kOk, kOk},
                                        {engine::kErrState, kFail, M::StatusError},
                                        {engine::kErrParam, kFail, M::InvalidParameters}};
 constexpr Outcomes kSwBreak = {{engine::kOk, kOk},
@@ -101,10 +101,10 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_RUN,          0,                    HandleRun,         &kRun},
     {JTAG_CMD_STOP,         0,                    HandleStop,        &kStop},
     {JTAG_CMD_RESET,        JTAG_CMD_RESET,       HandleReset,       &kConnect},
-    {JTAG_CMD_HW_BREAK,     JTAG_CMD_HW_BREAK,    HandleHwBreak,     &kHaltedWithParam},
+    {JTAG_CMD_HW_BREAK,     JTAG_CMD_HW_BREAK,    HandleHwBreak,     &kStateAndParam},
     {JTAG_CMD_SW_BREAK,     0,                    HandleSwBreak,     &kSwBreak},
     {JTAG_CMD_CLEAR_BREAK,  0,                    HandleClearBreak,  &kRun},
-    {JTAG_CMD_SET_REG,      JTAG_CMD_SET_REG,     HandleSetReg,      &kHaltedWithParam},
+    {JTAG_CMD_SET_REG,      JTAG_CMD_SET_REG,     HandleSetReg,      &kStateAndParam},
     {JTAG_CMD_READ_REGS,    JTAG_CMD_READ_REGS,   HandleReadRegs,    nullptr},
     {JTAG_CMD_READ_ICE,     JTAG_CMD_READ_ICE,    HandleReadIce,     &kPlainOk},
     {JTAG_CMD_WRITE_MEM,    JTAG_CMD_WRITE_MEM,   HandleWriteMem,    &kWriteMem},
@@ -113,6 +113,8 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_READ_MEM2,    JTAG_CMD_READ_MEM,    HandleReadMem,     &kReadMem},
     {JTAG_CMD_ADD_REGION,   0,                    HandleAddRegion,   nullptr},
     {JTAG_CMD_LIST_REGIONS, 0,                    HandleListRegions, nullptr},
+    {JTAG_CMD_DCC_READ,     JTAG_CMD_DCC_READ,    HandleDccRead,     &kStateAndParam},
+    {JTAG_CMD_DCC_WRITE,    JTAG_CMD_DCC_WRITE,   HandleDccWrite,    &kStateAndParam},
 };
 
 const CommandRow* FindRow(std::int32_t code) {

@@ -1,7 +1,8 @@
 @ Debug scenario: every register of every mode gets a known distinct value
-@ (see known_values.h), then the core spins forever in system mode
-@ incrementing r12 and storing it to the counter word, so a debugger that
-@ stops it anywhere finds the known values (r12 aside).
+@ (see known_values.h), then the core spins forever in system mode (user
+@ mode with REGS_SPIN_IN_USER) incrementing r12 and storing it to the
+@ counter word, so a debugger that stops it anywhere finds the known values
+@ (r12 aside).
 #include "firmware/common/fw.inc"
 #include "firmware/known_values.h"
 
@@ -59,6 +60,11 @@ main:
         ldr     r10, =FW_REGS_ARM_VALUE(FW_BANK_USR, 10)
         ldr     r11, =FW_COUNTER_ADDR
         mov     r12, #0
+#ifdef REGS_SPIN_IN_USER
+        @ user mode shares the system mode's registers; from here on the
+        @ program cannot leave it (only a debugger can)
+        msr     cpsr_c, #(FW_REGS_USER_CPSR & 0xFF)
+#endif
         msr     cpsr_f, #(FW_REGS_ARM_CPSR & FW_PSR_FLAGS)
         .global spin
 spin:   add     r12, r12, #1

@@ -131,6 +131,25 @@ extern "C" {
 /* 85 add a memory region: the 24-byte entry below, copied unchanged */
 #define JTAG_ADD_REGION_ENTRY    16  /* offsets 16..39 */
 
+/* ---- extensions beyond the classic command table ------------------------ */
+#define JTAG_CMD_DCC_READ    97  /* 16: most words wanted (1..256); result: LENGTH = words delivered
+                                    (0 when the target has sent nothing), AREA = the words, each a
+                                    little-endian 32-bit value, in the order the target sent them */
+#define JTAG_CMD_DCC_WRITE   98  /* 16: the word for the target; result: LENGTH = 1 when the word was
+                                    written, 0 when the target has not yet taken the previous one
+                                    (nothing written; try again) */
+#define JTAG_CMD_READ_PROTOCOL 99 /* 16: 0 the described read protocol, 1 the fast one; result LENGTH = the protocol now in force */
+#define JTAG_DCC_MAX_WORDS  256
+
+/* 97 read the comms channel */
+#define JTAG_DCC_READ_COUNT      16  /* most words wanted, 1..JTAG_DCC_MAX_WORDS */
+/* 98 write the comms channel */
+#define JTAG_DCC_WRITE_WORD      16  /* the word for the target */
+/* 99 choose the read protocol */
+#define JTAG_READ_PROTOCOL_MODE  16  /* JTAG_READ_PROTOCOL_DESCRIBED or JTAG_READ_PROTOCOL_FAST */
+#define JTAG_READ_PROTOCOL_DESCRIBED 0
+#define JTAG_READ_PROTOCOL_FAST      1
+
 /* memory region entry of command 85 (offsets inside the 24-byte entry) */
 #define JTAG_REGION_START    0   /* unsigned 64-bit */
 #define JTAG_REGION_LENGTH   8   /* unsigned 64-bit */

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sim/cpu/bus.h"
+#include "sim/cpu/coprocessor.h"
 #include "sim/cpu/decode.h"
 #include "sim/cpu/psr.h"
 
@@ -67,6 +68,9 @@ public:
     }
     void SetBigEndian(bool big) { bigEndian_ = big; } // BIGEND
     bool BigEndian() const { return bigEndian_; }
+    // The coprocessor that answers register transfers (the board's
+    // EmbeddedICE for coprocessor 14); none: every one traps.
+    void AttachCoprocessor(Coprocessor* coprocessor) { coprocessor_ = coprocessor; }
 
     // ---- clocking ---------------------------------------------------------
     const BusCycle& Pending() const { return plan_[planPos_].bus; }
@@ -241,6 +245,7 @@ private:
     [[gnu::noinline]] void ExecBranch(const Op& op);
     [[gnu::noinline]] void ExecThumbBlHigh(const Op& op);
     [[gnu::noinline]] void ExecThumbBlLow(const Op& op);
+    [[gnu::noinline]] void ExecCoprocessorTransfer(const Op& op);
     [[gnu::noinline]] void ExecSoftwareInterrupt();
     [[gnu::noinline]] void ExecUndefined();
 
@@ -267,6 +272,7 @@ private:
 
     // pins
     bool irq_ = false, fiq_ = false, dbgrq_ = false, bigEndian_ = false;
+    Coprocessor* coprocessor_ = nullptr;
 
     // pipeline
     // The stages live in four slots that rotate: execute, decode, the fetch

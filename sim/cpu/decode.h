@@ -21,7 +21,8 @@ enum class OpClass : std::uint8_t {
     BlockTransfer,     // LDM, STM
     Branch,            // B, BL (and Thumb B, B<cond>)
     SoftwareInterrupt, // SWI
-    Undefined,         // undefined encodings and every coprocessor instruction
+    CoprocessorTransfer, // MCR, MRC: rs = cp#, opcode = opc1, rn = CRn, rm = CRm, imm = opc2, load = MRC
+    Undefined,         // undefined encodings, CDP, LDC and STC
     ThumbBlHigh,       // Thumb BL, first half: LR = PC + (offset << 12)
     ThumbBlLow,        // Thumb BL, second half: PC = LR + (offset << 1), LR = next | 1
 };

@@ -163,6 +163,14 @@ Op Branch(std::uint32_t w) {
     return op;
 }
 
+Op CoprocessorTransfer(std::uint32_t w) {
+    Op op = Common(w, OpClass::CoprocessorTransfer);  // rs = cp#, rn = CRn, rm = CRm, rd = Rd
+    op.opcode = static_cast<std::uint8_t>(Bits(w, 23, 21));
+    op.load = Bit(w, 20);
+    op.imm = Bits(w, 7, 5);
+    return op;
+}
+
 Op SoftwareInterrupt(std::uint32_t w) {
     Op op = Common(w, OpClass::SoftwareInterrupt);
     op.imm = Bits(w, 23, 0);
@@ -198,7 +206,7 @@ constexpr std::array kArmTable = {
     Row{0x0E000000, 0x0A000000, "branch", Branch},
     Row{0x0E000000, 0x0C000000, "coprocessor data transfer", Undefined},
     Row{0x0F000010, 0x0E000000, "coprocessor data operation", Undefined},
-    Row{0x0F000010, 0x0E000010, "coprocessor register transfer", Undefined},
+    Row{0x0F000010, 0x0E000010, "coprocessor register transfer", CoprocessorTransfer},
     Row{0x0F000000, 0x0F000000, "software interrupt", SoftwareInterrupt},
 };
 

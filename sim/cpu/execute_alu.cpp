@@ -92,6 +92,7 @@ void Arm7tdmi::Execute() {
     case OpClass::ThumbBlHigh: ExecThumbBlHigh(op); break;
     case OpClass::ThumbBlLow: ExecThumbBlLow(op); break;
     case OpClass::SoftwareInterrupt: ExecSoftwareInterrupt(); break;
+    case OpClass::CoprocessorTransfer: ExecCoprocessorTransfer(op); break;
     case OpClass::Undefined: ExecUndefined(); break;
     }
 }
@@ -189,9 +190,12 @@ void Arm7tdmi::ExecMsr(const Op& op) {
         if (i >= 0) spsr_[i] = (spsr_[i] & ~mask) | (value & mask);
         return;
     }
-    // User mode may change only the flags. The T bit is not writable by
-    // MSR: state changes go through BX or an exception return.
-    if (user) mask &= psr::kFieldFlags;
+    // User mode may change only the flags, except in debug state: there the
+    // ARM7TDMI allows a mode change from any mode into any other, which is
+    // how a debugger reaches the banked registers of a program stopped in
+    // User mode. The T bit is not writable by MSR: state changes go through
+    // BX or an exception return.
+    if (user && !debug_) mask &= psr::kFieldFlags;
     mask &= ~psr::kT;
     WriteCpsr((cpsr_ & ~mask) | (value & mask));
 }

@@ -103,8 +103,14 @@ void EmbeddedIce::WriteRegister(unsigned reg, std::uint32_t value) {
 }
 
 std::uint64_t EmbeddedIce::CaptureChain2(const CoreDebugLines& lines) {
-    const std::uint32_t data = ReadRegister(read_address_, lines);
-    if (read_address_ == kIceCommsData) comms_w_ = false;
+    // Only an update with R/W = 0 starts a read; after a write the data
+    // field loads nothing, so the written register is not read (a write of
+    // comms data followed by any scan takes no word of the core's).
+    std::uint32_t data = 0;
+    if (read_armed_) {
+        data = ReadRegister(read_address_, lines);
+        if (read_address_ == kIceCommsData) comms_w_ = false;
+    }
     return std::uint64_t{data} | (std::uint64_t{read_address_} << kAddressShift);
 }
 
@@ -115,6 +121,7 @@ void EmbeddedIce::UpdateChain2(std::uint64_t bits) {
         WriteRegister(address, static_cast<std::uint32_t>(bits));
     }
     read_address_ = address;
+    read_armed_ = !write;
 }
 
 bool EmbeddedIce::MatchUnits(const BusCycle& cycle, bool big_endian, bool range) {
@@ -139,17 +146,42 @@ bool EmbeddedIce::MatchUnits(const BusCycle& cycle, bool big_endian, bool range)
     return fired;
 }
 
-bool EmbeddedIce::CoreWriteComms(std::uint32_t value) {
-    if (comms_w_) return false;
+void EmbeddedIce::CoreWriteComms(std::uint32_t value) {
     comms_to_debugger_ = value;
     comms_w_ = true;
-    return true;
 }
 
-bool EmbeddedIce::CoreReadComms(std::uint32_t* value) {
-    if (!comms_r_) return false;
-    *value = comms_to_core_;
+std::uint32_t EmbeddedIce::CoreReadComms() {
     comms_r_ = false;
+    return comms_to_core_;
+}
+
+namespace {
+
+// The three CP14 transfers the ARM7TDMI's comms channel decodes (opcode
+// fields and CRm zero, as its data sheet gives them).
+bool IsCommsRegister(const CoprocessorRegister& reg, std::uint8_t crn) {
+    return reg.cp == kCommsCoprocessor && reg.opc1 == 0 && reg.crm == 0 && reg.opc2 == 0 && reg.crn == crn;
+}
+
+}  // namespace
+
+bool EmbeddedIce::TransferToCore(const CoprocessorRegister& reg, std::uint32_t* value) {
+    if (IsCommsRegister(reg, kCommsCtrlCrn)) {
+        *value = ReadRegister(kIceCommsCtrl, CoreDebugLines{});
+        return true;
+    }
+    if (IsCommsRegister(reg, kCommsDataCrn)) {
+        *value = CoreReadComms();
+        return true;
+    }
+    return false;
+}
+
+bool EmbeddedIce::TransferFromCore(const CoprocessorRegister& reg, std::uint32_t value) {
+    // The comms control register is read-only from the core.
+    if (!IsCommsRegister(reg, kCommsDataCrn)) return false;
+    CoreWriteComms(value);
     return true;
 }
 

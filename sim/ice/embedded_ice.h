@@ -4,14 +4,16 @@
 // Scan chain 2 is 38 bits, TDI -> R/W -> address[4:0] -> data[31:0] -> TDO,
 // so in wire order (bit 0 nearest TDO) data is bits 0..31, the register
 // address bits 32..36 and R/W (1 = write) bit 37. A write takes place at
-// Update-DR; a read takes two scans: the first sets the address at
-// Update-DR, the next Capture-DR loads that register into the data field.
+// Update-DR; a read takes two scans: the first sets the address with R/W =
+// 0 at Update-DR, the next Capture-DR loads that register into the data
+// field. A capture after a write loads no register.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "sim/cpu/bus.h"
+#include "sim/cpu/coprocessor.h"
 #include "sim/ice/watchpoint.h"
 
 namespace sim {
@@ -46,6 +48,13 @@ inline constexpr std::uint32_t kCommsVersion = 0x1u << 28;
 inline constexpr std::uint32_t kCommsW = 1u << 1;
 inline constexpr std::uint32_t kCommsR = 1u << 0;
 
+// The comms channel as the core reaches it: coprocessor 14, opcode fields
+// 0, CRn 0 the comms control register (read), CRn 1 the comms data read
+// register (MRC) and the comms data write register (MCR).
+inline constexpr std::uint8_t kCommsCoprocessor = 14;
+inline constexpr std::uint8_t kCommsCtrlCrn = 0;
+inline constexpr std::uint8_t kCommsDataCrn = 1;
+
 // The core's debug outputs as the status register sees them.
 struct CoreDebugLines {
     bool dbgack = false;  // the core is in debug state
@@ -53,7 +62,7 @@ struct CoreDebugLines {
     bool tbit = false;    // Thumb state
 };
 
-class EmbeddedIce {
+class EmbeddedIce final : public Coprocessor {
 public:
     EmbeddedIce() = default;
 
@@ -91,9 +100,16 @@ public:
     std::uint32_t DebugControl() const { return control_; }
     const WatchpointRegs& Watchpoint(unsigned unit) const { return wp_[unit & 1]; }
 
-    // The core's side of the comms channel (coprocessor 14).
-    bool CoreWriteComms(std::uint32_t value);       // false while the debugger has not read the last word
-    bool CoreReadComms(std::uint32_t* value);       // false when no word from the debugger is waiting
+    // The core's side of the comms channel. A write sets W (a word for the
+    // debugger) and a read of the data clears R, whatever they were: a
+    // program that does not poll the control register first overwrites a
+    // word the debugger has not taken, or reads the last word again.
+    void CoreWriteComms(std::uint32_t value);
+    std::uint32_t CoreReadComms();
+    // Coprocessor 14 as MRC/MCR reach it; other coprocessors and other
+    // CP14 registers are not answered (the core traps them).
+    bool TransferToCore(const CoprocessorRegister& reg, std::uint32_t* value) override;
+    bool TransferFromCore(const CoprocessorRegister& reg, std::uint32_t value) override;
 
 private:
     // Both units on a cycle; range is unit 1's address comparator.
@@ -111,6 +127,7 @@ private:
     bool comms_r_ = false;
     bool comms_w_ = false;
     unsigned read_address_ = 0;       // the register the next capture shows
+    bool read_armed_ = true;          // the last update was a read (R/W = 0)
 };
 
 }  // namespace sim

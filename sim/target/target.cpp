@@ -54,6 +54,7 @@ Target::Target(const TargetConfig& config)
     }
     memory_.SetBigEndian(config.big_endian);
     core_.SetBigEndian(config.big_endian);
+    core_.AttachCoprocessor(&ice_);  // the debug comms channel, coprocessor 14
     if (config.irq_device) devices_ = std::make_unique<Devices>(memory_);
     for (const ImageSpec& image : config.images) {
         std::string error;

@@ -147,6 +147,31 @@ TEST_F(DebugState, InterruptsAreIgnoredInDebugState) {
     EXPECT_EQ(sim::psr::ModeBits(cpu.Cpsr()), static_cast<std::uint32_t>(sim::Mode::Supervisor));
 }
 
+// In debug state the ARM7TDMI allows a mode change from any mode into any
+// other: an MSR scanned in leaves User mode (which it cannot when running),
+// and the registers it brings in are the new mode's bank.
+TEST_F(DebugState, MsrInDebugStateLeavesUserMode) {
+    constexpr std::uint32_t kMsrCpsrCR0 = 0xE121F000;  // MSR CPSR_c, r0
+    constexpr std::uint32_t kUser = static_cast<std::uint32_t>(sim::Mode::User);
+    constexpr std::uint32_t kSvc = static_cast<std::uint32_t>(sim::Mode::Supervisor);
+    cpu.SetBankedReg(sim::Mode::Supervisor, 13, 0x5C0000D0);
+    cpu.SetCpsr(kUser | sim::psr::kZ);
+    cpu.SetReg(13, 0x05E0000D);
+    BreakAt(kA);
+    for (const std::uint32_t mode : {kSvc | sim::psr::kI, kUser, std::uint32_t{0x1B}, kSvc}) {
+        cpu.SetReg(0, mode);
+        Scan(kMsrCpsrCR0);
+        Scan(kNop);
+        Scan(kNop);  // the MSR executes
+        Scan(kNop);
+        ASSERT_TRUE(cpu.InDebug());
+        EXPECT_EQ(cpu.Cpsr() & 0xFF, mode) << std::hex << mode;
+        EXPECT_EQ(cpu.Cpsr() & sim::psr::kFlagsMask, sim::psr::kZ) << "the flags field was not written";
+    }
+    EXPECT_EQ(cpu.Reg(13), 0x5C0000D0u);
+    EXPECT_EQ(cpu.BankedReg(sim::Mode::User, 13), 0x05E0000Du);
+}
+
 // T (tagged) then S (the next word) run at system speed: only S's data
 // cycle reaches memory, the prefetches are internal, and the core is back
 // in debug state right after S with the fetch counter at S + 12.

@@ -92,13 +92,64 @@ TEST(IceChain2, CommsDataFlagsFollowBothSides) {
     EmbeddedIce ice;
     ice.UpdateChain2(Chain2(5, 0xCAFEF00D, true));
     EXPECT_EQ(ReadReg(ice, 4) & 0x3, 0x1u);  // R: a word for the core
-    std::uint32_t v = 0;
-    ASSERT_TRUE(ice.CoreReadComms(&v));
-    EXPECT_EQ(v, 0xCAFEF00Du);
-    ASSERT_TRUE(ice.CoreWriteComms(0x600DF00D));
+    EXPECT_EQ(ice.CoreReadComms(), 0xCAFEF00Du);
+    EXPECT_EQ(ReadReg(ice, 4) & 0x3, 0x0u);  // taken: the debugger may write again
+    ice.CoreWriteComms(0x600DF00D);
     EXPECT_EQ(ReadReg(ice, 4) & 0x3, 0x2u);  // W: a word for the debugger
     EXPECT_EQ(ReadReg(ice, 5), 0x600DF00Du);
     EXPECT_EQ(ReadReg(ice, 4) & 0x3, 0x0u);
+}
+
+// Reading the data register is what frees it: the capture that shows the
+// word clears W. A scan that leaves another address at Update-DR reads the
+// word once; one that leaves the data register's address there takes the
+// next word (or the stale one) at its next capture.
+TEST(IceChain2, OnlyTheCaptureOfTheDataRegisterTakesTheWord) {
+    EmbeddedIce ice;
+    ice.CoreWriteComms(0x11111111);
+    ice.UpdateChain2(Chain2(5, 0, false));
+    EXPECT_EQ(ReadReg(ice, 4) & 0x2, 0x2u) << "selecting the register takes nothing";
+    ice.UpdateChain2(Chain2(5, 0, false));
+    EXPECT_EQ(static_cast<std::uint32_t>(ice.CaptureChain2({})), 0x11111111u);
+    ice.UpdateChain2(Chain2(4, 0, false));
+    EXPECT_EQ(static_cast<std::uint32_t>(ice.CaptureChain2({})) & 0x3, 0x0u);
+    // The control register is read-only to the debugger.
+    ice.UpdateChain2(Chain2(4, 0x3, true));
+    EXPECT_EQ(ReadReg(ice, 4), 0x10000000u);
+    // A write of comms data starts no read: the capture after it leaves the
+    // core's word waiting.
+    ice.CoreWriteComms(0x22222222);
+    ice.UpdateChain2(Chain2(5, 0x33333333, true));
+    EXPECT_EQ(static_cast<std::uint32_t>(ice.CaptureChain2({})), 0u);
+    EXPECT_EQ(ReadReg(ice, 4) & 0x3, 0x3u) << "R for the core, W still for the debugger";
+    EXPECT_EQ(ReadReg(ice, 5), 0x22222222u);
+}
+
+// The core's view through coprocessor 14: exactly the three transfers of
+// the data sheet are answered.
+TEST(IceComms, CoprocessorFourteenAnswersItsThreeTransfers) {
+    EmbeddedIce ice;
+    const sim::CoprocessorRegister ctrl{14, 0, 0, 0, 0}, data{14, 0, 1, 0, 0};
+    std::uint32_t v = 0;
+    ASSERT_TRUE(ice.TransferToCore(ctrl, &v));
+    EXPECT_EQ(v, 0x10000000u);
+    ice.UpdateChain2(Chain2(5, 0xA5A5A5A5, true));
+    ASSERT_TRUE(ice.TransferToCore(ctrl, &v));
+    EXPECT_EQ(v, 0x10000001u);
+    ASSERT_TRUE(ice.TransferToCore(data, &v));
+    EXPECT_EQ(v, 0xA5A5A5A5u);
+    ASSERT_TRUE(ice.TransferFromCore(data, 0x5A5A5A5A));
+    ASSERT_TRUE(ice.TransferToCore(ctrl, &v));
+    EXPECT_EQ(v, 0x10000002u);
+    const sim::CoprocessorRegister refused[] = {
+        {15, 0, 0, 0, 0}, {14, 1, 0, 0, 0}, {14, 0, 2, 0, 0}, {14, 0, 0, 1, 0}, {14, 0, 1, 0, 1},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(ice.TransferToCore(r, &v)) << int(r.cp) << " " << int(r.opc1) << " " << int(r.crn);
+        EXPECT_FALSE(ice.TransferFromCore(r, 0));
+    }
+    EXPECT_FALSE(ice.TransferFromCore(ctrl, 0)) << "comms control is read-only";
+    EXPECT_EQ(ReadReg(ice, 5), 0x5A5A5A5Au);
 }
 
 struct MatchCase {

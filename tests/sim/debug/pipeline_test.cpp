@@ -213,4 +213,40 @@ TEST_F(DebugState, RestartWithAPcWriteRunsOnAtTheNewAddress) {
     EXPECT_GT(target.Mem().Word(kCounter), counter);
 }
 
+// The comms channel handshake over the pins: a program that waits for R,
+// takes the debugger's word with MRC, and writes it back plus one with MCR
+// once W is clear. The debugger sees R and W in comms control and moves
+// words through comms data, and every word comes back exactly once.
+constexpr std::uint32_t kMrcCtrlR0 = 0xEE100E10;  // MRC p14, 0, r0, c0, c0, 0
+constexpr std::uint32_t kMrcDataR1 = 0xEE111E10;  // MRC p14, 0, r1, c1, c0, 0
+constexpr std::uint32_t kMcrDataR1 = 0xEE011E10;  // MCR p14, 0, r1, c1, c0, 0
+constexpr std::uint32_t kTstR0R = 0xE3100001;     // TST r0, #1 (R)
+constexpr std::uint32_t kTstR0W = 0xE3100002;     // TST r0, #2 (W)
+constexpr std::uint32_t kBeqBack3 = 0x0AFFFFFC;   // BEQ to the MRC three words back
+constexpr std::uint32_t kBneBack3 = 0x1AFFFFFC;   // BNE to the MRC three words back
+constexpr std::uint32_t kAddR1One = 0xE2811001;   // ADD r1, r1, #1
+constexpr std::uint32_t kCommsCtrl = 4, kCommsData = 5;
+constexpr std::uint32_t kVersion1 = 0x10000000, kR = 0x1, kW = 0x2;
+
+TEST(CommsChannel, HandshakeOverScanChainTwo) {
+    sim::Target target;
+    ASSERT_TRUE(target.LoadBytes(0, Bytes({kMrcCtrlR0, kTstR0R, kBeqBack3, kMrcDataR1, kAddR1One, kMrcCtrlR0,
+                                           kTstR0W, kBneBack3, kMcrDataR1, Branch(0x24, 0)})));
+    target.SetSrst(true);
+    target.SetSrst(false);
+    Probe probe{target};
+    EXPECT_EQ(probe.IceRead(kCommsCtrl), kVersion1) << "nothing either way";
+    for (const std::uint32_t word : {41u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+        probe.IceWrite(kCommsData, word);
+        EXPECT_EQ(target.Ice().ReadRegister(kCommsCtrl, {}) & kR, kR) << "at Update-DR";
+        target.RunSystemCycles(100);
+        EXPECT_EQ(probe.IceRead(kCommsCtrl), kVersion1 | kW) << "taken, and answered";
+        EXPECT_EQ(probe.IceRead(kCommsData), word + 1);
+        EXPECT_EQ(probe.IceRead(kCommsCtrl), kVersion1) << "the read took the answer";
+        target.RunSystemCycles(100);
+        EXPECT_EQ(probe.IceRead(kCommsCtrl), kVersion1) << "one answer per word";
+    }
+    EXPECT_FALSE(target.InDebug());
+}
+
 }  // namespace

@@ -42,6 +42,8 @@ std::vector<CorpusEntry> ReadCorpus() {
         e.bigEndian = order == "be";
         e.privileged = priv == "privileged";
         e.spins = end == "spins";
+        std::string uses;
+        e.comms = (fields >> uses) && uses == "comms";
         corpus.push_back(e);
     }
     return corpus;
@@ -66,7 +68,7 @@ bool RecordingBus::Write(const sim::BusCycle& cycle) {
     return ok;
 }
 
-SimRunner::SimRunner() = default;
+SimRunner::SimRunner() { core.AttachCoprocessor(&ice); }
 
 std::string SimRunner::Load(const CorpusEntry& entry) {
     const auto bytes = sim::ReadFileBytes(FirmwarePath(entry.name + ".elf"));
@@ -77,6 +79,7 @@ std::string SimRunner::Load(const CorpusEntry& entry) {
     if (e != sim::ImageError::None) return std::string("ELF: ") + sim::ImageErrorText(e);
     if (image.bigEndian != entry.bigEndian) return "ELF byte order differs from the corpus list";
     timer.Reset();
+    ice.Reset();
     core.Reset();
     core.SetIrq(false);
     if (core.Pc() != image.entry) return "the core does not start at the reset vector";
@@ -111,6 +114,14 @@ bool SimRunner::RunToDone(std::uint64_t maxInstructions) {
         if (!Step()) return false;
     }
     return AtDone();
+}
+
+bool SimRunner::TakeCommsWord(std::uint32_t* word) {
+    if ((ice.ReadRegister(sim::kIceCommsCtrl, {}) & sim::kCommsW) == 0) return false;
+    ice.UpdateChain2(std::uint64_t{sim::kIceCommsData} << 32);  // R/W = 0: read comms data
+    *word = static_cast<std::uint32_t>(ice.CaptureChain2({}));
+    ice.UpdateChain2(std::uint64_t{sim::kIceCommsCtrl} << 32);  // the next capture reads control
+    return true;
 }
 
 ResultBlock SimRunner::Result() const {

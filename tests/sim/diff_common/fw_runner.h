@@ -13,6 +13,7 @@
 #include "firmware/common/layout.h"
 #include "sim/cpu/arm7tdmi.h"
 #include "sim/dev/irq_timer.h"
+#include "sim/ice/embedded_ice.h"
 #include "sim/mem/image.h"
 #include "sim/mem/memory.h"
 
@@ -23,6 +24,7 @@ struct CorpusEntry {
     bool bigEndian = false;
     bool privileged = false;  // no Linux-user variant
     bool spins = false;       // never reaches the end marker
+    bool comms = false;       // talks over the debug comms channel (coprocessor 14)
 };
 
 inline void PrintTo(const CorpusEntry& e, std::ostream* os) { *os << e.name; }
@@ -61,9 +63,13 @@ using ResultBlock = std::array<std::uint32_t, FW_RESULT_WORDS>;
 class SimRunner {
 public:
     SimRunner();
+    SimRunner(const SimRunner&) = delete;
+    SimRunner& operator=(const SimRunner&) = delete;
     // Loads <name>.elf and resets the core into it. Returns "" or an error.
     std::string Load(const CorpusEntry& entry);
-    // One instruction (or exception entry), the timer following every cycle
+    // The core's comms channel is an EmbeddedICE of its own (no debugger takes
+// its words unless a test does, through `ice`).
+// One instruction (or exception entry), the timer following every cycle
     // and driving the IRQ input. False when the core stopped making progress
     // (debug state, or no instruction boundary).
     bool Step();
@@ -71,6 +77,9 @@ public:
     // Steps until the end marker or the budget; true at the end marker.
     bool RunToDone(std::uint64_t maxInstructions);
     ResultBlock Result() const;
+    // A debugger on the comms channel, as scan chain 2 reaches it: when
+    // comms control shows W, one capture of comms data takes the word.
+    bool TakeCommsWord(std::uint32_t* word);
     std::uint32_t FaultWord() const { return memory.Word(FW_FAULT_ADDR); }
 
     sim::Memory memory;
@@ -78,6 +87,7 @@ public:
     sim::DeviceBus devices{memory, timer};
     RecordingBus bus{devices};
     sim::Arm7tdmi core;
+    sim::EmbeddedIce ice;
     sim::ElfImage image;
     std::uint64_t instructions = 0;
 

@@ -118,8 +118,12 @@ TEST(QemuCoverage, EveryUnprivilegedProgramHasALinuxVariant) {
     ASSERT_FALSE(corpus.empty());
     for (const CorpusEntry& e : corpus) {
         const bool covered = !e.privileged && !e.spins;
+        // qemu-arm's Linux-user mode has no debug comms channel: programs
+        // that use it are compared on Unicorn only, around their CP14 transfers.
         std::printf("%-22s qemu-arm: %s\n", e.name.c_str(),
-                    covered ? "result block compared" : "privileged or spinning (Unicorn only)");
+                    covered   ? "result block compared"
+                    : e.comms ? "comms channel, no CP14 in qemu-arm (Unicorn only, around CP14)"
+                              : "privileged or spinning (Unicorn only)");
         if (!e.privileged) {
             FILE* f = std::fopen(FirmwarePath(e.name + "-linux.elf").c_str(), "rb");
             EXPECT_NE(f, nullptr) << e.name;

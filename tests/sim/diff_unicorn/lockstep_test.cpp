@@ -3,7 +3,9 @@
 // the data the instruction wrote must agree; at the end every bank of every
 // mode and the whole RAM. Where the ARM7TDMI and Unicorn's model differ on
 // purpose (see KnownDifference), the test checks the ARM7TDMI's rule for
-// that instruction and carries our result over to Unicorn.
+// that instruction and carries our result over to Unicorn. Unicorn has no
+// debug comms channel: MRC/MCR to coprocessor 14 are not stepped on it at
+// all; our result is checked against the EmbeddedICE and carried over.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,6 +37,7 @@ enum class KnownDifference {
     MultiplyFlags,    // MULS/MLAS/long S forms: C (and V) meaningless on ARMv4
     PsrReservedBits,  // MRS: Unicorn shows the A and E bits of later architectures
     BaseUpdatedAbort, // an aborted LDR/STR still writes its base back (Unicorn restores it)
+    CommsChannel,     // MRC/MCR p14: the EmbeddedICE's comms channel (Unicorn has none)
 };
 
 const char* Describe(KnownDifference k) {
@@ -46,6 +49,7 @@ const char* Describe(KnownDifference k) {
     case KnownDifference::MultiplyFlags: return "multiply leaves C/V meaningless";
     case KnownDifference::PsrReservedBits: return "MRS: Unicorn's A/E bits";
     case KnownDifference::BaseUpdatedAbort: return "aborted LDR/STR writes its base back";
+    case KnownDifference::CommsChannel: return "MRC/MCR p14 comms channel (not on Unicorn)";
     default: return "";
     }
 }
@@ -62,12 +66,15 @@ constexpr std::uint16_t kThumbMulMask = 0xFFC0, kThumbMul = 0x4340;  // MULS Rd,
 constexpr std::uint32_t kMrsMask = 0x0FBF0FFF, kMrs = 0x010F0000;     // MRS Rd, CPSR/SPSR
 constexpr std::uint32_t kUnicornExtraPsrBits = 0x00000300;            // A, E
 constexpr std::uint16_t kThumbBlMask = 0xF800, kThumbBlHigh = 0xF000;  // BL, first half
+constexpr std::uint32_t kCp14TransferMask = 0x0F000F10, kCp14Transfer = 0x0E000E10;  // MRC/MCR p14
+constexpr std::uint32_t kCpCrnShift = 16, kCpCrnMask = 0xF, kCpCommsCtrl = 0, kCpCommsData = 1;
 
 constexpr std::uint32_t kPreIndexBit = 1u << 24, kUpBit = 1u << 23, kWritebackBit = 1u << 21;
 constexpr std::uint32_t kRegisterOffsetBit = 1u << 25, kOffset12Mask = 0xFFF;
 
 KnownDifference Classify(std::uint32_t word, bool thumb, bool dataAbort,
                          const std::vector<Access>& ours) {
+    if (!thumb && (word & kCp14TransferMask) == kCp14Transfer) return KnownDifference::CommsChannel;
     if (dataAbort && !thumb && (word & kSingleTransferMask) == kSingleTransfer &&
         (!(word & kPreIndexBit) || (word & kWritebackBit)))
         return KnownDifference::BaseUpdatedAbort;
@@ -151,6 +158,10 @@ private:
     }
 
     std::string StepBoth() {
+        // A debugger takes every word a program sends over the comms
+        // channel, so that the comms programs run on past their first word.
+        std::uint32_t sent = 0;
+        sim_.TakeCommsWord(&sent);
         const std::uint32_t pc = sim_.core.Pc();
         const bool thumb = sim_.core.Thumb();
         std::uint32_t word = 0;
@@ -177,7 +188,8 @@ private:
             else if (a.address - IRQ_TIMER_BASE < IRQ_TIMER_WINDOW) uc_.deviceReads.push_back(a);
         }
         std::vector<Access> theirs;
-        if (sim_.core.Instructions() != instructionsBefore) {
+        const bool comms = !thumb && (word & kCp14TransferMask) == kCp14Transfer;
+        if (sim_.core.Instructions() != instructionsBefore && !comms) {
             if (std::string err = StepUnicorn(); !err.empty()) return Where(pc, word) + err;
             if (blPair && uc_.Reg(15) == pc + 2) {
                 if (std::string err = StepUnicorn(); !err.empty()) return Where(pc, word) + err;
@@ -359,6 +371,27 @@ private:
             }
             if ((sim_.core.Cpsr() & kPsrNoCV) != (uc_.Cpsr() & kPsrNoCV))
                 return "N, Z or control bits differ";
+            return "";
+        }
+        case KnownDifference::CommsChannel: {
+            // Unicorn did not step: ours advanced by one instruction without a
+            // trap, changed nothing but the destination, and moved the word
+            // the EmbeddedICE shows.
+            const bool load = (instruction & kLoadBit) != 0;
+            const unsigned rd = (instruction >> 12) & 0xF;
+            const unsigned crn = (instruction >> kCpCrnShift) & kCpCrnMask;
+            if ((sim_.core.Cpsr() & kModeMask) != (uc_.Cpsr() & kModeMask)) return "our core trapped";
+            if (sim_.core.Pc() != uc_.Reg(15) + 4) return "our core did not go on to the next instruction";
+            for (unsigned r = 0; r < 15; ++r)
+                if (!(load && r == rd) && sim_.core.Reg(r) != uc_.Reg(r))
+                    return "r" + std::to_string(r) + " changed";
+            if (load && crn == kCpCommsCtrl && rd != 15 &&
+                sim_.core.Reg(rd) != sim_.ice.ReadRegister(sim::kIceCommsCtrl, {}))
+                return "r" + std::to_string(rd) + " is not the comms control register";
+            if (!load && crn == kCpCommsData &&
+                sim_.ice.ReadRegister(sim::kIceCommsData, {}) != uc_.Reg(rd))
+                return "the comms data register does not hold r" + std::to_string(rd);
+            if (!ours.empty() || !theirs.empty()) return "a memory write";
             return "";
         }
         case KnownDifference::ShiftedR15:

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "firmware/known_values.h"
 #include "tests/sim/diff_common/fw_runner.h"
 
@@ -217,6 +221,71 @@ TEST(FirmwareCorpus, AbortsWriteTheBaseBackAndLinkPastTheInstruction) {
     EXPECT_EQ(r[4] & 0xFFu, FW_MODE_SVC | FW_PSR_I | FW_PSR_F) << "SPSR_abt";
     EXPECT_EQ(r[5], 0u) << "prefetch abort: LR_abt - 4 is the unmapped target";
     EXPECT_EQ(r[6], 1u);
+}
+
+// The words a debugger on the program's comms channel takes, stepping
+// until `count` words were taken or the budget ran out.
+std::vector<std::uint32_t> TakeWords(SimRunner& run, std::size_t count, std::uint64_t budget = kBudget) {
+    std::vector<std::uint32_t> words;
+    for (std::uint64_t i = 0; i < budget && words.size() < count; ++i) {
+        std::uint32_t w = 0;
+        if (run.TakeCommsWord(&w)) words.push_back(w);
+        if (!run.Step()) break;
+    }
+    return words;
+}
+
+std::string Joined(const char* separator) {
+    std::string text;
+    for (const char* line : fw::kDccLines) text += std::string(line) + separator;
+    return text;
+}
+
+TEST(FirmwareCorpus, DccPrintersSendTheirLinesInBothFramings) {
+    for (const char* name : {"dcc_print_raw", "dcc_print_raw_thumb"}) {
+        SimRunner run;
+        ASSERT_EQ(run.Load(Entry(name)), "");
+        const std::string want = Joined("\n");
+        std::string got;
+        for (std::uint32_t w : TakeWords(run, want.size())) {
+            EXPECT_EQ(w >> 8, 0u) << name << ": one character per word";
+            got += static_cast<char>(w & 0xFF);
+        }
+        EXPECT_EQ(got, want) << name;
+        EXPECT_TRUE(run.RunToDone(kBudget)) << name;
+        EXPECT_EQ(run.Result()[0], std::uint32_t{FW_DCC_LINES}) << name;
+    }
+    for (const char* name : {"dcc_print_msgs", "dcc_print_msgs_thumb"}) {
+        SimRunner run;
+        ASSERT_EQ(run.Load(Entry(name)), "");
+        for (const char* line : fw::kDccLines) {
+            const std::uint32_t n = static_cast<std::uint32_t>(std::string(line).size());
+            const auto header = TakeWords(run, 1);
+            ASSERT_EQ(header.size(), 1u) << name;
+            EXPECT_EQ(header[0], fw::kDccMsgAscii | n << 16) << name;
+            std::string got;
+            for (std::uint32_t w : TakeWords(run, (n + 3) / 4))
+                for (unsigned b = 0; b < 4; ++b) got += static_cast<char>(w >> (8 * b));
+            got.resize(std::min<std::size_t>(got.size(), n));
+            EXPECT_EQ(got, line) << name;
+        }
+        EXPECT_TRUE(run.RunToDone(kBudget)) << name;
+    }
+}
+
+TEST(FirmwareCorpus, DccCountSendsItsNumbersThenAnswersEachWord) {
+    SimRunner run;
+    ASSERT_EQ(run.Load(Entry("dcc_count")), "");
+    const auto words = TakeWords(run, fw::kDccCount);
+    ASSERT_EQ(words.size(), fw::kDccCount);
+    for (std::uint32_t i = 0; i < fw::kDccCount; ++i) ASSERT_EQ(words[i], fw::kDccCountBase + i) << i;
+    for (std::uint32_t x : {0x12345678u, 0u, 0xFFFFFFFFu}) {
+        run.ice.UpdateChain2((std::uint64_t{1} << 37) | (std::uint64_t{sim::kIceCommsData} << 32) | x);
+        const auto answer = TakeWords(run, 1, 10'000);
+        ASSERT_EQ(answer.size(), 1u);
+        EXPECT_EQ(answer[0], ~x);
+        EXPECT_EQ(run.ice.ReadRegister(sim::kIceCommsCtrl, {}) & sim::kCommsR, 0u) << "the word was taken";
+    }
 }
 
 }  // namespace

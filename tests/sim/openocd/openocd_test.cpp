@@ -119,7 +119,32 @@ struct Row {
     bool errors_expected = false;       // the row provokes an "Error:" line on purpose
     bool big_endian = false;            // board and OpenOCD target big-endian
     bool irq = false;                   // fit the periodic IRQ timer
+    bool payload = false;               // the row loads PayloadPath() (written for it)
 };
+
+// 64 KiB of a recognisable pattern for the download rows, in a file of this
+// process's own.
+constexpr std::size_t kPayloadBytes = 64 * 1024;
+const std::string& PayloadPath() {
+    static const std::string path = testing::TempDir() + "arm7sim_payload_" + std::to_string(getpid()) + ".bin";
+    return path;
+}
+void WritePayload() {
+    std::ofstream f(PayloadPath(), std::ios::binary);
+    std::uint32_t x = 0x2545F491;
+    for (std::size_t i = 0; i < kPayloadBytes; ++i) {
+        x = x * 1664525u + 1013904223u;
+        f.put(static_cast<char>(x >> 24));
+    }
+}
+
+// The DCC printer's three messages as OpenOCD prints them (one after the
+// other, no separator; they hold no regular-expression characters).
+std::string DccMessages() {
+    std::string all;
+    for (const char* line : fw::kDccLines) all += line;
+    return all;
+}
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
@@ -187,6 +212,38 @@ std::vector<Row> Rows() {
          "set b [read_memory " + Hex(fw::kCounterAddr) + " 32 1]; "
          "if {$b > $a} {echo \"IRQS COUNTED\"} else {echo \"IRQS STUCK $a $b\"}",
          {"IRQS COUNTED"}, false, false, true},
+        // The debug comms channel: OpenOCD's DCC download runs a handler on the
+        // core that takes each word with MRC p14 as OpenOCD scans it into comms
+        // data without a handshake; the core must keep up.
+        {"load_image and verify_image of 64 KiB through DCC downloads", "regs_arm.elf",
+         "halt; arm7_9 dcc_downloads enable; echo [load_image " + PayloadPath() + " 0x10000 bin]; echo [verify_image " +
+             PayloadPath() + " 0x10000 bin]; echo [mdw 0x80000 1]",
+         // the work area still holds OpenOCD's DCC handler: MRC p14, 0, r1, c0, c0
+         {"downloaded 65536 bytes", "verified 65536 bytes", "0x00080000: ee101e10"}, false, false, false, true},
+        // OpenOCD polls comms control while the core runs and prints each
+        // debug message of the printer (ARM, and Thumb through the ARM helpers).
+        {"target_request debugmsgs prints the DCC printer's messages", "dcc_print_msgs.elf",
+         "target_request debugmsgs enable; sleep 1500; halt; echo [reg pc]",
+         {DccMessages(), "pc \\(/32\\): " + Hex(fw::kDoneAddr)}},
+        {"target_request debugmsgs prints the Thumb DCC printer's messages", "dcc_print_msgs_thumb.elf",
+         "target_request debugmsgs enable; sleep 1500; halt; echo [reg pc]",
+         {DccMessages(), "pc \\(/32\\): " + Hex(fw::kDoneAddr)}},
+        // A program stopped in user mode: OpenOCD leaves it for every bank
+        // (debug state allows that from any mode) and comes back.
+        {"arm reg shows every bank of a program stopped in user mode", "regs_user.elf",
+         "halt; echo [arm reg]; echo [reg cpsr]; resume; halt; echo AFTER; echo [reg cpsr]; echo [reg]",
+         {"r8_fiq: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_FIQ, 8)).substr(2),
+          "lr_fiq: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_FIQ, 14)).substr(2),
+          "sp_svc: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_SVC, 13)).substr(2),
+          "spsr_svc: " + Hex(FW_REGS_ARM_SPSR_SVC).substr(2),
+          "sp_abt: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_ABT, 13)).substr(2),
+          "sp_irq: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_IRQ, 13)).substr(2),
+          "lr_und: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_UND, 14)).substr(2),
+          "spsr_und: " + Hex(FW_REGS_ARM_SPSR_UND).substr(2),
+          "sp_usr: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 13)).substr(2),
+          "cpsr \\(/32\\): " + Hex(fw::kRegsUserCpsr),
+          "AFTER\\s+cpsr \\(/32\\): " + Hex(fw::kRegsUserCpsr) + "[\\s\\S]*sp_usr \\(/32\\): " +
+              Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 13))}},
         {"step moves to the next instruction", "regs_arm.elf",
          "halt; reg pc " + Hex(spin) + "; step; echo [reg pc]; step; echo [reg pc]",
          {"pc \\(/32\\): " + Hex(spin + 4), "pc \\(/32\\): " + Hex(spin + 8)}},
@@ -197,6 +254,7 @@ class OpenocdDrivesTheSimulator : public testing::TestWithParam<Row> {};
 
 TEST_P(OpenocdDrivesTheSimulator, Row) {
     const Row& row = GetParam();
+    if (row.payload) WritePayload();
     Server server(row.image, row.big_endian, row.irq);
     ASSERT_GT(server.Port(), 0) << "arm7sim-bitbang did not start";
     const std::string out = RunOpenocd(server.Port(), row.big_endian, row.commands);
@@ -206,6 +264,7 @@ TEST_P(OpenocdDrivesTheSimulator, Row) {
     if (!row.errors_expected) {
         EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
     }
+    if (row.payload) std::remove(PayloadPath().c_str());
 }
 
 std::string RowName(const testing::TestParamInfo<Row>& info) {

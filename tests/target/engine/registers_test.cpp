@@ -268,21 +268,57 @@ protected:
     }
 };
 
-TEST_F(UserModeTest, OtherModesAreRefusedAndTheCurrentModeIsServed)
+TEST_F(UserModeTest, EveryBankIsReachedAndTheCoreStaysInUserMode)
 {
-    // A user-mode core cannot be switched: no silent user values instead.
+    // In debug state the core leaves user mode for the access and comes back.
     std::uint32_t value = 0;
-    EXPECT_EQ(engine::TargetReadReg(0x13, 13, &value, 1), engine::kErrParam);
-    EXPECT_EQ(host::ReadRegBank("svc").code, engine::kErrParam);
-    EXPECT_EQ(Board().Core().BankedReg(sim::Mode::Supervisor, 13), 0x5AC0000Du);
+    ASSERT_EQ(engine::TargetReadReg(0x13, 13, &value, 1), 0);
+    EXPECT_EQ(value, 0x5AC0000Du);
+    const host::RegReadResult svc = host::ReadRegBank("svc");
+    ASSERT_EQ(svc.code, 0);
+    ASSERT_EQ(svc.count, 3);  // r13, r14, spsr
+    EXPECT_EQ(svc.words[0], 0x5AC0000Du);
+    EXPECT_EQ(svc.words[1], Board().Core().BankedReg(sim::Mode::Supervisor, 14));
+    EXPECT_EQ(svc.words[2], Board().Core().Spsr(sim::Mode::Supervisor));
+    const host::RegReadResult fiq = host::ReadRegBank("fiq");
+    ASSERT_EQ(fiq.code, 0);
+    ASSERT_EQ(fiq.count, 8);  // r8..r14, spsr
+    for (unsigned r = 8; r <= 14; ++r)
+        EXPECT_EQ(fiq.words[r - 8], Board().Core().BankedReg(sim::Mode::Fiq, r)) << r;
+    // A banked register of another mode is written where it lives.
+    ASSERT_EQ(engine::TargetWriteReg(0x12, 14, 0x1CE0000E), 0);
+    EXPECT_EQ(Board().Core().BankedReg(sim::Mode::Irq, 14), 0x1CE0000Eu);
     // The user's own registers, by every name that reaches them.
     EXPECT_EQ(host::ReadRegBank("usr").words[13], 0x05E0000Du);
     ASSERT_EQ(engine::TargetReadReg(0x10, 13, &value, 1), 0);
     EXPECT_EQ(value, 0x05E0000Du);
+    EXPECT_EQ(Board().Core().BankedReg(sim::Mode::User, 13), 0x05E0000Du);
     // User mode has no SPSR.
     ASSERT_EQ(engine::TargetReadReg(0, 17, &value, 1), 0);
     EXPECT_EQ(value, 0u);
     EXPECT_EQ(Board().Core().Cpsr() & 0x1F, 0x10u);
+}
+
+// A CPSR write from user mode changes the mode (debug state allows it) and
+// says so; mode bits the core does not implement are refused untouched.
+TEST_F(UserModeTest, CpsrWriteLeavesUserModeOrIsRefused)
+{
+    const auto sp = [] {
+        std::uint32_t v = 0;
+        EXPECT_EQ(engine::TargetReadReg(0, 13, &v, 1), 0);
+        return v;
+    };
+    const std::uint32_t user = Board().Core().Cpsr();
+    ASSERT_EQ(host::SetRegByName("cpsr", (user & ~0x1Fu) | 0x0Bu), engine::kErrParam);
+    EXPECT_EQ(Board().Core().Cpsr(), user);
+    EXPECT_EQ(engine::g_regSnapshot[16] & 0x1F, 0x10u);
+    ASSERT_EQ(host::SetRegByName("cpsr", (user & ~0x1Fu) | 0x13u), 0);
+    EXPECT_EQ(Board().Core().Cpsr() & 0x1F, 0x13u);
+    EXPECT_EQ(engine::g_regSnapshot[16] & 0x1F, 0x13u);
+    EXPECT_EQ(sp(), 0x5AC0000Du) << "the snapshot shows the new mode's bank";
+    ASSERT_EQ(host::SetRegByName("cpsr", user), 0);
+    EXPECT_EQ(Board().Core().Cpsr() & 0x1F, 0x10u);
+    EXPECT_EQ(sp(), 0x05E0000Du);
 }
 
 }  // namespace

@@ -321,6 +321,35 @@ void ResetUnderTransfer(Seen* s) {
     faults::HookAfterAccesses(0, nullptr);
     EXPECT_TRUE(pulsed) << "the reset came after the transfer";
 }
+
+// nRESET pulses in the middle of a CPSR write (after its MSR, before the
+// read-back): the core is out of debug state and does not hold the value,
+// and the command must not report the write as done.
+jobs::Result SetCpsr(std::uint32_t value) {
+    return Command(JTAG_CMD_SET_REG).PutText(16, "cpsr").Put(80, value).Send();
+}
+void ResetUnderCpsrWrite(Seen* s) {
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    const std::uint32_t svc = Board().Core().Cpsr();
+    const std::uint64_t start = platform::simbind::SimPortAccesses();
+    Take(SetCpsr(svc | 0x80000000u), s);  // N: a write the core takes, measured
+    ASSERT_EQ(s->status, 0);
+    ASSERT_EQ(Board().Core().Cpsr(), svc | 0x80000000u);
+    const std::uint64_t accesses = platform::simbind::SimPortAccesses() - start;
+    static std::atomic<bool> pulsed;
+    pulsed = false;
+    faults::HookAfterAccesses(accesses * 3 / 4, [] {
+        Board().SetSrst(true);
+        Board().RunSystemCycles(100);
+        Board().SetSrst(false);
+        pulsed = true;
+    });
+    Take(SetCpsr(svc | 0x40000000u), s);
+    faults::HookAfterAccesses(0, nullptr);
+    EXPECT_TRUE(pulsed) << "the reset came after the write";
+    EXPECT_FALSE(Board().Core().InDebug());
+}
 #endif
 
 // ---- the table -------------------------------------------------------------
@@ -398,6 +427,7 @@ const FaultRow kRows[] = {
      false},
     {"sense lines lost mid-read", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
      LinesLostMidRead, 0, "", JTAG_JOB_READ_FAILED, false},
+    {"target reset under a CPSR write", [](sim::TargetConfig*) {}, ResetUnderCpsrWrite, 1, "", JTAG_JOB_NONE, false},
 #endif
 };
 
