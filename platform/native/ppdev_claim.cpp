@@ -138,6 +138,10 @@ Claim ClaimPort(std::uint16_t base, char* device, unsigned size) {
 
 bool AnyClaimed() { return g_deviceCount > 0; }
 
+// ppdev moves the control register's four output lines (bits 0-3: all the
+// adapter's command codes use) and keeps the direction and interrupt bits
+// its own; a claim loads the driver's state for the device (control 0x0C,
+// the data lines driven), so the data register drives TCK, TMS and TDI.
 bool Out(std::uint16_t port, std::uint8_t value) {
     const Device* d = Covering(port);
     if (d == nullptr) return false;
