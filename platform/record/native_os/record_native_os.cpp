@@ -36,11 +36,17 @@ struct State {
     std::map<int, std::string> fdPath;
     std::set<int> open;
     int nextFd = kFirstFd;
+    void (*observer)(const NativeCall&) = nullptr;
 };
 
 State& S() {
     static State* state = new State;  // never destroyed: exit handlers still call in
     return *state;
+}
+
+void Keep(const NativeCall& c) {
+    S().calls.push_back(c);
+    if (S().observer != nullptr) S().observer(c);
 }
 
 bool TakeFailure(Failure* f, int* error) {
@@ -140,6 +146,7 @@ void RecordNativeOs::QueueStatus(std::uint16_t base, const std::vector<std::uint
 void RecordNativeOs::ConstantStatus(std::uint16_t base, std::uint8_t value) {
     S().statusConstant[static_cast<std::uint16_t>(base + kStatusOffset)] = value;
 }
+void RecordNativeOs::Observe(void (*observer)(const NativeCall&)) { S().observer = observer; }
 int RecordNativeOs::OpenDescriptors() { return static_cast<int>(S().open.size()); }
 
 std::vector<RegisterAccess> RecordNativeOs::RegisterAccesses(const std::vector<NativeCall>& calls) {
@@ -187,7 +194,7 @@ int Open(const char* path) {
         S().open.insert(c.result);
         S().fdPath[c.result] = path;
     }
-    S().calls.push_back(c);
+    record::Keep(c);
     return c.result;
 }
 
@@ -195,7 +202,7 @@ void Close(int fd) {
     NativeCall c = NativeCall::Of(NativeCall::Kind::Close);
     c.fd = fd;
     S().open.erase(fd);
-    S().calls.push_back(c);
+    record::Keep(c);
 }
 
 int Ioctl(int fd, unsigned long request, std::uint8_t* value) {
@@ -220,7 +227,7 @@ int Ioctl(int fd, unsigned long request, std::uint8_t* value) {
             c.value = *value;
         }
     }
-    S().calls.push_back(c);
+    record::Keep(c);
     return c.result;
 }
 
@@ -228,7 +235,7 @@ bool Ioperm(std::uint16_t base, unsigned) {
     NativeCall c = NativeCall::Of(NativeCall::Kind::Ioperm);
     c.port = base;
     c.result = S().rawGrant ? 1 : 0;
-    S().calls.push_back(c);
+    record::Keep(c);
     return S().rawGrant;
 }
 
@@ -237,7 +244,7 @@ void Outb(std::uint16_t port, std::uint8_t value) {
     c.port = port;
     c.value = value;
     S().written[port] = value;
-    S().calls.push_back(c);
+    record::Keep(c);
 }
 
 std::uint8_t Inb(std::uint16_t port) {
@@ -247,7 +254,7 @@ std::uint8_t Inb(std::uint16_t port) {
     // scripted; everything else reads back.
     const bool status = S().statusQueue.count(port) != 0 || S().statusConstant.count(port) != 0;
     c.value = record::ReadRegister(port, status);
-    S().calls.push_back(c);
+    record::Keep(c);
     return c.value;
 }
 

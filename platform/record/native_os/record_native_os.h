@@ -78,6 +78,11 @@ public:
     static void QueueStatus(std::uint16_t base, const std::vector<std::uint8_t>& values);
     static void ConstantStatus(std::uint16_t base, std::uint8_t value);
 
+    // Every call is also handed to observer as it is recorded (null: none).
+    // The observer may live outside the code under test, so it sees the calls
+    // a library makes while it is being unloaded.
+    static void Observe(void (*observer)(const NativeCall&));
+
     // Descriptors open now (opened and not closed).
     static int OpenDescriptors();
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -406,6 +407,27 @@ TEST_F(Ppdev, TheClaimIsGivenBackAtProcessExit) {
             std::exit(3);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+std::vector<NativeCall> g_observed;
+
+TEST_F(Ppdev, TheClaimIsGivenBackWhenTheLibraryIsUnloaded) {
+    TwoPorts();
+    g_observed.clear();
+    void* module = dlopen(A7_UNLOAD_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    using OpenFn = int (*)(const char*, void (*)(const NativeCall&));
+    auto open = reinterpret_cast<OpenFn>(dlsym(module, "OpenLpt1"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(open(proc.root().c_str(), [](const NativeCall& c) { g_observed.push_back(c); }), 0);
+    ASSERT_FALSE(g_observed.empty());
+    const int fd = g_observed.front().result;
+    EXPECT_EQ(g_observed[2], Io(fd, PPCLAIM));
+    const std::size_t beforeUnload = g_observed.size();
+    dlclose(module);
+    const std::vector<NativeCall> atUnload(g_observed.begin() + static_cast<std::ptrdiff_t>(beforeUnload),
+                                           g_observed.end());
+    EXPECT_EQ(atUnload, (std::vector<NativeCall>{Io(fd, PPRELEASE), Close(fd)}));
 }
 
 }  // namespace
