@@ -23,6 +23,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
   set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # A shlibs file for packages built against ours, and the ldconfig trigger.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   # What the libraries and tools are linked against (the newest symbol
   # versions they use: GLIBC_2.34, GLIBCXX_3.4.30 of GCC 12, GCC_3.4).
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.4)")
