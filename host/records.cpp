@@ -92,9 +92,9 @@ void ResultRecord::PutSecondText(const char* text) {
     std::size_t at = 0;
     while (at < kAreaSize && Area()[at] != 0) ++at;
     ++at;  // past the first text's terminator
+    if (at >= kAreaSize) return;
     std::size_t n = 0;
     while (at + n + 1 < kAreaSize && text[n] != '\0') ++n;
-    if (at >= kAreaSize) return;
     std::memcpy(Area() + at, text, n);
     Area()[at + n] = 0;
 }
