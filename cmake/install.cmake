@@ -47,25 +47,21 @@ install(FILES ${CMAKE_BINARY_DIR}/package/arm7jtag.pc DESTINATION ${A7_INSTALL_P
 
 if(WIN32)
   # The exports as the DLLs were linked with them, and an import library per
-  # DLL that MSVC-style linkers take, made from the .def by a dlltool.
-  # LLVM's dlltool (the mingw dlltool of LLVM's toolchain, same options)
-  # writes the short import format that `lib /def:arm7jtag.def /machine:x86`
-  # writes; GNU dlltool writes whole objects without the SAFESEH mark, which
-  # an x86 link with /SAFESEH (the default of MSVC's x86 projects) refuses.
-  find_program(A7_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
-  if(A7_LLVM_DLLTOOL)
-    set(_a7_dlltool ${A7_LLVM_DLLTOOL} -m i386)
-  else()
-    message(WARNING "llvm-dlltool not found (Debian: llvm): the .lib import libraries come from GNU dlltool "
-                    "and need /SAFESEH:NO with MSVC's linker")
-    find_program(A7_GNU_DLLTOOL NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
-    set(_a7_dlltool ${A7_GNU_DLLTOOL} -m i386)
+  # DLL that MSVC-style linkers take, made from the .def by mingw's dlltool
+  # (the import objects MinGW's own libraries are made of). dlltool does not
+  # mark its objects as safe for /SAFESEH, which x86 links with MSVC's
+  # defaults demand (LNK2026); an import stub holds no exception handler, so
+  # each member gets the mark (@feat.00 bit 0, as MSVC's compiler sets it).
+  if(NOT CMAKE_DLLTOOL OR NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "the mingw dlltool and objcopy are needed for the .lib import libraries")
   endif()
   set(_a7_msvc_libs)
   foreach(lib ${_a7_libs})
     set(out ${CMAKE_BINARY_DIR}/package/${lib}.lib)
     add_custom_command(OUTPUT ${out}
-      COMMAND ${_a7_dlltool} -d ${CMAKE_SOURCE_DIR}/host/arm7jtag.def -D ${lib}.dll -l ${out}
+      COMMAND ${CMAKE_DLLTOOL} -m i386 -d ${CMAKE_SOURCE_DIR}/host/arm7jtag.def -D ${lib}.dll -l ${out}.unmarked
+      COMMAND ${CMAKE_OBJCOPY} --add-symbol @feat.00=0x1,local ${out}.unmarked ${out}
+      COMMAND ${CMAKE_COMMAND} -E rm ${out}.unmarked
       DEPENDS ${CMAKE_SOURCE_DIR}/host/arm7jtag.def VERBATIM)
     list(APPEND _a7_msvc_libs ${out})
   endforeach()

@@ -32,9 +32,7 @@ echo "$got" | grep -q "^library .*arm7jtag-sim.dll$" || fail "arm7jtag.exe --sim
 
 # The MSVC-style import library names the DLL and its six undecorated exports
 # under the decorated symbols a cdecl caller of the x86 ABI refers to.
-nm=i686-w64-mingw32-nm
-command -v llvm-nm >/dev/null && nm=llvm-nm  # reads the short import format too
-syms=$($nm "$top/lib/arm7jtag-sim.lib")
+syms=$(i686-w64-mingw32-nm "$top/lib/arm7jtag-sim.lib")
 for e in Dll_Jtag_Entry getDbgStatus getJtagProcess setJtagProcessBreak jtagGetLastError jtagClearLastError; do
   echo "$syms" | grep -q " __imp__$e$" || fail "arm7jtag-sim.lib lacks __imp__$e"
   echo "$syms" | grep -q " _$e$" || fail "arm7jtag-sim.lib lacks _$e"
@@ -51,12 +49,19 @@ got=$(cd "$top/bin" && ARM7JTAG_OBJECT_SCOPE="$scope.mingw" wine host-mingw.exe 
   fail "mingw host: $got"
 [ "$got" = "$expected" ] || fail "mingw host printed: $got"
 
-if command -v lld-link >/dev/null && command -v clang >/dev/null && command -v llvm-dlltool >/dev/null; then
-  # kernel32's ExitProcess from an import library of the same short format
-  # (mingw's libkernel32.a is not marked SAFESEH-compatible).
+# Every member of the .lib is marked safe for /SAFESEH (lld-link, like
+# MSVC's linker on x86, refuses unmarked objects by default).
+i686-w64-mingw32-objdump -t "$top/lib/arm7jtag-sim.lib" | grep -c "@feat.00" >"$work/feat"
+members=$(i686-w64-mingw32-ar t "$top/lib/arm7jtag-sim.lib" | wc -l)
+[ "$(cat "$work/feat")" -eq "$members" ] || fail "$(cat "$work/feat") of $members members marked for /SAFESEH"
+
+if command -v lld-link >/dev/null && command -v clang >/dev/null; then
+  # kernel32's ExitProcess from an import library made and marked the same
+  # way (mingw's libkernel32.a is not marked).
   printf 'LIBRARY kernel32.dll\nEXPORTS\nExitProcess@4\n' >"$work/kernel32.def"
   kernel32=$work/kernel32.lib
-  llvm-dlltool -m i386 -k -d "$work/kernel32.def" -l "$kernel32"
+  i686-w64-mingw32-dlltool -m i386 -k -d "$work/kernel32.def" -l "$work/kernel32.unmarked"
+  i686-w64-mingw32-objcopy --add-symbol @feat.00=0x1,local "$work/kernel32.unmarked" "$kernel32"
   clang --target=i686-pc-windows-msvc -O1 -ffreestanding -fno-builtin -fno-stack-protector -I"$top/include" \
     -c "$src/tests/e2e/install/host/host_nocrt.c" -o "$work/host_nocrt.obj" || fail "clang (msvc target)"
   lld-link /nologo /nodefaultlib /entry:start /subsystem:console /out:"$top/bin/host-msvc.exe" \
@@ -66,6 +71,6 @@ if command -v lld-link >/dev/null && command -v clang >/dev/null && command -v l
   [ "$rc" -eq 0 ] || fail "host linked with lld-link exited $rc"
   echo "lld-link host: ok"
 else
-  echo "no lld-link/clang/llvm-dlltool here: the MSVC-style link is not tried"
+  echo "no lld-link/clang here: the MSVC-style link is not tried"
 fi
 echo "zip $(basename "$zip"): ok"
