@@ -87,6 +87,18 @@ void ResultRecord::SetText(const char* text) {
 
 void ResultRecord::PutTextOnly(const char* text) { CopyText(text); }
 
+void ResultRecord::PutSecondText(const char* text) {
+    if (text == nullptr) return;
+    std::size_t at = 0;
+    while (at < kAreaSize && Area()[at] != 0) ++at;
+    ++at;  // past the first text's terminator
+    if (at >= kAreaSize) return;
+    std::size_t n = 0;
+    while (at + n + 1 < kAreaSize && text[n] != '\0') ++n;
+    std::memcpy(Area() + at, text, n);
+    Area()[at + n] = 0;
+}
+
 void ResultRecord::SetData(const void* data, std::size_t count) {
     if (count > kAreaSize) count = kAreaSize;
     if (data != nullptr && count > 0) std::memcpy(Area(), data, count);

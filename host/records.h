@@ -71,6 +71,11 @@ public:
     // (the refusal answer, which must leave the length field alone). Cut as
     // SetText.
     void PutTextOnly(const char* text);
+    // A second zero-terminated text right after the terminator of the text
+    // at the start of the area (what a host that shows only the message
+    // never sees); the length field stays that of the first text. Cut to
+    // the area.
+    void PutSecondText(const char* text);
     // A binary result: count bytes at the start of the area, the length
     // field set to count. More than the area holds is cut to the area.
     void SetData(const void* data, std::size_t count);

@@ -76,6 +76,18 @@ void CloseDevice(Handle device);
 // it through the device open above and answers true here.
 bool ArrangePortAccess(std::uint16_t base);
 
+// Why the last ArrangePortAccess was refused, where the platform knows more
+// than the refusal: the port's device (Linux ppdev) and what stood in the
+// way. *device receives the device's name ("" when there is none).
+enum class PortAccessFault : std::uint8_t {
+    None,          // granted, or nothing more is known
+    DeviceDenied,  // the port's device exists but this user may not open it
+    DeviceBusy,    // another program holds the port's device
+    DeviceFailed,  // the port's device exists but could not be opened or claimed
+    NoRawAccess,   // no device for the port, and the raw grant was refused
+};
+PortAccessFault LastPortAccessFault(const char** device);
+
 // True where the grant of port access is the open of the kernel's
 // port-access device (the NT family of Windows with a real port). The
 // simulated port needs no grant, whatever the OS.

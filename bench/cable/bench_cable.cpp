@@ -11,30 +11,17 @@
 
 #include "cable/cable.h"
 #include "null_port.h"
+#include "operations.h"
 #include "platform/platform.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using cablebench::CableOperations;
+using cablebench::Operation;
 
 constexpr std::uint8_t kAnswerProbe = cable::kProbeByte;       // the data register echoes the probe
 constexpr std::uint8_t kAnswerReady = cable::kStatusAdapterReady;  // fast scans find the adapter ready
-
-// Bit-bang cost: three accesses per shifted bit, four for the last bit and
-// for every TMS move.
-int SlowModel(int bits, int movesIn, int movesOut) { return 4 * movesIn + 3 * (bits - 1) + 4 + 4 * movesOut; }
-// Fast cost with cached registers: data and code per byte, one ready read,
-// the go code.
-int FastModel(int bits) { return 2 * ((bits + 7) / 8) + 1 + 1; }
-
-struct Operation {
-    const char* name;
-    std::function<void()> run;
-    int model;
-    std::function<void()> prepare = [] {};  // run before counting, not counted
-};
-
-std::uint32_t g_words[2] = {0x1234'5678, 0x1};
 
 double NsPer(Clock::duration d, std::uint64_t n) {
     return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(n);
@@ -127,26 +114,7 @@ int main() {
     }
     nullport::g_answer = kAnswerReady;
 
-    std::vector<Operation> ops = {
-        {"slow IR 4 to idle", [] { cable::ScanIR(4, 0xC, true, false); }, SlowModel(4, 4, 2)},
-        {"slow DR 6 to idle", [] { cable::ScanDR(6, g_words, g_words, true, false); }, SlowModel(6, 3, 2)},
-        {"slow DR 32 to idle", [] { cable::ScanDR(32, g_words, g_words, true, false); }, SlowModel(32, 3, 2)},
-        {"slow DR 33 to idle", [] { cable::ScanDR(33, g_words, g_words, true, false); }, SlowModel(33, 3, 2)},
-        {"slow DR 33 to update", [] { cable::ScanDR(33, g_words, g_words, false, false); }, SlowModel(33, 3, 1)},
-        {"slow DR 38 to idle", [] { cable::ScanDR(38, g_words, g_words, true, false); }, SlowModel(38, 3, 2)},
-        {"TAP reset to idle", [] { cable::TapReset(true); }, 9 * 4},
-        {"TAP reset parked", [] { cable::TapReset(false); }, 8 * 4},
-    };
-    // A fast scan after an adapter reset also writes the end state (data,
-    // separator, code) and the length (data, code); later ones of the same
-    // shape find them cached.
-    const auto scan33 = [] { cable::ScanDR(33, g_words, nullptr, true, true); };
-    const auto scan38 = [] { cable::ScanDR(38, g_words, nullptr, true, true); };
-    ops.push_back({"fast DR 33, fresh caches", scan33, FastModel(33) + 3 + 2, [] { cable::AdapterReset(); }});
-    ops.push_back({"fast DR 33, cached", scan33, FastModel(33), scan33});
-    ops.push_back({"fast DR 38, cached", scan38, FastModel(38), scan38});
-    ops.push_back({"fast IR 4, cached", [] { cable::ScanIR(4, 0xC, true, true); }, FastModel(4),
-                   [] { cable::ScanIR(4, 0xC, true, true); }});
+    const std::vector<Operation> ops = CableOperations();
 
     std::printf("Port accesses per operation (null port)\n\n");
     AccessTable(ops);

@@ -41,8 +41,13 @@ extern "C" {
 #define JTAG_OUT_ECHO       0    /* command code echo */
 #define JTAG_OUT_STATUS     4    /* 0 ok, 1 failed, 2 failed (second class), -1 refused */
 #define JTAG_OUT_LENGTH     8    /* text length + 1, data byte count, or a value */
-#define JTAG_OUT_AREA       12   /* 1024-byte text/data area */
+#define JTAG_OUT_AREA       12   /* 1024-byte text/data area; a failed open's message
+                                    "LPT driver initialization failed" may be followed, after its
+                                    terminator, by a second text saying what to do (Linux ppdev) */
 #define JTAG_OUT_AREA_SIZE  1024
+/* A refused open (command 19, status 1) may carry a second zero-terminated
+   text in the area right after the message's terminator: what the user can
+   do about it (permissions, a port in use). LENGTH still counts the message. */
 #define JTAG_OUT_SIZE       (JTAG_OUT_AREA + JTAG_OUT_AREA_SIZE)
 
 /* ---- command codes (their parameter fields follow below) ---------------- */

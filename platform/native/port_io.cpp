@@ -1,17 +1,34 @@
-// Direct byte access to the parallel port's registers with the x86 port
-// instructions. The process must have been granted access first (ioperm on
-// Linux, the directio kernel device on NT), or the instruction faults.
+// Byte access to the parallel port's registers: through the claimed ppdev
+// device where there is one (Linux), else with the x86 port instructions,
+// which need the grant first (ioperm on Linux, the directio kernel device
+// on NT). On Linux an access outside both is dropped (a read answers 0xFF,
+// an undriven port): the instruction would fault the process.
+#include "platform/native/native_os.h"
+#include "platform/native/raw_grant.h"
 #include "platform/platform.h"
+#if !defined(_WIN32)
+#include "platform/native/ppdev.h"
+#endif
 
 namespace platform {
 
+namespace {
+constexpr std::uint8_t kUndrivenPort = 0xFF;
+}
+
 void PortOut(std::uint16_t port, std::uint8_t value) {
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+#if !defined(_WIN32)
+    if (ppdev::AnyClaimed() && ppdev::Out(port, value)) return;
+#endif
+    if (native::RawPortGranted(port)) native_os::Outb(port, value);
 }
 
 std::uint8_t PortIn(std::uint16_t port) {
-    std::uint8_t value;
-    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
+    std::uint8_t value = kUndrivenPort;
+#if !defined(_WIN32)
+    if (ppdev::AnyClaimed() && ppdev::In(port, &value)) return value;
+#endif
+    if (native::RawPortGranted(port)) value = native_os::Inb(port);
     return value;
 }
 

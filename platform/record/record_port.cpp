@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -27,6 +28,8 @@ struct State {
     std::vector<Access> record;
     std::map<std::uint16_t, PortScript> ports;
     bool grant = true;
+    platform::PortAccessFault fault = platform::PortAccessFault::None;
+    std::string faultDevice;
 };
 
 // Never destroyed: the library's unload steps may still touch the port
@@ -57,6 +60,8 @@ void RecordPort::Reset() {
     S().record.clear();
     S().ports.clear();
     S().grant = true;
+    S().fault = platform::PortAccessFault::None;
+    S().faultDevice.clear();
 }
 
 void RecordPort::ClearRecord() {
@@ -124,6 +129,15 @@ int RecordPort::ReadCount(std::uint16_t port) {
 void RecordPort::GrantPortAccess(bool grant) {
     std::lock_guard<std::mutex> g(S().lock);
     S().grant = grant;
+    S().fault = platform::PortAccessFault::None;
+    S().faultDevice.clear();
+}
+
+void RecordPort::RefusePortAccess(platform::PortAccessFault fault, const std::string& device) {
+    std::lock_guard<std::mutex> g(S().lock);
+    S().grant = false;
+    S().fault = fault;
+    S().faultDevice = device;
 }
 
 std::vector<TapEdge> RecordPort::TapEdges(const std::vector<Access>& record, std::uint16_t dataPort,
@@ -216,6 +230,12 @@ bool ArrangePortAccess(std::uint16_t base) {
     std::lock_guard<std::mutex> g(S().lock);
     S().record.push_back(Access::Arrange(base));
     return S().grant;
+}
+
+PortAccessFault LastPortAccessFault(const char** device) {
+    std::lock_guard<std::mutex> g(S().lock);
+    *device = S().faultDevice.c_str();
+    return S().grant ? PortAccessFault::None : S().fault;
 }
 
 void PortOut(std::uint16_t port, std::uint8_t value) {

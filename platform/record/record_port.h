@@ -17,7 +17,10 @@
 #include <functional>
 #include <initializer_list>
 #include <ostream>
+#include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace record {
 
@@ -112,6 +115,9 @@ public:
 
     // ArrangePortAccess answers grant (and is recorded either way).
     static void GrantPortAccess(bool grant);
+    // ArrangePortAccess refuses, and LastPortAccessFault tells fault and
+    // device (what the native half says of a ppdev device it could not use).
+    static void RefusePortAccess(platform::PortAccessFault fault, const std::string& device);
 
     // ---- TAP decoding --------------------------------------------------------
     // The TMS/TDI bits on every rising TCK edge among the writes to dataPort,

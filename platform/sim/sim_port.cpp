@@ -58,6 +58,11 @@ bool ArrangePortAccess(std::uint16_t /*base*/) { return true; }
 
 bool PortAccessNeedsDevice() { return false; }
 
+PortAccessFault LastPortAccessFault(const char** device) {
+    *device = "";
+    return PortAccessFault::None;
+}
+
 void PortOut(std::uint16_t port, std::uint8_t value) {
     sim::PortReg reg;
     simbind::Binding& b = simbind::Get();

@@ -14,6 +14,7 @@
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
+#include "tools/common/version.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr std::uint16_t kDefaultPort = 3333;
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::PrintVersionIfAsked(argc, argv, "arm7jtag-gdbserver")) return kExitOk;
     bool sim = false, bigEndian = false, persist = false, verbose = false;
     unsigned port = kDefaultPort;
     std::string lpt = "lpt1", library, onDetach = "run";
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"run", "halt", "sysdown"}));
     app.add_flag("--persist", persist, "keep listening after GDB has gone");
     app.add_flag("--verbose", verbose, "log every packet to stderr");
+    app.set_version_flag("--version", tools::VersionLine("arm7jtag-gdbserver"), "print the version and exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
     }
 
     tools::Library lib;
-    std::string path = !library.empty() ? library : tools::ExecutableFolder() + tools::LibraryFileName(sim);
+    std::string path = !library.empty() ? library : tools::DefaultLibraryPath(sim);
     if (!lib.Load(path, &error)) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
         return kExitFailed;

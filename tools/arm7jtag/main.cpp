@@ -15,6 +15,7 @@
 #include "tools/common/console.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
+#include "tools/common/version.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ int Usage(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::PrintVersionIfAsked(argc, argv, "arm7jtag")) return kExitOk;
     std::vector<std::string> words(argv + 1, argv + argc);
     std::size_t first = 0;
     while (first < words.size() && !cli::IsSubcommand(words[first])) first += TakesValue(words[first]) ? 2 : 1;
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     app.add_option("--sim-opt", g.simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
     app.add_option("--symbols", g.symbols, "ELF file whose symbols break and clear may name");
     app.add_flag("--no-progress", g.noProgress, "no progress bar for transfers");
+    app.set_version_flag("--version", tools::VersionLine("arm7jtag"), "print the version and exit");
     app.footer(cli::SubcommandSummary());
     std::vector<std::string> globalArgs(words.rbegin() + static_cast<std::ptrdiff_t>(words.size() - first),
                                         words.rend());
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
     if (!g.simOptions.empty()) g.sim = true;
 
     tools::Library library;
-    std::string path = !g.library.empty() ? g.library : tools::ExecutableFolder() + tools::LibraryFileName(g.sim);
+    std::string path = !g.library.empty() ? g.library : tools::DefaultLibraryPath(g.sim);
     if (!library.Load(path, &error)) {
         std::fprintf(stderr, "arm7jtag: %s\n", error.c_str());
         return kExitFailed;

@@ -9,6 +9,7 @@
 #include "sim/target/target.h"
 #include "tools/arm7sim-bitbang/bitbang_session.h"
 #include "tools/arm7sim-bitbang/tcp.h"
+#include "tools/common/version.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ const char kUsage[] =
     "  --endian little|big   byte order\n"
     "  --image PATH[@ADDR]   load an ELF, or a raw binary at ADDR (repeatable)\n"
     "  --irq 0|1             fit the periodic IRQ timer\n"
+    "  --version             print the version and exit\n"
     "The program prints \"listening on 127.0.0.1:PORT\" once it accepts clients.\n";
 
 struct Options {
@@ -80,6 +82,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::PrintVersionIfAsked(argc, argv, "arm7sim-bitbang")) return 0;
     Options o;
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);

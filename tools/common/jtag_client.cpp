@@ -109,6 +109,16 @@ std::string Reply::Text() const {
     return std::string(reinterpret_cast<const char*>(area.data()), n);
 }
 
+std::string Reply::SecondText() const {
+    const void* end = std::memchr(area.data(), 0, area.size());
+    if (end == nullptr) return "";
+    const std::size_t at = static_cast<const std::uint8_t*>(end) - area.data() + 1;
+    const void* end2 = std::memchr(area.data() + at, 0, area.size() - at);
+    if (end2 == nullptr) return "";
+    return std::string(reinterpret_cast<const char*>(area.data() + at),
+                       static_cast<const std::uint8_t*>(end2) - (area.data() + at));
+}
+
 std::uint32_t Reply::Word(std::size_t n) const {
     return n * 4 + 4 <= area.size() ? Get32(area.data() + n * 4) : 0;
 }
@@ -157,7 +167,11 @@ Status JtagClient::Open(const std::string& port, std::uint32_t config) {
     CommandRecord rec(kind_, JTAG_CMD_OPEN);
     rec.Set32(JTAG_OPEN_CONFIG, config);
     if (!rec.SetText(JTAG_OPEN_PORT_NAME, JTAG_OPEN_PORT_NAME_SLOT, port)) return Status::Fail("port name too long: " + port);
-    return Check(Send(rec), "open");
+    const Reply reply = Send(rec);
+    Status s = Check(reply, "open");
+    // The library's advice on a refused port access goes on its own line.
+    if (!s && !reply.SecondText().empty()) return Status::Fail(s.message() + "\n" + reply.SecondText());
+    return s;
 }
 
 Status JtagClient::Attach(bool bigEndian) {

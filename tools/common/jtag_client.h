@@ -87,6 +87,9 @@ struct Reply {
 
     // The text result, bounded by the area.
     std::string Text() const;
+    // The text after the first one's terminator (a failed open's advice),
+    // "" when there is none.
+    std::string SecondText() const;
     // The n-th little-endian word of a binary result.
     std::uint32_t Word(std::size_t n) const;
 };

@@ -8,6 +8,10 @@
 #include <unistd.h>
 #endif
 
+#include <cstdio>
+
+#include "arm7jtag_install_layout.h"
+
 namespace tools {
 
 namespace {
@@ -71,6 +75,20 @@ std::string ExecutableFolder() {
     std::size_t cut = p.find_last_of('/');
 #endif
     return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
+}
+
+std::string DefaultLibraryPath(bool simulated) {
+    const std::string beside = ExecutableFolder() + LibraryFileName(simulated);
+    const std::string installed = ExecutableFolder() + ARM7JTAG_LIB_FROM_BIN + LibraryFileName(simulated);
+    if (std::FILE* f = std::fopen(beside.c_str(), "rb")) {
+        std::fclose(f);
+        return beside;
+    }
+    if (std::FILE* f = std::fopen(installed.c_str(), "rb")) {
+        std::fclose(f);
+        return installed;
+    }
+    return beside;  // the load then names the file that is missing
 }
 
 Library::~Library() { Unload(); }

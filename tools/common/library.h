@@ -27,6 +27,11 @@ std::string LibraryFileName(bool simulated);
 // Folder of the running executable, with a trailing separator ("" if unknown).
 std::string ExecutableFolder();
 
+// The library variant a tool loads unless told otherwise: the one beside
+// the tool (a build folder, the Windows zip) or, installed, the one in the
+// library folder beside the tools' folder (bin/ and lib/).
+std::string DefaultLibraryPath(bool simulated);
+
 class Library {
 public:
     Library() = default;

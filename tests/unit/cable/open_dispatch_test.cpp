@@ -84,6 +84,48 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"SimulatorKind", 4, "lpt1", true, true, 1, "", engine::SESSION_NONE}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A refused port access the platform can explain (Linux: the port's ppdev
+// device) carries the explanation as a second text after the message, which
+// stays the message of every refusal.
+TEST_F(OpenDispatchTest, ARefusedDeviceIsExplainedAfterTheMessage) {
+    if (platform::IsNtFamily()) GTEST_SKIP() << "on NT the grant is the directio device";
+    struct Case {
+        platform::PortAccessFault fault;
+        const char* device;
+        std::string advice;  // "" no second text
+    } cases[] = {
+        {platform::PortAccessFault::DeviceDenied, "/dev/parport0",
+         "/dev/parport0: permission denied; add yourself to the lp group (adduser $USER lp) and log in again"},
+        {platform::PortAccessFault::DeviceBusy, "/dev/parport1",
+         "/dev/parport1: the port is in use by another program (a printer driver or another debugger); end it "
+         "and try again"},
+        {platform::PortAccessFault::DeviceFailed, "/dev/parport0",
+         "/dev/parport0: the port's device could not be opened or claimed"},
+        {platform::PortAccessFault::NoRawAccess, "",
+         "no parallel-port device for the port at 0x378 (load ppdev: modprobe ppdev), and direct port access "
+         "needs root"},
+        {platform::PortAccessFault::None, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.advice);
+        cable::CableResetForTest(false);
+        RecordPort::RefusePortAccess(c.fault, c.device);
+        std::uint8_t in[JTAG_IN_MAX_SIZE] = {};
+        std::uint8_t out[JTAG_OUT_SIZE];
+        std::memset(out, 0xAA, sizeof out);
+        FillOpenRecord(in, 1, 0x7F, "lpt1");
+        Dll_Jtag_Entry(in, out);
+        const char* area = reinterpret_cast<const char*>(out + JTAG_OUT_AREA);
+        const std::string message = area;
+        EXPECT_EQ(message, "LPT driver initialization failed");
+        EXPECT_EQ(out[JTAG_OUT_LENGTH], message.size() + 1);
+        EXPECT_EQ(out[JTAG_OUT_STATUS], 1);
+        // Without advice the rest of the area is as the reset left it.
+        EXPECT_EQ(std::string(area + message.size() + 1), c.advice);
+        EXPECT_EQ(engine::g_sessionState, engine::SESSION_NONE);
+    }
+}
+
 TEST_F(OpenDispatchTest, StatusQueryReadsTheSenseLinesOnceAPortIsOpen) {
     EXPECT_EQ(getDbgStatus(1), -1);
     EXPECT_TRUE(RecordPort::Accesses().empty());

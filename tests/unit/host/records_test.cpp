@@ -2,6 +2,7 @@
 // ends: texts are read within their slots, results written within the area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -95,6 +96,32 @@ TEST(ResultRecord, TextAndDataLongerThanTheAreaAreCutInsideIt) {
     EXPECT_EQ(out.Area()[1020], 0x44);
     EXPECT_EQ(out.Area()[1023], 0x11);
     out.PutAreaWord(256, 0xFFFFFFFF);  // past the area: nothing written
+}
+
+TEST(ResultRecord, ASecondTextFollowsTheFirstAndStaysInsideTheArea) {
+    // Guarded: a write past the record's end faults.
+    abitest::GuardedBuffer rec(JTAG_OUT_SIZE);
+    ASSERT_TRUE(rec.Ok());
+    ResultRecord out(rec.data());
+    const char* area = reinterpret_cast<const char*>(out.Area());
+    struct Case {
+        std::size_t first, second;  // lengths
+        std::size_t kept;           // of the second, as written
+    } cases[] = {{32, 90, 90}, {1000, 90, 1024 - 1000 - 2}, {1022, 5, 0}, {1023, 5, 0}, {3000, 5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        out.Reset();
+        out.SetText(std::string(c.first, 'm').c_str());
+        const std::int32_t length = out.Length();
+        out.PutSecondText(std::string(c.second, 's').c_str());
+        EXPECT_EQ(out.Length(), length);  // the first text's, still
+        const std::size_t first = std::strlen(area);
+        EXPECT_EQ(first, std::min<std::size_t>(c.first, JTAG_OUT_AREA_SIZE - 1));
+        if (first + 1 < JTAG_OUT_AREA_SIZE) {
+            EXPECT_EQ(std::string(area + first + 1), std::string(c.kept, 's'));
+        }
+        EXPECT_EQ(out.Area()[JTAG_OUT_AREA_SIZE - 1], 0);
+    }
 }
 
 TEST(ResultRecord, RefusalTextLeavesEchoAndLengthAlone) {

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# cmake --install into a staging folder: the layout, the SONAMEs, then a C
+# host built against it with find_package and with pkg-config, run on the
+# simulated library, and the installed tool finding its library.
+#   check_install.sh BUILD_DIR WORK_DIR SOURCE_DIR
+set -euo pipefail
+build=$1 work=$2 src=$3
+scope=${ARM7JTAG_OBJECT_SCOPE:-install}
+rm -rf "$work" && mkdir -p "$work"
+stage=$work/stage
+cmake --install "$build" --prefix "$stage" >"$work/install.log"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for f in lib/libarm7jtag.so lib/libarm7jtag-sim.so include/arm7jtag/arm7jtag.h \
+         lib/cmake/arm7jtag/arm7jtagConfig.cmake lib/cmake/arm7jtag/arm7jtagConfigVersion.cmake \
+         lib/cmake/arm7jtag/arm7jtagTargets.cmake lib/pkgconfig/arm7jtag.pc \
+         bin/arm7jtag bin/arm7jtag-gdbserver bin/arm7sim-bitbang \
+         share/doc/arm7jtag/README.md share/doc/arm7jtag/LICENSE \
+         share/man/man1/arm7jtag.1 share/man/man1/arm7jtag-gdbserver.1 share/man/man1/arm7sim-bitbang.1; do
+  [ -e "$stage/$f" ] || fail "missing $f"
+done
+version=$("$stage/bin/arm7jtag" --version | awk '{print $2}')
+major=${version%%.*}
+for lib in libarm7jtag libarm7jtag-sim; do
+  [ "$(readlink "$stage/lib/$lib.so")" = "$lib.so.$major" ] || fail "$lib.so is not a link to $lib.so.$major"
+  [ "$(readlink "$stage/lib/$lib.so.$major")" = "$lib.so.$version" ] || fail "$lib.so.$major is not a link to $lib.so.$version"
+  soname=$(objdump -p "$stage/lib/$lib.so.$version" | awk '$1 == "SONAME" {print $2}')
+  [ "$soname" = "$lib.so.$major" ] || fail "$lib SONAME is '$soname'"
+done
+grep -q "MIT License" "$stage/share/doc/arm7jtag/LICENSE" || fail "LICENSE is not the MIT licence"
+# The pages are the tools' own help: every option of the tool is in its page.
+page=$(sed 's/\\-/-/g' "$stage/share/man/man1/arm7jtag.1")
+for opt in sim port config library sim-opt symbols no-progress version; do
+  echo "$page" | grep -q -- "--$opt" || fail "arm7jtag.1 lacks --$opt"
+done
+grep -q "arm7jtag $version" "$stage/share/man/man1/arm7jtag.1" || fail "arm7jtag.1 has not version $version"
+
+expected="name Arm7tdmi
+version V1.2
+open 0
+attach 0
+dbgack 1 session 0x300"
+
+# find_package, built for i386 as the library is.
+cmake -S "$src/tests/e2e/install/host" -B "$work/fp" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-linux-i386.cmake" \
+  -DCMAKE_PREFIX_PATH="$stage" >"$work/fp.log" 2>&1 || { cat "$work/fp.log"; fail "find_package configure"; }
+cmake --build "$work/fp" >>"$work/fp.log" 2>&1 || { cat "$work/fp.log"; fail "find_package build"; }
+got=$(ARM7JTAG_OBJECT_SCOPE="$scope.fp" "$work/fp/host") || fail "find_package host: $got"
+[ "$got" = "$expected" ] || fail "find_package host printed: $got"
+
+# pkg-config, the sim variant through its variable.
+export PKG_CONFIG_PATH="$stage/lib/pkgconfig"
+[ "$(pkg-config --modversion arm7jtag)" = "$version" ] || fail "pkg-config version"
+# shellcheck disable=SC2046
+gcc -m32 -o "$work/pc-host" "$src/tests/e2e/install/host/host.c" $(pkg-config --cflags arm7jtag) \
+  $(pkg-config --variable=sim_libs arm7jtag) -Wl,-rpath,"$stage/lib" || fail "pkg-config build"
+got=$(ARM7JTAG_OBJECT_SCOPE="$scope.pc" "$work/pc-host") || fail "pkg-config host: $got"
+[ "$got" = "$expected" ] || fail "pkg-config host printed: $got"
+# The real-port library links the same way.
+# shellcheck disable=SC2046
+gcc -m32 -o "$work/pc-host-port" "$src/tests/e2e/install/host/host.c" $(pkg-config --cflags --libs arm7jtag) ||
+  fail "pkg-config build against libarm7jtag"
+objdump -p "$work/pc-host-port" | grep -q "NEEDED *libarm7jtag.so.$major" || fail "host does not need libarm7jtag.so.$major"
+
+# The installed tool finds the simulated library in ../lib.
+got=$(cd "$work" && ARM7JTAG_OBJECT_SCOPE="$scope.tool" "$stage/bin/arm7jtag" --sim info) || fail "installed tool: $got"
+echo "$got" | grep -q "^library *$stage/bin/../lib/libarm7jtag-sim.so$" || fail "installed tool loaded: $got"
+echo "$got" | grep -q "^processor *Arm7tdmi$" || fail "installed tool: $got"
+echo "install, find_package, pkg-config: ok"
