@@ -1,7 +1,5 @@
 # a7_layer(NAME name DIRS dir... [EXCLUDE file...]) — an OBJECT library of
-# every .cpp in the given folders (not recursive), less the named files. A
-# folder that has no sources yet gives an INTERFACE library, so the tree
-# configures while a layer is being written.
+# every .cpp in the given folders (not recursive), less the named files.
 function(a7_layer)
   cmake_parse_arguments(L "" "NAME" "DIRS;EXCLUDE" ${ARGN})
   set(srcs)
@@ -13,11 +11,7 @@ function(a7_layer)
     string(REPLACE "." "\\." x "${x}")
     list(FILTER srcs EXCLUDE REGEX "/${x}$")
   endforeach()
-  if(srcs)
-    add_library(${L_NAME} OBJECT ${srcs})
-  else()
-    add_library(${L_NAME} INTERFACE)
-  endif()
+  add_library(${L_NAME} OBJECT ${srcs})
 endfunction()
 
 # a7_subdirs(dir) — add every direct subfolder of dir that has a CMakeLists.txt.

@@ -21,9 +21,12 @@ namespace engine {
 inline constexpr std::int32_t kReadBatchWords = 8;
 // Most words per write batch (r1..r14).
 inline constexpr std::int32_t kWriteBatchWords = 14;
-// Progress and break are looked at every this many words (reads) ...
+// Progress and break are looked at when the words read so far are a
+// multiple of this: every 32nd read batch, 1024 bytes.
 inline constexpr std::int32_t kReadProgressWords = 256;
-// ... and bytes (writes).
+// A write looks at them after the batches whose start offset is a multiple
+// of this many bytes: with 56-byte batches (width 4) the first and then every
+// 32nd, at offsets 0, 1792, 3584, ...
 inline constexpr std::int32_t kWriteProgressBytes = 256;
 
 // Reads count words from address upwards into dest (4 bytes a word, in target

@@ -43,7 +43,7 @@ std::int32_t TargetAttach()
     // register held since power-up (0 after an EmbeddedICE reset, which
     // would stop the first run at once): it matches nothing until the host
     // sets a breakpoint.
-    SetHarewareBreak(kNoHardwareBreak);
+    SetHardwareBreak(kNoHardwareBreak);
     // The program starts again from the reset vector, which is ARM code,
     // whichever state the core happened to stop in.
     ArmSetReg(kRegPc, 0, 1);
