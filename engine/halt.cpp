@@ -118,7 +118,7 @@ std::int32_t ArmEnterDebug()
         }
         // DBGACK without nMREQ still counts as stopped.
         if (s != kDbgStHalted && s != kDbgStDbgack)
-            return 1;
+            return kCoreDidNotStop;
     }
     DebugCtrlWith(kDbgCtrlIntdis, ~0u);
     WatchpointUnitsOff();

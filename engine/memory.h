@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace engine {
 
 // Words per read batch.
@@ -30,13 +32,13 @@ inline constexpr std::int32_t kReadProgressWords = 256;
 inline constexpr std::int32_t kWriteProgressBytes = 256;
 
 // Reads count words from address upwards into dest (4 bytes a word, in target
-// address order). 0 done; 1 count negative (nothing done); -19 stopped by
+// address order). 0 done; kBatchRefused count negative (nothing done); -19 stopped by
 // ReportProgress (the words read so far are stored).
 std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count);
 
 // One write batch: n (1..14) words to address, word k taken from source at
 // byte offset k * width. fast hands every scan but the status poll to the
-// adapter. 0 done; 1 width negative or n out of range (nothing sent).
+// adapter. 0 done; kBatchRefused width negative or n out of range (nothing sent).
 std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n,
                      const std::uint8_t* source, bool fast);
 
@@ -59,10 +61,10 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
                          std::int32_t width, bool fast);
 
 // Publishes done / total as a percentage in g_jtagProcess (capped at 100; a
-// total of 0 or below counts as complete) and answers 1 when the transfer
-// must stop: the host asked for a break, or the sense lines last read show a
-// fault.
-std::int32_t ReportProgress(std::int32_t done, std::int32_t total);
+// total of 0 or below counts as complete) and answers true when the
+// transfer must stop: the host asked for a break, or the sense lines last
+// read show a fault.
+bool ReportProgress(std::int32_t done, std::int32_t total);
 
 // Puts the memory map and the breakpoint pattern back to their load-time
 // state (part of the engine's reset for tests).

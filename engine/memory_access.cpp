@@ -44,18 +44,17 @@ void WritePartWord(std::uint32_t word, std::uint32_t first, std::uint32_t n, con
 
 }  // namespace
 
-std::int32_t ReportProgress(std::int32_t done, std::int32_t total) {
+bool ReportProgress(std::int32_t done, std::int32_t total) {
     std::int32_t percent = kPercentDone;
     if (total > 0) {
         const std::int64_t p = static_cast<std::int64_t>(done) * kPercentDone / total;
         percent = static_cast<std::int32_t>(std::clamp<std::int64_t>(p, 0, kPercentDone));
     }
     g_jtagProcess.store(percent, std::memory_order_release);
-    if (g_jtagBreak.load(std::memory_order_acquire) == 1) return 1;
+    if (g_jtagBreak.load(std::memory_order_acquire) == 1) return true;
     // Sense lines other than both present (and other than never read) mean
     // the cable or the target's power went away.
-    if (cable::g_cableLines != cable::kCableLinesHealthy && cable::g_cableLines != cable::kCableLinesUnknown) return 1;
-    return 0;
+    return cable::g_cableLines != cable::kCableLinesHealthy && cable::g_cableLines != cable::kCableLinesUnknown;
 }
 
 std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* dest) {
@@ -137,7 +136,7 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
             return kErrBatch;
         }
         if (i % kWriteProgressBytes == 0 &&
-            ReportProgress(static_cast<std::int32_t>(i), static_cast<std::int32_t>(count)) == 1) {
+            ReportProgress(static_cast<std::int32_t>(i), static_cast<std::int32_t>(count))) {
             stopped = true;
             break;
         }

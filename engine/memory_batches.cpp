@@ -126,7 +126,7 @@ void RestartAndPoll(bool fast) {
 }  // namespace
 
 std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count) {
-    if (count < 0) return 1;
+    if (count < 0) return kBatchRefused;
     SelectChain1(false);
     std::int32_t i = 0;
     while (i < count) {
@@ -138,7 +138,7 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
         RunBatch(kReadStore, 0, list, words, false);
         for (std::int32_t k = 0; k < n; ++k) BusWordToBytes(words[k], dest + 4 * (i + k));
         i += kReadBatchWords;
-        if (i % kReadProgressWords == 0 && ReportProgress(i, count) == 1) return kErrBreak;
+        if (i % kReadProgressWords == 0 && ReportProgress(i, count)) return kErrBreak;
     }
     ReportProgress(i, count);
     return kOk;
@@ -146,7 +146,7 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
 
 std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n,
                      const std::uint8_t* source, bool fast) {
-    if (width < 0 || n < 1 || n > kWriteBatchWords) return 1;
+    if (width < 0 || n < 1 || n > kWriteBatchWords) return kBatchRefused;
     const std::uint32_t list = RegisterList(n);
     SelectChain1(fast);
     RunBatch(kWriteLoad, address, list, nullptr, fast);

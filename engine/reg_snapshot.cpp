@@ -33,7 +33,7 @@ bool InSnapshot(std::uint32_t mode, int index)
 std::int32_t ArmSaveRegs()
 {
     if (!IsHalted())
-        return 1;
+        return kNotHalted;
     for (int index = 0; index <= kRegPc; ++index)
         ArmGetReg(index, &g_regSnapshot[index]);
     // A Thumb stop at a halfword address: the core's PC goes word aligned,
@@ -51,7 +51,7 @@ std::int32_t ArmSaveRegs()
 std::int32_t ArmRestoreRegs()
 {
     if (!IsHalted())
-        return 1;
+        return kNotHalted;
     // The CPSR first: it goes through r0 and sets the mode whose registers
     // follow. r0 last, so that it keeps its snapshot value.
     for (int index = kRegCpsr; index >= 0; --index)

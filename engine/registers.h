@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace engine {
 
 // Register index: 0..15 r0..r15, then the two status registers.
@@ -36,7 +38,8 @@ bool BankedAway(std::uint32_t mode, std::uint32_t current, int index);
 
 // Single registers of the mode in force. ArmGetReg: 0, or -1 for an index
 // outside 0..17. ArmSetReg with armState 1: any index, 0; with armState 0
-// (core back in Thumb state) only r0, else 1 and nothing scanned.
+// (core back in Thumb state) only r0, else kThumbFormR0Only and nothing
+// scanned.
 std::int32_t ArmGetReg(int index, std::uint32_t* out);
 std::int32_t ArmSetReg(int index, std::uint32_t value, int armState);
 
@@ -47,7 +50,7 @@ std::int32_t ArmGetModeReg(std::uint32_t mode, int index, std::uint32_t* out, in
 std::int32_t ArmSetModeReg(std::uint32_t mode, int index, std::uint32_t value);
 
 // Snapshot fill at attach, stop and PC write; write-back before every run.
-// Both answer 1 and do nothing unless the core is halted.
+// Both answer kNotHalted and do nothing unless the core is halted.
 std::int32_t ArmSaveRegs();
 std::int32_t ArmRestoreRegs();
 

@@ -31,9 +31,9 @@ std::int32_t TargetAttach()
         return kErrNoInterface;
     if (g_sessionState == SESSION_ATTACHED)
         return kOk;
-    if (cable::CableInit() != 0)
+    if (cable::CableInit() != cable::kCableOk)
         return kErrNoInterface;
-    if (cable::CheckID() != 0)
+    if (cable::CheckID() != cable::kCableOk)
         return kErrNoTarget;
     cable::TapReset(true);
     platform::SleepMs(kAttachSettleMs);
