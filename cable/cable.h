@@ -122,6 +122,10 @@ void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle,
 
 // Test-Logic-Reset from any state, then Run-Test/Idle when toIdle.
 void TapReset(bool toIdle);
+// The TAP is no longer taken to rest in Run-Test/Idle (g_tapActive 0)
+// without a clock: the EmbeddedICE reads answer all ones until the next
+// TapReset to idle.
+void TapForgetIdle();
 
 // Identification code, or 0 when no port is selected (no port touched).
 std::uint32_t GetID();

@@ -13,6 +13,8 @@ bool g_tapActive = false;
 
 void TapResetForTest() { g_tapActive = false; }
 
+void TapForgetIdle() { g_tapActive = false; }
+
 namespace {
 
 // The adapter's length registers hold 7 bits; a longer scan takes the slow

@@ -1,6 +1,6 @@
 # The shipped libraries: the layers above the seam, bound to the real port or
 # to the simulated target.
-set(A7_LAYERS a7_host a7_engine a7_cable a7_platform_os a7_transfer_status)
+set(A7_LAYERS a7_host a7_engine a7_cable a7_platform_os)
 
 if(WIN32)
   set(A7_OBJDUMP ${CMAKE_OBJDUMP})

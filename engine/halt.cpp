@@ -173,7 +173,7 @@ std::int32_t ArmResume()
 {
     const std::uint32_t p = g_regSnapshot[kRegPc];
     ArmSetReg(kRegPc, p - (g_haltedInArm ? kResumeBackArm : kResumeBackThumb), 1);
-    g_regSnapshot[kRegPc] = p;
+    SetSnapshotPc(p);
     if (!g_haltedInArm) {
         std::uint32_t r0 = 0;
         ArmGetReg(0, &r0);

@@ -60,7 +60,7 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
 std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source,
                          std::int32_t width, bool fast);
 
-// Publishes done / total as a percentage in g_jtagProcess (capped at 100; a
+// Publishes done / total as a percentage (engine/progress.h; capped at 100; a
 // total of 0 or below counts as complete) and answers true when the
 // transfer must stop: the host asked for a break, or the sense lines last
 // read show a fault.

@@ -10,9 +10,9 @@
 #include "engine/halt.h"
 #include "engine/memory.h"
 #include "engine/memory_map.h"
+#include "engine/progress.h"
 #include "engine/result_codes.h"
 #include "engine/session_state.h"
-#include "host/transfer_status.h"
 #include "platform/platform.h"
 
 namespace engine {
@@ -50,8 +50,8 @@ bool ReportProgress(std::int32_t done, std::int32_t total) {
         const std::int64_t p = static_cast<std::int64_t>(done) * kPercentDone / total;
         percent = static_cast<std::int32_t>(std::clamp<std::int64_t>(p, 0, kPercentDone));
     }
-    g_jtagProcess.store(percent, std::memory_order_release);
-    if (g_jtagBreak.load(std::memory_order_acquire) == 1) return true;
+    PublishProgress(percent);
+    if (BreakRequested()) return true;
     // Sense lines other than both present (and other than never read) mean
     // the cable or the target's power went away.
     return cable::g_cableLines != cable::kCableLinesHealthy && cable::g_cableLines != cable::kCableLinesUnknown;

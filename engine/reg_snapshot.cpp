@@ -12,6 +12,8 @@ namespace engine {
 
 std::uint32_t g_regSnapshot[kSnapshotWords] = {};
 
+void SetSnapshotPc(std::uint32_t pc) { g_regSnapshot[kRegPc] = pc; }
+
 namespace {
 
 constexpr std::uint32_t kWordAlign = ~3u;
@@ -44,7 +46,7 @@ std::int32_t ArmSaveRegs()
         ArmSetReg(kRegPc, pc & kWordAlign, 1);
     ArmGetReg(kRegCpsr, &g_regSnapshot[kRegCpsr]);
     if (realigned)
-        g_regSnapshot[kRegPc] = (pc & kWordAlign) + kThumbHalfword;
+        SetSnapshotPc((pc & kWordAlign) + kThumbHalfword);
     return kOk;
 }
 

@@ -211,7 +211,7 @@ std::int32_t ArmSetReg(int index, std::uint32_t value, int armState)
     ScanChain1(arm::kNop, 0);
     if (index == kRegPc) {
         ArmAdjustPC(kAdjustAfterPcWrite);
-        g_regSnapshot[kRegPc] = value;
+        SetSnapshotPc(value);
     } else {
         ArmAdjustPC(psr ? kAdjustAfterPsrWrite : kAdjustAfterRegWrite);
     }

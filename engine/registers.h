@@ -28,6 +28,9 @@ extern const std::array<std::uint32_t, kInstrTableSize> g_instrTable;
 // which the core resumes. While halted this is the program's view; the
 // core's registers are the engine's work registers.
 extern std::uint32_t g_regSnapshot[kSnapshotWords];
+// The PC the next run resumes at, kept in the snapshot; nothing reaches the
+// core until then.
+void SetSnapshotPc(std::uint32_t pc);
 
 // Register index 0..17; mode argument 0 or an ARM mode number.
 bool ValidRegIndex(int index);

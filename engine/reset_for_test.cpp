@@ -9,6 +9,7 @@ void EngineResetForTest()
     HaltResetForTest();
     RegistersResetForTest();
     MemoryResetForTest();
+    ProgressReset();
 }
 
 }  // namespace engine

@@ -53,17 +53,20 @@ std::int32_t TargetAttach()
     return kOk;
 }
 
-std::int32_t TargetSysDown()
+namespace {
+
+// The core released and the TAP parked: system down without the adapter.
+std::int32_t ReleaseTarget()
 {
     // Before any open there is no port to drive: the target counts as down.
     if (g_sessionState == SESSION_SYSDOWN || g_sessionState == SESSION_NONE) {
-        cable::g_tapActive = false;
+        cable::TapForgetIdle();
         return kSysDownAlready;
     }
     // Neither DBGACK nor nMREQ: the core runs and is stopped first.
     if ((GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted) == 0) {
         if (ArmEnterDebug() != kOk) {
-            cable::g_tapActive = false;
+            cable::TapForgetIdle();
             return kSysDownNoStop;
         }
         platform::SleepMs(kSysDownSettleMs);
@@ -74,9 +77,20 @@ std::int32_t TargetSysDown()
     return kOk;
 }
 
+}  // namespace
+
+std::int32_t TargetSysDown()
+{
+    const std::int32_t result = ReleaseTarget();
+    // Whatever the outcome, the adapter ends fast operation and forgets its
+    // registers.
+    cable::AdapterReset();
+    return result;
+}
+
 std::int32_t TargetReset()
 {
-    TargetSysDown();
+    ReleaseTarget();
     return TargetAttach();
 }
 
