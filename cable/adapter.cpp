@@ -80,17 +80,17 @@ int BytesFor(int bits) { return (bits + 7) / 8; }
 
 // The fast scans: the adapter's own logic walks the TAP through Capture,
 // Shift (the stored length of bits, bit 0 of byte 0 first), Exit1 and
-// Update, then Run-Test/Idle when the end state says so. 0 started, 1 not.
+// Update, then Run-Test/Idle when the end state says so. kCableOk started.
 [[gnu::always_inline]] inline int FastScan(const std::uint8_t* bytes, int count, int goCode) {
     AdapterPort p;
-    if (!SelectedAdapterPort(&p)) return 1;
+    if (!SelectedAdapterPort(&p)) return kAdapterScanDropped;
     SendBytes(p, bytes, count);
     if (!Ready(p)) {
         ++g_fastScansDropped;  // no go code: the scan never reaches the TAP
-        return 1;
+        return kAdapterScanDropped;
     }
     Strobe(p, goCode);
-    return 0;
+    return kCableOk;
 }
 
 }  // namespace
@@ -113,26 +113,26 @@ int AdapterWriteReg(int kind, int value) {
     const bool selected = SelectedAdapterPort(&p);
     switch (kind) {
         case kRegIrLength:
-            if (!selected) return 0;
+            if (!selected) return kCableOk;
             WriteRegister(p, value & kLengthValueMask, kCodeLengthReg);
             g_lastIrLength = value & kLengthValueMask;
-            return 0;
+            return kCableOk;
         case kRegDrLength:
-            if (!selected) return 0;
+            if (!selected) return kCableOk;
             WriteRegister(p, (value & kLengthValueMask) | kLengthSelectDr, kCodeLengthReg);
             g_lastDrLength = value & kLengthValueMask;
-            return 0;
+            return kCableOk;
         case kRegEndState:
-            if (!selected) return 0;
+            if (!selected) return kCableOk;
             WriteRegister(p, (value & kEndStateMask) | kEndStateSelect, kCodeModeReg);
             g_lastEndState = value & kEndStateMask;
-            return 0;
+            return kCableOk;
         case kRegModeSecond:
-            if (!selected) return 0;
+            if (!selected) return kCableOk;
             WriteRegister(p, (value & kModeSecondMask) | kModeSecondSelect, kCodeModeReg);
-            return 0;
+            return kCableOk;
         default:
-            return 1;
+            return kAdapterUnknownReg;
     }
 }
 
@@ -146,14 +146,14 @@ int AdapterStatus() { return LptReadStatus() & kStatusAdapterMask; }
 void AdapterWriteData(int value) { LptWriteData(value); }
 
 int AdapterScanIR(std::uint32_t value) {
-    if (g_lastIrLength < 1 || g_lastIrLength > kMaxFastScanBits) return 1;
+    if (g_lastIrLength < 1 || g_lastIrLength > kMaxFastScanBits) return kAdapterScanDropped;
     std::uint8_t bytes[kMaxFastScanBytes] = {};
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return FastScan(bytes, BytesFor(g_lastIrLength), kCodeScanIr);  // least significant byte first
 }
 
 int AdapterScanDR(const std::uint32_t* words, int count) {
-    if (count < 1 || count > kMaxFastScanBits) return 1;
+    if (count < 1 || count > kMaxFastScanBits) return kAdapterScanDropped;
     const int n = BytesFor(count);
     std::uint8_t bytes[kMaxFastScanBytes] = {};
     // The bit string's words as little-endian bytes: string bit i is bit

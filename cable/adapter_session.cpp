@@ -11,13 +11,13 @@ constexpr int kCableStartPulseMs = 100;
 }
 
 int CableInit() {
-    if (!LptSelected()) return 1;
+    if (!LptSelected()) return kCableNoPort;
     AdapterSetMode(false);  // data register drives TCK, TMS, TDI
     LptWriteData(kDataCableStartLow);
     platform::SleepMs(kCableStartPulseMs);
     LptWriteData(kDataCableStartHigh);
     TapReset(true);
-    return 0;
+    return kCableOk;
 }
 
 void AdapterReset() {

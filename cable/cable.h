@@ -19,6 +19,7 @@
 #include "cable/adapter_codes.h"
 #include "cable/lines.h"
 #include "cable/port_access.h"
+#include "cable/result_codes.h"
 #include "cable/scan_path.h"
 #include "cable/tap_codes.h"
 
@@ -60,11 +61,7 @@ inline constexpr std::int32_t kCableLinesHealthy = 3;
 // Interface kinds of OpenInterface.
 inline constexpr int kInterfaceLpt = 1;
 
-// Result codes of this layer.
-inline constexpr int kCableOk = 0;
-inline constexpr int kCableBadParameter = -1;
-inline constexpr int kCableNoAdapter = -13;
-inline constexpr int kCableNoPortAccess = -21;
+// Result codes of this layer: cable/result_codes.h.
 
 // LptOut (port, value) and LptIn (port): cable/port_access.h.
 
@@ -127,10 +124,15 @@ void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle,
 
 // Test-Logic-Reset from any state, then Run-Test/Idle when toIdle.
 void TapReset(bool toIdle);
+// The TAP is no longer taken to rest in Run-Test/Idle (g_tapActive 0)
+// without a clock: the EmbeddedICE reads answer all ones until the next
+// TapReset to idle.
+void TapForgetIdle();
 
 // Identification code, or 0 when no port is selected (no port touched).
 std::uint32_t GetID();
-// 0 when the target identifies as an ARM7TDMI (low 12 bits 0xF0F), else 1.
+// kCableOk when the target identifies as an ARM7TDMI (low 12 bits 0xF0F),
+// else kCableNotArm7tdmi.
 int CheckID();
 
 // ---- adapter fast protocol -------------------------------------------------
@@ -153,11 +155,11 @@ void AdapterStrobe(int code);
 void AdapterIdle();
 // Code 7 (fast) or 15 (slow).
 void AdapterSetMode(bool fast);
-// kind 0..3 (see adapter_codes.h): 0 written, 1 unknown kind (nothing written).
+// kind 0..3 (see adapter_codes.h): kCableOk written, kAdapterUnknownReg (nothing written).
 int AdapterWriteReg(int kind, int value);
 // Bytes alternately with codes 1 and 10.
 void AdapterSendBytes(const std::uint8_t* bytes, int count);
-// Fast scans on the cached lengths; 0 started, 1 adapter not ready (dropped).
+// Fast scans on the cached lengths; kCableOk started, kAdapterScanDropped.
 int AdapterScanIR(std::uint32_t value);
 int AdapterScanDR(const std::uint32_t* words, int count);
 // The status register AND 0xF8.
@@ -170,7 +172,7 @@ void AdapterReset();
 // end state and lengths again.
 void AdapterForgetCaches();
 // Cable start of an attach: slow mode, start pulse, TAP reset to idle.
-// 0 done, 1 no port selected.
+// kCableOk done, kCableNoPort.
 int CableInit();
 
 // ---- tests -------------------------------------------------------------------

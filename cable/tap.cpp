@@ -13,6 +13,8 @@ bool g_tapActive = false;
 
 void TapResetForTest() { g_tapActive = false; }
 
+void TapForgetIdle() { g_tapActive = false; }
+
 namespace {
 
 // The data and status registers of the selected port, looked up once per

@@ -17,9 +17,9 @@ int CheckID() {
     if ((id & kIdMask) == kIdArm7tdmi) {
         // Park the TAP until the attach goes on.
         TapReset(false);
-        return 0;
+        return kCableOk;
     }
-    return 1;  // left in Update-DR, g_tapActive still set
+    return kCableNotArm7tdmi;  // left in Update-DR, g_tapActive still set
 }
 
 }  // namespace cable

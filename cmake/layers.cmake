@@ -1,9 +1,8 @@
-# a7_layer(NAME name DIRS dir... [EXCLUDE file...]) — an OBJECT library of
-# every .cpp in the given folders (not recursive), less the named files. A
-# folder that has no sources yet gives an INTERFACE library, so the tree
-# configures while a layer is being written.
+# a7_layer(NAME name LAYER folder DIRS dir... [EXCLUDE file...]) — an OBJECT
+# library of every .cpp in the given folders (not recursive), less the named
+# files, that sees only what the layer may include (see below).
 function(a7_layer)
-  cmake_parse_arguments(L "" "NAME" "DIRS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;LAYER" "DIRS;EXCLUDE" ${ARGN})
   set(srcs)
   foreach(d ${L_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${d}/*.cpp)
@@ -13,11 +12,8 @@ function(a7_layer)
     string(REPLACE "." "\\." x "${x}")
     list(FILTER srcs EXCLUDE REGEX "/${x}$")
   endforeach()
-  if(srcs)
-    add_library(${L_NAME} OBJECT ${srcs})
-  else()
-    add_library(${L_NAME} INTERFACE)
-  endif()
+  add_library(${L_NAME} OBJECT ${srcs})
+  a7_layer_includes(${L_NAME} ${L_LAYER})
 endfunction()
 
 # a7_subdirs(dir) — add every direct subfolder of dir that has a CMakeLists.txt.
@@ -28,4 +24,35 @@ function(a7_subdirs dir)
     get_filename_component(d ${l} DIRECTORY)
     add_subdirectory(${d})
   endforeach()
+endfunction()
+
+# Include roots: each folder of the tree is reached through a root of its
+# own in the build tree, which holds one link named after the folder. A
+# target given the roots of the folders its layer may use (cmake/layering.cmake)
+# cannot include from any other folder: such an include does not compile.
+include(${CMAKE_CURRENT_LIST_DIR}/layering.cmake)
+set(A7_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include_roots)
+
+# a7_include_roots(out folder...) — the include directories for the folders.
+function(a7_include_roots out)
+  set(dirs)
+  foreach(f ${ARGN})
+    if(f STREQUAL "arm7jtag")
+      list(APPEND dirs ${CMAKE_SOURCE_DIR}/include)
+    else()
+      set(root ${A7_INCLUDE_ROOTS}/${f})
+      if(NOT IS_SYMLINK ${root}/${f})
+        file(MAKE_DIRECTORY ${root})
+        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${f} ${root}/${f} SYMBOLIC)
+      endif()
+      list(APPEND dirs ${root})
+    endif()
+  endforeach()
+  set(${out} ${dirs} PARENT_SCOPE)
+endfunction()
+
+# a7_layer_includes(target layer) — the target sees what the layer may use.
+function(a7_layer_includes target layer)
+  a7_include_roots(dirs ${A7_USES_${layer}})
+  target_include_directories(${target} PRIVATE ${dirs})
 endfunction()

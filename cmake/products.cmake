@@ -1,6 +1,6 @@
 # The shipped libraries: the layers above the seam, bound to the real port or
 # to the simulated target.
-set(A7_LAYERS a7_host a7_engine a7_cable a7_platform_os a7_transfer_status)
+set(A7_LAYERS a7_host a7_engine a7_cable a7_platform_os)
 
 if(WIN32)
   set(A7_OBJDUMP ${CMAKE_OBJDUMP})
@@ -30,8 +30,5 @@ function(a7_product name io)
     VERBATIM)
 endfunction()
 
-get_target_property(_host_type a7_host TYPE)
-if(_host_type STREQUAL "OBJECT_LIBRARY")
-  a7_product(arm7jtag a7_io_native)
-  a7_product(arm7jtag-sim a7_io_sim)
-endif()
+a7_product(arm7jtag a7_io_native)
+a7_product(arm7jtag-sim a7_io_sim)

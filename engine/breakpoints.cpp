@@ -24,7 +24,7 @@ std::uint32_t g_breakPattern = kNoPatternWritten;
 
 void BreakpointsResetForTest() { g_breakPattern = kNoPatternWritten; }
 
-void SetHarewareBreak(std::uint32_t address) { SetICEReg(ARMICE_WP0_ADDR, address); }
+void SetHardwareBreak(std::uint32_t address) { SetICEReg(ARMICE_WP0_ADDR, address); }
 
 void SetBreakPattern(std::uint32_t pattern) {
     if (pattern == g_breakPattern) return;
@@ -37,7 +37,7 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
     if ((address & 1u) != 0) return kErrParam;
     if (!IsHalted()) return kErrState;
     if (kind == kBreakHardware) {
-        SetHarewareBreak(address);
+        SetHardwareBreak(address);
         return kOk;
     }
     if (kind != kBreakSoftware || replaced == nullptr) return kErrParam;
@@ -69,7 +69,7 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
 std::int32_t BreakClear(std::uint32_t address, std::uint32_t replaced, std::int32_t kind) {
     if (!IsHalted()) return kErrState;
     if (kind == kBreakHardware) {
-        SetHarewareBreak(kNoHardwareBreak);
+        SetHardwareBreak(kNoHardwareBreak);
         return kOk;
     }
     if (kind != kBreakSoftware) return kErrParam;

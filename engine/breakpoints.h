@@ -41,7 +41,7 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
 std::int32_t BreakClear(std::uint32_t address, std::uint32_t replaced, std::int32_t kind);
 
 // ARMICE_WP0_ADDR <- address.
-void SetHarewareBreak(std::uint32_t address);
+void SetHardwareBreak(std::uint32_t address);
 // ARMICE_WP1_DATA <- pattern, unless it holds it already.
 void SetBreakPattern(std::uint32_t pattern);
 

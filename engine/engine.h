@@ -1,7 +1,6 @@
 // The ARM7TDMI debug engine: everything that knows the core. The host's
-// dispatcher, worker and register commands call it; it calls only cable/
-// and platform/, and updates the host's transfer status values from the
-// memory transfers.
+// dispatcher, worker, exports and register commands call it; it calls only
+// cable/ and platform/.
 //
 //   session_state.h  session state word, byte order
 //   result_codes.h   the engine's integer results
@@ -15,6 +14,7 @@
 //   breakpoints.h    the hardware and software breakpoint units
 //   transfer.h       verified transfers and the image download
 //   dcc.h            the debug comms channel over scan chain 2
+//   progress.h       progress and stop request of the running transfer
 #pragma once
 
 #include "engine/arm_opcodes.h"
@@ -23,6 +23,7 @@
 #include "engine/halt.h"
 #include "engine/memory.h"
 #include "engine/memory_map.h"
+#include "engine/progress.h"
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"

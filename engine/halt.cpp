@@ -118,7 +118,7 @@ std::int32_t ArmEnterDebug()
         }
         // DBGACK without nMREQ still counts as stopped.
         if (s != kDbgStHalted && s != kDbgStDbgack)
-            return 1;
+            return kCoreDidNotStop;
     }
     DebugCtrlWith(kDbgCtrlIntdis, ~0u);
     WatchpointUnitsOff();
@@ -173,7 +173,7 @@ std::int32_t ArmResume()
 {
     const std::uint32_t p = g_regSnapshot[kRegPc];
     ArmSetReg(kRegPc, p - (g_haltedInArm ? kResumeBackArm : kResumeBackThumb), 1);
-    g_regSnapshot[kRegPc] = p;
+    SetSnapshotPc(p);
     if (!g_haltedInArm) {
         std::uint32_t r0 = 0;
         ArmGetReg(0, &r0);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace engine {
 
 // 1 when the core was in ARM state at its last stop, 0 for Thumb.
@@ -27,8 +29,8 @@ constexpr std::uint32_t kWpAddrMaskBit0 = 1;         // address compared but for
 // Debug control bits kept when DBGRQ is dropped: DBGACK, INTDIS, bits 3..5.
 constexpr std::uint32_t kDbgCtrlKeep = 0x3D;
 
-// Stops the core into debug state and ARM state: 0, or 1 when it did not
-// acknowledge (watchpoint 0 is then left matching every fetch).
+// Stops the core into debug state and ARM state: kOk, or kCoreDidNotStop
+// when it did not acknowledge (watchpoint 0 is then left matching every fetch).
 std::int32_t ArmEnterDebug();
 // Arms unit 1 for software and unit 0 for the hardware breakpoint.
 void ArmSetupWatchpoints();

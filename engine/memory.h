@@ -15,19 +15,24 @@
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace engine {
 
 // Words per read batch.
 inline constexpr std::int32_t kReadBatchWords = 8;
 // Most words per write batch (r1..r14).
 inline constexpr std::int32_t kWriteBatchWords = 14;
-// Progress and break are looked at every this many words (reads) ...
+// Progress and break are looked at when the words read so far are a
+// multiple of this: every 32nd read batch, 1024 bytes.
 inline constexpr std::int32_t kReadProgressWords = 256;
-// ... and bytes (writes).
+// A write looks at them after the batches whose start offset is a multiple
+// of this many bytes: with 56-byte batches (width 4) the first and then every
+// 32nd, at offsets 0, 1792, 3584, ...
 inline constexpr std::int32_t kWriteProgressBytes = 256;
 
 // Reads count words from address upwards into dest (4 bytes a word, in target
-// address order). 0 done; 1 count negative (nothing done); -17 the core did
+// address order). 0 done; kBatchRefused count negative (nothing done); -17 the core did
 // not come back from a batch's load; -19 stopped by ReportProgress (the
 // words read so far are stored).
 std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count);
@@ -35,7 +40,7 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
 // One write batch: n (1..14) words to address, word k taken from source at
 // byte offset k * width. Inside a fast bracket (cable/scan_path.h) the
 // adapter runs its scans and the return poll reads the status on the data
-// register. 0 done; 1 width negative or n out of range (nothing sent); -17
+// register. 0 done; kBatchRefused width negative or n out of range (nothing sent); -17
 // a fast scan was dropped or the store did not finish.
 std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n,
                      const std::uint8_t* source);
@@ -58,11 +63,11 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
 std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source,
                          std::int32_t width, bool fast);
 
-// Publishes done / total as a percentage in g_jtagProcess (capped at 100; a
-// total of 0 or below counts as complete) and answers 1 when the transfer
-// must stop: the host asked for a break, or the sense lines last read show a
-// fault.
-std::int32_t ReportProgress(std::int32_t done, std::int32_t total);
+// Publishes done / total as a percentage (engine/progress.h; capped at 100; a
+// total of 0 or below counts as complete) and answers true when the
+// transfer must stop: the host asked for a break, or the sense lines last
+// read show a fault.
+bool ReportProgress(std::int32_t done, std::int32_t total);
 
 // Puts the memory map and the breakpoint pattern back to their load-time
 // state (part of the engine's reset for tests).

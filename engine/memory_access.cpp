@@ -11,10 +11,10 @@
 #include "engine/memory.h"
 #include "engine/memory_abort.h"
 #include "engine/memory_map.h"
+#include "engine/progress.h"
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
 #include "engine/session_state.h"
-#include "host/transfer_status.h"
 #include "platform/platform.h"
 
 namespace engine {
@@ -66,7 +66,7 @@ std::int32_t WriteBatches(std::uint32_t start, std::int64_t count, const std::ui
             kOk)
             return kErrBatch;
         if (*i % kWriteProgressBytes == 0 &&
-            ReportProgress(static_cast<std::int32_t>(*i), static_cast<std::int32_t>(count)) == 1) {
+            ReportProgress(static_cast<std::int32_t>(*i), static_cast<std::int32_t>(count))) {
             *stopped = true;
             break;
         }
@@ -77,18 +77,17 @@ std::int32_t WriteBatches(std::uint32_t start, std::int64_t count, const std::ui
 
 }  // namespace
 
-std::int32_t ReportProgress(std::int32_t done, std::int32_t total) {
+bool ReportProgress(std::int32_t done, std::int32_t total) {
     std::int32_t percent = kPercentDone;
     if (total > 0) {
         const std::int64_t p = static_cast<std::int64_t>(done) * kPercentDone / total;
         percent = static_cast<std::int32_t>(std::clamp<std::int64_t>(p, 0, kPercentDone));
     }
-    g_jtagProcess.store(percent, std::memory_order_release);
-    if (g_jtagBreak.load(std::memory_order_acquire) == 1) return 1;
+    PublishProgress(percent);
+    if (BreakRequested()) return true;
     // Sense lines other than both present (and other than never read) mean
     // the cable or the target's power went away.
-    if (CableLinesFaulty()) return 1;
-    return 0;
+    return CableLinesFaulty();
 }
 
 std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* dest) {
@@ -126,7 +125,7 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
     }
     // A read the sense lines stopped has not read what was asked for; one
     // the host stopped delivers what it read.
-    const bool cableStop = r == kErrBreak && g_jtagBreak.load(std::memory_order_acquire) != 1 && CableLinesFaulty();
+    const bool cableStop = r == kErrBreak && !BreakRequested() && CableLinesFaulty();
     // Words from memory that is not there are no data: the core is put back
     // as the program left it, the read fails and the destination is not
     // written.

@@ -160,7 +160,7 @@ bool RestartAndPollFast() {
 }  // namespace
 
 std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count) {
-    if (count < 0) return 1;
+    if (count < 0) return kBatchRefused;
     SelectChain1();
     std::int32_t i = 0;
     while (i < count) {
@@ -175,7 +175,7 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
         for (std::int32_t k = 0; k < n; ++k) BusWordToBytes(words[k], dest + 4 * (i + k));
         i += kReadBatchWords;
         // A read whose last batch is done has nothing left to stop.
-        if (i < count && i % kReadProgressWords == 0 && ReportProgress(i, count) == 1) return kErrBreak;
+        if (i < count && i % kReadProgressWords == 0 && ReportProgress(i, count)) return kErrBreak;
     }
     ReportProgress(i, count);
     return kOk;
@@ -183,7 +183,7 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
 
 std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n,
                      const std::uint8_t* source) {
-    if (width < 0 || n < 1 || n > kWriteBatchWords) return 1;
+    if (width < 0 || n < 1 || n > kWriteBatchWords) return kBatchRefused;
     const std::uint32_t list = RegisterList(n);
     const std::uint32_t dropped = cable::FastScansDropped();
     const bool onAdapter = cable::AdapterHoldsPins();

@@ -13,6 +13,8 @@ namespace engine {
 
 std::uint32_t g_regSnapshot[kSnapshotWords] = {};
 
+void SetSnapshotPc(std::uint32_t pc) { g_regSnapshot[kRegPc] = pc; }
+
 namespace {
 
 constexpr std::uint32_t kWordAlign = ~3u;
@@ -35,7 +37,7 @@ bool InSnapshot(std::uint32_t mode, int index)
 std::int32_t ArmSaveRegs()
 {
     if (!IsHalted())
-        return 1;
+        return kNotHalted;
     AbortGuardForget();  // a new stop: the abort mode's registers are the program's again
     for (int index = 0; index <= kRegPc; ++index)
         ArmGetReg(index, &g_regSnapshot[index]);
@@ -47,14 +49,14 @@ std::int32_t ArmSaveRegs()
         ArmSetReg(kRegPc, pc & kWordAlign, 1);
     ArmGetReg(kRegCpsr, &g_regSnapshot[kRegCpsr]);
     if (realigned)
-        g_regSnapshot[kRegPc] = (pc & kWordAlign) + kThumbHalfword;
+        SetSnapshotPc((pc & kWordAlign) + kThumbHalfword);
     return kOk;
 }
 
 std::int32_t ArmRestoreRegs()
 {
     if (!IsHalted())
-        return 1;
+        return kNotHalted;
     // The CPSR first: it goes through r0 and sets the mode whose registers
     // follow. r0 last, so that it keeps its snapshot value.
     for (int index = kRegCpsr; index >= 0; --index)

@@ -184,7 +184,7 @@ std::int32_t ArmSetReg(int index, std::uint32_t value, int armState)
     if (!armState) {
         // Thumb form, for the core back in Thumb state while it resumes.
         if (index != 0)
-            return 1;
+            return kThumbFormR0Only;
         SelectChain1();
         ScanChain1(arm::kThumbLdmiaR0R0, 0);
         ScanChain1(arm::kThumbNop, 0);
@@ -209,7 +209,7 @@ std::int32_t ArmSetReg(int index, std::uint32_t value, int armState)
     ScanChain1(arm::kNop, 0);
     if (index == kRegPc) {
         ArmAdjustPC(kAdjustAfterPcWrite);
-        g_regSnapshot[kRegPc] = value;
+        SetSnapshotPc(value);
     } else {
         ArmAdjustPC(psr ? kAdjustAfterPsrWrite : kAdjustAfterRegWrite);
     }

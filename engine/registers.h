@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace engine {
 
 // Register index: 0..15 r0..r15, then the two status registers.
@@ -26,6 +28,9 @@ extern const std::array<std::uint32_t, kInstrTableSize> g_instrTable;
 // which the core resumes. While halted this is the program's view; the
 // core's registers are the engine's work registers.
 extern std::uint32_t g_regSnapshot[kSnapshotWords];
+// The PC the next run resumes at, kept in the snapshot; nothing reaches the
+// core until then.
+void SetSnapshotPc(std::uint32_t pc);
 
 // Register index 0..17; mode argument 0 or an ARM mode number.
 bool ValidRegIndex(int index);
@@ -36,7 +41,8 @@ bool BankedAway(std::uint32_t mode, std::uint32_t current, int index);
 
 // Single registers of the mode in force. ArmGetReg: 0, or -1 for an index
 // outside 0..17. ArmSetReg with armState 1: any index, 0; with armState 0
-// (core back in Thumb state) only r0, else 1 and nothing scanned.
+// (core back in Thumb state) only r0, else kThumbFormR0Only and nothing
+// scanned.
 std::int32_t ArmGetReg(int index, std::uint32_t* out);
 std::int32_t ArmSetReg(int index, std::uint32_t value, int armState);
 
@@ -47,7 +53,7 @@ std::int32_t ArmGetModeReg(std::uint32_t mode, int index, std::uint32_t* out, in
 std::int32_t ArmSetModeReg(std::uint32_t mode, int index, std::uint32_t value);
 
 // Snapshot fill at attach, stop and PC write; write-back before every run.
-// Both answer 1 and do nothing unless the core is halted.
+// Both answer kNotHalted and do nothing unless the core is halted.
 std::int32_t ArmSaveRegs();
 std::int32_t ArmRestoreRegs();
 

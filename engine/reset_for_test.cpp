@@ -10,6 +10,7 @@ void EngineResetForTest()
     RegistersResetForTest();
     MemoryResetForTest();
     DccResetForTest();
+    ProgressReset();
 }
 
 }  // namespace engine

@@ -32,9 +32,9 @@ std::int32_t TargetAttach()
         return kErrNoInterface;
     if (g_sessionState == SESSION_ATTACHED)
         return kOk;
-    if (cable::CableInit() != 0)
+    if (cable::CableInit() != cable::kCableOk)
         return kErrNoInterface;
-    if (cable::CheckID() != 0)
+    if (cable::CheckID() != cable::kCableOk)
         return kErrNoTarget;
     cable::TapReset(true);
     platform::SleepMs(kAttachSettleMs);
@@ -44,7 +44,7 @@ std::int32_t TargetAttach()
     // register held since power-up (0 after an EmbeddedICE reset, which
     // would stop the first run at once): it matches nothing until the host
     // sets a breakpoint.
-    SetHarewareBreak(kNoHardwareBreak);
+    SetHardwareBreak(kNoHardwareBreak);
     // The program starts again from the reset vector, which is ARM code,
     // whichever state the core happened to stop in.
     ArmSetReg(kRegPc, 0, 1);
@@ -54,17 +54,20 @@ std::int32_t TargetAttach()
     return kOk;
 }
 
-std::int32_t TargetSysDown()
+namespace {
+
+// The core released and the TAP parked: system down without the adapter.
+std::int32_t ReleaseTarget()
 {
     // Before any open there is no port to drive: the target counts as down.
     if (g_sessionState == SESSION_SYSDOWN || g_sessionState == SESSION_NONE) {
-        cable::g_tapActive = false;
+        cable::TapForgetIdle();
         return kSysDownAlready;
     }
     // Neither DBGACK nor nMREQ: the core runs and is stopped first.
     if ((GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted) == 0) {
         if (ArmEnterDebug() != kOk) {
-            cable::g_tapActive = false;
+            cable::TapForgetIdle();
             return kSysDownNoStop;
         }
         platform::SleepMs(kSysDownSettleMs);
@@ -75,9 +78,20 @@ std::int32_t TargetSysDown()
     return kOk;
 }
 
+}  // namespace
+
+std::int32_t TargetSysDown()
+{
+    const std::int32_t result = ReleaseTarget();
+    // Whatever the outcome, the adapter ends fast operation and forgets its
+    // registers.
+    cable::AdapterReset();
+    return result;
+}
+
 std::int32_t TargetReset()
 {
-    TargetSysDown();
+    ReleaseTarget();
     return TargetAttach();
 }
 

@@ -14,10 +14,13 @@ constexpr int kIceDumpWords = 16;
 // 0; -13 no interface open or the cable did not start; -15 target not
 // identified or not stopped.
 std::int32_t TargetAttach();
-// 0; 1 already in sys down (or no interface ever opened: the port is not
-// touched); 2 the running core could not be stopped.
+// Command 34: the core released and the TAP parked, then the adapter reset
+// (ends fast operation) whatever the outcome. 0; 1 already in sys down (or
+// no interface ever opened: the port is not touched); 2 the running core
+// could not be stopped.
 std::int32_t TargetSysDown();
-// TargetSysDown, its result ignored, then TargetAttach.
+// The same system down without the adapter reset, its result ignored, then
+// TargetAttach.
 std::int32_t TargetReset();
 // 0; -16 not halted.
 std::int32_t TargetRun();

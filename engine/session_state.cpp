@@ -7,6 +7,8 @@ std::int32_t g_bigEndian = 0;
 
 void SetSessionState(std::int32_t value) { g_sessionState = value; }
 
+void SetByteOrder(bool bigEndian) { g_bigEndian = bigEndian ? 1 : 0; }
+
 bool IsHalted() { return g_sessionState == SESSION_ATTACHED || g_sessionState == SESSION_STOPPED; }
 
 void SessionStateResetForTest()

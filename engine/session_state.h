@@ -1,6 +1,7 @@
 // Session state of the target and the target byte order: process-wide words
 // that the cable's open, the session operations, the memory transfers and
-// the download all read, written only through SetSessionState.
+// the download all read, written only through SetSessionState and
+// SetByteOrder.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ extern std::int32_t g_bigEndian;     // 1: big-endian target; set by attach; ini
 
 // A plain store; there is no other bookkeeping.
 void SetSessionState(std::int32_t value);
+// The target byte order the memory transfers assume, as the attach command
+// gives it.
+void SetByteOrder(bool bigEndian);
 
 // True in the two halted states (attached, stopped), the only states in
 // which register, memory, breakpoint and set-PC operations may run.

@@ -6,19 +6,14 @@
 #include "cable/cable.h"
 #include "engine/halt.h"
 #include "engine/memory.h"
+#include "engine/progress.h"
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 #include "engine/session.h"
 #include "engine/session_state.h"
-#include "host/transfer_status.h"
 
 namespace engine {
 namespace {
-
-void ResetProgressAndBreak() {
-    g_jtagProcess.store(0, std::memory_order_release);
-    g_jtagBreak.store(0, std::memory_order_release);
-}
 
 // A transfer that failed while the cable's sense lines show a fault means
 // the target may be gone: the host must attach again. Lines never read
@@ -47,7 +42,7 @@ bool Verify(std::uint32_t address, const std::uint8_t* source, std::int32_t leng
 std::int32_t TargetReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length) {
     // A refused buffer says nothing about the cable: no fallback for it.
     if (dest == nullptr && length > 0) return kErrParam;
-    ResetProgressAndBreak();
+    ProgressReset();
     const std::int32_t r = ReadMemory(address, length, dest);
     FallBackIfCableLost(r);
     return r;
@@ -55,7 +50,7 @@ std::int32_t TargetReadMem(std::uint32_t address, std::uint8_t* dest, std::int32
 
 std::int32_t TargetWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
                             std::int32_t width, std::int32_t verify) {
-    ResetProgressAndBreak();
+    ProgressReset();
     std::int32_t r = WriteMemory(address, length, source, width, length >= kFastWriteBytes);
     if (r == kOk && verify == kVerifyRequested && !Verify(address, source, length)) r = kVerifyFailed;
     return r;
@@ -69,8 +64,8 @@ std::int32_t TargetDownload(std::uint32_t loadAddress, std::uint32_t entry, cons
     // or not attached at all): later reads would then answer success with
     // whatever a running bus shows.
     if (!IsHalted()) return kErrState;
-    ResetProgressAndBreak();
-    g_regSnapshot[kRegPc] = entry;
+    ProgressReset();
+    SetSnapshotPc(entry);
     // The image's entry sees r0 and r1 as the host left them; the batches
     // use them as work registers.
     std::uint32_t r0 = 0, r1 = 0;

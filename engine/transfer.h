@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace engine {
 
-// Result of a write or download whose read-back failed or differed.
-inline constexpr std::int32_t kVerifyFailed = 2;
 // The write and download bodies ask for the adapter's fast scans from this
 // many bytes on (the download always does).
 inline constexpr std::int32_t kFastWriteBytes = 4096;

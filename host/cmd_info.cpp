@@ -1,4 +1,5 @@
 // Commands 17 and 18: the fixed answers every interface kind is given.
+#include "engine/result_codes.h"
 #include "host/commands.h"
 #include "host/messages.h"
 
@@ -6,12 +7,12 @@ namespace host {
 
 std::int32_t HandleName(const CommandRecord&, ResultRecord& out) {
     out.SetText(kProcessorName);
-    return 0;
+    return engine::kOk;
 }
 
 std::int32_t HandleVersion(const CommandRecord&, ResultRecord& out) {
     out.SetText(kLibraryVersion);
-    return 0;
+    return engine::kOk;
 }
 
 }  // namespace host

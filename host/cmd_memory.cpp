@@ -2,19 +2,13 @@
 // read (82, 84), and the memory map (85, 86).
 #include <cstdint>
 
+#include "engine/result_codes.h"
 #include "host/commands.h"
 #include "host/memmap.h"
 #include "host/records.h"
 #include "host/worker.h"
 
 namespace host {
-
-namespace {
-
-constexpr std::int32_t kStatusOk = 0;
-constexpr std::int32_t kStatusFailed = 1;
-
-}  // namespace
 
 std::int32_t HandleDownload(const CommandRecord& in, ResultRecord&) {
     return JtagDownload(in.Word(JTAG_DOWNLOAD_LOAD), in.Word(JTAG_DOWNLOAD_ENTRY),
@@ -32,29 +26,20 @@ std::int32_t HandleReadMem(const CommandRecord& in, ResultRecord&) {
                        in.Int(JTAG_READ_LENGTH));
 }
 
-std::int32_t HandleAddRegion(const CommandRecord& in, ResultRecord& out) {
+std::int32_t HandleAddRegion(const CommandRecord& in, ResultRecord&) {
     switch (MemMapAddEntry(in.Bytes(JTAG_ADD_REGION_ENTRY))) {
-        case engine::MemMapAddResult::Added:
-            out.SetStatus(kStatusOk);
-            break;
-        case engine::MemMapAddResult::Overlap:
-            out.SetStatus(kStatusFailed);
-            out.SetText(kTextRegionOverlap);
-            break;
-        case engine::MemMapAddResult::Full:
-            out.SetStatus(kStatusFailed);
-            out.SetText(kTextRegionsFull);
-            break;
+        case engine::MemMapAddResult::Added: return engine::kOk;
+        case engine::MemMapAddResult::Overlap: return kRegionOverlap;
+        case engine::MemMapAddResult::Full: return kRegionsFull;
     }
-    return 0;
+    return kRegionsFull;
 }
 
 std::int32_t HandleListRegions(const CommandRecord&, ResultRecord& out) {
     char listing[ResultRecord::kAreaSize];
     MemMapListing(listing, sizeof listing);
-    out.SetStatus(kStatusOk);
     out.SetText(listing);
-    return 0;
+    return engine::kOk;
 }
 
 }  // namespace host

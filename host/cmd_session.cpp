@@ -1,6 +1,5 @@
 // Commands 33, 34, 36, 37, 38 and 67: the target session and the
 // EmbeddedICE dump.
-#include "cable/cable.h"
 #include "engine/memory_map.h"
 #include "engine/session.h"
 #include "host/commands.h"
@@ -12,19 +11,14 @@ static_assert(engine::kIceDumpWords == JTAG_ICE_DUMP_WORDS, "the dump fills the 
 std::int32_t HandleAttach(const CommandRecord& in, ResultRecord&)
 {
     // The byte order is kept whether or not the attach then succeeds.
-    engine::g_bigEndian = in.Int(JTAG_ATTACH_BYTE_ORDER) == JTAG_BIG_ENDIAN ? 1 : 0;
+    engine::SetByteOrder(in.Int(JTAG_ATTACH_BYTE_ORDER) == JTAG_BIG_ENDIAN);
     const std::int32_t result = engine::TargetAttach();
     if (result == engine::kOk)
         engine::MemMapClear();
     return result;
 }
 
-std::int32_t HandleSysDown(const CommandRecord&, ResultRecord&)
-{
-    const std::int32_t result = engine::TargetSysDown();
-    cable::AdapterReset();
-    return result;
-}
+std::int32_t HandleSysDown(const CommandRecord&, ResultRecord&) { return engine::TargetSysDown(); }
 
 std::int32_t HandleRun(const CommandRecord&, ResultRecord&) { return engine::TargetRun(); }
 

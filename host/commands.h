@@ -1,12 +1,11 @@
 // The command handlers of the dispatcher's table (host/dispatch.cpp).
 //
 // A handler reads its command's fields from the command record, calls one
-// operation and returns the operation's integer result; the dispatcher then
-// turns that result into status and message by the row's outcome list. A
-// handler writes data into the result record only for a successful result
-// (the dispatcher sets the status). Rows whose command reports in its own
-// way (66, 85, 86) have no outcome list: their handler writes status,
-// text and data itself, and its return value is not used.
+// operation and returns the operation's integer result (engine/result_codes.h,
+// host/result_codes.h); the dispatcher then turns that result into status and
+// message by the row's outcome list. A handler writes data or a listing into
+// the result record only for a successful result, and never a status or a
+// message.
 //
 // The dispatcher has already reset the result record and set the echo, and
 // it runs with the entry lock held and no background transfer running.
@@ -15,14 +14,11 @@
 #include <cstdint>
 
 #include "host/records.h"
+#include "host/result_codes.h"
 
 namespace host {
 
 using CommandHandler = std::int32_t (*)(const CommandRecord& in, ResultRecord& out);
-
-// Results of the open handler besides the cable's own.
-inline constexpr std::int32_t kOpenUnknownPortName = -1;  // none of lpt1..lpt3
-inline constexpr std::int32_t kOpenKindRefused = -2;      // the simulator kind
 
 // One declaration per row, each defined in the host/cmd_*.cpp file named.
 std::int32_t HandleName(const CommandRecord& in, ResultRecord& out);         // 17  cmd_info.cpp

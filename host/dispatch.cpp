@@ -7,10 +7,10 @@
 #include <initializer_list>
 
 #include "engine/result_codes.h"
-#include "engine/transfer.h"
 #include "host/commands.h"
 #include "host/messages.h"
 #include "host/records.h"
+#include "host/result_codes.h"
 
 namespace host {
 
@@ -23,9 +23,10 @@ using M = Message;
 constexpr std::int32_t kKindLpt = JTAG_KIND_LPT;
 constexpr std::int32_t kKindSim = JTAG_KIND_SIM;  // "DERERE"
 
-constexpr std::int32_t kOk = 0;    // status: success
-constexpr std::int32_t kFail = 1;  // status: failure
-constexpr std::int32_t kFail2 = 2; // status: failure of the second class
+// Status values of the result record.
+constexpr std::int32_t kStatusOk = 0;
+constexpr std::int32_t kStatusFail = 1;
+constexpr std::int32_t kStatusFail2 = 2;  // failure of the second class
 
 // One listed result of a row: the operation's result code and what the host
 // is told. Results a row does not list leave the reset record.
@@ -48,45 +49,51 @@ struct Outcomes {
 
 struct CommandRow {
     std::int32_t code;
-    std::int32_t echo;         // written to the result's echo field; 0 leaves it
+    std::int32_t echo;  // written to the result's echo field; 0 leaves it
     CommandHandler handler;
-    const Outcomes* outcomes;  // null: the handler reports itself
+    const Outcomes* outcomes;
 };
 
 // Outcome lists, named by the rows that share them.
-constexpr Outcomes kPlainOk = {{engine::kOk, kOk}};
-constexpr Outcomes kOpen = {{engine::kOk, kOk},
-                            {engine::kErrNoPortAccess, kFail, M::LptDriverInitFailed},
-                            {engine::kErrNoInterface, kFail, M::EmulatorNotFound},
-                            {kOpenUnknownPortName, kFail, M::InvalidParameters},
-                            {kOpenKindRefused, kFail}};
-constexpr Outcomes kConnect = {{engine::kOk, kOk},
-                               {engine::kErrNoTarget, kFail, M::TargetNotFound},
-                               {engine::kErrNoInterface, kFail, M::EmulatorNotFound}};
-constexpr Outcomes kSysDown = {{engine::kOk, kOk},
-                               {engine::kSysDownAlready, kFail2, M::AlreadySysDown},
-                               {engine::kSysDownNoStop, kFail2, M::SysDownFailed}};
-constexpr Outcomes kRun = {{engine::kOk, kOk}, {engine::kErrState, kFail, M::StatusError}};
-constexpr Outcomes kStop = {{engine::kOk, kOk},
-                            {engine::kErrState, kFail, M::StatusError},
-                            {engine::kStopNotAcknowledged, kFail, M::StopFailed}};
-constexpr Outcomes kStateAndParam = {{engine::kOk, kOk},
-                                       {engine::kErrState, kFail, M::StatusError},
-                                       {engine::kErrParam, kFail, M::InvalidParameters}};
-constexpr Outcomes kSwBreak = {{engine::kOk, kOk},
-                               {engine::kErrSwBreakWriteOnly, kFail2, M::WriteOnlyArea},
-                               {engine::kErrState, kFail, M::StatusError},
-                               {engine::kErrParam, kFail, M::InvalidParameters}};
-constexpr Outcomes kWriteMem = {{engine::kOk, kOk},
-                                {engine::kErrBatch, kFail, M::WriteBusError},
-                                {engine::kErrState, kFail, M::StatusError},
-                                {engine::kVerifyFailed, kFail, M::VerifyFailed},
-                                {engine::kErrParam, kFail, M::InvalidParameters}};
-constexpr Outcomes kReadMem = {{engine::kOk, kOk},
-                               {engine::kErrBatch, kFail, M::ReadBusError},
-                               {engine::kErrState, kFail, M::StatusError},
-                               {engine::kErrNoScratch, kFail, M::AllocFailed},
-                               {engine::kErrParam, kFail, M::InvalidParameters}};
+constexpr Outcomes kPlainOk = {{engine::kOk, kStatusOk}};
+constexpr Outcomes kOpen = {{engine::kOk, kStatusOk},
+                            {engine::kErrNoPortAccess, kStatusFail, M::LptDriverInitFailed},
+                            {engine::kErrNoInterface, kStatusFail, M::EmulatorNotFound},
+                            {kOpenUnknownPortName, kStatusFail, M::InvalidParameters},
+                            {kOpenKindRefused, kStatusFail}};
+constexpr Outcomes kConnect = {{engine::kOk, kStatusOk},
+                               {engine::kErrNoTarget, kStatusFail, M::TargetNotFound},
+                               {engine::kErrNoInterface, kStatusFail, M::EmulatorNotFound}};
+constexpr Outcomes kSysDown = {{engine::kOk, kStatusOk},
+                               {engine::kSysDownAlready, kStatusFail2, M::AlreadySysDown},
+                               {engine::kSysDownNoStop, kStatusFail2, M::SysDownFailed}};
+constexpr Outcomes kRun = {{engine::kOk, kStatusOk}, {engine::kErrState, kStatusFail, M::StatusError}};
+constexpr Outcomes kStop = {{engine::kOk, kStatusOk},
+                            {engine::kErrState, kStatusFail, M::StatusError},
+                            {engine::kStopNotAcknowledged, kStatusFail, M::StopFailed}};
+constexpr Outcomes kStateAndParam = {{engine::kOk, kStatusOk},
+                                       {engine::kErrState, kStatusFail, M::StatusError},
+                                       {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes kSwBreak = {{engine::kOk, kStatusOk},
+                               {engine::kErrSwBreakWriteOnly, kStatusFail2, M::WriteOnlyArea},
+                               {engine::kErrState, kStatusFail, M::StatusError},
+                               {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes kWriteMem = {{engine::kOk, kStatusOk},
+                                {engine::kErrBatch, kStatusFail, M::WriteBusError},
+                                {engine::kErrState, kStatusFail, M::StatusError},
+                                {engine::kVerifyFailed, kStatusFail, M::VerifyFailed},
+                                {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes kReadRegs = {{engine::kOk, kStatusOk},
+                                {engine::kErrState, kStatusFail, M::StatusError},
+                                {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes kAddRegion = {{engine::kOk, kStatusOk},
+                                 {kRegionOverlap, kStatusFail, M::RegionOverlap},
+                                 {kRegionsFull, kStatusFail, M::RegionsFull}};
+constexpr Outcomes kReadMem = {{engine::kOk, kStatusOk},
+                               {engine::kErrBatch, kStatusFail, M::ReadBusError},
+                               {engine::kErrState, kStatusFail, M::StatusError},
+                               {engine::kErrNoScratch, kStatusFail, M::AllocFailed},
+                               {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 
 // The command table, one row per command code. A code missing from the
 // table answers "invalid parameters are used".
@@ -105,14 +112,14 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_SW_BREAK,     0,                    HandleSwBreak,     &kSwBreak},
     {JTAG_CMD_CLEAR_BREAK,  0,                    HandleClearBreak,  &kRun},
     {JTAG_CMD_SET_REG,      JTAG_CMD_SET_REG,     HandleSetReg,      &kStateAndParam},
-    {JTAG_CMD_READ_REGS,    JTAG_CMD_READ_REGS,   HandleReadRegs,    nullptr},
+    {JTAG_CMD_READ_REGS,    JTAG_CMD_READ_REGS,   HandleReadRegs,    &kReadRegs},
     {JTAG_CMD_READ_ICE,     JTAG_CMD_READ_ICE,    HandleReadIce,     &kPlainOk},
     {JTAG_CMD_WRITE_MEM,    JTAG_CMD_WRITE_MEM,   HandleWriteMem,    &kWriteMem},
     {JTAG_CMD_READ_MEM,     JTAG_CMD_READ_MEM,    HandleReadMem,     &kReadMem},
     {JTAG_CMD_WRITE_MEM2,   JTAG_CMD_WRITE_MEM,   HandleWriteMem,    &kWriteMem},
     {JTAG_CMD_READ_MEM2,    JTAG_CMD_READ_MEM,    HandleReadMem,     &kReadMem},
-    {JTAG_CMD_ADD_REGION,   0,                    HandleAddRegion,   nullptr},
-    {JTAG_CMD_LIST_REGIONS, 0,                    HandleListRegions, nullptr},
+    {JTAG_CMD_ADD_REGION,   0,                    HandleAddRegion,   &kAddRegion},
+    {JTAG_CMD_LIST_REGIONS, 0,                    HandleListRegions, &kPlainOk},
     {JTAG_CMD_DCC_READ,     JTAG_CMD_DCC_READ,    HandleDccRead,     &kStateAndParam},
     {JTAG_CMD_DCC_WRITE,    JTAG_CMD_DCC_WRITE,   HandleDccWrite,    &kStateAndParam},
 };
@@ -140,8 +147,7 @@ void Translate(const Outcomes& outcomes, std::int32_t result, ResultRecord& out)
 
 void RunRow(const CommandRow& row, const CommandRecord& in, ResultRecord& out) {
     out.SetEcho(row.echo);
-    const std::int32_t result = row.handler(in, out);
-    if (row.outcomes != nullptr) Translate(*row.outcomes, result, out);
+    Translate(*row.outcomes, row.handler(in, out), out);
 }
 
 }  // namespace
@@ -152,7 +158,7 @@ void DllEntry(void* p_jtag_input, void* p_jtag_output) {
     out.Reset();
     if (p_jtag_input == nullptr) {
         // No command to decode: a bad parameter rather than a crash.
-        Report(out, kFail, Message::InvalidParameters);
+        Report(out, kStatusFail, Message::InvalidParameters);
         return;
     }
     const CommandRecord in(p_jtag_input);
@@ -166,7 +172,7 @@ void DllEntry(void* p_jtag_input, void* p_jtag_output) {
     }
     const CommandRow* row = FindRow(code);
     if (row == nullptr) {
-        Report(out, kFail, Message::InvalidParameters);
+        Report(out, kStatusFail, Message::InvalidParameters);
         return;
     }
     RunRow(*row, in, out);

@@ -4,6 +4,7 @@
 
 #include "arm7jtag/arm7jtag.h"
 #include "cable/cable.h"
+#include "engine/progress.h"
 #include "engine/session.h"
 #include "host/dispatch.h"
 #include "host/instance.h"
@@ -85,15 +86,15 @@ int ARM7JTAG_CALL getDbgStatus(int selector) {
 }
 
 int ARM7JTAG_CALL getJtagProcess(void) {
-    return g_jtagProcess.load(std::memory_order_acquire);
+    return engine::Progress();
 }
 
 void ARM7JTAG_CALL setJtagProcessBreak(void) {
-    g_jtagBreak.store(1, std::memory_order_release);
+    engine::RequestBreak();
 }
 
 int ARM7JTAG_CALL jtagGetLastError(void) {
-    return g_jtagLastError.load(std::memory_order_acquire);
+    return host::g_jtagLastError.load(std::memory_order_acquire);
 }
 
 void ARM7JTAG_CALL jtagClearLastError(void) {

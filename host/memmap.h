@@ -11,8 +11,6 @@
 
 namespace host {
 
-inline constexpr char kTextRegionOverlap[] = "overlap memory configuration";
-inline constexpr char kTextRegionsFull[] = "too many configurations(must less than 50)";
 inline constexpr char kTextNoRegions[] = "no memory configuration\r\n";
 inline constexpr char kListingHeader[] = "No    StartAddr     Length        Property\r\n";
 

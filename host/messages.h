@@ -1,6 +1,5 @@
-// The texts the host is shown. Only the dispatcher and the command handlers
-// beside it (host/cmd_*.cpp) turn result codes into these; nothing below the
-// host layer formats text.
+// The texts the host is shown. Only the dispatcher turns result codes into
+// these; nothing below the host layer formats text.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +24,9 @@ enum class Message : std::uint8_t {
     VerifyFailed = 11,
     ReadBusError = 12,
     AllocFailed = 13,
+    // The answers of command 85, outside the numbered table.
+    RegionOverlap,
+    RegionsFull,
 };
 
 // The text of a message; an empty text for Message::None.

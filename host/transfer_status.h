@@ -1,12 +1,9 @@
-// The three transfer status values behind the host's small exports. They
-// are written by the host's threads (the exports) and by the background
-// worker and the memory transfers of the engine without any lock, so each is
-// one atomic value: stores release, loads acquire. A host thread that reads
-// a last-error code other than 1 thereby also sees the final contents of the
-// buffer the job wrote.
-//
-// The engine includes this header: its memory transfers report progress in
-// g_jtagProcess and stop when g_jtagBreak is set. Link a7_transfer_status.
+// The outcome of the last background job, behind jtagGetLastError. It is
+// written by the host's threads (the exports) and by the background worker
+// without any lock, so it is one atomic value: stores release, loads
+// acquire. A host thread that reads a last-error code other than 1 thereby
+// also sees the final contents of the buffer the job wrote. Progress and the
+// stop request are the engine's (engine/progress.h).
 #pragma once
 
 #include <atomic>
@@ -16,10 +13,6 @@ namespace host {
 
 // Outcome of the last background job (last-error codes below).
 extern std::atomic<std::int32_t> g_jtagLastError;
-// Progress of the running or last transfer, in percent.
-extern std::atomic<std::int32_t> g_jtagProcess;
-// 1 when the host has asked the running transfer to stop.
-extern std::atomic<std::uint8_t> g_jtagBreak;
 
 // Last-error codes.
 inline constexpr std::int32_t kJobNone = 1;  // no job has ended since load or the last clear
@@ -34,8 +27,3 @@ inline constexpr std::int32_t kJobWriteVerifyFailed = -5;
 void TransferStatusReset();
 
 }  // namespace host
-
-// The engine's transfers name the values without the host's namespace.
-using host::g_jtagBreak;
-using host::g_jtagLastError;
-using host::g_jtagProcess;

@@ -21,7 +21,6 @@
 #include "engine/engine.h"
 #include "engine/memory.h"
 #include "engine/transfer.h"
-#include "host/transfer_status.h"
 #include "platform/sim/sim_binding.h"
 #include "tests/common/library_reset.h"
 
@@ -105,7 +104,6 @@ sim::Target& Board() { return platform::simbind::SimTarget(); }
 
 bool StartSession() {
     testsupport::ResetEngineAndCableForTest();
-    host::TransferStatusReset();
     platform::simbind::BindingConfig binding;
     binding.target.ram_size = 4u << 20;
     platform::simbind::RecreateSimTarget(binding);

@@ -31,6 +31,8 @@
 
 namespace sim {
 
+class Memory;
+
 enum class Exception : std::uint8_t {
     Reset, Undefined, SoftwareInterrupt, PrefetchAbort, DataAbort, Irq, Fiq,
 };
@@ -42,6 +44,13 @@ enum class DebugEntry : std::uint8_t {
     Watchpoint,        // BREAKPT with a data access; entered after that instruction
     DebugRequest,      // DBGRQ at an instruction boundary
     SystemSpeedReturn, // back from instructions run at system speed after RESTART
+};
+
+// Where the core takes its clock and its instructions from.
+enum class CoreState : std::uint8_t {
+    Running,      // system clock, instructions from memory
+    Debug,        // debug state: DCLK, instructions from scan chain 1 (DBGACK)
+    SystemSpeed,  // after RESTART: the pipeline's instructions on the system clock, back to Debug after them
 };
 
 class Arm7tdmi {
@@ -76,7 +85,7 @@ public:
     const BusCycle& Pending() const { return plan_[planPos_].bus; }
     // nMREQ low: the pending cycle is a memory access on the external bus.
     // Never in debug state (the chain supplies and takes the data there).
-    bool MemoryCycle() const { return !debug_ && Pending().type != CycleType::Internal; }
+    bool MemoryCycle() const { return state_ != CoreState::Debug && Pending().type != CycleType::Internal; }
     // Completes the pending cycle. data is the word on the data bus for a
     // fetch or read; abort is the ABORT input; breakpt the BREAKPT input.
     void Clock(std::uint32_t data, bool abort, bool breakpt);
@@ -87,32 +96,42 @@ public:
     }
 
     // ---- convenience runners (BREAKPT low, no comparator) -----------------
+    // Each comes for a plain Memory, whose accesses are then called directly
+    // (it is final), and for any other Bus, called through its interface:
+    // the caller's static type picks the one.
+    //
     // Runs up to n cycles against bus; stops early when the core enters
     // debug state. Returns the cycles run.
     std::uint64_t RunCycles(Bus& bus, std::uint64_t n);
+    std::uint64_t RunCycles(Memory& bus, std::uint64_t n);
+    static constexpr std::uint64_t kStepCycles = 1000;  // StepInstruction's default bound
     // Runs until one instruction (or one exception entry) has completed and
     // the next instruction is in execute. Returns false if that takes more
     // than maxCycles or the core is or enters debug state; a later call
     // carries on (so StepInstruction(bus, 1) in a loop clocks one cycle at a
     // time and is true at each boundary).
-    bool StepInstruction(Bus& bus, std::uint64_t maxCycles = 1000);
+    bool StepInstruction(Bus& bus, std::uint64_t maxCycles = kStepCycles);
+    bool StepInstruction(Memory& bus, std::uint64_t maxCycles = kStepCycles);
     // True between instructions: the next instruction (or the exception
     // entry taken in its place) is in execute and none of its cycles has
     // completed.
     bool AtInstructionBoundary() const { return (instructionPlan_ || exceptionPlan_) && planPos_ == 0; }
     // Steps up to n instructions; returns how many completed.
     std::uint64_t RunInstructions(Bus& bus, std::uint64_t n);
+    std::uint64_t RunInstructions(Memory& bus, std::uint64_t n);
     // Steps until the next instruction to execute is at pc, at most
     // maxInstructions. Returns true when it got there.
     bool RunUntil(Bus& bus, std::uint32_t pc, std::uint64_t maxInstructions);
+    bool RunUntil(Memory& bus, std::uint32_t pc, std::uint64_t maxInstructions);
 
     // ---- debug state ------------------------------------------------------
-    bool InDebug() const { return debug_; }                       // DBGACK
+    CoreState State() const { return state_; }
+    bool InDebug() const { return state_ == CoreState::Debug; }  // DBGACK
     DebugEntry EntryReason() const { return entryReason_; }
     // The TAP entered Run-Test/Idle with RESTART in the IR.
     void Restart();
     // Between Restart() and either re-entry or a PC write.
-    bool AtSystemSpeed() const { return systemSpeed_; }
+    bool AtSystemSpeed() const { return state_ == CoreState::SystemSpeed; }
     bool Thumb() const { return psr::Thumb(cpsr_); }             // TBIT
 
     // ---- registers --------------------------------------------------------
@@ -211,6 +230,12 @@ private:
     void ClockCycle(std::uint32_t data, bool abort, bool breakpt);
     template <typename B>
     std::uint64_t RunCyclesOn(B& bus, std::uint64_t n);
+    template <typename B>
+    bool StepInstructionOn(B& bus, std::uint64_t maxCycles);
+    template <typename B>
+    std::uint64_t RunInstructionsOn(B& bus, std::uint64_t n);
+    template <typename B>
+    bool RunUntilOn(B& bus, std::uint32_t pc, std::uint64_t maxInstructions);
     void Flush(std::uint32_t address);
     void AdvancePipeline();
     void LatchFetch(std::uint32_t data, bool abort, bool breakpt);
@@ -317,8 +342,7 @@ private:
     bool pendingWatchpoint_ = false;
 
     // debug state
-    bool debug_ = false;
-    bool systemSpeed_ = false;
+    CoreState state_ = CoreState::Running;
     DebugEntry entryReason_ = DebugEntry::None;
     std::uint64_t taggedSerial_ = 0;    // T: last tagged fetch in debug state (0 = none)
     std::uint64_t systemSpeedSerial_ = 0;  // S

@@ -13,7 +13,6 @@
 // complete, and the finish of the plan applies PC writes, CPSR restores,
 // abort rules and exceptions.
 #include <algorithm>
-#include <typeinfo>
 #include <utility>
 
 #include "sim/cpu/arm7tdmi.h"
@@ -64,8 +63,7 @@ void Arm7tdmi::Reset() {
     // The silicon leaves r14_svc and SPSR_svc unpredictable; the simulator
     // leaves them as they were.
     WriteCpsr(psr::WithMode(0, Mode::Supervisor) | psr::kI | psr::kF);
-    debug_ = false;
-    systemSpeed_ = false;
+    state_ = CoreState::Running;
     entryReason_ = DebugEntry::None;
     pendingDataAbort_ = false;
     pendingWatchpoint_ = false;
@@ -119,11 +117,8 @@ void Arm7tdmi::Flush(std::uint32_t address) {
     Exec().valid = Decode().valid = Latch().valid = false;
     fetchAddr_ = address;
     flushed_ = true;
-    if (systemSpeed_) {
-        // A PC write at system speed: the core runs normally from there.
-        systemSpeed_ = false;
-        debug_ = false;
-    }
+    // A PC write at system speed: the core runs normally from there.
+    if (state_ == CoreState::SystemSpeed) state_ = CoreState::Running;
 }
 
 A7_HOT_INLINE void Arm7tdmi::AdvancePipeline() {
@@ -148,14 +143,14 @@ A7_HOT_INLINE void Arm7tdmi::LatchFetch(std::uint32_t data, bool abort, bool bre
     latch.valid = true;
     latch.addr = fetchAddr_;
     latch.serial = ++fetchSerial_;
-    if (!(systemSpeed_ | debug_)) [[likely]] {
+    if (state_ == CoreState::Running) [[likely]] {
         latch.word = SelectOpcode(data, fetchAddr_);
         latch.tagged = breakpt;
         latch.aborted = abort;
     } else {
         latch.tagged = false;
         latch.aborted = false;
-        if (systemSpeed_) {
+        if (state_ == CoreState::SystemSpeed) {
             // Prefetches behind the system-speed instruction are internal cycles.
             latch.word = 0;
         } else {
@@ -180,7 +175,7 @@ A7_HOT_INLINE void Arm7tdmi::PushFetch(StepKind kind) {
     // An opcode fetch differs from the one before only in its address and
     // SEQ until the state, the mode or system speed change: it is copied
     // from a template kept for the current ones.
-    const std::uint32_t key = (cpsr_ & (psr::kT | psr::kModeMask)) | (systemSpeed_ ? kFetchKeySystemSpeed : 0);
+    const std::uint32_t key = (cpsr_ & (psr::kT | psr::kModeMask)) | (state_ == CoreState::SystemSpeed ? kFetchKeySystemSpeed : 0);
     if (key != fetchKey_) [[unlikely]] RebuildFetchTemplate(key);
     Step& s = plan_[planLen_++];
     s.bus = fetchTemplate_;
@@ -193,7 +188,7 @@ A7_HOT_INLINE void Arm7tdmi::PushFetch(StepKind kind) {
     // Prefetches at system speed are internal cycles: nothing behind the
     // system-speed instruction reaches memory.
     Step s;
-    InitStep(s, StepKind::Prefetch, systemSpeed_ ? CycleType::Internal : CycleType::Fetch, 0,
+    InitStep(s, StepKind::Prefetch, state_ == CoreState::SystemSpeed ? CycleType::Internal : CycleType::Fetch, 0,
              Thumb() ? Mas::Half : Mas::Word, false);
     fetchTemplate_ = s.bus;
     fetchKey_ = key;
@@ -276,7 +271,7 @@ A7_HOT_INLINE void Arm7tdmi::Schedule() {
                                Exec().aborted || Exec().tagged;
         // Interrupts and debug requests are ignored in debug state and at
         // system speed.
-        if (attention && !debug_ && !systemSpeed_) {
+        if (attention && state_ == CoreState::Running) {
             if (pendingDataAbort_) {
                 // Stays pending until the entry's cycles are done, so that a
                 // resampled boundary chooses it again.
@@ -363,7 +358,7 @@ A7_HOT_INLINE void Arm7tdmi::ClockCycle(std::uint32_t data, bool abort, bool bre
         break;
     case StepKind::Read:
         lastData_ = data;
-        if (debug_) abort = false;  // the chain supplies the data in debug state
+        if (state_ == CoreState::Debug) abort = false;  // the chain supplies the data in debug state
         if (abort) {
             // SWP: an aborted read suppresses the write.
             if (s.bus.locked && planPos_ + 1 < planLen_) {
@@ -374,11 +369,11 @@ A7_HOT_INLINE void Arm7tdmi::ClockCycle(std::uint32_t data, bool abort, bool bre
         } else {
             CompleteRead(s, data);
         }
-        if (breakpt && !debug_ && !systemSpeed_) pendingWatchpoint_ = true;
+        if (breakpt && state_ == CoreState::Running) pendingWatchpoint_ = true;
         break;
     case StepKind::Write:
-        if (abort && !debug_) dataAborted_ = true;
-        if (breakpt && !debug_ && !systemSpeed_) pendingWatchpoint_ = true;
+        if (abort && state_ != CoreState::Debug) dataAborted_ = true;
+        if (breakpt && state_ == CoreState::Running) pendingWatchpoint_ = true;
         break;
     case StepKind::Internal:
         break;
@@ -388,7 +383,7 @@ A7_HOT_INLINE void Arm7tdmi::ClockCycle(std::uint32_t data, bool abort, bool bre
 }
 
 A7_HOT_INLINE void Arm7tdmi::EndPlan() {
-    if (!(finishUsed_ | dataAborted_ | (instructionPlan_ & systemSpeed_))) [[likely]] {
+    if (!(finishUsed_ | dataAborted_ | (instructionPlan_ & (state_ == CoreState::SystemSpeed)))) [[likely]] {
         // Nothing to finish: after an instruction the pipeline simply
         // advances; after a refill cycle the next one is chosen.
         if (instructionPlan_) {
@@ -438,7 +433,7 @@ A7_HOT_INLINE void Arm7tdmi::EndPlan() {
     if (wasInstruction) ++instructions_;
     if (wasInstruction || finish_.raise) completedSinceStep_ = true;
     if (wasInstruction && !flushed) AdvancePipeline();
-    if (systemSpeed_ && wasInstruction && Current().serial >= systemSpeedSerial_) {
+    if (state_ == CoreState::SystemSpeed && wasInstruction && Current().serial >= systemSpeedSerial_) {
         if (pendingDataAbort_) {
             // An aborted system-speed access enters abort mode before
             // returning to debug state.
@@ -506,15 +501,14 @@ void Arm7tdmi::CompleteRead(const Step& s, std::uint32_t data) {
 
 void Arm7tdmi::EnterDebug(DebugEntry reason, std::uint32_t fetchAddress) {
     Flush(fetchAddress);
-    debug_ = true;
-    systemSpeed_ = false;
+    state_ = CoreState::Debug;
     entryReason_ = reason;
     taggedSerial_ = 0;
     pendingWatchpoint_ = false;
 }
 
 void Arm7tdmi::Restart() {
-    if (!debug_) return;
+    if (state_ != CoreState::Debug) return;
     // What the pipeline holds, oldest first.
     std::uint64_t oldest = 0, newest = 0;
     auto consider = [&](std::uint64_t serial) {
@@ -535,24 +529,17 @@ void Arm7tdmi::Restart() {
     if (taggedSerial_ != 0 && taggedSerial_ >= oldest && taggedSerial_ < newest) s = taggedSerial_ + 1;
     systemSpeedSerial_ = s;
     taggedSerial_ = 0;
-    debug_ = false;
-    systemSpeed_ = true;
+    state_ = CoreState::SystemSpeed;
     Step& pending = plan_[planPos_];
     if (pending.kind == StepKind::Prefetch || pending.kind == StepKind::Refill) pending.bus.type = CycleType::Internal;
 }
 
 // ---- convenience runners ----------------------------------------------------
 
-std::uint64_t Arm7tdmi::RunCycles(Bus& bus, std::uint64_t n) {
-    // The board's plain memory is answered without a virtual call per cycle.
-    if (typeid(bus) == typeid(Memory)) return RunCyclesOn(static_cast<Memory&>(bus), n);
-    return RunCyclesOn(bus, n);
-}
-
 template <typename B>
 std::uint64_t Arm7tdmi::RunCyclesOn(B& bus, std::uint64_t n) {
     std::uint64_t done = 0;
-    while (done < n && !debug_) {
+    while (done < n && state_ != CoreState::Debug) {
         // The memory answers into the pending cycle itself (its data is the
         // value taken in), as Pending() then shows.
         BusCycle& c = plan_[planPos_].bus;
@@ -565,10 +552,11 @@ std::uint64_t Arm7tdmi::RunCyclesOn(B& bus, std::uint64_t n) {
     return done;
 }
 
-bool Arm7tdmi::StepInstruction(Bus& bus, std::uint64_t maxCycles) {
-    for (std::uint64_t i = 0; i < maxCycles && !debug_; ++i) {
-        RunCycles(bus, 1);
-        if (completedSinceStep_ && AtInstructionBoundary() && !debug_) {
+template <typename B>
+bool Arm7tdmi::StepInstructionOn(B& bus, std::uint64_t maxCycles) {
+    for (std::uint64_t i = 0; i < maxCycles && state_ != CoreState::Debug; ++i) {
+        RunCyclesOn(bus, 1);
+        if (completedSinceStep_ && AtInstructionBoundary() && state_ != CoreState::Debug) {
             completedSinceStep_ = false;
             return true;
         }
@@ -576,20 +564,36 @@ bool Arm7tdmi::StepInstruction(Bus& bus, std::uint64_t maxCycles) {
     return false;
 }
 
-std::uint64_t Arm7tdmi::RunInstructions(Bus& bus, std::uint64_t n) {
+template <typename B>
+std::uint64_t Arm7tdmi::RunInstructionsOn(B& bus, std::uint64_t n) {
     std::uint64_t done = 0;
-    while (done < n && StepInstruction(bus)) ++done;
+    while (done < n && StepInstructionOn(bus, kStepCycles)) ++done;
     return done;
 }
 
-bool Arm7tdmi::RunUntil(Bus& bus, std::uint32_t pc, std::uint64_t maxInstructions) {
+template <typename B>
+bool Arm7tdmi::RunUntilOn(B& bus, std::uint32_t pc, std::uint64_t maxInstructions) {
     // From a refilling pipeline, first reach the instruction boundary.
-    for (unsigned i = 0; i < 8 && !AtInstructionBoundary() && !debug_; ++i) RunCycles(bus, 1);
+    for (unsigned i = 0; i < 8 && !AtInstructionBoundary() && state_ != CoreState::Debug; ++i) RunCyclesOn(bus, 1);
     for (std::uint64_t i = 0; i < maxInstructions; ++i) {
         if (instructionPlan_ && planPos_ == 0 && Current().addr == pc) return true;
-        if (!StepInstruction(bus)) return false;
+        if (!StepInstructionOn(bus, kStepCycles)) return false;
     }
     return instructionPlan_ && planPos_ == 0 && Current().addr == pc;
+}
+
+
+std::uint64_t Arm7tdmi::RunCycles(Bus& bus, std::uint64_t n) { return RunCyclesOn(bus, n); }
+std::uint64_t Arm7tdmi::RunCycles(Memory& bus, std::uint64_t n) { return RunCyclesOn(bus, n); }
+bool Arm7tdmi::StepInstruction(Bus& bus, std::uint64_t maxCycles) { return StepInstructionOn(bus, maxCycles); }
+bool Arm7tdmi::StepInstruction(Memory& bus, std::uint64_t maxCycles) { return StepInstructionOn(bus, maxCycles); }
+std::uint64_t Arm7tdmi::RunInstructions(Bus& bus, std::uint64_t n) { return RunInstructionsOn(bus, n); }
+std::uint64_t Arm7tdmi::RunInstructions(Memory& bus, std::uint64_t n) { return RunInstructionsOn(bus, n); }
+bool Arm7tdmi::RunUntil(Bus& bus, std::uint32_t pc, std::uint64_t maxInstructions) {
+    return RunUntilOn(bus, pc, maxInstructions);
+}
+bool Arm7tdmi::RunUntil(Memory& bus, std::uint32_t pc, std::uint64_t maxInstructions) {
+    return RunUntilOn(bus, pc, maxInstructions);
 }
 
 }  // namespace sim

@@ -55,12 +55,4 @@ bool IrqTimer::Write(const BusCycle& cycle) {
     return true;
 }
 
-bool DeviceBus::Read(BusCycle& cycle) {
-    return timer_.Contains(cycle.address) ? timer_.Read(cycle) : memory_.Read(cycle);
-}
-
-bool DeviceBus::Write(const BusCycle& cycle) {
-    return timer_.Contains(cycle.address) ? timer_.Write(cycle) : memory_.Write(cycle);
-}
-
 }  // namespace sim

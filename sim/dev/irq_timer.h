@@ -17,6 +17,7 @@
 
 #include "sim/cpu/bus.h"
 #include "sim/dev/irq_timer_regs.h"
+#include "sim/mem/memory.h"
 
 namespace sim {
 
@@ -56,14 +57,18 @@ private:
 };
 
 // Routes the timer's window to the timer and everything else to memory.
-class DeviceBus : public Bus {
+class DeviceBus final : public Bus {
 public:
-    DeviceBus(Bus& memory, IrqTimer& timer) : memory_(memory), timer_(timer) {}
-    bool Read(BusCycle& cycle) override;
-    bool Write(const BusCycle& cycle) override;
+    DeviceBus(Memory& memory, IrqTimer& timer) : memory_(memory), timer_(timer) {}
+    bool Read(BusCycle& cycle) override {
+        return timer_.Contains(cycle.address) ? timer_.Read(cycle) : memory_.Read(cycle);
+    }
+    bool Write(const BusCycle& cycle) override {
+        return timer_.Contains(cycle.address) ? timer_.Write(cycle) : memory_.Write(cycle);
+    }
 
 private:
-    Bus& memory_;
+    Memory& memory_;
     IrqTimer& timer_;
 };
 

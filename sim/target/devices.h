@@ -10,7 +10,7 @@ namespace sim {
 
 struct Target::Devices {
     explicit Devices(Memory& memory) : bus_(memory, timer_) { timer_.Reset(); }
-    Bus& bus() { return bus_; }
+    DeviceBus& bus() { return bus_; }
     bool IrqLine() const { return timer_.IrqLine(); }
     // One cycle the core ran at system speed.
     void Clock() { timer_.Tick(1); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 
 #include "sim/mem/image.h"
 #include "sim/target/devices.h"
@@ -150,6 +151,16 @@ void Target::AdvanceMs(std::uint32_t ms) { Tick(std::uint64_t{ms} * kCyclesPerMs
 void Target::RunSystemCycles(std::uint64_t n) { Tick(n); }
 
 void Target::Tick(std::uint64_t cycles) {
+    // The bus is fixed when the board is built; each kind has its own loop
+    // with direct calls to its accesses.
+    if (devices_)
+        TickOn(devices_->bus(), cycles);
+    else
+        TickOn(memory_, cycles);
+}
+
+template <typename B>
+void Target::TickOn(B& bus, std::uint64_t cycles) {
     for (; cycles != 0; --cycles) {
         if (srst_ || !Running()) {
             // A core held in reset or halted in debug state stays so until
@@ -159,12 +170,13 @@ void Target::Tick(std::uint64_t cycles) {
         }
         ++system_cycles_;
         // The timer counts the cycles the core runs.
-        if (devices_) devices_->Clock();
-        SystemCycle();
+        if constexpr (std::is_same_v<B, DeviceBus>) devices_->Clock();
+        SystemCycle(bus);
     }
 }
 
-void Target::SystemCycle() {
+template <typename B>
+void Target::SystemCycle(B& bus) {
     core_.SetIrq(IrqToCore());
     core_.SetDbgrq(ice_.DbgrqToCore());
     BusCycle c = core_.Pending();
@@ -177,11 +189,10 @@ void Target::SystemCycle() {
     switch (c.type) {
     case CycleType::Fetch:
     case CycleType::Read:
-        // Without devices the bus is the plain memory: no virtual call.
-        abort = devices_ ? !devices_->bus().Read(c) : !memory_.Read(c);
+        abort = !bus.Read(c);
         break;
     case CycleType::Write:
-        abort = devices_ ? !devices_->bus().Write(c) : !memory_.Write(c);
+        abort = !bus.Write(c);
         break;
     case CycleType::Internal:
         break;
@@ -192,7 +203,7 @@ void Target::SystemCycle() {
 }
 
 void Target::NoteDebugEntry() {
-    const bool in_debug = core_.InDebug() && !core_.AtSystemSpeed();
+    const bool in_debug = core_.State() == CoreState::Debug;
     if (in_debug && !was_in_debug_) {
         ++debug_entries_;
         capture_entry_breakpt_ = EntryShowsBreakpt(core_.EntryReason());
@@ -238,7 +249,7 @@ void Target::UpdateChain(unsigned chain, std::uint64_t bits) {
 void Target::IdleClock(bool dclk) {
     ice_.SynchroniseDbgrq();
     core_.SetDbgrq(ice_.DbgrqToCore());
-    if (dclk && !srst_ && core_.InDebug() && !core_.AtSystemSpeed()) DebugClock();
+    if (dclk && !srst_ && core_.State() == CoreState::Debug) DebugClock();
 }
 
 // In debug state the chain stands in for the memory: a fetch or a read takes
@@ -253,7 +264,7 @@ void Target::DebugClock() {
 }
 
 void Target::RestartEntered() {
-    if (!core_.InDebug() || core_.AtSystemSpeed()) return;
+    if (core_.State() != CoreState::Debug) return;
     core_.Restart();
     was_in_debug_ = false;
     NoteDebugEntry();  // a pipeline with nothing to run is back in debug state at once

@@ -100,7 +100,7 @@ public:
     Adapter& PortAdapter() { return adapter_; }
     Bus& SystemBus();                    // what the core's memory cycles reach
     bool InDebug() const { return core_.InDebug(); }
-    bool Running() const { return !core_.InDebug() || core_.AtSystemSpeed(); }
+    bool Running() const { return core_.State() != CoreState::Debug; }
     // The periodic IRQ timer, or nullptr when none is fitted.
     IrqTimer* Timer();
     // The IRQ line as the core receives it (after INTDIS).
@@ -123,7 +123,10 @@ private:
     void RestartEntered() override;
 
     void Tick(std::uint64_t cycles);
-    void SystemCycle();
+    template <typename B>
+    void TickOn(B& bus, std::uint64_t cycles);
+    template <typename B>
+    void SystemCycle(B& bus);
     void DebugClock();
     void NoteDebugEntry();
     CoreDebugLines Lines() const;

@@ -38,7 +38,7 @@ protected:
             sessionUp_ = true;
             sessionBig_ = big;
         }
-        g_jtagProcess.store(0);
+        engine::PublishProgress(0);
     }
     static void TearDownTestSuite() { sessionUp_ = false; }
 
@@ -59,7 +59,7 @@ TEST_P(BlockAccess, ReadDeliversTargetBytesInAddressOrder) {
     const std::vector<std::uint8_t> want = Peek(address, static_cast<std::size_t>(length));
     EXPECT_TRUE(std::equal(want.begin(), want.end(), dest.begin()));
     for (std::size_t k = 0; k < kGuard; ++k) EXPECT_EQ(dest[length + k], 0xC3) << "past the end";
-    EXPECT_EQ(g_jtagProcess.load(), 100);
+    EXPECT_EQ(engine::Progress(), 100);
 }
 
 TEST_P(BlockAccess, WriteStoresEveryByteOfTheRangeAndNoOther) {
@@ -79,7 +79,7 @@ TEST_P(BlockAccess, WriteStoresEveryByteOfTheRangeAndNoOther) {
         const bool inside = at >= address && at < address + static_cast<std::uint32_t>(length);
         ASSERT_EQ(seen[k], inside ? source[at - address] : kUntouched) << "at 0x" << std::hex << at;
     }
-    EXPECT_EQ(g_jtagProcess.load(), 100);
+    EXPECT_EQ(engine::Progress(), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(LengthsAlignmentsByteOrders, BlockAccess,
@@ -162,7 +162,7 @@ TEST(Stop, BreakAlreadyRequestedStopsAtTheFirstProgressCheck) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
     Poke(kBase, std::vector<std::uint8_t>(4096, kUntouched));
     const std::vector<std::uint8_t> source = Pattern(4096, 3);
-    g_jtagBreak.store(1);
+    engine::RequestBreak();
     ASSERT_EQ(engine::WriteMemory(kBase, 4096, source.data(), 4, false), engine::kErrBreak);
     const std::vector<std::uint8_t> seen = Peek(kBase, 4096);
     EXPECT_TRUE(std::equal(seen.begin(), seen.begin() + 56, source.begin())) << "the first batch is written";
@@ -238,13 +238,13 @@ TEST(Progress, FinalValueIsCappedAndZeroLengthIsComplete) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
     std::uint8_t buf[40] = {};
     ASSERT_EQ(engine::ReadMemory(kBase, 40, buf), 0);  // 10 words: 16 would be 160 %
-    EXPECT_EQ(g_jtagProcess.load(), 100);
-    g_jtagProcess.store(0);
+    EXPECT_EQ(engine::Progress(), 100);
+    engine::PublishProgress(0);
     ASSERT_EQ(engine::ReadMemory(kBase, 0, buf), 0);
-    EXPECT_EQ(g_jtagProcess.load(), 100);
-    g_jtagProcess.store(0);
+    EXPECT_EQ(engine::Progress(), 100);
+    engine::PublishProgress(0);
     ASSERT_EQ(engine::WriteMemory(kBase, 0, buf, 4, false), 0);
-    EXPECT_EQ(g_jtagProcess.load(), 100);
+    EXPECT_EQ(engine::Progress(), 100);
 }
 
 }  // namespace

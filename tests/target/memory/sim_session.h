@@ -12,7 +12,6 @@
 #include "engine/engine.h"
 #include "engine/memory.h"
 #include "engine/memory_map.h"
-#include "host/transfer_status.h"
 #include "platform/sim/sim_binding.h"
 #include "tests/common/sim_helpers.h"
 #include "tests/common/library_reset.h"
@@ -24,10 +23,7 @@ using simtest::Pattern;
 using simtest::Peek;
 using simtest::Poke;
 
-inline void ResetLibrary() {
-    testsupport::ResetEngineAndCableForTest();
-    host::TransferStatusReset();
-}
+inline void ResetLibrary() { testsupport::ResetEngineAndCableForTest(); }
 
 // Builds the board, opens the cable and attaches (byte order as the attach
 // command would set it). Use with ASSERT_NO_FATAL_FAILURE.

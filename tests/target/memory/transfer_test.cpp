@@ -88,7 +88,7 @@ TEST(TransferDownload, ImageIsWrittenAndTheCoreReadyToEnterIt) {
     ASSERT_EQ(engine::TargetWriteReg(0, 0, 0x12345678), 0);
     ASSERT_EQ(engine::TargetWriteReg(0, 1, 0x9ABCDEF0), 0);
     const std::vector<std::uint8_t> image = Pattern(6000, 31);
-    g_jtagBreak.store(1);  // a break asked for before the download is discarded
+    engine::RequestBreak();  // a break asked for before the download is discarded
 
     ASSERT_EQ(engine::TargetDownload(0x8000, 0x8000, image.data(), 6000, 1), 0);
 
@@ -102,7 +102,7 @@ TEST(TransferDownload, ImageIsWrittenAndTheCoreReadyToEnterIt) {
     EXPECT_EQ(r0, 0x12345678u);
     EXPECT_EQ(r1, 0x9ABCDEF0u);
     EXPECT_EQ(pc, 0x8000u);
-    EXPECT_EQ(g_jtagProcess.load(), 100);
+    EXPECT_EQ(engine::Progress(), 100);
 }
 
 TEST(TransferDownload, ZeroLengthChangesNothing) {

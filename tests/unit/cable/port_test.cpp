@@ -190,9 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         NoPortCase{"GetIdAndCheckId", [] {
                        EXPECT_EQ(GetID(), 0u);
-                       EXPECT_EQ(CheckID(), 1);
+                       EXPECT_EQ(CheckID(), kCableNotArm7tdmi);
                    }},
-        NoPortCase{"CableInit", [] { EXPECT_EQ(CableInit(), 1); }},
+        NoPortCase{"CableInit", [] { EXPECT_EQ(CableInit(), kCableNoPort); }},
         NoPortCase{"AdapterReset", [] {
                        AdapterReset();
                        EXPECT_EQ(g_lastStrobe, -1);

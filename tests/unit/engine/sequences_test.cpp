@@ -99,8 +99,8 @@ TEST_F(SequencesTest, SnapshotOperationsRefuseOutsideTheHaltedStates)
     for (std::int32_t state : {engine::SESSION_NONE, engine::SESSION_SYSDOWN, engine::SESSION_RUNNING}) {
         engine::SetSessionState(state);
         std::uint32_t value = 0;
-        EXPECT_EQ(engine::ArmSaveRegs(), 1) << state;
-        EXPECT_EQ(engine::ArmRestoreRegs(), 1) << state;
+        EXPECT_EQ(engine::ArmSaveRegs(), engine::kNotHalted) << state;
+        EXPECT_EQ(engine::ArmRestoreRegs(), engine::kNotHalted) << state;
         EXPECT_EQ(engine::TargetReadReg(0, 0, &value, 1), engine::kErrState) << state;
         EXPECT_EQ(engine::TargetWriteReg(0, 0, 1), engine::kErrState) << state;
     }
@@ -119,7 +119,7 @@ TEST_F(SequencesTest, CurrentModeReadsAnswerFromTheSnapshotWithoutScanning)
 
 TEST_F(SequencesTest, ThumbFormOfTheRegisterWriteServesOnlyR0)
 {
-    EXPECT_EQ(engine::ArmSetReg(1, 5, 0), 1);
+    EXPECT_EQ(engine::ArmSetReg(1, 5, 0), engine::kThumbFormR0Only);
     EXPECT_EQ(RecordPort::PortAccessCount(), 0);
     ASSERT_EQ(engine::ArmSetReg(0, 0xCAFE, 0), 0);
     const std::vector<std::uint32_t> expected = {0xC801C801, 0x46C046C0, 0x46C046C0, 0xCAFE, 0x46C046C0};

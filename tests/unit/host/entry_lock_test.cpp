@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "host/instance.h"
 #include "host/records.h"
+#include "engine/progress.h"
 #include "host/transfer_status.h"
 #include "platform/platform.h"
 
@@ -69,14 +70,14 @@ TEST_P(WhileTransferRuns, CallWaitsUntilTheTransferLockIsGivenBackAndFlagsAnswer
     std::this_thread::sleep_for(kSettle);
     EXPECT_FALSE(b.returned);
 
-    host::g_jtagProcess.store(42);
+    engine::PublishProgress(42);
     EXPECT_EQ(getJtagProcess(), 42);
     setJtagProcessBreak();
-    EXPECT_EQ(host::g_jtagBreak.load(), 1);
+    EXPECT_TRUE(engine::BreakRequested());
     EXPECT_EQ(jtagGetLastError(), 1);
     jtagClearLastError();
     EXPECT_EQ(getJtagProcess(), 0);
-    EXPECT_EQ(host::g_jtagBreak.load(), 0);
+    EXPECT_FALSE(engine::BreakRequested());
     EXPECT_FALSE(b.returned);
 
     std::thread worker([] { platform::ReleaseSemaphore(host::g_transferLock); });
