@@ -195,7 +195,7 @@ void Arm7tdmi::ExecMsr(const Op& op) {
     // how a debugger reaches the banked registers of a program stopped in
     // User mode. The T bit is not writable by MSR: state changes go through
     // BX or an exception return.
-    if (user && !debug_) mask &= psr::kFieldFlags;
+    if (user && !InDebug()) mask &= psr::kFieldFlags;
     mask &= ~psr::kT;
     WriteCpsr((cpsr_ & ~mask) | (value & mask));
 }
