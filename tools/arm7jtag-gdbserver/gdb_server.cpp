@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "tools/arm7jtag-gdbserver/target_xml.h"
-#include "tools/common/numbers.h"
+#include "base/numbers.h"
 
 namespace gdb {
 
@@ -22,16 +22,9 @@ constexpr int kRunningPollMs = 1;
 constexpr int kCpsrIndex = 16;
 
 bool ParseHex(const std::string& s, std::uint64_t* v) {
-    if (s.empty() || s.size() > 16) return false;
-    std::uint64_t r = 0;
-    for (char c : s) {
-        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (d < 0) return false;
-        r = r * 16 + static_cast<unsigned>(d);
-    }
-    *v = r;
-    return true;
+    const auto r = base::ParseHexDigits(s);
+    if (r) *v = *r;
+    return r.has_value();
 }
 
 // "addr,len" (optionally followed by ':' data or ',' kind).
@@ -278,7 +271,7 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
         if (s) out = "system down: the target runs from address 0\n";
     } else if (w[0] == "status" && w.size() == 1) {
         tools::TargetStatus st = target_.client().GetStatus();
-        out = "status " + tools::Hex32(st.word) + ": " + tools::SessionName(st.session()) +
+        out = "status " + base::Hex32(st.word) + ": " + tools::SessionName(st.session()) +
               (st.dbgack() ? ", DBGACK" : "") + (st.thumb() ? ", Thumb" : ", ARM") + "\n";
     } else if (w[0] == "map" && w.size() == 2 && w[1] == "list") {
         std::string listing;
@@ -286,8 +279,8 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
         for (char c : listing)
             if (c != '\r') out += c;
     } else if (w[0] == "map" && w.size() == 5 && w[1] == "add") {
-        auto start = tools::ParseU64(w[2]);
-        auto length = tools::ParseU64(w[3]);
+        auto start = base::ParseU64(w[2]);
+        auto length = base::ParseU64(w[3]);
         const std::string& p = w[4];
         if (!start || !length || (p != "ro" && p != "wo" && p != "rw")) {
             out = "usage: monitor map add START LEN ro|wo|rw\n";

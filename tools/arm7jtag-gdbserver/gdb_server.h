@@ -8,7 +8,7 @@
 
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
 #include "tools/arm7jtag-gdbserver/rsp_framing.h"
-#include "tools/arm7jtag-gdbserver/tcp.h"
+#include "tools/common/tcp.h"
 
 namespace gdb {
 
@@ -22,7 +22,7 @@ struct ServerOptions {
 // One connection's framing state: acknowledgements, no-ack mode, resends.
 class Connection {
 public:
-    explicit Connection(TcpConnection tcp, bool verbose) : tcp_(std::move(tcp)), verbose_(verbose) {}
+    explicit Connection(tools::TcpConnection tcp, bool verbose) : tcp_(std::move(tcp)), verbose_(verbose) {}
     bool Send(const std::string& payload, bool binary = false);
     // Waits up to timeoutMs for input; false when the peer has gone.
     bool Read(int timeoutMs, std::vector<rsp::Event>* events);
@@ -30,7 +30,7 @@ public:
     void Close() { tcp_.Close(); }
 
 private:
-    TcpConnection tcp_;
+    tools::TcpConnection tcp_;
     rsp::PacketDecoder decoder_;
     std::string lastSent_;
     bool noAck_ = false;

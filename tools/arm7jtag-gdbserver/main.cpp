@@ -7,11 +7,11 @@
 // "detach" removes the breakpoints and, by default, lets the target run;
 // "kill" removes them and releases the target (system down). The server ends
 // when GDB goes, unless --persist keeps it listening for the next one.
-#include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdio>
 
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
+#include "tools/common/command_line.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = tools::kExitUsage;
 constexpr std::uint16_t kDefaultPort = 3333;
 
 }  // namespace
@@ -45,15 +45,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"run", "halt", "sysdown"}));
     app.add_flag("--persist", persist, "keep listening after GDB has gone");
     app.add_flag("--verbose", verbose, "log every packet to stderr");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return kExitOk;
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", e.what());
-        return kExitUsage;
-    }
+    if (const int status = tools::ParseCommandLine(app, argc, argv); status >= 0) return status;
     for (char& c : lpt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lpt != "lpt1" && lpt != "lpt2" && lpt != "lpt3") {
         std::fprintf(stderr, "arm7jtag-gdbserver: --lpt must be lpt1, lpt2 or lpt3\n");
@@ -82,7 +74,7 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
 
-    gdb::TcpListener listener;
+    tools::TcpListener listener;
     if (!listener.Listen(static_cast<std::uint16_t>(port), &error)) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
         return kExitFailed;
@@ -98,8 +90,8 @@ int main(int argc, char** argv) {
                                                : gdb::DetachAction::Run;
     gdb::GdbServer server(target, options);
     do {
-        gdb::TcpConnection tcp;
-        if (!listener.Accept(&tcp, &error)) {
+        tools::TcpConnection tcp = listener.Accept(-1, &error);
+        if (!tcp.open()) {
             std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
             return kExitFailed;
         }

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     app.add_option("--sim-opt", g.simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
     app.add_option("--symbols", g.symbols, "ELF file whose symbols break and clear may name");
     app.add_flag("--no-progress", g.noProgress, "no progress bar for transfers");
-    app.footer(cli::SubcommandSummary());
+    const std::string subcommandHelp = cli::SubcommandSummary();
+    app.footer(subcommandHelp);
     std::vector<std::string> globalArgs(words.rbegin() + static_cast<std::ptrdiff_t>(words.size() - first),
                                         words.rend());
     try {

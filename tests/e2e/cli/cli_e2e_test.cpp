@@ -158,6 +158,9 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
         {"malformed ELF", {"attach", "download", bad, "--verify"}, 2, "bad ELF file", true},
         {"unknown symbol", {"attach", "download", Fw("call_loop_arm"), "break", "nosuch"}, 2, "no symbol nosuch", true},
         {"odd breakpoint", {"attach", "break", "0x103"}, 1, "invalid parameters are used", false},
+        // The one hardware unit is not silently moved away from the first.
+        {"second hardware breakpoint", {"attach", "break", "0x100", "--hw", "break", "0x200", "--hw"}, 1,
+         "the one hardware breakpoint is in use at 0x00000100", false},
         {"unknown bank", {"attach", "regs", "xyz"}, 2, "unknown bank xyz", true},
         {"unknown simulator option", {"--sim-opt", "colour=red", "info"}, 2, "unknown key colour", true},
         {"registers before attach", {"regs"}, 1, "status error", false},

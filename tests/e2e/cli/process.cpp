@@ -125,8 +125,18 @@ std::string BackgroundProcess::ReadLine(int timeoutMs) {
     return line;
 }
 
+bool BackgroundProcess::Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    status_ = status;
+    pid_ = -1;
+    return false;
+}
+
 int BackgroundProcess::Wait(int timeoutMs, bool* timedOut) {
     *timedOut = false;
+    if (pid_ <= 0) return ExitCode(status_);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
     while (true) {
@@ -161,6 +171,16 @@ bool BackgroundProcess::WaitForError(const std::string& text, int timeoutMs) {
         err_ = fds[1];
     }
     return true;
+}
+
+std::vector<std::string> WithMemoryLimit(std::vector<std::string> argv, long limitKiB) {
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -v " + std::to_string(limitKiB) + " && exec \"$0\" \"$@\""});
+    return argv;
+}
+
+bool MakeSparseFile(const std::string& path, unsigned long long size) {
+    ProcessResult r = RunProcess({"truncate", "-s", std::to_string(size), path}, {}, 10000);
+    return r.exitCode == 0;
 }
 
 void BackgroundProcess::Signal(int signal) {

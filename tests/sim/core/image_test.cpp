@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"NotArm", [](ElfBuilder& e) { e.Put16(18, 3); }, ImageError::NotArm},
         BrokenCase{"Relocatable", [](ElfBuilder& e) { e.Put16(16, 1); }, ImageError::NotExecutable},
         BrokenCase{"ProgramHeadersPastEnd", [](ElfBuilder& e) { e.Put16(44, 0xFFFF); }, ImageError::Truncated},
+        BrokenCase{"NoProgramHeaders", [](ElfBuilder& e) { e.Put16(44, 0); }, ImageError::NoProgramHeaders},
         BrokenCase{"SegmentDataPastEnd", [](ElfBuilder& e) { e.Put32(kEhdr + 4, 0xFFFFFFF0); }, ImageError::Truncated},
         BrokenCase{"FileSizeOverMemSize", [](ElfBuilder& e) { e.Put32(kEhdr + 20, 4); }, ImageError::BadSegment},
         BrokenCase{"SegmentWrapsAddressSpace", [](ElfBuilder& e) { e.Put32(kEhdr + 12, 0xFFFFFFF8); }, ImageError::BadSegment},
