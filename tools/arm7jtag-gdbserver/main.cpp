@@ -7,8 +7,10 @@
 // "detach" removes the breakpoints and, by default, lets the target run;
 // "kill" removes them and releases the target (system down). The server ends
 // when GDB goes, unless --persist keeps it listening for the next one.
+#include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <thread>
 
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
 #include "tools/common/command_line.h"
@@ -21,6 +23,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = tools::kExitUsage;
 constexpr std::uint16_t kDefaultPort = 3333;
+constexpr int kDoormanPollMs = 100;
 
 }  // namespace
 
@@ -95,8 +98,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
             return kExitFailed;
         }
+        // One GDB at a time: another that connects meanwhile is told at once
+        // that the server is busy, and the first is served on.
+        std::atomic<bool> serving{true};
+        std::thread doorman([&] {
+            while (serving) {
+                tools::TcpConnection other = listener.Accept(kDoormanPollMs);
+                if (!other.open()) continue;
+                std::fprintf(stderr, "arm7jtag-gdbserver: another GDB connected; told it the server is busy\n");
+                gdb::TurnAway(other);
+            }
+        });
         gdb::Connection connection(std::move(tcp), verbose);
         gdb::GdbServer::Outcome outcome = server.Serve(connection);
+        serving = false;
+        doorman.join();
         std::printf("%s\n", outcome == gdb::GdbServer::Outcome::Detached ? "GDB detached"
                             : outcome == gdb::GdbServer::Outcome::Killed ? "GDB killed the session"
                                                                          : "GDB disconnected");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <thread>
 
@@ -68,6 +69,10 @@ public:
     }
     void set_no_ack() { noAck_ = true; }
     int acks() const { return acks_; }
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
 
 private:
     int fd_ = -1;
@@ -76,6 +81,113 @@ private:
     bool noAck_ = false;
     int acks_ = 0;
 };
+
+// The server on a free port with args; the port, or 0.
+int StartServer(e2e::BackgroundProcess& server, std::vector<std::string> args, const e2e::Env& env = e2e::SimBoard()) {
+    args.insert(args.begin(), {kServer, "--sim", "--port", "0"});
+    if (!server.Start(args, env)) return 0;
+    std::smatch m;
+    std::string line = server.ReadLine(20000);
+    if (!std::regex_search(line, m, std::regex("127\\.0\\.0\\.1:(\\d+)"))) return 0;
+    return std::stoi(m[1].str());
+}
+
+// GDB's compare-sections checksum, computed here on its own.
+std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) {
+        crc ^= static_cast<std::uint32_t>(b) << 24;
+        for (int i = 0; i < 8; ++i) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+TEST(RspSession, SurvivesAGdbThatVanishesMidReplyAndRemovesItsBreakpoints) {
+    e2e::BackgroundProcess server;
+    const int port = StartServer(server, {"--persist"});
+    ASSERT_GT(port, 0) << server.ErrorOutput();
+    {
+        RspClient c;
+        ASSERT_TRUE(c.Connect(port));
+        EXPECT_EQ(c.Request("M1000,4:78563412"), "OK");
+        EXPECT_EQ(c.Request("Z0,1000,4"), "OK");
+        // A long read, and gone before its answer.
+        c.SendRaw(rsp::FramePacket("m0,800"));
+        c.Close();
+    }
+    EXPECT_EQ(server.ReadLine(20000), "GDB disconnected") << server.ErrorOutput();
+    RspClient next;
+    ASSERT_TRUE(next.Connect(port)) << server.ErrorOutput();
+    EXPECT_EQ(next.Request("?"), "S05") << server.ErrorOutput();
+    EXPECT_EQ(next.Request("m1000,4"), "78563412") << "the breakpoint of the GDB that went is gone from memory";
+    EXPECT_TRUE(server.Running());
+}
+
+TEST(RspSession, ASecondGdbIsToldAtOnceThatTheServerIsBusy) {
+    e2e::BackgroundProcess server;
+    const int port = StartServer(server, {});
+    ASSERT_GT(port, 0) << server.ErrorOutput();
+    RspClient first;
+    ASSERT_TRUE(first.Connect(port));
+    EXPECT_EQ(first.Request("M1000,4:78563412"), "OK");
+    RspClient second;
+    ASSERT_TRUE(second.Connect(port));
+    const std::string busy = second.Request("qSupported:swbreak+", 5000);
+    EXPECT_EQ(busy.rfind("E.", 0), 0u) << busy;
+    EXPECT_NE(busy.find("busy"), std::string::npos) << busy;
+    EXPECT_EQ(second.Reply(3000), "<closed>");
+    EXPECT_EQ(first.Request("m1000,4"), "78563412") << "the first GDB is served on";
+    EXPECT_TRUE(server.WaitForError("another GDB connected", 5000)) << server.ErrorOutput();
+}
+
+TEST(RspSession, ChecksumOfAHugeRangeIsStreamedAndCtrlCStopsIt) {
+    e2e::BackgroundProcess server;
+    e2e::Env board = e2e::SimBoard();
+    board.push_back({"ARM7SIM_RAM", "0:0x4000000"});  // 64 MiB: minutes to read through the cable
+    const int port = StartServer(server, {}, board);
+    ASSERT_GT(port, 0) << server.ErrorOutput();
+    RspClient c;
+    ASSERT_TRUE(c.Connect(port));
+    const std::vector<std::uint8_t> bytes = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x22};
+    EXPECT_EQ(c.Request("M2000,a:" + rsp::ToHex(bytes.data(), bytes.size())), "OK");
+    char expect[16];
+    std::snprintf(expect, sizeof expect, "C%08x", Crc32(bytes));
+    EXPECT_EQ(c.Request("qCRC:2000,a"), expect);
+
+    c.SendRaw(rsp::FramePacket("qCRC:0,3fffffc"));
+    EXPECT_EQ(c.Reply(300), "<timeout>") << "the checksum takes its time";
+    c.SendRaw(std::string(1, rsp::kInterrupt));
+    EXPECT_EQ(c.Reply(10000), "E04") << server.ErrorOutput();
+    EXPECT_EQ(c.Request("m2000,4"), "12345678") << "served on after the interrupted checksum";
+}
+
+TEST(RspSession, UnknownResumeActionIsRefusedAndTheTargetStaysStopped) {
+    e2e::BackgroundProcess server;
+    const int port = StartServer(server, {});
+    ASSERT_GT(port, 0) << server.ErrorOutput();
+    RspClient c;
+    ASSERT_TRUE(c.Connect(port));
+    EXPECT_EQ(c.Request("Pf=00100000"), "OK");
+    for (const char* packet : {"vCont;x", "vCont;r1000,2000", "vCont;c;q", "vCont;t"}) {
+        EXPECT_EQ(c.Request(packet, 3000), "E02") << packet;
+        // A running target would answer nothing but Ctrl-C.
+        EXPECT_EQ(c.Request("pf", 3000), "00100000") << packet << ": the target ran";
+    }
+}
+
+TEST(RspSession, KillIsAnsweredThenTheTargetIsReleased) {
+    e2e::BackgroundProcess server;
+    const int port = StartServer(server, {});
+    ASSERT_GT(port, 0) << server.ErrorOutput();
+    RspClient c;
+    ASSERT_TRUE(c.Connect(port));
+    EXPECT_EQ(c.Request("?"), "S05");
+    EXPECT_EQ(c.Request("vKill;1"), "OK");
+    bool timedOut = false;
+    EXPECT_EQ(server.Wait(10000, &timedOut), 0) << server.ErrorOutput();
+    EXPECT_FALSE(timedOut);
+    EXPECT_NE(server.Output().find("GDB killed the session"), std::string::npos) << server.Output();
+}
 
 TEST(RspSession, InterruptNoAckErrorsAndDetach) {
     e2e::BackgroundProcess server;
