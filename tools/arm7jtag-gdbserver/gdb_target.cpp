@@ -168,7 +168,10 @@ Status GdbTarget::Reset() {
     regs_.reset();
     running_ = false;
     stepping_ = false;
-    return client_.Reset();
+    Status s = client_.Reset();
+    // The release inside the reset turned the unit off; GDB's Z1 stays set.
+    if (s && breaks_.Hardware()) s = breaks_.RestoreHardware();
+    return s;
 }
 
 Status GdbTarget::SysDown() {

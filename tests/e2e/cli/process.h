@@ -23,6 +23,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const Env& env, i
 // allocation the program could make on a large machine fails there.
 std::vector<std::string> WithMemoryLimit(std::vector<std::string> argv, long limitKiB);
 
+// A client socket connected to 127.0.0.1:port, or -1.
+int ConnectLoopback(int port);
+
 // A file of size bytes that takes no room (a hole): for tests of inputs too
 // large to read.
 bool MakeSparseFile(const std::string& path, unsigned long long size);

@@ -3,8 +3,6 @@
 // mode, errors for bad requests, and the end of the server on detach.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,12 +28,8 @@ public:
         if (fd_ >= 0) close(fd_);
     }
     bool Connect(int port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        fd_ = e2e::ConnectLoopback(port);
+        return fd_ >= 0;
     }
     void SendRaw(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size())); }
     // Sends a packet and returns the reply's payload ("<timeout>" if none).
@@ -173,6 +167,25 @@ TEST(RspSession, UnknownResumeActionIsRefusedAndTheTargetStaysStopped) {
         // A running target would answer nothing but Ctrl-C.
         EXPECT_EQ(c.Request("pf", 3000), "00100000") << packet << ": the target ran";
     }
+}
+
+// The one hardware unit: a second Z1 elsewhere is refused, and the first
+// still stops the core, also after a monitor reset (whose release turned
+// the unit off). Memory holds zeros: the core runs through it from 0.
+TEST(RspSession, OneHardwareBreakpointStaysSetThroughAReset) {
+    e2e::BackgroundProcess server;
+    const int port = StartServer(server, {});
+    ASSERT_GT(port, 0) << server.ErrorOutput();
+    RspClient c;
+    ASSERT_TRUE(c.Connect(port));
+    EXPECT_EQ(c.Request("Z1,100,4"), "OK");
+    EXPECT_EQ(c.Request("Z1,200,4"), "E01") << "the unit is in use";
+    EXPECT_EQ(c.Request("Z1,100,4"), "OK") << "the same breakpoint again";
+    std::string out = c.Request("qRcmd," + rsp::ToHex("reset"));
+    EXPECT_EQ(out[0], 'O') << out;
+    EXPECT_EQ(c.Reply(), "OK");
+    EXPECT_EQ(c.Request("c", 20000), "S05");
+    EXPECT_EQ(c.Request("pf"), "00010000") << "stopped at 0x100";
 }
 
 TEST(RspSession, KillIsAnsweredThenTheTargetIsReleased) {
