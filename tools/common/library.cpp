@@ -36,23 +36,21 @@ void CloseShared(void* handle) { dlclose(handle); }
 #endif
 
 template <typename Fn>
-bool Resolve(void* handle, const char* name, Fn* out, std::string* error) {
+void Resolve(void* handle, const char* name, Fn* out, std::string* error) {
     void* p = FindSymbol(handle, name);
     *out = reinterpret_cast<Fn>(p);
     if (p == nullptr && error->empty()) *error = std::string("the library has no export ") + name;
-    return p != nullptr;
 }
 
 // Looks up all six, also past a missing one; *error names the first missing.
-bool ResolveAll(void* h, Exports* e, std::string* error) {
+void ResolveAll(void* h, Exports* e, std::string* error) {
     error->clear();
-    bool ok = Resolve(h, "Dll_Jtag_Entry", &e->entry, error);
-    ok = Resolve(h, "getDbgStatus", &e->dbgStatus, error) && ok;
-    ok = Resolve(h, "getJtagProcess", &e->process, error) && ok;
-    ok = Resolve(h, "setJtagProcessBreak", &e->processBreak, error) && ok;
-    ok = Resolve(h, "jtagGetLastError", &e->lastError, error) && ok;
-    ok = Resolve(h, "jtagClearLastError", &e->clearLastError, error) && ok;
-    return ok;
+    Resolve(h, "Dll_Jtag_Entry", &e->entry, error);
+    Resolve(h, "getDbgStatus", &e->dbgStatus, error);
+    Resolve(h, "getJtagProcess", &e->process, error);
+    Resolve(h, "setJtagProcessBreak", &e->processBreak, error);
+    Resolve(h, "jtagGetLastError", &e->lastError, error);
+    Resolve(h, "jtagClearLastError", &e->clearLastError, error);
 }
 
 }  // namespace
@@ -87,9 +85,7 @@ Library::~Library() { Unload(); }
 bool Library::Load(const std::string& path, std::string* error) {
     if (!Open(path, error)) return false;
     if (complete()) return true;
-    std::string missing;
-    ResolveAll(handle_, &exports_, &missing);
-    *error = missing + " (" + path + ")";
+    *error = missing_ + " (" + path + ")";
     Unload();
     return false;
 }
@@ -98,8 +94,7 @@ bool Library::Open(const std::string& path, std::string* error) {
     Unload();
     void* h = OpenShared(path, error);
     if (h == nullptr) return false;
-    std::string missing;
-    ResolveAll(h, &exports_, &missing);
+    ResolveAll(h, &exports_, &missing_);
     handle_ = h;
     path_ = path;
     return true;

@@ -54,6 +54,7 @@ private:
     void* handle_ = nullptr;
     Exports exports_;
     std::string path_;
+    std::string missing_;  // the first export Open did not find
 };
 
 }  // namespace tools
