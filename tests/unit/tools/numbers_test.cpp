@@ -22,7 +22,9 @@ TEST(Numbers, OneSyntaxForToolsAndSettings) {
         EXPECT_EQ(base::ParseU32(c.text), c.value) << c.text;
         std::uint32_t v = 0xDEAD;
         EXPECT_EQ(sim::ParseNumber(c.text, &v), c.value.has_value()) << c.text;
-        if (c.value) EXPECT_EQ(v, *c.value) << c.text;
+        if (c.value) {
+            EXPECT_EQ(v, *c.value) << c.text;
+        }
     }
     EXPECT_EQ(base::ParseU64("0x100000000"), 0x100000000ull);
     EXPECT_EQ(base::ParseU64("18446744073709551616"), std::nullopt) << "one past 64 bits";
