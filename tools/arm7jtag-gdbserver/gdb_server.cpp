@@ -5,8 +5,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "base/numbers.h"
+#include "tools/arm7jtag-gdbserver/target_xml.h"
 
 namespace gdb {
 
@@ -152,7 +152,10 @@ void TurnAway(tools::TcpConnection& tcp) {
         decoder.Feed(buf, static_cast<std::size_t>(n), &events);
     }
     if (!tcp.SendAll(std::string(1, rsp::kAck) + rsp::FramePacket(kBusyReply))) return;
-    while (tcp.Receive(buf, sizeof buf, kTurnAwayDrainMs) > 0) {
+    // What GDB sends after it (its acknowledgement) is read, for a while at
+    // most, so that the close does not reset the connection under the reply.
+    for (int waited = 0; waited < kTurnAwayWaitMs && tcp.Receive(buf, sizeof buf, kTurnAwayDrainMs) > 0;
+         waited += kTurnAwayDrainMs) {
     }
     tcp.Close();
 }

@@ -1,7 +1,7 @@
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
 
-#include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "base/numbers.h"
+#include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "tools/common/target_memory.h"
 
 namespace gdb {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "tools/arm7jtag/format.h"
 #include "base/numbers.h"
+#include "tools/arm7jtag/format.h"
 #include "tools/common/target_memory.h"
 
 namespace cli {
