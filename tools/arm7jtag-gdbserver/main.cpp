@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = tools::kExitUsage;
+using tools::kExitFailed;
+using tools::kExitOk;
+using tools::kExitUsage;
 constexpr std::uint16_t kDefaultPort = 3333;
 constexpr int kDoormanPollMs = 100;
 

@@ -12,16 +12,17 @@
 #include <vector>
 
 #include "tools/arm7jtag/steps.h"
+#include "tools/common/command_line.h"
 #include "tools/common/console.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+using tools::kExitFailed;
+using tools::kExitInterrupted;
+using tools::kExitOk;
+using tools::kExitUsage;
 constexpr std::uint32_t kConfigMax = 0x7F;  // the adapter uses the low 7 bits
 
 struct Globals {

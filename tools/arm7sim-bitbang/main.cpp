@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = tools::kExitUsage;
+using tools::kExitFailed;
+using tools::kExitOk;
+using tools::kExitUsage;
 constexpr int kExitTimeLimit = 2;
 constexpr std::uint16_t kDefaultPort = 3335;
 constexpr int kPollMs = 100;

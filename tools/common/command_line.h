@@ -9,7 +9,11 @@
 
 namespace tools {
 
-constexpr int kExitUsage = 2;
+// The tools' exit status.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;       // a command or the connection failed
+constexpr int kExitUsage = 2;        // bad arguments: nothing reached the target
+constexpr int kExitInterrupted = 130;  // Ctrl-C (128 + SIGINT)
 
 // -1 when the tool goes on, else the status to exit with.
 inline int ParseCommandLine(CLI::App& app, int argc, char** argv) {
@@ -17,7 +21,7 @@ inline int ParseCommandLine(CLI::App& app, int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
-        return 0;
+        return kExitOk;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "%s: %s\n", app.get_name().c_str(), e.what());
         return kExitUsage;
