@@ -96,52 +96,51 @@ std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes) {
     return crc;
 }
 
-TEST(RspSession, SurvivesAGdbThatVanishesMidReplyAndRemovesItsBreakpoints) {
-    e2e::BackgroundProcess server;
-    const int port = StartServer(server, {"--persist"});
-    ASSERT_GT(port, 0) << server.ErrorOutput();
-    {
-        RspClient c;
-        ASSERT_TRUE(c.Connect(port));
-        EXPECT_EQ(c.Request("M1000,4:78563412"), "OK");
-        EXPECT_EQ(c.Request("Z0,1000,4"), "OK");
-        // A long read, and gone before its answer.
-        c.SendRaw(rsp::FramePacket("m0,800"));
-        c.Close();
+// A server started for the test, and one GDB connected to it.
+class RspServer : public testing::Test {
+protected:
+    bool Start(std::vector<std::string> args = {}, const e2e::Env& env = e2e::SimBoard()) {
+        port_ = StartServer(server_, std::move(args), env);
+        return port_ > 0 && gdb_.Connect(port_);
     }
-    EXPECT_EQ(server.ReadLine(20000), "GDB disconnected") << server.ErrorOutput();
+    e2e::BackgroundProcess server_;
+    RspClient gdb_;
+    int port_ = 0;
+};
+
+TEST_F(RspServer, SurvivesAGdbThatVanishesMidReplyAndRemovesItsBreakpoints) {
+    ASSERT_TRUE(Start({"--persist"})) << server_.ErrorOutput();
+    EXPECT_EQ(gdb_.Request("M1000,4:78563412"), "OK");
+    EXPECT_EQ(gdb_.Request("Z0,1000,4"), "OK");
+    // A long read, and gone before its answer.
+    gdb_.SendRaw(rsp::FramePacket("m0,800"));
+    gdb_.Close();
+    EXPECT_EQ(server_.ReadLine(20000), "GDB disconnected") << server_.ErrorOutput();
     RspClient next;
-    ASSERT_TRUE(next.Connect(port)) << server.ErrorOutput();
-    EXPECT_EQ(next.Request("?"), "S05") << server.ErrorOutput();
+    ASSERT_TRUE(next.Connect(port_)) << server_.ErrorOutput();
+    EXPECT_EQ(next.Request("?"), "S05") << server_.ErrorOutput();
     EXPECT_EQ(next.Request("m1000,4"), "78563412") << "the breakpoint of the GDB that went is gone from memory";
-    EXPECT_TRUE(server.Running());
+    EXPECT_TRUE(server_.Running());
 }
 
-TEST(RspSession, ASecondGdbIsToldAtOnceThatTheServerIsBusy) {
-    e2e::BackgroundProcess server;
-    const int port = StartServer(server, {});
-    ASSERT_GT(port, 0) << server.ErrorOutput();
-    RspClient first;
-    ASSERT_TRUE(first.Connect(port));
-    EXPECT_EQ(first.Request("M1000,4:78563412"), "OK");
+TEST_F(RspServer, ASecondGdbIsToldAtOnceThatTheServerIsBusy) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    EXPECT_EQ(gdb_.Request("M1000,4:78563412"), "OK");
     RspClient second;
-    ASSERT_TRUE(second.Connect(port));
+    ASSERT_TRUE(second.Connect(port_));
     const std::string busy = second.Request("qSupported:swbreak+", 5000);
     EXPECT_EQ(busy.rfind("E.", 0), 0u) << busy;
     EXPECT_NE(busy.find("busy"), std::string::npos) << busy;
     EXPECT_EQ(second.Reply(3000), "<closed>");
-    EXPECT_EQ(first.Request("m1000,4"), "78563412") << "the first GDB is served on";
-    EXPECT_TRUE(server.WaitForError("another GDB connected", 5000)) << server.ErrorOutput();
+    EXPECT_EQ(gdb_.Request("m1000,4"), "78563412") << "the first GDB is served on";
+    EXPECT_TRUE(server_.WaitForError("another GDB connected", 5000)) << server_.ErrorOutput();
 }
 
-TEST(RspSession, ChecksumOfAHugeRangeIsStreamedAndCtrlCStopsIt) {
-    e2e::BackgroundProcess server;
+TEST_F(RspServer, ChecksumOfAHugeRangeIsStreamedAndCtrlCStopsIt) {
     e2e::Env board = e2e::SimBoard();
     board.push_back({"ARM7SIM_RAM", "0:0x4000000"});  // 64 MiB: minutes to read through the cable
-    const int port = StartServer(server, {}, board);
-    ASSERT_GT(port, 0) << server.ErrorOutput();
-    RspClient c;
-    ASSERT_TRUE(c.Connect(port));
+    ASSERT_TRUE(Start({}, board)) << server_.ErrorOutput();
+    RspClient& c = gdb_;
     const std::vector<std::uint8_t> bytes = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x22};
     EXPECT_EQ(c.Request("M2000,a:" + rsp::ToHex(bytes.data(), bytes.size())), "OK");
     char expect[16];
@@ -151,16 +150,13 @@ TEST(RspSession, ChecksumOfAHugeRangeIsStreamedAndCtrlCStopsIt) {
     c.SendRaw(rsp::FramePacket("qCRC:0,3fffffc"));
     EXPECT_EQ(c.Reply(300), "<timeout>") << "the checksum takes its time";
     c.SendRaw(std::string(1, rsp::kInterrupt));
-    EXPECT_EQ(c.Reply(10000), "E04") << server.ErrorOutput();
+    EXPECT_EQ(c.Reply(10000), "E04") << server_.ErrorOutput();
     EXPECT_EQ(c.Request("m2000,4"), "12345678") << "served on after the interrupted checksum";
 }
 
-TEST(RspSession, UnknownResumeActionIsRefusedAndTheTargetStaysStopped) {
-    e2e::BackgroundProcess server;
-    const int port = StartServer(server, {});
-    ASSERT_GT(port, 0) << server.ErrorOutput();
-    RspClient c;
-    ASSERT_TRUE(c.Connect(port));
+TEST_F(RspServer, UnknownResumeActionIsRefusedAndTheTargetStaysStopped) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    RspClient& c = gdb_;
     EXPECT_EQ(c.Request("Pf=00100000"), "OK");
     for (const char* packet : {"vCont;x", "vCont;r1000,2000", "vCont;c;q", "vCont;t"}) {
         EXPECT_EQ(c.Request(packet, 3000), "E02") << packet;
@@ -172,12 +168,9 @@ TEST(RspSession, UnknownResumeActionIsRefusedAndTheTargetStaysStopped) {
 // The one hardware unit: a second Z1 elsewhere is refused, and the first
 // still stops the core, also after a monitor reset (whose release turned
 // the unit off). Memory holds zeros: the core runs through it from 0.
-TEST(RspSession, OneHardwareBreakpointStaysSetThroughAReset) {
-    e2e::BackgroundProcess server;
-    const int port = StartServer(server, {});
-    ASSERT_GT(port, 0) << server.ErrorOutput();
-    RspClient c;
-    ASSERT_TRUE(c.Connect(port));
+TEST_F(RspServer, OneHardwareBreakpointStaysSetThroughAReset) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    RspClient& c = gdb_;
     EXPECT_EQ(c.Request("Z1,100,4"), "OK");
     EXPECT_EQ(c.Request("Z1,200,4"), "E01") << "the unit is in use";
     EXPECT_EQ(c.Request("Z1,100,4"), "OK") << "the same breakpoint again";
@@ -188,18 +181,15 @@ TEST(RspSession, OneHardwareBreakpointStaysSetThroughAReset) {
     EXPECT_EQ(c.Request("pf"), "00010000") << "stopped at 0x100";
 }
 
-TEST(RspSession, KillIsAnsweredThenTheTargetIsReleased) {
-    e2e::BackgroundProcess server;
-    const int port = StartServer(server, {});
-    ASSERT_GT(port, 0) << server.ErrorOutput();
-    RspClient c;
-    ASSERT_TRUE(c.Connect(port));
+TEST_F(RspServer, KillIsAnsweredThenTheTargetIsReleased) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    RspClient& c = gdb_;
     EXPECT_EQ(c.Request("?"), "S05");
     EXPECT_EQ(c.Request("vKill;1"), "OK");
     bool timedOut = false;
-    EXPECT_EQ(server.Wait(10000, &timedOut), 0) << server.ErrorOutput();
+    EXPECT_EQ(server_.Wait(10000, &timedOut), 0) << server_.ErrorOutput();
     EXPECT_FALSE(timedOut);
-    EXPECT_NE(server.Output().find("GDB killed the session"), std::string::npos) << server.Output();
+    EXPECT_NE(server_.Output().find("GDB killed the session"), std::string::npos) << server_.Output();
 }
 
 TEST(RspSession, InterruptNoAckErrorsAndDetach) {
