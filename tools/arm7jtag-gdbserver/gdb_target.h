@@ -9,12 +9,12 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/arm7jtag-gdbserver/next_pc.h"
+#include "tools/common/breakpoints.h"
 #include "tools/common/jtag_client.h"
 
 namespace gdb {
@@ -35,7 +35,8 @@ public:
     tools::Status ReadMemory(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes);
     tools::Status WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
 
-    // kind: 4 an ARM instruction, 2 a Thumb instruction.
+    // kind: 4 an ARM instruction, 2 a Thumb instruction, 3 a 32-bit Thumb
+    // instruction (the BL pair: the breakpoint goes on its first halfword).
     tools::Status InsertBreak(BreakType type, std::uint32_t address, int kind);
     tools::Status RemoveBreak(BreakType type, std::uint32_t address, int kind);
     tools::Status RemoveAllBreaks();
@@ -59,21 +60,13 @@ public:
     bool Spsr(std::uint32_t* value) override;
 
 private:
-    struct SoftwareBreak {
-        int kind;
-        bool library;                 // set by the library's breakpoint command
-        std::uint32_t replaced;       // library form: the word it replaced
-        std::vector<std::uint8_t> saved;  // patched form: the bytes under the pattern
-    };
-
     tools::Status StopSession();
     tools::Status FinishStep();
     bool HaltedInThumb();
 
     tools::JtagClient& client_;
     std::optional<std::array<std::uint32_t, 17>> regs_;
-    std::map<std::uint32_t, SoftwareBreak> softwareBreaks_;
-    std::optional<std::uint32_t> hardwareBreak_;  // GDB's Z1
+    tools::BreakpointBook breaks_;  // GDB's Z0 and Z1
     bool stepping_ = false;
     bool running_ = false;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/arm7jtag/steps.h"
+#include "tools/common/command_line.h"
 #include "tools/common/console.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
@@ -19,10 +20,10 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+using tools::kExitFailed;
+using tools::kExitInterrupted;
+using tools::kExitOk;
+using tools::kExitUsage;
 constexpr std::uint32_t kConfigMax = 0x7F;  // the adapter uses the low 7 bits
 
 struct Globals {
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
     app.add_option("--symbols", g.symbols, "ELF file whose symbols break and clear may name");
     app.add_flag("--no-progress", g.noProgress, "no progress bar for transfers");
     app.set_version_flag("--version", tools::VersionLine("arm7jtag"), "print the version and exit");
-    app.footer(cli::SubcommandSummary());
+    const std::string subcommandHelp = cli::SubcommandSummary();
+    app.footer(subcommandHelp);
     std::vector<std::string> globalArgs(words.rbegin() + static_cast<std::ptrdiff_t>(words.size() - first),
                                         words.rend());
     try {

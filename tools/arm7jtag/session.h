@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/common/breakpoints.h"
 #include "tools/common/console.h"
 #include "tools/common/image.h"
 #include "tools/common/jtag_client.h"
@@ -46,21 +46,12 @@ public:
     tools::Status Finish();
 
 private:
-    tools::Status ClearSoftwareBreaks();
     tools::Status ReadPc(std::uint32_t* pc);
 
     tools::JtagClient& client_;
     std::FILE* out_;
     tools::ProgressBar progress_;
-    struct SoftwareBreak {
-        bool library = true;              // the library's command; else written by the tool
-        std::uint32_t replaced = 0;       // library form: the word it replaced
-        std::vector<std::uint8_t> saved;  // tool form: the bytes under the pattern
-    };
-    tools::Status RemoveSoftwareBreak(std::uint32_t address, const SoftwareBreak& b);
-
-    std::map<std::uint32_t, SoftwareBreak> softwareBreaks_;
-    std::optional<std::uint32_t> hardwareBreak_;
+    tools::BreakpointBook breaks_;
 };
 
 }  // namespace cli
