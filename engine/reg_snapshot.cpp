@@ -4,6 +4,7 @@
 // status transfer and mode switch, the memory batches load their own
 // values), and a run writes every snapshot word back.
 #include "engine/arm_opcodes.h"
+#include "engine/halt.h"
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 #include "engine/session_state.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::uint32_t kWordAlign = ~3u;
 constexpr std::uint32_t kThumbHalfword = 2;
+constexpr std::uint32_t kThumbBit = 1;  // bit 0 of an interworking address
 constexpr int kFirstBankedReg = 8;  // r8..r14 are banked in some mode (r8..r12 in fiq only)
 
 std::uint32_t StoppedMode() { return g_regSnapshot[kRegCpsr] & arm::kPsrModeMask; }
@@ -106,6 +108,13 @@ std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value)
     }
     ArmGetReg(index, &g_regSnapshot[index]);
     return result;
+}
+
+void SetResumePc(std::uint32_t value)
+{
+    // A Thumb core ignores bit 0 of its PC; kept, it would send the resume's
+    // BX into ARM state (a Thumb symbol's value has it set).
+    g_regSnapshot[kRegPc] = g_haltedInArm == 0 ? value & ~kThumbBit : value;
 }
 
 void RegistersResetForTest()
