@@ -24,7 +24,10 @@ function(add_test)
   else()
     set(name ${ARGV0})
   endif()
-  set(mods "ARM7JTAG_OBJECT_SCOPE=set:${name}.${A7_BUILD_HASH}")
+  # The simulated board of a library loaded by a test does not run on in
+  # real time between port accesses: tests stay deterministic. A test of
+  # the real-time board sets ARM7SIM_REALTIME=1 itself.
+  set(mods "ARM7JTAG_OBJECT_SCOPE=set:${name}.${A7_BUILD_HASH}" "ARM7SIM_REALTIME=set:0")
   if(WIN32)
     list(APPEND mods "WINEDEBUG=set:-all")
   endif()

@@ -18,11 +18,82 @@ constexpr std::uint32_t kNoPatternWritten = 0xFFFFFFFF;
 constexpr std::uint32_t kWordAlign = ~3u;
 constexpr std::uint32_t kHalfwordInWord = 2u;
 
+// A software breakpoint this library set and has not cleared: its address,
+// its form (the ARM word or the Thumb halfword), the aligned word as it was
+// before this breakpoint went in (only the breakpoint's own bytes count) and
+// the word handed to the host. Two Thumb breakpoints may share a word; each
+// clear puts back exactly its own bytes and leaves the other halfword as it
+// is now.
+struct SoftBreak {
+    bool used = false;
+    bool thumb = false;
+    std::uint32_t address = 0;
+    std::uint8_t original[4] = {};
+    std::uint32_t handed = 0;  // as command 51 carries it back
+};
+
+// Breakpoints past this many still work, without the record: their clear
+// writes back the host's word as it is.
+constexpr int kRecordedBreaks = 256;
+SoftBreak g_softBreaks[kRecordedBreaks];
+
+SoftBreak* FindBreak(std::uint32_t address) {
+    for (SoftBreak& b : g_softBreaks)
+        if (b.used && b.address == address) return &b;
+    return nullptr;
+}
+
+// The breakpoint's own bytes in its aligned word: the whole word, or the
+// halfword at its address.
+std::uint32_t SpanStart(const SoftBreak& b) { return b.thumb ? (b.address & kHalfwordInWord) : 0; }
+std::uint32_t SpanBytes(const SoftBreak& b) { return b.thumb ? 2 : 4; }
+
+bool SpanIsPattern(const SoftBreak& b, const std::uint8_t word[4]) {
+    for (std::uint32_t k = 0; k < SpanBytes(b); ++k)
+        if (word[SpanStart(b) + k] != kBreakByte) return false;
+    return true;
+}
+
+std::uint32_t PackWord(const std::uint8_t b[4]) {
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+}
+
+void UnpackWord(std::uint32_t value, std::uint8_t b[4]) {
+    for (int k = 0; k < 4; ++k) b[k] = static_cast<std::uint8_t>(value >> (8 * k));
+}
+
+// Notes a breakpoint just set over `read` (the aligned word before it).
+void RecordBreak(std::uint32_t address, bool thumb, const std::uint8_t read[4]) {
+    SoftBreak* b = FindBreak(address);
+    if (b != nullptr) {
+        // Set again without a clear: while the old one is still in memory
+        // its original bytes are the instruction's.
+        SoftBreak again = *b;
+        again.thumb = thumb;
+        if (!SpanIsPattern(again, read)) std::memcpy(again.original, read, 4);
+        again.handed = PackWord(read);
+        *b = again;
+        return;
+    }
+    for (SoftBreak& free : g_softBreaks) {
+        if (free.used) continue;
+        free.used = true;
+        free.thumb = thumb;
+        free.address = address;
+        std::memcpy(free.original, read, 4);
+        free.handed = PackWord(read);
+        return;
+    }
+}
+
 }  // namespace
 
 std::uint32_t g_breakPattern = kNoPatternWritten;
 
-void BreakpointsResetForTest() { g_breakPattern = kNoPatternWritten; }
+void BreakpointsResetForTest() {
+    g_breakPattern = kNoPatternWritten;
+    for (SoftBreak& b : g_softBreaks) b = SoftBreak{};
+}
 
 void SetHardwareBreak(std::uint32_t address) { SetICEReg(ARMICE_WP0_ADDR, address); }
 
@@ -62,6 +133,7 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
     }
     WriteMemory(word, 4, bp, 4, false);  // a read-only region keeps memory as it was
     std::memcpy(replaced, read, sizeof read);
+    RecordBreak(address, g_haltedInArm != 1, read);
     SetBreakPattern(pattern);
     return kOk;
 }
@@ -74,8 +146,21 @@ std::int32_t BreakClear(std::uint32_t address, std::uint32_t replaced, std::int3
     }
     if (kind != kBreakSoftware) return kErrParam;
     std::uint8_t bytes[4];
-    for (int k = 0; k < 4; ++k) bytes[k] = static_cast<std::uint8_t>(replaced >> (8 * k));
-    WriteMemory(address & kWordAlign, 4, bytes, 4, false);
+    UnpackWord(replaced, bytes);
+    SoftBreak* b = FindBreak(address);
+    if (b == nullptr) {
+        // Not one of ours (or set past the record): the host's word as it is.
+        WriteMemory(address & kWordAlign, 4, bytes, 4, false);
+        return kOk;
+    }
+    // The word handed out gives back the bytes it replaced; any other word
+    // is the host's say for this breakpoint's own bytes.
+    const std::uint8_t* own = replaced == b->handed ? b->original : bytes;
+    std::uint8_t word[4];
+    if (!b->thumb || ReadMemory(address & kWordAlign, 4, word) != kOk) std::memcpy(word, bytes, 4);
+    for (std::uint32_t k = 0; k < SpanBytes(*b); ++k) word[SpanStart(*b) + k] = own[SpanStart(*b) + k];
+    WriteMemory(address & kWordAlign, 4, word, 4, false);
+    *b = SoftBreak{};
     return kOk;
 }
 

@@ -35,9 +35,14 @@ extern std::uint32_t g_breakPattern;
 std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern,
                       std::uint8_t replaced[4]);
 
-// 0 cleared; -1 unknown kind; -16 not halted. Kind 0 writes the 4 bytes of
-// `replaced` (as command 51 carries them, a little-endian 32-bit value) back
-// into the aligned word that holds the address.
+// 0 cleared; -1 unknown kind; -16 not halted. Kind 0 restores the aligned
+// word that holds the address. For a breakpoint set here (the library keeps
+// a record of its software breakpoints: address, form, replaced bytes) only
+// its own bytes are written back, the Thumb halfword or the ARM word, and the
+// rest of the word stays as memory holds it now: the bytes it replaced when
+// `replaced` (as command 51 carries it, a little-endian 32-bit value) is the
+// word handed out at the set, else the host's bytes from `replaced`. For any
+// other address the 4 bytes of `replaced` are written as they are.
 std::int32_t BreakClear(std::uint32_t address, std::uint32_t replaced, std::int32_t kind);
 
 // ARMICE_WP0_ADDR <- address.

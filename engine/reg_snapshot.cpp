@@ -5,6 +5,7 @@
 // values), and a run writes every snapshot word back.
 #include "engine/arm_opcodes.h"
 #include "engine/memory_abort.h"
+#include "engine/halt.h"
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 #include "engine/session_state.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr std::uint32_t kWordAlign = ~3u;
 constexpr std::uint32_t kThumbHalfword = 2;
+constexpr std::uint32_t kThumbBit = 1;  // bit 0 of an interworking address
 constexpr int kFirstBankedReg = 8;
 constexpr int kFirstAbortBanked = 13;  // r8..r14 are banked in some mode (r8..r12 in fiq only)
 
@@ -125,6 +127,13 @@ std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value)
         ((g_regSnapshot[kRegCpsr] ^ value) & arm::kPsrImplemented) != 0)
         return kErrNotTaken;
     return result;
+}
+
+void SetResumePc(std::uint32_t value)
+{
+    // A Thumb core ignores bit 0 of its PC; kept, it would send the resume's
+    // BX into ARM state (a Thumb symbol's value has it set).
+    SetSnapshotPc(g_haltedInArm == 0 ? value & ~kThumbBit : value);
 }
 
 void RegistersResetForTest()

@@ -62,6 +62,10 @@ std::int32_t ArmRestoreRegs();
 // they belong to.
 std::int32_t TargetReadReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs);
 std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value);
+// The PC the next run resumes at (the snapshot's; nothing reaches the core
+// now). Bit 0 is dropped while the core is halted in Thumb state, as the
+// core itself ignores it there.
+void SetResumePc(std::uint32_t value);
 
 void RegistersResetForTest();
 

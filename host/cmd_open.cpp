@@ -73,8 +73,15 @@ std::int32_t HandleOpen(const CommandRecord& in, ResultRecord& out) {
         // successful open is the dispatcher's part.
         engine::SetSessionState(engine::SESSION_OPENING);
         engine::SetSessionState(engine::SESSION_SYSDOWN);
-    } else if (result == cable::kCableNoPortAccess) {
-        PutPortAccessAdvice(out, index);
+    } else {
+        if (result == cable::kCableNoPortAccess) PutPortAccessAdvice(out, index);
+        if (!cable::LptSelected() && engine::g_sessionState != engine::SESSION_NONE) {
+            // The probe found no adapter and the old port is no longer selected:
+            // the session it served is gone as well. Back in sys down, every
+            // target operation is refused ("status error") until an open and an
+            // attach succeed, as after a successful open of another port.
+            engine::SetSessionState(engine::SESSION_SYSDOWN);
+        }
     }
     return result;
 }

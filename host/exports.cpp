@@ -68,7 +68,7 @@ void ARM7JTAG_CALL Dll_Jtag_Entry(void* p_jtag_input, void* p_jtag_output) {
     } catch (...) {
         if (p_jtag_output != nullptr) ResultRecord(p_jtag_output).SetStatus(kStatusFailed);
     }
-    host::ArrangeTapParking();
+    host::ArrangeUnloadSteps();
     LeaveEntry();
 }
 
@@ -81,6 +81,7 @@ int ARM7JTAG_CALL getDbgStatus(int selector) {
     } catch (...) {
         value = kQueryLockFailed;
     }
+    host::ArrangeUnloadSteps();
     LeaveEntry();
     return value;
 }

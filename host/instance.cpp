@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "cable/cable.h"
+#include "host/worker.h"
 
 namespace host {
 
@@ -30,13 +31,23 @@ struct Lifetime {
     Lifetime& operator=(const Lifetime&) = delete;
 };
 
+// How long the library's end waits for a background job to let go. A job
+// stops at its next progress report once asked; this bounds a cable that
+// hangs a transfer.
+constexpr int kJobEndWaitMs = 3000;
+
 // Leaves the target's TAP parked in Test-Logic-Reset at unload; with no port
 // selected no port is touched.
 void ParkTap() {
     if (cable::LptSelected()) cable::TapReset(false);
 }
 
-bool g_tapParkingArranged = false;
+// The unload steps, once, from whichever comes first: the exit handler
+// registered at the first command, or the library's static destruction.
+void RunUnloadSteps() { InstanceUnload(); }
+
+bool g_unloadStepsArranged = false;
+bool g_unloaded = false;
 
 }  // namespace
 
@@ -78,10 +89,20 @@ void InstanceLoad() {
 }
 
 void InstanceUnload() {
+    if (g_unloaded) return;
+    g_unloaded = true;
+    // A background job still drives the port (and, in the simulated
+    // library, the board behind it): it is asked to stop and waited for
+    // before anything it uses goes. One that does not let go in time, or
+    // that the system cut off half-way (Windows ends every other thread
+    // before a DLL's exit steps), keeps all of it: the process is ending.
+    const bool workerGone = WorkerEnd(kJobEndWaitMs) == platform::ThreadsEnd::Ended;
     if (g_instanceOwner == 1 && g_guardSection != nullptr) {
         platform::CloseGuard(g_guardSection);
         g_guardSection = nullptr;
     }
+    g_instanceOwner = 0;
+    if (!workerGone) return;
     if (g_entryLock != nullptr) {
         platform::CloseMutex(g_entryLock);
         g_entryLock = nullptr;
@@ -90,19 +111,19 @@ void InstanceUnload() {
         platform::CloseSemaphore(g_transferLock);
         g_transferLock = nullptr;
     }
-    // Without an exit handler (none could be registered) the TAP is parked
-    // here, last, as well as the port binding still allows.
-    if (!g_tapParkingArranged) ParkTap();
-    g_instanceOwner = 0;
+    ParkTap();
+    platform::PortShutdown();
 }
 
-void ArrangeTapParking() {
-    if (g_tapParkingArranged || !cable::LptSelected()) return;
-    // Registered only now, after the port (and whatever stands behind it)
-    // has come alive, so that it runs at unload before any of that is torn
-    // down: exit handlers of a library run in reverse order of registration
-    // at its unload or at process exit.
-    g_tapParkingArranged = std::atexit(&ParkTap) == 0;
+void ArrangeUnloadSteps() {
+    if (g_unloadStepsArranged) return;
+    // Registered at the first command rather than at load, so that at
+    // process exit the steps run before the static destructors of this
+    // library and of the C++ runtime objects created at load: exit handlers
+    // run in reverse order of registration, at a library's unload and at
+    // process exit alike. Whatever the steps and a running job use is either
+    // free of destructors or torn down by the steps themselves.
+    g_unloadStepsArranged = std::atexit(&RunUnloadSteps) == 0;
 }
 
 namespace {

@@ -38,10 +38,13 @@ std::string ObjectName(const char* name);
 
 // Load: create the guard and, for the active copy, the locks.
 void InstanceLoad();
-// Unload: close guard and locks, park the TAP when a port was selected.
+// Unload (or process exit), once: stop and wait for a running background job
+// (bounded), close guard and locks, park the TAP when a port was selected,
+// and let the port binding give back what stands behind the port.
 void InstanceUnload();
-// Called after every command: once a port has been selected, arranges that
-// the TAP is parked in Test-Logic-Reset when the library is unloaded.
-void ArrangeTapParking();
+// Called after every command and status query: arranges, once, that the
+// unload steps run at unload or process exit before the library's static
+// objects are destroyed.
+void ArrangeUnloadSteps();
 
 }  // namespace host

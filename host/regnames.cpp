@@ -141,7 +141,7 @@ std::int32_t SetRegByName(const char* text, std::uint32_t value, std::size_t fie
         return engine::kErrParam;
     // The resume PC takes effect at the next run; nothing reaches the core now.
     if (row->index == kPc) {
-        engine::SetSnapshotPc(value);
+        engine::SetResumePc(value);
         return engine::kOk;
     }
     return engine::TargetWriteReg(row->mode, static_cast<int>(row->index), value);

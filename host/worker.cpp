@@ -1,5 +1,7 @@
 #include "host/worker.h"
 
+#include <atomic>
+
 #include "engine/result_codes.h"
 #include "engine/transfer.h"
 #include "host/instance.h"
@@ -11,6 +13,13 @@ namespace host {
 TransferJob g_job;
 
 namespace {
+
+// True from a job's start until its worker has given the transfer lock back.
+std::atomic<bool> g_jobRunning{false};
+
+// How often the end of the library repeats its stop request while it waits:
+// a body that has not yet started clears the break flag when it starts.
+constexpr int kStopRequestSliceMs = 5;
 
 // A lock wait that fails is repeated; after this many failures in a row the
 // lock is taken to be unusable and the job is reported as failed instead.
@@ -44,8 +53,10 @@ std::int32_t StartJob(const TransferJob& job) {
         return 0;
     }
     g_job = job;
+    g_jobRunning.store(true, std::memory_order_release);
     if (!platform::StartDetachedThread(JtagTransferThread, nullptr)) {
         // Without a worker nobody would ever give the lock back.
+        g_jobRunning.store(false, std::memory_order_release);
         g_jtagLastError.store(FailureCode(job.kind), std::memory_order_release);
         platform::ReleaseSemaphore(lock);
     }
@@ -69,11 +80,22 @@ void JtagTransferThread(void*) {
             break;
         default:
             platform::ReleaseSemaphore(g_transferLock);
+            g_jobRunning.store(false, std::memory_order_release);
             return;
     }
     // Release: a host thread that sees the code also sees the buffer.
     g_jtagLastError.store(Outcome(job.kind, r), std::memory_order_release);
     platform::ReleaseSemaphore(g_transferLock);
+    g_jobRunning.store(false, std::memory_order_release);
+}
+
+platform::ThreadsEnd WorkerEnd(int ms) {
+    for (int waited = 0;; waited += kStopRequestSliceMs) {
+        if (g_jobRunning.load(std::memory_order_acquire))
+            g_jtagBreak.store(1, std::memory_order_release);
+        const platform::ThreadsEnd end = platform::EndDetachedThreads(kStopRequestSliceMs);
+        if (end != platform::ThreadsEnd::StillRunning || waited >= ms) return end;
+    }
 }
 
 std::int32_t JtagDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,

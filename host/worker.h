@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace host {
 
 inline constexpr std::int32_t kBackgroundBytes = 256;
@@ -48,6 +50,11 @@ std::int32_t JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std
 
 // The worker thread's procedure (the argument is not used).
 void JtagTransferThread(void*);
+
+// At the library's end: asks a running job to stop (the break flag, as the
+// host's own break does) and waits up to ms milliseconds of real time for
+// the worker to let go of everything it uses.
+platform::ThreadsEnd WorkerEnd(int ms);
 
 // Puts the job record back to its load-time state.
 void WorkerResetForTest();

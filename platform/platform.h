@@ -53,6 +53,30 @@ void CloseSemaphore(Handle sem);
 // could be started (proc is then not run).
 bool StartDetachedThread(void (*proc)(void*), void* arg);
 
+enum class ThreadsEnd {
+    Ended,         // no thread is inside its procedure any more
+    Cut,           // the system ended a thread inside its procedure (Windows
+                   // ends every other thread before a DLL's exit steps)
+    StillRunning,  // a thread still runs its procedure after the wait
+};
+
+// The library's end (its unload, or process exit): from now on a thread
+// that ends keeps its reference to the library (the process is ending, and
+// a last release could unload the code under the exit steps still running),
+// and this waits up to ms milliseconds of real time for the threads that are
+// still inside their procedure. May be called again to wait longer.
+ThreadsEnd EndDetachedThreads(int ms);
+
+// A real-time tick on a thread of its own: proc(arg) runs every periodMs
+// milliseconds of real time until StopTicker. Null when no thread could be
+// started.
+Handle StartTicker(void (*proc)(void*), void* arg, int periodMs);
+// Stops the ticker and gives back its handle. True when proc no longer runs
+// and never will again; false when the thread could not be seen to finish
+// within waitMs (at process exit Windows has already ended it, possibly
+// inside proc): whatever proc uses must then be left alone.
+bool StopTicker(Handle ticker, int waitMs);
+
 // True on the NT family of Windows (where port access needs a kernel device).
 bool IsNtFamily();
 
@@ -98,6 +122,11 @@ std::uint8_t PortIn(std::uint16_t port);
 
 // Sleeps at least ms milliseconds (simulated time in the simulator binding).
 void SleepMs(int ms);
+
+// The library's last io step, at unload or process exit once no thread
+// uses the port any more: the simulated binding stops its board and
+// destroys it; the real port has nothing to give back.
+void PortShutdown();
 
 
 }  // namespace platform

@@ -33,3 +33,11 @@ std::uint8_t PortIn(std::uint16_t port) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+// The port's registers need no giving back; access, once granted, lasts for
+// the process.
+void PortShutdown() {}
+
+}  // namespace platform

@@ -266,4 +266,8 @@ void SleepMs(int ms) {
     S().record.push_back(Access::Sleep(ms));
 }
 
+// The record outlives the library's unload steps, so tests can read what
+// they wrote.
+void PortShutdown() {}
+
 }  // namespace platform

@@ -3,7 +3,9 @@
 // PortOut/PortIn at the configured port base reach the adapter's data,
 // status and control registers; every other address answers nothing (reads
 // 0xFF). SleepMs advances simulated time: a running core runs for that many
-// simulated milliseconds, and the call returns at once.
+// simulated milliseconds, and the call returns at once. With real time on,
+// the board also advances 10 simulated ms for every 10 ms of real time in
+// which no port access or sleep reached it.
 //
 // The first port access creates the target from the configuration found in
 // the environment and in the file arm7sim.ini beside the host program (see
@@ -23,6 +25,10 @@ inline constexpr std::uint16_t kDefaultPortBase = 0x378;  // LPT1
 struct BindingConfig {
     sim::TargetConfig target;
     std::uint16_t port_base = kDefaultPortBase;
+    // The board runs on in real time while no port access arrives (key
+    // "realtime"). Off unless asked for; a board built from the environment
+    // has it on unless the key says 0.
+    bool real_time = false;
 };
 
 // The target the port functions talk to (created on first use).
@@ -40,5 +46,7 @@ bool ApplySetting(BindingConfig& config, const std::string& key, const std::stri
 std::uint16_t SimPortBase();
 // Port accesses made through the binding since the target was created.
 std::uint64_t SimPortAccesses();
+// True while the board runs on in real time between port accesses.
+bool SimRealTime();
 
 }  // namespace platform::simbind

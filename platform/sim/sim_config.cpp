@@ -19,7 +19,8 @@ constexpr std::size_t kPathBuffer = 4096;
 
 // Every key the binding knows; each is also an environment variable
 // ARM7SIM_<KEY in upper case>.
-constexpr const char* kKeys[] = {"ram", "rom", "endian", "image", "irq", "port", "fault", "sense"};
+constexpr const char* kKeys[] = {"ram", "rom", "endian", "image", "irq", "port", "fault", "sense",
+                                 "realtime"};
 
 
 bool Apply(BindingConfig& config, const std::string& key, const std::string& value,
@@ -28,6 +29,11 @@ bool Apply(BindingConfig& config, const std::string& key, const std::string& val
         std::uint32_t port = 0;
         if (!sim::ParseNumber(value, &port) || port > 0xFFFD) return false;
         config.port_base = static_cast<std::uint16_t>(port);
+        return true;
+    }
+    if (key == "realtime") {
+        if (value != "0" && value != "1") return false;
+        config.real_time = value == "1";
         return true;
     }
     return sim::ApplyTargetSetting(config.target, key, value, base_dir);
@@ -61,6 +67,7 @@ bool ApplySetting(BindingConfig& config, const std::string& key, const std::stri
 
 BindingConfig ConfigFromEnvironment() {
     BindingConfig config;
+    config.real_time = true;  // a host's board runs on while the host waits
     const char* ini_override = std::getenv("ARM7SIM_INI");
     if (ini_override && *ini_override) {
         const std::string p(ini_override);

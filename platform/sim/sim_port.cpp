@@ -1,7 +1,16 @@
 // The io half of the platform seam bound to the simulated target: the
 // adapter answers at its port base, time is simulated.
+//
+// With real time on (the default of a board built from the environment)
+// the board also runs on while the host is quiet: a ticker thread advances
+// it by one slice for every slice of real time without a port access or a
+// sleep, as arm7sim-bitbang does while its client is quiet. The board is
+// then driven by two threads, the host's (or the worker's) and the
+// ticker's, so every access to it takes the board's lock; without real time
+// only the host drives it and no lock is taken.
 #include <cstdio>
-#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 
 #include "platform/platform.h"
@@ -11,23 +20,57 @@ namespace platform {
 namespace simbind {
 namespace {
 
+// One quiet slice of real time, and the simulated time it is worth.
+constexpr int kQuietSliceMs = 10;
+// How long unloading waits for the ticker to finish a slice.
+constexpr int kTickerStopWaitMs = 2000;
+
 struct Binding {
     explicit Binding(const BindingConfig& c) : config(c), target(c.target) {}
     BindingConfig config;
     sim::Target target;
     std::uint64_t accesses = 0;
     bool refused = false;  // built otherwise than configured: nothing answers
+    std::mutex lock;                 // taken only with real time on
+    std::uint64_t activity = 0;      // port accesses and sleeps, under the lock
+    std::uint64_t activityAtTick = 0;
+    Handle ticker = nullptr;
 };
 
 // The board behind the port, process-wide like the port itself; built at
-// the first access (constant-initialised, so no guard on every access).
-std::unique_ptr<Binding> g_simBoard;
+// the first access and destroyed only by PortShutdown or a re-creation: a
+// plain pointer, so that no static destructor takes it away from a
+// background job or the unload steps at process exit.
+Binding* g_simBoard = nullptr;
+
+// The ticker's slice: advances the board when nothing reached it since the
+// last slice.
+void QuietSlice(void* p) {
+    Binding& b = *static_cast<Binding*>(p);
+    std::lock_guard<std::mutex> g(b.lock);
+    if (b.activity == b.activityAtTick) b.target.AdvanceMs(kQuietSliceMs);
+    b.activityAtTick = b.activity;
+}
+
+// False when the ticker could not be seen to stop (the board must then stay).
+bool Destroy(Binding* b) {
+    if (b == nullptr) return true;
+    if (b->ticker != nullptr && !StopTicker(b->ticker, kTickerStopWaitMs)) return false;
+    delete b;
+    return true;
+}
+
+Binding* Create(const BindingConfig& config) {
+    auto* b = new Binding(config);
+    if (config.real_time) b->ticker = StartTicker(&QuietSlice, b, kQuietSliceMs);
+    return b;
+}
 
 // A board that cannot be built as configured (an image that does not load,
 // a region refused) is not run empty: it says why on stderr and answers
 // nothing, so the host's first open fails.
 [[gnu::noinline]] void CreateFromEnvironment() {
-    g_simBoard = std::make_unique<Binding>(ConfigFromEnvironment());
+    g_simBoard = Create(ConfigFromEnvironment());
     const std::string& errors = g_simBoard->target.LoadErrors();
     if (errors.empty()) return;
     std::fprintf(stderr, "arm7jtag-sim: the simulated board cannot be built as configured:\n%s", errors.c_str());
@@ -39,6 +82,26 @@ inline Binding& Get() {
     if (!g_simBoard) [[unlikely]] CreateFromEnvironment();
     return *g_simBoard;
 }
+
+// The board's lock while the ticker may drive it too.
+class BoardAccess {
+public:
+    explicit BoardAccess(Binding& b) : b_(b), locked_(b.ticker != nullptr) {
+        if (locked_) {
+            b_.lock.lock();
+            ++b_.activity;
+        }
+    }
+    ~BoardAccess() {
+        if (locked_) b_.lock.unlock();
+    }
+    BoardAccess(const BoardAccess&) = delete;
+    BoardAccess& operator=(const BoardAccess&) = delete;
+
+private:
+    Binding& b_;
+    bool locked_;
+};
 
 // The adapter register a port address names on board b, false when it is
 // not one of the three at the base.
@@ -56,13 +119,16 @@ constexpr std::uint8_t kNothingAnswers = 0xFF;
 sim::Target& SimTarget() { return Get().target; }
 
 void RecreateSimTarget(const BindingConfig& config) {
-    g_simBoard.reset();
-    g_simBoard = std::make_unique<Binding>(config);
+    if (!Destroy(g_simBoard)) return;
+    g_simBoard = nullptr;
+    g_simBoard = Create(config);
 }
 
 std::uint16_t SimPortBase() { return Get().config.port_base; }
 
 std::uint64_t SimPortAccesses() { return Get().accesses; }
+
+bool SimRealTime() { return Get().ticker != nullptr; }
 
 }  // namespace simbind
 
@@ -78,6 +144,7 @@ PortAccessFault LastPortAccessFault(const char** device) {
 void PortOut(std::uint16_t port, std::uint8_t value) {
     sim::PortReg reg;
     simbind::Binding& b = simbind::Get();
+    simbind::BoardAccess access(b);
     if (!simbind::RegisterAt(b, port, &reg)) {
         b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);  // time passes all the same
         return;
@@ -89,6 +156,7 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
 std::uint8_t PortIn(std::uint16_t port) {
     sim::PortReg reg;
     simbind::Binding& b = simbind::Get();
+    simbind::BoardAccess access(b);
     if (!simbind::RegisterAt(b, port, &reg)) {
         b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);
         return simbind::kNothingAnswers;
@@ -98,7 +166,14 @@ std::uint8_t PortIn(std::uint16_t port) {
 }
 
 void SleepMs(int ms) {
-    if (ms > 0) simbind::SimTarget().AdvanceMs(static_cast<std::uint32_t>(ms));
+    if (ms <= 0) return;
+    simbind::Binding& b = simbind::Get();
+    simbind::BoardAccess access(b);
+    b.target.AdvanceMs(static_cast<std::uint32_t>(ms));
+}
+
+void PortShutdown() {
+    if (simbind::Destroy(simbind::g_simBoard)) simbind::g_simBoard = nullptr;
 }
 
 }  // namespace platform

@@ -116,6 +116,7 @@ public:
     // entry taken in its place) is in execute and none of its cycles has
     // completed.
     bool AtInstructionBoundary() const { return (instructionPlan_ || exceptionPlan_) && planPos_ == 0; }
+    bool AtExceptionEntry() const { return exceptionPlan_ && planPos_ == 0; }
     // Steps up to n instructions; returns how many completed.
     std::uint64_t RunInstructions(Bus& bus, std::uint64_t n);
     std::uint64_t RunInstructions(Memory& bus, std::uint64_t n);
@@ -165,6 +166,21 @@ public:
     std::uint64_t Instructions() const { return instructions_; }
     std::uint64_t ExceptionsTaken() const { return exceptions_; }
 
+    // For the board's skip over running that repeats itself (sim/target):
+    // the state that decides every later cycle, without the counters and
+    // the decode cache, and the counters apart. Two equal courses taken at
+    // two instruction boundaries, with every input unchanged in between,
+    // mean the core repeats that stretch for as long as the inputs stay.
+    struct Course;
+    struct Counters {
+        std::uint64_t cycles = 0, instructions = 0, exceptions = 0, fetches = 0;
+    };
+    void TakeCourse(Course& out) const;
+    bool SameCourse(const Course& c) const;
+    Counters CountersNow() const;
+    // Books `times` more repeats of a stretch that began at `start`.
+    void RepeatStretch(const Counters& start, std::uint64_t times);
+
 private:
     // One stage of the pipeline: an opcode with the signals latched with it.
     struct Slot {
@@ -174,6 +190,7 @@ private:
         bool valid = false;
         bool tagged = false;       // BREAKPT latched with the fetch
         bool aborted = false;      // prefetch abort
+        bool operator==(const Slot&) const = default;
     };
     // What a cycle of the current plan does when it completes.
     enum class StepKind : std::uint8_t {
@@ -191,6 +208,7 @@ private:
         StepKind kind = StepKind::Internal;
         LoadKind load = LoadKind::None;
         std::uint8_t reg = 0;
+        bool operator==(const Step&) const = default;
     };
     struct ArmCacheEntry {
         std::uint32_t word = 0;
@@ -211,6 +229,7 @@ private:
         std::uint32_t baseFinal = 0;
         std::uint32_t newPc = 0;
         std::uint32_t link = 0;     // r14 of the exception mode
+        bool operator==(const Finish&) const = default;
     };
 
     void ChangeIrq(bool asserted);
@@ -355,6 +374,37 @@ private:
 
     static constexpr unsigned kArmCacheSize = 4096;  // decoded ARM words, by value
     std::vector<ArmCacheEntry> armCache_;
+
+public:
+    // Every member above but the counters and the cache; fetch serials as
+    // distances from the next fetch. Keep it complete when state is added.
+    struct Course {
+        std::array<std::uint32_t, 16> r{};
+        std::array<std::uint32_t, 7> userHigh{}, fiqHigh{};
+        std::array<std::array<std::uint32_t, 2>, 5> bankedSpLr{};
+        std::array<std::uint32_t, 5> spsr{};
+        std::uint32_t cpsr = 0;
+        bool irq = false, fiq = false, dbgrq = false, bigEndian = false;
+        std::array<Slot, 4> slots{};
+        std::uint8_t execIdx = 0, decodeIdx = 0, latchIdx = 0, currentIdx = 0;
+        std::uint32_t fetchAddr = 0;
+        bool lastWasData = false;
+        BusCycle fetchTemplate{};
+        std::uint32_t fetchKey = 0;
+        bool flushed = false;
+        std::array<Step, 24> plan{};
+        unsigned planLen = 0, planPos = 0;
+        Finish finish{};
+        bool finishUsed = false, dataAborted = false, instructionPlan = false, exceptionPlan = false;
+        std::uint32_t lastData = 0;
+        bool pendingDataAbort = false;
+        std::uint32_t dataAbortLink = 0;
+        bool pendingWatchpoint = false, debug = false, systemSpeed = false;
+        DebugEntry entryReason = DebugEntry::None;
+        std::uint64_t taggedSerial = 0, systemSpeedSerial = 0;
+        bool completedSinceStep = false;
+        bool operator==(const Course&) const = default;
+    };
 };
 
 }  // namespace sim

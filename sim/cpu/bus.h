@@ -33,6 +33,7 @@ struct BusCycle {
     bool thumb = false;       // TBIT
     bool locked = false;      // LOCK (SWP)
     std::uint32_t data = 0;   // Write: the value the core drives; Fetch/Read: the value taken in
+    bool operator==(const BusCycle&) const = default;
 };
 
 // A memory system behind the core. Accesses report an abort through the

@@ -40,14 +40,18 @@ constexpr std::array<std::uint16_t, 16> kConditionTable = [] {
 }();
 
 // Every Thumb halfword decoded once, on first use (out of line, so the
-// one-time set-up stays out of the execute path).
+// one-time set-up stays out of the execute path). Static storage without a
+// destructor: a core still clocked while the program's static objects are
+// torn down (a library's unload steps at process exit park the TAP) finds
+// its table in place.
 [[gnu::noinline]] const Op* ThumbTable() {
-    static const std::vector<Op> table = [] {
-        std::vector<Op> t(0x10000);
-        for (unsigned h = 0; h < 0x10000; ++h) t[h] = DecodeThumb(static_cast<std::uint16_t>(h));
-        return t;
+    static Op table[0x10000];
+    static const bool built = [] {
+        for (unsigned h = 0; h < 0x10000; ++h) table[h] = DecodeThumb(static_cast<std::uint16_t>(h));
+        return true;
     }();
-    return table.data();
+    (void)built;
+    return table;
 }
 
 const Op& ThumbDecoded(std::uint16_t half) { return ThumbTable()[half]; }

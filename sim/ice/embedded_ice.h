@@ -111,6 +111,16 @@ public:
     bool TransferToCore(const CoprocessorRegister& reg, std::uint32_t* value) override;
     bool TransferFromCore(const CoprocessorRegister& reg, std::uint32_t value) override;
 
+    // For the board's skip over running that repeats itself: true when
+    // every register and latch equals other's (the comparators follow from
+    // the registers). Keep it complete when state is added.
+    bool SameState(const EmbeddedIce& other) const {
+        return control_ == other.control_ && dbgrq_synced_ == other.dbgrq_synced_ && wp_ == other.wp_ &&
+               chainout1_ == other.chainout1_ && comms_to_core_ == other.comms_to_core_ &&
+               comms_to_debugger_ == other.comms_to_debugger_ && comms_r_ == other.comms_r_ &&
+               comms_w_ == other.comms_w_ && read_address_ == other.read_address_;
+    }
+
 private:
     // Both units on a cycle; range is unit 1's address comparator.
     bool MatchUnits(const BusCycle& cycle, bool big_endian, bool range);

@@ -28,6 +28,7 @@ struct WatchpointRegs {
     std::uint32_t data_mask = 0;
     std::uint32_t control = 0;       // 9 bits
     std::uint32_t control_mask = 0;  // 8 bits
+    bool operator==(const WatchpointRegs&) const = default;
 };
 
 // The control inputs of a unit for one bus cycle, in control-register bit

@@ -250,4 +250,30 @@ void Memory::ResetCounters() {
     aborts_ = 0;
 }
 
+void Memory::CounterList(std::vector<std::uint64_t>& list) const {
+    list.clear();
+    for (const Region& r : regions_) {
+        for (const auto& row : r.counts) list.insert(list.end(), std::begin(row), std::end(row));
+        list.push_back(r.ignoredWrites);
+    }
+    list.push_back(aborts_);
+}
+
+void Memory::AddCounters(const std::vector<std::uint64_t>& before, const std::vector<std::uint64_t>& after,
+                         std::uint64_t times) {
+    std::size_t i = 0;
+    auto add = [&](std::uint64_t& counter) {
+        if (i < before.size() && i < after.size()) counter += (after[i] - before[i]) * times;
+        ++i;
+    };
+    for (Region& r : regions_) {
+        for (auto& row : r.counts)
+            for (auto& c : row) add(c);
+        add(r.ignoredWrites);
+    }
+    add(aborts_);
+}
+
+std::uint64_t Memory::WritesSeen() const { return Count(AccessKind::Write) + IgnoredWrites(); }
+
 }  // namespace sim

@@ -97,6 +97,16 @@ public:
     std::uint64_t IgnoredWrites() const;
     std::uint64_t Aborts() const { return aborts_; }
     void ResetCounters();
+    // Every counter in one list (per region its access counts and ignored
+    // writes, then the aborts), for the board's skip over running that
+    // repeats itself: AddCounters(before, after, k) books k more repeats of
+    // the stretch between two lists.
+    void CounterList(std::vector<std::uint64_t>& out) const;  // keeps out's storage
+    void AddCounters(const std::vector<std::uint64_t>& before, const std::vector<std::uint64_t>& after,
+                     std::uint64_t times);
+    // Bus writes (stored or ignored) since construction, for the same skip:
+    // a stretch without them leaves the memory as it found it.
+    std::uint64_t WritesSeen() const;
 
 private:
     struct Region {

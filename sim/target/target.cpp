@@ -152,13 +152,103 @@ void Target::AdvanceMs(std::uint32_t ms) { Tick(std::uint64_t{ms} * kCyclesPerMs
 
 void Target::RunSystemCycles(std::uint64_t n) { Tick(n); }
 
+// Shorter stretches (a port access is one cycle) are run as they come: a
+// search would cost more than it saves.
+constexpr std::uint64_t kRepeatSearchFrom = 256;
+
 void Target::Tick(std::uint64_t cycles) {
     // The bus is fixed when the board is built; each kind has its own loop
     // with direct calls to its accesses.
-    if (devices_)
+    if (devices_) {
         TickOn(devices_->bus(), cycles);
-    else
-        TickOn(memory_, cycles);
+        return;
+    }
+    // Plain memory and no wait states: a long stretch looks for the program
+    // repeating itself (a loop waiting for nothing) and books the repeats.
+    if (cycles >= kRepeatSearchFrom && repeat_search_ && config_.wait_states == 0) {
+        RunSeekingRepeats(cycles);
+        return;
+    }
+    TickOn(memory_, cycles);
+}
+
+// The state a repeat is measured from: taken at an instruction boundary.
+struct RepeatMark {
+    Arm7tdmi::Course course;
+    Arm7tdmi::Counters counters;
+    EmbeddedIce ice;
+    std::vector<std::uint64_t> memoryCounters;
+    std::uint64_t writes = 0;
+    std::uint64_t systemCycles = 0;
+};
+
+struct Target::RepeatMarks {
+    RepeatMark brent, entry;
+    std::vector<std::uint64_t> now;
+};
+
+void Target::RunSeekingRepeats(std::uint64_t cycles) {
+    // Two marks: one that Brent's cycle finding moves after 1, 2, 4, ...
+    // cycles, which finds any repeat within about twice its length, and one
+    // at the latest exception entry, which finds a long round through empty
+    // memory into the abort vector at its second entry.
+    if (!repeat_marks_) repeat_marks_ = std::make_unique<RepeatMarks>();
+    RepeatMark& brent = repeat_marks_->brent;
+    RepeatMark& entry = repeat_marks_->entry;
+    bool brentSet = false, entrySet = false;
+    std::uint64_t stretch = 1;
+    std::uint64_t sinceBrent = 0;
+    auto take = [&](RepeatMark& m) {
+        core_.TakeCourse(m.course);
+        m.counters = core_.CountersNow();
+        m.ice = ice_;
+        memory_.CounterList(m.memoryCounters);
+        m.writes = memory_.WritesSeen();
+        m.systemCycles = system_cycles_;
+    };
+    auto repeats = [&](const RepeatMark& m) {
+        return core_.SameCourse(m.course) && ice_.SameState(m.ice) && memory_.WritesSeen() == m.writes;
+    };
+    while (cycles != 0) {
+        if (srst_ || !Running()) {
+            system_cycles_ += cycles;
+            skipped_cycles_ += cycles;
+            return;
+        }
+        ++system_cycles_;
+        SystemCycle(memory_);
+        --cycles;
+        ++sinceBrent;
+        if (core_.InDebug() || core_.AtSystemSpeed()) {
+            brentSet = entrySet = false;  // the debug logic's own sequence: nothing to repeat
+            continue;
+        }
+        if (!core_.AtInstructionBoundary()) continue;
+        const RepeatMark* found = brentSet && repeats(brent) ? &brent : entrySet && repeats(entry) ? &entry : nullptr;
+        if (found != nullptr) {
+            // From here the board runs as it ran from the mark, for as long as
+            // nothing from outside reaches it: book the whole repeats.
+            const std::uint64_t period = system_cycles_ - found->systemCycles;
+            const std::uint64_t times = cycles / period;
+            core_.RepeatStretch(found->counters, times);
+            memory_.CounterList(repeat_marks_->now);
+            memory_.AddCounters(found->memoryCounters, repeat_marks_->now, times);
+            system_cycles_ += period * times;
+            skipped_cycles_ += period * times;
+            TickOn(memory_, cycles - period * times);
+            return;
+        }
+        if (core_.AtExceptionEntry()) {
+            take(entry);
+            entrySet = true;
+        }
+        if (!brentSet || sinceBrent >= stretch) {
+            take(brent);
+            if (brentSet) stretch *= 2;
+            brentSet = true;
+            sinceBrent = 0;
+        }
+    }
 }
 
 template <typename B>
@@ -168,6 +258,7 @@ void Target::TickOn(B& bus, std::uint64_t cycles) {
             // A core held in reset or halted in debug state stays so until
             // the pins change: the rest of this time passes without it.
             system_cycles_ += cycles;
+            skipped_cycles_ += cycles;
             return;
         }
         ++system_cycles_;

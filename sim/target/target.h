@@ -13,6 +13,16 @@
 // debug state the core is clocked only by DCLK: one cycle per TCK period
 // spent in Run-Test/Idle with INTEST in the IR and scan chain 1 selected.
 // Every system-speed cycle goes through the EmbeddedICE comparators.
+//
+// Time in which nothing on the board can change passes in constant time: a
+// core in reset or in debug state, and a core whose running repeats itself
+// exactly (an idle loop, a poll of memory nothing writes, a fall through
+// empty memory into the abort vector and round again). Such a repeat is
+// found by comparing the whole state of core and EmbeddedICE at instruction
+// boundaries (Brent's cycle finding), with no bus write in between and no
+// device fitted; whole repeats are then booked at once, every counter
+// included, and the rest is run cycle by cycle. The result is the same
+// board, counter for counter, as running every cycle.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +98,11 @@ public:
     // Runs n system-clock cycles (the core only when it is not in debug state).
     void RunSystemCycles(std::uint64_t n);
     std::uint64_t SystemCycles() const { return system_cycles_; }
+    // System-clock cycles that passed without being run one by one: in reset,
+    // in debug state, or booked as repeats of a stretch that repeats itself.
+    std::uint64_t SkippedCycles() const { return skipped_cycles_; }
+    // Off: every running cycle is run (for comparisons; on by default).
+    void SetRepeatSearch(bool on) { repeat_search_ = on; }
     std::uint64_t Dclks() const { return dclks_; }
 
     // ---- inspection -------------------------------------------------------
@@ -127,11 +142,13 @@ private:
     void TickOn(B& bus, std::uint64_t cycles);
     template <typename B>
     void SystemCycle(B& bus);
+    void RunSeekingRepeats(std::uint64_t cycles);
     void DebugClock();
     void NoteDebugEntry();
     CoreDebugLines Lines() const;
 
     struct Devices;  // the IRQ timer and its bus decorator, when fitted
+    struct RepeatMarks;  // the states a repeat is measured from (kept for their storage)
 
     TargetConfig config_;
     Memory memory_;
@@ -140,6 +157,7 @@ private:
     Tap tap_;
     Adapter adapter_;
     std::unique_ptr<Devices> devices_;
+    std::unique_ptr<RepeatMarks> repeat_marks_;
     std::string load_errors_;
 
     // Scan chain 1 as the core's data bus sees it.
@@ -152,6 +170,8 @@ private:
     bool trst_ = false;
     bool was_in_debug_ = false;
     std::uint64_t system_cycles_ = 0;
+    std::uint64_t skipped_cycles_ = 0;
+    bool repeat_search_ = true;
     std::uint64_t dclks_ = 0;
     std::uint64_t debug_entries_ = 0;
     std::uint32_t waited_ = 0;  // wait states spent on the pending access

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "arm7jtag/arm7jtag.h"
 
@@ -22,6 +23,11 @@ namespace fuzz {
 // Small enough that re-creating the board per input costs little, large
 // enough for every transfer a step may ask for.
 inline constexpr std::uint32_t kFuzzRamBytes = 64 * 1024;
+// The board's boot code: an idle loop at the reset vector (B .), where a
+// board's boot ROM would park the core. While the core idles there the
+// driver's waits pass in constant time (a repeat the simulator books at
+// once), instead of running the core through empty memory cycle by cycle.
+inline const std::vector<std::uint8_t> kIdleLoopAtReset = {0xFE, 0xFF, 0xFF, 0xEA};
 
 inline void ResetLibraryAndBoard() {
     testsupport::ResetLibraryForTest();
@@ -29,6 +35,7 @@ inline void ResetLibraryAndBoard() {
     binding.target.ram_base = 0;
     binding.target.ram_size = kFuzzRamBytes;
     platform::simbind::RecreateSimTarget(binding);
+    platform::simbind::SimTarget().LoadBytes(0, kIdleLoopAtReset);
 }
 
 // A second process of the same program (libFuzzer's -fork and -jobs modes)

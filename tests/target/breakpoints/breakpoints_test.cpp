@@ -216,5 +216,78 @@ TEST(BreakpointHit, ThumbBreakpointFillsTheInstructionsHalfword) {
     }
 }
 
+
+// Two Thumb breakpoints in one word, cleared in either order: each clear
+// puts back exactly its own instruction and leaves the other breakpoint in
+// place, and the program then runs both instructions.
+TEST(BreakpointHit, TwoThumbBreakpointsInOneWordClearInEitherOrder) {
+    constexpr std::uint32_t kWordA = 0x8080;  // movs r1, #1
+    constexpr std::uint32_t kHalfB = 0x8082;  // movs r2, #2
+    for (const bool big : {false, true}) {
+        for (const bool aFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (big ? "BE" : "LE") << (aFirst ? ", A cleared first" : ", B cleared first"));
+            ASSERT_NO_FATAL_FAILURE(Load("bp_thumb", big));
+            const std::vector<std::uint8_t> word = Peek(kWordA, 4);
+            ASSERT_EQ(engine::TargetRun(), 0);
+            platform::SleepMs(1);
+            ASSERT_EQ(engine::TargetStop(), 0);
+            ASSERT_EQ(engine::g_haltedInArm, 0);
+
+            std::uint8_t replacedA[4] = {}, replacedB[4] = {};
+            ASSERT_EQ(BreakSet(kWordA, kBreakSoftware, kBreakPattern, replacedA), 0);
+            ASSERT_EQ(BreakSet(kHalfB, kBreakSoftware, kBreakPattern, replacedB), 0);
+            EXPECT_EQ(Peek(kWordA, 4), kBreakWord);
+
+            const std::uint32_t first = aFirst ? kWordA : kHalfB;
+            const std::uint32_t second = aFirst ? kHalfB : kWordA;
+            ASSERT_EQ(BreakClear(first, LeWord(aFirst ? replacedA : replacedB), kBreakSoftware), 0);
+            std::vector<std::uint8_t> half = kBreakWord;  // the other one still set
+            half[first - kWordA] = word[first - kWordA];
+            half[first - kWordA + 1] = word[first - kWordA + 1];
+            EXPECT_EQ(Peek(kWordA, 4), half);
+            ASSERT_EQ(BreakClear(second, LeWord(aFirst ? replacedB : replacedA), kBreakSoftware), 0);
+            EXPECT_EQ(Peek(kWordA, 4), word);
+
+            EXPECT_FALSE(RunUntilStopped());
+            ASSERT_EQ(engine::TargetStop(), 0);
+            std::uint32_t r1 = 0, r2 = 0, r3 = 0;
+            ASSERT_EQ(engine::TargetReadReg(0, 1, &r1, 1), 0);
+            ASSERT_EQ(engine::TargetReadReg(0, 2, &r2, 1), 0);
+            ASSERT_EQ(engine::TargetReadReg(0, 3, &r3, 1), 0);
+            EXPECT_EQ(r1, 1u);
+            EXPECT_EQ(r2, 2u);
+            EXPECT_EQ(r3, 3u);
+        }
+    }
+}
+
+// A host that gives back another word than the one it was handed decides
+// the breakpoint's own bytes (its halfword in Thumb form, the word in ARM
+// form); the rest of the word stays as memory holds it.
+TEST(BreakpointSet, AnotherWordGivenBackDecidesOnlyTheBreakpointsOwnBytes) {
+    constexpr std::uint32_t kWordA = 0x8080;
+    constexpr std::uint32_t kHalfB = 0x8082;
+    constexpr std::uint32_t kHostWord = 0x44332211;  // bytes 11 22 33 44 in address order
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "BE" : "LE");
+        ASSERT_NO_FATAL_FAILURE(Load("bp_thumb", big));
+        const std::vector<std::uint8_t> word = Peek(kWordA, 4);
+        ASSERT_EQ(engine::TargetRun(), 0);
+        platform::SleepMs(1);
+        ASSERT_EQ(engine::TargetStop(), 0);
+        ASSERT_EQ(engine::g_haltedInArm, 0);
+        std::uint8_t replaced[4] = {};
+        ASSERT_EQ(BreakSet(kHalfB, kBreakSoftware, kBreakPattern, replaced), 0);
+        ASSERT_EQ(BreakClear(kHalfB, kHostWord, kBreakSoftware), 0);
+        EXPECT_EQ(Peek(kWordA, 4), (std::vector<std::uint8_t>{word[0], word[1], 0x33, 0x44}));
+
+        // ARM form: halted in ARM state after a download.
+        ASSERT_NO_FATAL_FAILURE(Load("bp_arm", big));
+        ASSERT_EQ(BreakSet(kArmMark, kBreakSoftware, kBreakPattern, replaced), 0);
+        ASSERT_EQ(BreakClear(kArmMark, kHostWord, kBreakSoftware), 0);
+        EXPECT_EQ(Peek(kArmMark, 4), (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44}));
+    }
+}
+
 }  // namespace
 }  // namespace memtest

@@ -1,0 +1,79 @@
+// The core's course: its state without the counters, for the board's skip
+// over running that repeats itself, and the counters of repeated stretches.
+#include "sim/cpu/arm7tdmi.h"
+
+namespace sim {
+namespace {
+
+// A fetch serial as its distance from the newest fetch, plus one (0 stays
+// "none").
+std::uint64_t Relative(std::uint64_t serial, std::uint64_t newest) { return serial == 0 ? 0 : newest - serial + 1; }
+
+}  // namespace
+
+void Arm7tdmi::TakeCourse(Course& c) const {
+    c.r = r_;
+    c.userHigh = userHigh_;
+    c.fiqHigh = fiqHigh_;
+    c.bankedSpLr = bankedSpLr_;
+    c.spsr = spsr_;
+    c.cpsr = cpsr_;
+    c.irq = irq_;
+    c.fiq = fiq_;
+    c.dbgrq = dbgrq_;
+    c.bigEndian = bigEndian_;
+    c.slots = slots_;
+    for (Slot& s : c.slots) s.serial = Relative(s.serial, fetchSerial_);
+    c.execIdx = execIdx_;
+    c.decodeIdx = decodeIdx_;
+    c.latchIdx = latchIdx_;
+    c.currentIdx = currentIdx_;
+    c.fetchAddr = fetchAddr_;
+    c.lastWasData = lastWasData_;
+    c.fetchTemplate = fetchTemplate_;
+    c.fetchKey = fetchKey_;
+    c.flushed = flushed_;
+    // Steps past the plan's length are never read: they compare as empty.
+    for (unsigned i = 0; i < plan_.size(); ++i) c.plan[i] = i < planLen_ ? plan_[i] : Step{};
+    c.planLen = planLen_;
+    c.planPos = planPos_;
+    c.finish = finish_;
+    c.finishUsed = finishUsed_;
+    c.dataAborted = dataAborted_;
+    c.instructionPlan = instructionPlan_;
+    c.exceptionPlan = exceptionPlan_;
+    c.lastData = lastData_;
+    c.pendingDataAbort = pendingDataAbort_;
+    c.dataAbortLink = dataAbortLink_;
+    c.pendingWatchpoint = pendingWatchpoint_;
+    c.debug = debug_;
+    c.systemSpeed = systemSpeed_;
+    c.entryReason = entryReason_;
+    c.taggedSerial = Relative(taggedSerial_, fetchSerial_);
+    c.systemSpeedSerial = Relative(systemSpeedSerial_, fetchSerial_);
+    c.completedSinceStep = completedSinceStep_;
+}
+
+bool Arm7tdmi::SameCourse(const Course& c) const {
+    // The cheap differences first: most boundaries differ in the PC.
+    if (Current().addr != c.slots[c.currentIdx].addr || r_ != c.r || cpsr_ != c.cpsr) return false;
+    Course now;
+    TakeCourse(now);
+    return now == c;
+}
+
+Arm7tdmi::Counters Arm7tdmi::CountersNow() const { return {cycles_, instructions_, exceptions_, fetchSerial_}; }
+
+void Arm7tdmi::RepeatStretch(const Counters& start, std::uint64_t times) {
+    cycles_ += (cycles_ - start.cycles) * times;
+    instructions_ += (instructions_ - start.instructions) * times;
+    exceptions_ += (exceptions_ - start.exceptions) * times;
+    const std::uint64_t shift = (fetchSerial_ - start.fetches) * times;
+    fetchSerial_ += shift;
+    for (Slot& s : slots_)
+        if (s.serial != 0) s.serial += shift;
+    if (taggedSerial_ != 0) taggedSerial_ += shift;
+    if (systemSpeedSerial_ != 0) systemSpeedSerial_ += shift;
+}
+
+}  // namespace sim
