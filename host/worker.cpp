@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/progress.h"
 #include "engine/result_codes.h"
 #include "engine/transfer.h"
 #include "host/instance.h"
@@ -92,7 +93,7 @@ void JtagTransferThread(void*) {
 platform::ThreadsEnd WorkerEnd(int ms) {
     for (int waited = 0;; waited += kStopRequestSliceMs) {
         if (g_jobRunning.load(std::memory_order_acquire))
-            g_jtagBreak.store(1, std::memory_order_release);
+            engine::RequestBreak();
         const platform::ThreadsEnd end = platform::EndDetachedThreads(kStopRequestSliceMs);
         if (end != platform::ThreadsEnd::StillRunning || waited >= ms) return end;
     }

@@ -399,7 +399,8 @@ public:
         std::uint32_t lastData = 0;
         bool pendingDataAbort = false;
         std::uint32_t dataAbortLink = 0;
-        bool pendingWatchpoint = false, debug = false, systemSpeed = false;
+        bool pendingWatchpoint = false;
+        CoreState state = CoreState::Running;
         DebugEntry entryReason = DebugEntry::None;
         std::uint64_t taggedSerial = 0, systemSpeedSerial = 0;
         bool completedSinceStep = false;

@@ -46,8 +46,7 @@ void Arm7tdmi::TakeCourse(Course& c) const {
     c.pendingDataAbort = pendingDataAbort_;
     c.dataAbortLink = dataAbortLink_;
     c.pendingWatchpoint = pendingWatchpoint_;
-    c.debug = debug_;
-    c.systemSpeed = systemSpeed_;
+    c.state = state_;
     c.entryReason = entryReason_;
     c.taggedSerial = Relative(taggedSerial_, fetchSerial_);
     c.systemSpeedSerial = Relative(systemSpeedSerial_, fetchSerial_);
