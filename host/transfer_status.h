@@ -23,6 +23,9 @@ inline constexpr std::int32_t kJobWriteFailed = -3;
 inline constexpr std::int32_t kJobDownloadVerifyFailed = -4;
 inline constexpr std::int32_t kJobWriteVerifyFailed = -5;
 
+// The outcome of the job that has just ended (a last-error code below).
+void SetJobOutcome(std::int32_t code);
+
 // Back to the values at load: last error 1, progress 0, no break.
 void TransferStatusReset();
 

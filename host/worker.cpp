@@ -40,13 +40,13 @@ std::int32_t StartJob(const TransferJob& job) {
     for (int attempt = 0; lock != nullptr && attempt < kLockWaitAttempts && !taken; ++attempt)
         taken = platform::WaitSemaphore(lock);
     if (!taken) {
-        g_jtagLastError.store(FailureCode(job.kind), std::memory_order_release);
+        SetJobOutcome(FailureCode(job.kind));
         return 0;
     }
     g_job = job;
     if (!platform::StartDetachedThread(JtagTransferThread, nullptr)) {
         // Without a worker nobody would ever give the lock back.
-        g_jtagLastError.store(FailureCode(job.kind), std::memory_order_release);
+        SetJobOutcome(FailureCode(job.kind));
         platform::ReleaseSemaphore(lock);
     }
     return 0;
@@ -72,7 +72,7 @@ void JtagTransferThread(void*) {
             return;
     }
     // Release: a host thread that sees the code also sees the buffer.
-    g_jtagLastError.store(Outcome(job.kind, r), std::memory_order_release);
+    SetJobOutcome(Outcome(job.kind, r));
     platform::ReleaseSemaphore(g_transferLock);
 }
 
