@@ -45,6 +45,13 @@ extern std::int32_t g_lptIndex;
 // divider. Never negative.
 extern std::int32_t g_ioDelay;
 inline constexpr std::int32_t kNoIoDelay = 0;  // without lpt.ini
+
+// The only writers of the port table: port index 0..2 at data register
+// address data (status and control follow it); the busy-wait count (a
+// negative one counts as 0); the selected port or kLptNone.
+void SetLptAddress(int index, std::int32_t data);
+void SetIoDelay(std::int32_t iterations);
+void SelectLpt(std::int32_t index);
 // Direct port access has been arranged once; never cleared.
 extern bool g_portAccessReady;
 // Interface opened: 1 once a parallel port has been opened, -1 before.

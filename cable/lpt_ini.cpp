@@ -84,9 +84,7 @@ void ParsePortLine(const char* p) {
         !ReadNumber(p, 16, &address))
         return;
     if (n < 1 || n > kLptCount) return;
-    g_lptData[n - 1] = address;
-    g_lptStatus[n - 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(address) + kLptStatusOffset);
-    g_lptControl[n - 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(address) + kLptControlOffset);
+    SetLptAddress(n - 1, address);
 }
 
 // "delay=<decimal>", negative values count as 0.
@@ -94,7 +92,7 @@ void ParseDelayLine(const char* p) {
     std::int32_t delay = 0;
     if (!ReadLiteral(p, kDelayKey) || !ReadLiteral(p, "=") || !ReadNumber(p, 10, &delay))
         return;
-    g_ioDelay = delay < 0 ? 0 : delay;
+    SetIoDelay(delay);  // a negative count waits not at all
 }
 
 // The host program's folder plus "lpt.ini", or false when the program's path

@@ -59,10 +59,10 @@ int LptOpen(int index) {
     // port does not.
     LptOut(g_lptData[index], kProbeByte);
     if (LptIn(g_lptData[index]) == kProbeByte) {
-        g_lptIndex = index;
+        SelectLpt(index);
         return kCableOk;
     }
-    g_lptIndex = kLptNone;
+    SelectLpt(kLptNone);
     return kCableNoAdapter;
 }
 

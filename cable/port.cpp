@@ -14,14 +14,20 @@ std::int32_t g_lptControl[kLptCount] = {kLptDefaultData[0] + kLptControlOffset,
 std::int32_t g_lptIndex = kLptNone;
 std::int32_t g_ioDelay = kNoIoDelay;
 
+void SetLptAddress(int index, std::int32_t data) {
+    g_lptData[index] = data;
+    g_lptStatus[index] = static_cast<std::int32_t>(static_cast<std::uint32_t>(data) + kLptStatusOffset);
+    g_lptControl[index] = static_cast<std::int32_t>(static_cast<std::uint32_t>(data) + kLptControlOffset);
+}
+
+void SetIoDelay(std::int32_t iterations) { g_ioDelay = iterations < 0 ? kNoIoDelay : iterations; }
+
+void SelectLpt(std::int32_t index) { g_lptIndex = index; }
+
 void PortResetForTest() {
-    for (int i = 0; i < kLptCount; ++i) {
-        g_lptData[i] = kLptDefaultData[i];
-        g_lptStatus[i] = kLptDefaultData[i] + kLptStatusOffset;
-        g_lptControl[i] = kLptDefaultData[i] + kLptControlOffset;
-    }
-    g_lptIndex = kLptNone;
-    g_ioDelay = kNoIoDelay;
+    for (int i = 0; i < kLptCount; ++i) SetLptAddress(i, kLptDefaultData[i]);
+    SelectLpt(kLptNone);
+    SetIoDelay(kNoIoDelay);
 }
 
 }  // namespace cable

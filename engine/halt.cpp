@@ -13,6 +13,8 @@ namespace engine {
 
 std::int32_t g_haltedInArm = 1;
 
+void SetHaltedInArm(bool arm) { g_haltedInArm = arm ? 1 : 0; }
+
 namespace {
 
 constexpr int kStopSettleMs = 10;

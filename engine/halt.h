@@ -12,8 +12,10 @@
 
 namespace engine {
 
-// 1 when the core was in ARM state at its last stop, 0 for Thumb.
+// 1 when the core was in ARM state at its last stop, 0 for Thumb; the state
+// the next resume returns to. Written only through SetHaltedInArm.
 extern std::int32_t g_haltedInArm;
+void SetHaltedInArm(bool arm);
 
 // Watchpoint control values and masks (ENABLE bit 8, nOPC bit 3, nRW bit 0;
 // a 1 in a mask takes the bit out of the comparison).

@@ -177,9 +177,9 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
     if (bracketed) {
         // The debug sequences run in ARM state, so this stop always sees
         // ARM: the state the program was stopped in is kept for its resume.
-        const std::int32_t haltedInArm = g_haltedInArm;
+        const bool haltedInArm = g_haltedInArm != 0;
         ArmEnterDebug();  // after the TAP reset: INTDIS and the watchpoints again
-        g_haltedInArm = haltedInArm;
+        SetHaltedInArm(haltedInArm);
     }
 
     // The part words at either end of a contiguous copy, on the slow path.

@@ -48,7 +48,7 @@ std::int32_t TargetAttach()
     // The program starts again from the reset vector, which is ARM code,
     // whichever state the core happened to stop in.
     ArmSetReg(kRegPc, 0, 1);
-    g_haltedInArm = 1;
+    SetHaltedInArm(true);
     SetSessionState(SESSION_ATTACHED);
     ArmSaveRegs();
     return kOk;

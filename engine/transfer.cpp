@@ -80,7 +80,7 @@ std::int32_t TargetDownload(std::uint32_t loadAddress, std::uint32_t entry, cons
     TargetWriteReg(0, 1, r1);
     // The image is entered in ARM state; recorded before the snapshot is
     // taken again, so that its CPSR shows the state the run will enter.
-    g_haltedInArm = 1;
+    SetHaltedInArm(true);
     TargetSetPC(entry);
     SetSessionState(SESSION_STOPPED);
     return r;

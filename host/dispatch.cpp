@@ -24,9 +24,9 @@ constexpr std::int32_t kKindLpt = JTAG_KIND_LPT;
 constexpr std::int32_t kKindSim = JTAG_KIND_SIM;  // "DERERE"
 
 // Status values of the result record.
-constexpr std::int32_t kStatusOk = 0;
-constexpr std::int32_t kStatusFail = 1;
-constexpr std::int32_t kStatusFail2 = 2;  // failure of the second class
+constexpr std::int32_t kStatusOk = JTAG_RESULT_OK;
+constexpr std::int32_t kStatusFail = JTAG_RESULT_FAILED;
+constexpr std::int32_t kStatusFail2 = JTAG_RESULT_FAILED2;
 
 // One listed result of a row: the operation's result code and what the host
 // is told. Results a row does not list leave the reset record.

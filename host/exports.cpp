@@ -20,8 +20,8 @@ using host::ResultRecord;
 
 namespace {
 
-constexpr std::int32_t kStatusRefused = -1;
-constexpr std::int32_t kStatusFailed = 1;
+constexpr std::int32_t kStatusRefused = JTAG_RESULT_REFUSED;
+constexpr std::int32_t kStatusFailed = JTAG_RESULT_FAILED;
 constexpr int kQueryRefused = -1;
 constexpr int kQueryLockFailed = -256;  // 0xFFFFFF00
 

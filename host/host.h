@@ -2,7 +2,8 @@
 // tree (the exports themselves are declared in include/arm7jtag/arm7jtag.h):
 //
 //   host/records.h          command and result record accessors
-//   host/transfer_status.h  the three transfer status values (the engine uses them)
+//   host/transfer_status.h  the last background job's outcome (jtagGetLastError)
+//   host/result_codes.h     the results the host's handlers add to the engine's
 //   host/messages.h         the host's texts
 //   host/commands.h         the dispatcher's command handlers
 //   host/dispatch.h         DllEntry

@@ -68,7 +68,7 @@ std::int32_t ResultRecord::GetInt(std::size_t offset) const {
 void ResultRecord::Reset() {
     std::memset(Area(), 0, kAreaSize);
     SetEcho(0);
-    SetStatus(1);
+    SetStatus(JTAG_RESULT_FAILED);
     SetLength(0);
 }
 

@@ -9,19 +9,24 @@
 #include <atomic>
 #include <cstdint>
 
+#include "arm7jtag/arm7jtag.h"
+
 namespace host {
 
 // Outcome of the last background job (last-error codes below).
 extern std::atomic<std::int32_t> g_jtagLastError;
 
-// Last-error codes.
-inline constexpr std::int32_t kJobNone = 1;  // no job has ended since load or the last clear
-inline constexpr std::int32_t kJobOk = 0;
-inline constexpr std::int32_t kJobDownloadFailed = -1;
-inline constexpr std::int32_t kJobReadFailed = -2;
-inline constexpr std::int32_t kJobWriteFailed = -3;
-inline constexpr std::int32_t kJobDownloadVerifyFailed = -4;
-inline constexpr std::int32_t kJobWriteVerifyFailed = -5;
+// Last-error codes, as the public header gives them to hosts.
+inline constexpr std::int32_t kJobNone = JTAG_JOB_NONE;  // no job has ended since load or the last clear
+inline constexpr std::int32_t kJobOk = JTAG_JOB_OK;
+inline constexpr std::int32_t kJobDownloadFailed = JTAG_JOB_DOWNLOAD_FAILED;
+inline constexpr std::int32_t kJobReadFailed = JTAG_JOB_READ_FAILED;
+inline constexpr std::int32_t kJobWriteFailed = JTAG_JOB_WRITE_FAILED;
+inline constexpr std::int32_t kJobDownloadVerifyFailed = JTAG_JOB_DOWNLOAD_VERIFY;
+inline constexpr std::int32_t kJobWriteVerifyFailed = JTAG_JOB_WRITE_VERIFY;
+
+// The outcome of the job that has just ended (a last-error code below).
+void SetJobOutcome(std::int32_t code);
 
 // Back to the values at load: last error 1, progress 0, no break.
 void TransferStatusReset();

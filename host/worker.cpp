@@ -50,7 +50,7 @@ std::int32_t StartJob(const TransferJob& job) {
     for (int attempt = 0; lock != nullptr && attempt < kLockWaitAttempts && !taken; ++attempt)
         taken = platform::WaitSemaphore(lock);
     if (!taken) {
-        g_jtagLastError.store(FailureCode(job.kind), std::memory_order_release);
+        SetJobOutcome(FailureCode(job.kind));
         return 0;
     }
     g_job = job;
@@ -58,7 +58,7 @@ std::int32_t StartJob(const TransferJob& job) {
     if (!platform::StartDetachedThread(JtagTransferThread, nullptr)) {
         // Without a worker nobody would ever give the lock back.
         g_jobRunning.store(false, std::memory_order_release);
-        g_jtagLastError.store(FailureCode(job.kind), std::memory_order_release);
+        SetJobOutcome(FailureCode(job.kind));
         platform::ReleaseSemaphore(lock);
     }
     return 0;
@@ -85,7 +85,7 @@ void JtagTransferThread(void*) {
             return;
     }
     // Release: a host thread that sees the code also sees the buffer.
-    g_jtagLastError.store(Outcome(job.kind, r), std::memory_order_release);
+    SetJobOutcome(Outcome(job.kind, r));
     platform::ReleaseSemaphore(g_transferLock);
     g_jobRunning.store(false, std::memory_order_release);
 }

@@ -39,7 +39,7 @@ extern "C" {
 
 /* ---- result record (library to host) ---------------------------------- */
 #define JTAG_OUT_ECHO       0    /* command code echo */
-#define JTAG_OUT_STATUS     4    /* 0 ok, 1 failed, 2 failed (second class), -1 refused */
+#define JTAG_OUT_STATUS     4    /* JTAG_RESULT_* */
 #define JTAG_OUT_LENGTH     8    /* text length + 1, data byte count, or a value */
 #define JTAG_OUT_AREA       12   /* 1024-byte text/data area; a failed open's message
                                     "LPT driver initialization failed" may be followed, after its
@@ -49,6 +49,12 @@ extern "C" {
    text in the area right after the message's terminator: what the user can
    do about it (permissions, a port in use). LENGTH still counts the message. */
 #define JTAG_OUT_SIZE       (JTAG_OUT_AREA + JTAG_OUT_AREA_SIZE)
+
+/* values of the status field */
+#define JTAG_RESULT_OK       0
+#define JTAG_RESULT_FAILED   1
+#define JTAG_RESULT_FAILED2  2    /* failure of a second class, for a few named cases */
+#define JTAG_RESULT_REFUSED  (-1) /* another copy of the library is the active one */
 
 /* ---- command codes (their parameter fields follow below) ---------------- */
 #define JTAG_CMD_NAME        17  /* processor name */

@@ -44,8 +44,12 @@ void ExpectResetRule(const abitest::Records& r, bool textResult) {
     for (std::int32_t i = length; i < JTAG_OUT_AREA_SIZE; ++i) {
         ASSERT_EQ(r.Area()[i], 0) << "area byte " << i << " past length " << length;
     }
-    if (textResult && length > 0) EXPECT_EQ(static_cast<std::size_t>(length), r.Text().size() + 1);
-    if (r.Status() == 1 && r.Text().empty()) EXPECT_EQ(length, 0);
+    if (textResult && length > 0) {
+        EXPECT_EQ(static_cast<std::size_t>(length), r.Text().size() + 1);
+    }
+    if (r.Status() == 1 && r.Text().empty()) {
+        EXPECT_EQ(length, 0);
+    }
 }
 
 struct Case {
@@ -134,8 +138,12 @@ TEST_F(Dispatch, KindsCommandsEchoAndResetRule) {
         lib_->entry(r.in, r.out);
 
         EXPECT_EQ(r.Echo(), c.echo);
-        if (c.status) EXPECT_EQ(r.Status(), *c.status);
-        if (c.text) EXPECT_EQ(r.Text(), *c.text);
+        if (c.status) {
+            EXPECT_EQ(r.Status(), *c.status);
+        }
+        if (c.text) {
+            EXPECT_EQ(r.Text(), *c.text);
+        }
         ExpectResetRule(r, c.text.has_value());
     }
 }
