@@ -12,6 +12,7 @@ void CableResetForTest(bool portAccessArranged) {
     }
     g_lptIndex = kLptNone;
     g_ioDelay = 0;
+    g_readProtocol = kReadsDescribed;
     g_portAccessReady = portAccessArranged;
     g_transport = kTransportNone;
     g_cableLines = kCableLinesUnknown;
@@ -21,6 +22,7 @@ void CableResetForTest(bool portAccessArranged) {
     g_lastDrLength = kAdapterUnknown;
     g_lastEndState = kAdapterUnknown;
     FastBracketResetForTest();
+    LeanClocksResetForTest();
 }
 
 }  // namespace cable

@@ -81,4 +81,19 @@ private:
     bool handedOver_ = false;
 };
 
+// For the lifetime of the object (when wanted): bit-banged clocks whose
+// TDO sample is discarded (TMS moves, TAP resets, shifts that capture
+// nothing) make no status read, two port writes per clock instead of two
+// writes and a read. The fast read protocol's scans run so.
+class LeanClocks {
+public:
+    explicit LeanClocks(bool wanted);
+    ~LeanClocks();
+    LeanClocks(const LeanClocks&) = delete;
+    LeanClocks& operator=(const LeanClocks&) = delete;
+
+private:
+    bool set_ = false;
+};
+
 }  // namespace cable

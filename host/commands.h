@@ -41,5 +41,6 @@ std::int32_t HandleWriteMem(const CommandRecord& in, ResultRecord& out);     // 
 std::int32_t HandleReadMem(const CommandRecord& in, ResultRecord& out);      // 82, 84  cmd_memory.cpp
 std::int32_t HandleAddRegion(const CommandRecord& in, ResultRecord& out);    // 85  cmd_memory.cpp
 std::int32_t HandleListRegions(const CommandRecord& in, ResultRecord& out);  // 86  cmd_memory.cpp
+std::int32_t HandleReadProtocol(const CommandRecord& in, ResultRecord& out); // 99  cmd_memory.cpp
 
 }  // namespace host

@@ -22,7 +22,7 @@ constexpr std::int32_t kKindSim = JTAG_KIND_SIM;  // "DERERE"
 
 // Codes the table can hold.
 constexpr std::int32_t kFirstCode = 17;
-constexpr std::int32_t kLastCode = 86;
+constexpr std::int32_t kLastCode = JTAG_CMD_READ_PROTOCOL;
 
 constexpr std::int32_t kOk = 0;    // status: success
 constexpr std::int32_t kFail = 1;  // status: failure
@@ -97,6 +97,8 @@ constexpr CommandRow kCommands[] = {
                                  {-1, kFail, M::InvalidParameters}}},
     {85, 0,  HandleAddRegion,   {}},
     {86, 0,  HandleListRegions, {}},
+    {JTAG_CMD_READ_PROTOCOL, JTAG_CMD_READ_PROTOCOL, HandleReadProtocol,
+                                {{0, kOk}, {-1, kFail, M::InvalidParameters}}},
 };
 
 const CommandRow* FindRow(std::int32_t code) {

@@ -83,6 +83,30 @@ constexpr long kWriteBatchBytes = 56;
 constexpr long kRestartReadyReads = 2;
 constexpr long kFastWriteBatchSeen = kFastWriteBatch + kRestartReadyReads;
 
+// The fast read protocol. Its bit-banged clocks read TDO only where the
+// bit is kept: a clock that discards it is two or three port writes.
+constexpr long kLeanMove = 3;
+constexpr long LeanShift(long n, bool captured) { return captured ? ShiftBits(n) : 2 * (n - 1) + 3; }
+constexpr long LeanDr(long n, bool idle, bool captured) {
+    return 3 * kLeanMove + LeanShift(n, captured) + kLeanMove + (idle ? kLeanMove : 0);
+}
+constexpr long LeanIr(long n, bool idle) { return 4 * kLeanMove + LeanShift(n, false) + kLeanMove + (idle ? kLeanMove : 0); }
+constexpr long kLeanFeed = LeanDr(33, true, false);      // an uncaptured chain 1 scan
+constexpr long kLeanCapture = LeanDr(33, true, true);    // a captured one
+constexpr long kLeanSelect = LeanIr(4, false) + LeanDr(4, false, false);
+constexpr long kLeanSelectChain1 = kLeanSelect + LeanIr(4, false);
+// The short poll: SCAN_N, chain 2, INTEST, the status address, one 6-bit read.
+constexpr long kLeanPoll = kLeanSelect + LeanIr(4, false) + LeanDr(6, false, false) + LeanDr(6, false, true);
+// A batch after the first of n words: the tagged LDM and two NOPs (r0 is
+// already the batch address, written back by the STM before), RESTART, the
+// poll, chain 1, the STM and two NOPs, n captures.
+constexpr long FastReadBatch(long n) {
+    return 3 * kLeanFeed + LeanIr(4, true) + kLeanPoll + kLeanSelectChain1 + 3 * kLeanFeed + n * kLeanCapture;
+}
+// A KiB is 256 words: 18 batches of 14 and one of 4, so that the batches
+// end at every multiple of 256 words.
+constexpr long kFastReadPerKiB = 18 * FastReadBatch(14) + FastReadBatch(4);
+
 // One phase of a batch's cost model, in port accesses per batch.
 struct Phase {
     const char* name;
@@ -158,6 +182,12 @@ int main() {
     const Row rows[] = {
         {"read", [&](std::int32_t n) { return engine::TargetReadMem(at, buffer.data(), n); },
          kReadBatch * (1024.0 / kReadBatchBytes), kReadBatch * (1024.0 / kReadBatchBytes)},
+        {"read (fast)",
+         [&](std::int32_t n) {
+             cable::SetReadProtocol(cable::kReadsFast);
+             return engine::TargetReadMem(at, buffer.data(), n);
+         },
+         static_cast<double>(kFastReadPerKiB), static_cast<double>(kFastReadPerKiB)},
         {"write (slow)", [&](std::int32_t n) { return engine::WriteMemory(at, n, buffer.data(), 4, false); },
          kSlowWriteBatch * (1024.0 / kWriteBatchBytes), kSlowWriteBatch * (1024.0 / kWriteBatchBytes)},
         {"write (fast)", [&](std::int32_t n) { return engine::TargetWriteMem(at, buffer.data(), n, 4, 0); },

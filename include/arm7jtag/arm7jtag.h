@@ -69,6 +69,9 @@ extern "C" {
 #define JTAG_CMD_ADD_REGION  85  /* 16..39: 24-byte region entry */
 #define JTAG_CMD_LIST_REGIONS 86
 
+/* ---- extensions beyond the classic command table ------------------------ */
+#define JTAG_CMD_READ_PROTOCOL 99 /* 16: 0 the described read protocol, 1 the fast one; result LENGTH = the protocol now in force */
+
 #define JTAG_REGNAME_SLOT    64  /* bytes per register name slot */
 #define JTAG_MAX_REG_NAMES   18
 

@@ -1,0 +1,153 @@
+// A read by the fast read protocol, access by access on the port: 14 words
+// in the first batch and the fifteenth in a second one whose LDM finds r0
+// already written back by the first batch's STM; the bit-banged clocks read
+// the status register only for the bits that are kept (the captured
+// registers and the six status bits of the short poll).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "cable/cable.h"
+#include "engine/engine.h"
+#include "engine/memory.h"
+#include "engine_fixture.h"
+
+namespace engineunit {
+namespace {
+
+using cabletest::R;
+using cabletest::W;
+using record::Access;
+
+class LeanExpect {
+public:
+    std::vector<Access> accesses;
+    std::vector<std::uint8_t> statusAnswers;
+
+    // One TCK cycle; the status is read only when the TDO bit is kept.
+    void Clock(int tdi, int tms, bool endLow, bool keep, int tdo = 0) {
+        const std::uint8_t v = static_cast<std::uint8_t>((tdi ? 0x40 : 0) | (tms ? 0x02 : 0));
+        accesses.push_back(W(kData, v));
+        if (keep) {
+            const std::uint8_t answer = cabletest::TdoStatus(tdo);
+            accesses.push_back(R(kStatus, answer));
+            statusAnswers.push_back(answer);
+        }
+        accesses.push_back(W(kData, v | 0x01));
+        if (endLow) accesses.push_back(W(kData, v));
+    }
+    // A scan from Run-Test/Idle or Update; `tdo` non-empty: the bits are kept.
+    void Scan(bool ir, std::uint64_t value, int count, bool idle, const std::vector<int>& tdo = {}) {
+        Clock(0, 1, true, false);             // Select-DR-Scan
+        if (ir) Clock(0, 1, true, false);     // Select-IR-Scan
+        Clock(0, 0, true, false);             // Capture
+        Clock(0, 0, true, false);             // Shift
+        for (int i = 0; i < count; ++i) {
+            const bool last = i == count - 1;
+            Clock(static_cast<int>((value >> i) & 1), last, last, !tdo.empty(), tdo.empty() ? 0 : tdo[i]);
+        }
+        Clock(0, 1, true, false);             // Update
+        if (idle) Clock(0, 0, true, false);   // Run-Test/Idle
+    }
+    void Ir(std::uint32_t code, bool idle = false) { Scan(true, code, 4, idle); }
+    void SelectChain(int chain) {
+        Ir(2);                                  // SCAN_N
+        Scan(false, static_cast<std::uint64_t>(chain), 4, false);
+    }
+    void SelectChain1() {
+        SelectChain(1);
+        Ir(12);                                 // INTEST
+    }
+    // Scan chain 1: BREAKPT first, then data bit 31 down to bit 0.
+    static std::uint64_t Wire(std::uint32_t word, int breakpt) {
+        std::uint64_t wire = breakpt ? 1 : 0;
+        for (int i = 0; i < 32; ++i)
+            if ((word >> i) & 1) wire |= std::uint64_t{1} << (32 - i);
+        return wire;
+    }
+    void Feed(std::uint32_t word, int breakpt = 0) { Scan(false, Wire(word, breakpt), 33, true); }
+    void Capture(std::uint32_t bus) {
+        const std::uint64_t wire = Wire(bus, 0);
+        std::vector<int> tdo;
+        for (int i = 0; i < 33; ++i) tdo.push_back(static_cast<int>((wire >> i) & 1));
+        Scan(false, Wire(0xE1A00000, 0), 33, true, tdo);
+    }
+    // RESTART, then the debug status register addressed and read short:
+    // its bits 0..5 come out, DBGACK and nMREQ set.
+    void RestartAndShortPoll() {
+        Ir(4, true);
+        SelectChain(2);
+        Ir(12);
+        Scan(false, 1, 6, false);
+        Scan(false, 1, 6, false, {1, 0, 0, 1, 0, 0});
+        SelectChain1();
+    }
+};
+
+constexpr std::uint32_t kAt = 0x00002000;
+constexpr std::uint32_t kNop = 0xE1A00000;
+
+std::uint32_t BusWord(int k) { return 0xA5000000u | static_cast<std::uint32_t>(k * 0x01010101u & 0x00FFFFFF); }
+
+class FastReadRecord : public EngineRecordTest {
+protected:
+    void SetUp() override {
+        EngineRecordTest::SetUp();
+        cable::SetReadProtocol(cable::kReadsFast);
+    }
+};
+
+TEST_F(FastReadRecord, FourteenWordBatchThenOneWithTheBaseWrittenBack) {
+    LeanExpect e;
+    e.SelectChain1();
+    // First batch: r0 = the address, LDM r1..r14 tagged for system speed.
+    for (std::uint32_t w : {0xE59F0000u, kNop, kNop, kAt, kNop, kNop}) e.Feed(w);
+    e.Feed(0xE8907FFE, 1);
+    e.Feed(kNop);
+    e.Feed(kNop);
+    e.RestartAndShortPoll();
+    e.Feed(0xE8A07FFE);  // STMIA r0!, {r1-r14}: r0 becomes the next batch's address
+    e.Feed(kNop);
+    e.Feed(kNop);
+    for (int k = 0; k < 14; ++k) e.Capture(BusWord(k));
+    // Second batch: only the tagged LDM of r1.
+    e.Feed(0xE8900002, 1);
+    e.Feed(kNop);
+    e.Feed(kNop);
+    e.RestartAndShortPoll();
+    e.Feed(0xE8A00002);
+    e.Feed(kNop);
+    e.Feed(kNop);
+    e.Capture(BusWord(14));
+
+    RecordPort::QueueReads(kStatus, e.statusAnswers);
+    std::uint8_t dest[15 * 4] = {};
+    ASSERT_EQ(engine::ArmGetData(kAt, dest, 15), 0);
+    EXPECT_EQ(RecordPort::Accesses(), e.accesses);
+    for (int k = 0; k < 15; ++k) {
+        const std::uint32_t got = static_cast<std::uint32_t>(dest[4 * k]) | dest[4 * k + 1] << 8 |
+                                  dest[4 * k + 2] << 16 | static_cast<std::uint32_t>(dest[4 * k + 3]) << 24;
+        EXPECT_EQ(got, BusWord(k)) << "word " << k;
+    }
+}
+
+// The default protocol is untouched: one 8-word batch after the chain
+// selection, every clock with its status read (3015 + 95 accesses, the
+// described cost of a batch and of selecting chain 1).
+TEST_F(FastReadRecord, DescribedProtocolKeepsItsBatch) {
+    cable::SetReadProtocol(cable::kReadsDescribed);
+    RecordPort::Constant(kStatus, cabletest::TdoStatus(1));  // every poll passes at once
+    std::uint8_t dest[4] = {};
+    ASSERT_EQ(engine::ArmGetData(kAt, dest, 1), 0);
+    EXPECT_EQ(RecordPort::PortAccessCount(), 3015 + 95);
+    int risingEdges = 0, statusReads = 0;
+    for (const Access& a : RecordPort::Accesses()) {
+        if (a.kind == Access::Kind::Out && a.port == kData && (a.value & 0x01) != 0) ++risingEdges;
+        if (a.kind == Access::Kind::In && a.port == kStatus) ++statusReads;
+    }
+    EXPECT_EQ(statusReads, risingEdges) << "a status read in every TCK cycle";
+}
+
+}  // namespace
+}  // namespace engineunit
