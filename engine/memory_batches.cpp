@@ -195,6 +195,8 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
     if (count < 0) return 1;
     const bool fastReads = cable::g_readProtocol == cable::kReadsFast;
     const cable::LeanClocks lean(fastReads);
+    const cable::AdapterRunsScans onAdapter(fastReads);
+    const std::uint32_t dropped = cable::FastScansDropped();
     SelectChain1();
     std::int32_t i = 0;
     while (i < count) {
@@ -205,11 +207,14 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
         else
             RunBatch(kReadLoad, address + 4u * static_cast<std::uint32_t>(i), list, nullptr);
         // A core that did not come back would take the next scans as
-        // anything but the STM's: nothing it captures could be trusted.
+        // anything but the STM's, and a scan the adapter dropped lost an
+        // instruction: nothing captured could be trusted.
         if (!(fastReads ? RestartAndPollShort() : RestartAndPoll())) return kErrBatch;
+        if (cable::FastScansDropped() != dropped) return kErrBatch;
         std::uint32_t words[kFastReadBatchWords];
         if (fastReads) {
             RunBatch(kReadStoreLead, 0, list, nullptr);
+            const cable::DataRegisterDrivesPins bitBanged;  // the captures
             for (std::int32_t k = 0; k < n; ++k) RunBatch({&kCaptureRow, 1}, 0, list, words + k);
         } else {
             RunBatch(kReadStore, 0, list, words);

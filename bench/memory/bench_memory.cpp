@@ -97,15 +97,31 @@ constexpr long kLeanSelect = LeanIr(4, false) + LeanDr(4, false, false);
 constexpr long kLeanSelectChain1 = kLeanSelect + LeanIr(4, false);
 // The short poll: SCAN_N, chain 2, INTEST, the status address, one 6-bit read.
 constexpr long kLeanPoll = kLeanSelect + LeanIr(4, false) + LeanDr(6, false, false) + LeanDr(6, false, true);
-// A batch after the first of n words: the tagged LDM and two NOPs (r0 is
-// already the batch address, written back by the STM before), RESTART, the
-// poll, chain 1, the STM and two NOPs, n captures.
+// A batch after the first of n words. On the adapter (all fast scans with
+// the registers as cached): the tagged LDM and two NOPs (r0 is already the
+// batch address, written back by the STM before), RESTART (and its two
+// ready reads after a 33-bit scan), SCAN_N, chain 2, INTEST and the status
+// address (end state to Update, lengths 33 -> 4 -> 6); the pins to the data
+// register for the one short status read, and back; chain 1 (length 6 ->
+// 4); the STM and two NOPs (end state to Run-Test/Idle, length 4 -> 33);
+// the pins to the data register for the n lean captures, and back.
+constexpr long kHandOver = 2;  // data lines low, code 15
+constexpr long kTakeBack = 1;  // code 7
 constexpr long FastReadBatch(long n) {
-    return 3 * kLeanFeed + LeanIr(4, true) + kLeanPoll + kLeanSelectChain1 + 3 * kLeanFeed + n * kLeanCapture;
+    return 3 * FastScan(33) + FastScan(4) + kRestartReadyReads +
+           (4 * FastScan(4) + 3 * kFastRegWrite) + kHandOver + LeanDr(6, false, true) + kTakeBack +
+           (3 * FastScan(4) + kFastRegWrite) + (3 * FastScan(33) + 2 * kFastRegWrite) + kHandOver +
+           n * kLeanCapture + kTakeBack;
 }
 // A KiB is 256 words: 18 batches of 14 and one of 4, so that the batches
 // end at every multiple of 256 words.
 constexpr long kFastReadPerKiB = 18 * FastReadBatch(14) + FastReadBatch(4);
+// The same protocol where no adapter runs scans (the port alone): every
+// scan bit-banged with lean clocks.
+constexpr long LeanReadBatch(long n) {
+    return 3 * kLeanFeed + LeanIr(4, true) + kLeanPoll + kLeanSelectChain1 + 3 * kLeanFeed + n * kLeanCapture;
+}
+constexpr long kLeanReadPerKiB = 18 * LeanReadBatch(14) + LeanReadBatch(4);
 
 // One phase of a batch's cost model, in port accesses per batch.
 struct Phase {
@@ -212,6 +228,8 @@ int main() {
                     pausePerKiB, msPerKiB, 1000.0 / msPerKiB, ok ? "" : "  (transfer failed)");
     }
     std::printf("(per KiB; 'least': every poll passes at once; 'with waits': with the adapter's ready waits)\n");
+    std::printf("fast read protocol where no adapter runs scans (model): %.1f accesses/KiB\n",
+                static_cast<double>(kLeanReadPerKiB));
 
     std::printf("\ncost model by phase, accesses per KiB\n%-52s %10s %12s\n", "phase", "read", "fast write");
     long readSum = 0, writeSum = 0;

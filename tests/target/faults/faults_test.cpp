@@ -401,7 +401,7 @@ const FaultRow kRows[] = {
      JTAG_JOB_DOWNLOAD_FAILED, false},
     {"read while running, lines never read", [](sim::TargetConfig*) {}, ReadWhileRunningLinesNeverRead, 1,
      "status error", JTAG_JOB_NONE, false},
-    {"sense lines lost mid-transfer", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 300000; },
+    {"sense lines lost mid-transfer", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
      LinesLostMidTransfer, 0, "", JTAG_JOB_WRITE_FAILED, true},
     {"core never acknowledges a stop", [](sim::TargetConfig*) {}, StopNeverAcknowledged, 1, kStopFailedText,
      JTAG_JOB_NONE, false},
