@@ -25,7 +25,7 @@ constexpr std::uint16_t kDefaultPort = 3333;
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool sim = false, bigEndian = false, persist = false, verbose = false;
+    bool sim = false, bigEndian = false, persist = false, verbose = false, plainReads = false;
     unsigned port = kDefaultPort;
     std::string lpt = "lpt1", library, onDetach = "run";
     std::uint32_t config = 0;
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"run", "halt", "sysdown"}));
     app.add_flag("--persist", persist, "keep listening after GDB has gone");
     app.add_flag("--verbose", verbose, "log every packet to stderr");
+    app.add_flag("--plain-reads", plainReads, "read memory by the described read protocol, not the fast one");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     }
     tools::JtagClient client(lib.exports());
     tools::Status s = client.Open(lpt, config);
+    if (s) client.SetReadProtocol(!plainReads);  // a library without the command reads its own way
     if (s) s = client.Attach(bigEndian);
     if (!s) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", s.message().c_str());

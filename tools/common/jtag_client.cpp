@@ -19,6 +19,7 @@ constexpr std::size_t kOpenConfig = JTAG_IN_PARAM;        // adapter configurati
 constexpr std::size_t kOpenPort = JTAG_IN_PARAM + 4;      // "lpt1".."lpt3"
 constexpr std::size_t kOpenPortSlot = 16;                 // room for the port name
 constexpr std::size_t kAttachBigEndian = JTAG_IN_PARAM;
+constexpr std::size_t kReadProtocolValue = JTAG_IN_PARAM;  // 0 described, 1 fast
 constexpr std::size_t kBreakAddress = JTAG_IN_PARAM;      // commands 49 and 50
 constexpr std::size_t kClearKind = JTAG_IN_PARAM;         // 1 hardware, else software
 constexpr std::size_t kClearAddress = JTAG_IN_PARAM + 4;
@@ -201,6 +202,12 @@ Status JtagClient::Attach(bool bigEndian) {
     Status s = Check(Send(rec), "attach");
     if (s) bigEndian_ = bigEndian;
     return s;
+}
+
+Status JtagClient::SetReadProtocol(bool fast) {
+    CommandRecord rec(kind_, JTAG_CMD_READ_PROTOCOL);
+    rec.Set32(kReadProtocolValue, fast ? 1u : 0u);
+    return Check(Send(rec), "read protocol");
 }
 
 Status JtagClient::Plain(std::int32_t code, const char* what) {
