@@ -20,6 +20,7 @@
 #include "cable/cable.h"
 #include "engine/engine.h"
 #include "engine/memory.h"
+#include "engine/registers.h"
 #include "engine/transfer.h"
 #include "host/transfer_status.h"
 #include "platform/sim/sim_binding.h"
@@ -230,6 +231,27 @@ int main() {
     std::printf("(per KiB; 'least': every poll passes at once; 'with waits': with the adapter's ready waits)\n");
     std::printf("fast read protocol where no adapter runs scans (model): %.1f accesses/KiB\n",
                 static_cast<double>(kLeanReadPerKiB));
+
+    // What a transfer costs besides its batches: two 4-byte reads right
+    // after the attach. The first also takes the abort mode's registers
+    // that a data abort would overwrite (once per stop); both check the
+    // CPSR for an abort afterwards.
+    // The program stopped in supervisor mode (reaching r13_abt, r14_abt and
+    // SPSR_abt takes mode switches) and in abort mode (only the SPSR).
+    std::printf("\n");
+    for (const std::uint32_t mode : {0xD3u, 0xD7u}) {
+        bool ok = StartSession() && engine::TargetWriteReg(0, engine::kRegCpsr, mode) == 0;
+        std::uint8_t word[4];
+        const std::uint64_t a0 = platform::simbind::SimPortAccesses();
+        ok = ok && engine::TargetReadMem(at, word, 4) == 0;
+        const std::uint64_t a1 = platform::simbind::SimPortAccesses();
+        ok = ok && engine::TargetReadMem(at, word, 4) == 0;
+        const std::uint64_t a2 = platform::simbind::SimPortAccesses();
+        std::printf("4-byte read, CPSR 0x%X: %llu accesses the first after a stop, %llu the next "
+                    "(one read batch with its chain selection: %ld)%s\n",
+                    mode, static_cast<unsigned long long>(a1 - a0), static_cast<unsigned long long>(a2 - a1),
+                    kReadBatch + kSlowSelectChain1, ok ? "" : "  (transfer failed)");
+    }
 
     std::printf("\ncost model by phase, accesses per KiB\n%-52s %10s %12s\n", "phase", "read", "fast write");
     long readSum = 0, writeSum = 0;

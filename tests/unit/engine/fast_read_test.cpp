@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/memory.h"
 #include "engine_fixture.h"
+#include "port_script.h"
 
 namespace engineunit {
 namespace {
@@ -22,20 +23,10 @@ using cabletest::R;
 using cabletest::W;
 using record::Access;
 
-constexpr std::uint8_t kReady = 0x80;  // fast mode: the adapter's ready bit
-
-class LeanExpect {
+class LeanExpect : public PortScript {
 public:
-    std::vector<Access> accesses;
-    std::vector<std::uint8_t> statusAnswers;
     bool onAdapter = false;  // the adapter holds the pins
 
-    void Code(std::uint8_t code) { accesses.push_back(W(cabletest::kControl, code)); }
-    void Data(std::uint8_t value) { accesses.push_back(W(kData, value)); }
-    void Read(std::uint8_t answer) {
-        accesses.push_back(R(kStatus, answer));
-        statusAnswers.push_back(answer);
-    }
     // Fast mode on, or the pins handed to the data register (lines low
     // first) and back.
     void AdapterTakesPins(bool firstCode) {
@@ -49,14 +40,6 @@ public:
         onAdapter = false;
     }
 
-    // One bit-banged TCK cycle; the status is read only when the TDO bit is kept.
-    void Clock(int tdi, int tms, bool endLow, bool keep, int tdo = 0) {
-        const std::uint8_t v = static_cast<std::uint8_t>((tdi ? 0x40 : 0) | (tms ? 0x02 : 0));
-        Data(v);
-        if (keep) Read(cabletest::TdoStatus(tdo));
-        Data(v | 0x01);
-        if (endLow) Data(v);
-    }
     // A scan from Run-Test/Idle or Update, on whoever holds the pins; on the
     // data register, `tdo` non-empty: the bits are kept.
     void Scan(bool ir, std::uint64_t value, int count, bool idle, const std::vector<int>& tdo = {}) {
@@ -91,7 +74,7 @@ public:
             Data(static_cast<std::uint8_t>(value >> (8 * b)));
             Code(b % 2 == 0 ? 1 : 10);
         }
-        Read(kReady);
+        Read(kAdapterReady);
         Code(ir ? 2 : 8);
     }
     void Ir(std::uint32_t code, bool idle = false) { Scan(true, code, 4, idle); }
@@ -103,19 +86,12 @@ public:
         SelectChain(1);
         Ir(12);                                 // INTEST
     }
-    // Scan chain 1: BREAKPT first, then data bit 31 down to bit 0.
-    static std::uint64_t Wire(std::uint32_t word, int breakpt) {
-        std::uint64_t wire = breakpt ? 1 : 0;
-        for (int i = 0; i < 32; ++i)
-            if ((word >> i) & 1) wire |= std::uint64_t{1} << (32 - i);
-        return wire;
-    }
-    void Feed(std::uint32_t word, int breakpt = 0) { Scan(false, Wire(word, breakpt), 33, true); }
+    void Feed(std::uint32_t word, int breakpt = 0) { Scan(false, Chain1Wire(word, breakpt), 33, true); }
     void Capture(std::uint32_t bus) {
-        const std::uint64_t wire = Wire(bus, 0);
+        const std::uint64_t wire = Chain1Wire(bus, 0);
         std::vector<int> tdo;
         for (int i = 0; i < 33; ++i) tdo.push_back(static_cast<int>((wire >> i) & 1));
-        Scan(false, Wire(0xE1A00000, 0), 33, true, tdo);
+        Scan(false, Chain1Wire(0xE1A00000, 0), 33, true, tdo);
     }
     // RESTART, then the debug status register addressed and read short:
     // its bits 0..5 come out, DBGACK and nMREQ set.
