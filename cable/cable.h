@@ -85,8 +85,19 @@ inline void LptWriteControl(std::int32_t value) {
 }
 inline std::int32_t LptReadStatus() { return LptSelected() ? LptIn(g_lptStatus[g_lptIndex]) : kNoPortReads; }
 
-// Reads lpt.ini from the host program's folder into the port table and
-// g_ioDelay. A missing or unreadable file changes nothing.
+// How memory reads are made: the described protocol, or the fast one (its
+// bit-banged clocks read TDO only where it is kept, 14-word batches).
+// lpt.ini's "reads=fast" line chooses it at every open; the host's read
+// protocol command for the session after that.
+inline constexpr std::int32_t kReadsDescribed = 0;
+inline constexpr std::int32_t kReadsFast = 1;
+extern std::int32_t g_readProtocol;
+// kReadsFast or kReadsDescribed (any other value).
+void SetReadProtocol(std::int32_t protocol);
+
+// Reads lpt.ini from the host program's folder into the port table,
+// g_ioDelay and g_readProtocol. A missing or unreadable file changes
+// nothing.
 void ReadLptIni();
 
 // index 0..2. Re-reads lpt.ini, arranges port access, probes the port.
@@ -194,7 +205,10 @@ void PortResetForTest();
 void OpenResetForTest(bool portAccessArranged);
 void SenseResetForTest();
 void TapResetForTest();
-// The data register holds the TAP pins again (no port is touched).
+void LptIniResetForTest();
+// The data register holds the TAP pins again, every clock reads TDO (no
+// port is touched).
 void FastBracketResetForTest();
+void LeanClocksResetForTest();
 
 }  // namespace cable

@@ -55,6 +55,20 @@ DataRegisterDrivesPins::~DataRegisterDrivesPins() {
     g_adapterHoldsPins = true;
 }
 
+AdapterRunsScans::AdapterRunsScans(bool wanted) {
+    if (!wanted || g_transport != kTransportLpt || g_adapterHoldsPins) return;
+    AdapterSetMode(true);
+    open_ = true;
+    g_adapterHoldsPins = true;
+}
+
+AdapterRunsScans::~AdapterRunsScans() {
+    if (!open_) return;
+    AdapterWriteData(0);
+    AdapterSetMode(false);
+    g_adapterHoldsPins = false;
+}
+
 void FastBracketResetForTest() { g_adapterHoldsPins = false; }
 
 }  // namespace cable

@@ -4,6 +4,8 @@
 //   lpt1=278     LPT1 data register 0x278 (status 0x279, control 0x27A)
 //   lpt2=0x2bc   an optional 0x prefix
 //   delay=20     20 busy-wait iterations after each port access
+//   reads=fast   memory reads use the fast read protocol (any other value,
+//                or no such line in the file, the described one)
 //
 // Keys are lower case and must begin the line; anything else is ignored.
 #include <cstdint>
@@ -15,6 +17,10 @@
 
 namespace cable {
 
+std::int32_t g_readProtocol = kReadsDescribed;
+
+void LptIniResetForTest() { g_readProtocol = kReadsDescribed; }
+
 namespace {
 
 constexpr std::size_t kPathSize = 260;  // the host's path buffer, terminator included
@@ -22,6 +28,8 @@ constexpr std::size_t kLineSize = 256;  // one line: at most 255 characters
 constexpr char kIniName[] = "lpt.ini";
 constexpr char kPortKey[] = "lpt";
 constexpr char kDelayKey[] = "delay";
+constexpr char kReadsKey[] = "reads";
+constexpr char kReadsFastValue[] = "fast";
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -95,6 +103,13 @@ void ParseDelayLine(const char* p) {
     SetIoDelay(delay);  // a negative count waits not at all
 }
 
+// "reads=fast", the value alone on its line (trailing white space allowed).
+bool FastReadsLine(const char* p) {
+    if (!ReadLiteral(p, kReadsKey) || !ReadLiteral(p, "=") || !ReadLiteral(p, kReadsFastValue)) return false;
+    while (IsSpace(*p)) ++p;
+    return *p == '\0';
+}
+
 // The host program's folder plus "lpt.ini", or false when the program's path
 // is unknown, has no folder, or the name would not fit.
 bool IniPath(char (&path)[kPathSize]) {
@@ -116,6 +131,7 @@ void ReadLptIni() {
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) return;
     char line[kLineSize];
+    std::int32_t reads = kReadsDescribed;
     while (!std::feof(file)) {
         std::memset(line, 0, sizeof line);
         if (std::fgets(line, sizeof line, file) == nullptr) break;  // end or read error
@@ -124,8 +140,13 @@ void ReadLptIni() {
             ParsePortLine(line);
         else if (std::strstr(line, kDelayKey) != nullptr)
             ParseDelayLine(line);
+        else if (std::strstr(line, kReadsKey) != nullptr)
+            reads = FastReadsLine(line) ? kReadsFast : kReadsDescribed;  // the last such line counts
     }
     std::fclose(file);
+    g_readProtocol = reads;
 }
+
+void SetReadProtocol(std::int32_t protocol) { g_readProtocol = protocol == kReadsFast ? kReadsFast : kReadsDescribed; }
 
 }  // namespace cable

@@ -11,8 +11,10 @@ void CableResetForTest(bool portAccessArranged) {
     OpenResetForTest(portAccessArranged);
     SenseResetForTest();
     TapResetForTest();
+    LptIniResetForTest();
     AdapterForgetCaches();
     FastBracketResetForTest();
+    LeanClocksResetForTest();
 }
 
 }  // namespace cable

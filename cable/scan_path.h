@@ -81,4 +81,38 @@ private:
     bool handedOver_ = false;
 };
 
+// For the lifetime of the object (when wanted, on the parallel-port cable):
+// the adapter holds the TAP pins and runs the scans of the active path, as
+// in a fast bracket but without its settle and TAP reset: fast mode starts
+// with code 7 (the first fast scan's ready wait covers the adapter's
+// start), and the pins go back to the data register as
+// DataRegisterDrivesPins hands them over (data lines low, slow mode), with
+// the TAP where the last scan left it. The fast read protocol's scans whose
+// capture is not used run so.
+class AdapterRunsScans {
+public:
+    explicit AdapterRunsScans(bool wanted);
+    ~AdapterRunsScans();
+    AdapterRunsScans(const AdapterRunsScans&) = delete;
+    AdapterRunsScans& operator=(const AdapterRunsScans&) = delete;
+
+private:
+    bool open_ = false;
+};
+
+// For the lifetime of the object (when wanted): bit-banged clocks whose
+// TDO sample is discarded (TMS moves, TAP resets, shifts that capture
+// nothing) make no status read, two port writes per clock instead of two
+// writes and a read. The fast read protocol's scans run so.
+class LeanClocks {
+public:
+    explicit LeanClocks(bool wanted);
+    ~LeanClocks();
+    LeanClocks(const LeanClocks&) = delete;
+    LeanClocks& operator=(const LeanClocks&) = delete;
+
+private:
+    bool set_ = false;
+};
+
 }  // namespace cable

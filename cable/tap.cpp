@@ -30,16 +30,22 @@ bool SelectedTapPort(TapPort* port) {
     return true;
 }
 
-int Clock(const TapPort& p, int tdi, int tms, bool endLow) {
+// Lean clocks (LeanClocks below): no status read where TDO is not kept.
+bool g_leanClocks = false;
+
+// `keep`: the TDO sample is used. A lean clock that discards it makes no
+// status read (and answers 0).
+int Clock(const TapPort& p, int tdi, int tms, bool endLow, bool keep = true) {
     const std::int32_t v = (tdi ? kLineTdi : 0) | (tms ? kLineTms : 0);
     LptOut(p.data, v);  // TCK low
-    const int tdo = (LptIn(p.status) & kStatusTdoInverted) ? 0 : 1;
+    int tdo = 0;
+    if (keep || !g_leanClocks) tdo = (LptIn(p.status) & kStatusTdoInverted) ? 0 : 1;
     LptOut(p.data, v | kLineTck);  // rising edge: the target takes TMS and TDI
     if (endLow) LptOut(p.data, v);
     return tdo;
 }
 
-void Move(const TapPort& p, int tms) { Clock(p, 0, tms, true); }
+void Move(const TapPort& p, int tms) { Clock(p, 0, tms, true, false); }
 
 void Shift(const TapPort& p, int count, const std::uint32_t* in, std::uint32_t* out) {
     std::uint32_t word = 0, captured = 0;
@@ -52,7 +58,7 @@ void Shift(const TapPort& p, int count, const std::uint32_t* in, std::uint32_t* 
             word = in != nullptr ? in[i / kScanWordBits] : 0;
         }
         const bool last = i == count - 1;
-        const int tdo = Clock(p, static_cast<int>(word & 1u), last ? 1 : 0, last);
+        const int tdo = Clock(p, static_cast<int>(word & 1u), last ? 1 : 0, last, out != nullptr);
         captured |= static_cast<std::uint32_t>(tdo) << (i % kScanWordBits);
         word >>= 1;
     }
@@ -121,6 +127,18 @@ void TapShift(int count, const std::uint32_t* in, std::uint32_t* out) {
         for (int w = 0; w <= (count - 1) / kScanWordBits; ++w) out[w] = 0;
 }
 
+LeanClocks::LeanClocks(bool wanted) {
+    if (!wanted || g_leanClocks) return;
+    g_leanClocks = true;
+    set_ = true;
+}
+
+LeanClocks::~LeanClocks() {
+    if (set_) g_leanClocks = false;
+}
+
+void LeanClocksResetForTest() { g_leanClocks = false; }
+
 ScanPath& BitBangPath() {
     static BitBangScans path;
     return path;
@@ -139,9 +157,9 @@ void TapReset(bool toIdle) {
     // With no port selected nothing is clocked, and no TAP is reset.
     g_tapActive = false;
     if (!SelectedTapPort(&p)) return;
-    for (int i = 0; i < kResetClocks; ++i) Clock(p, 1, 1, true);  // Test-Logic-Reset
+    for (int i = 0; i < kResetClocks; ++i) Clock(p, 1, 1, true, false);  // Test-Logic-Reset
     if (toIdle) {
-        Clock(p, 1, 0, true);  // Run-Test/Idle
+        Clock(p, 1, 0, true, false);  // Run-Test/Idle
         g_tapActive = true;
     }
 }

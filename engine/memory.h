@@ -19,8 +19,10 @@
 
 namespace engine {
 
-// Words per read batch.
+// Words per read batch (the described read protocol) ...
 inline constexpr std::int32_t kReadBatchWords = 8;
+// ... and at most per batch of the fast read protocol (r1..r14).
+inline constexpr std::int32_t kFastReadBatchWords = 14;
 // Most words per write batch (r1..r14).
 inline constexpr std::int32_t kWriteBatchWords = 14;
 // Progress and break are looked at when the words read so far are a
@@ -32,7 +34,8 @@ inline constexpr std::int32_t kReadProgressWords = 256;
 inline constexpr std::int32_t kWriteProgressBytes = 256;
 
 // Reads count words from address upwards into dest (4 bytes a word, in target
-// address order). 0 done; kBatchRefused count negative (nothing done); -17 the core did
+// address order), by the read protocol in force (cable::g_readProtocol). 0 done; kBatchRefused count
+// negative (nothing done); -17 the core did
 // not come back from a batch's load; -19 stopped by ReportProgress (the
 // words read so far are stored).
 std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count);

@@ -28,6 +28,40 @@ constexpr ScanStep kCpsrToBus[] = {
 };
 constexpr int kCpsrCapture = 6;
 
+constexpr std::uint32_t kLoadR0 = arm::kLdmiaR0 + arm::RegBit(0);  // LDMIA r0, {r0}
+
+// The abort mode's r13, r14 and SPSR onto the bus, from another privileged
+// mode, in one visit: r0 takes the abort mode's CPSR from the chain and
+// MSR switches to it; each store drives its register on the third scan
+// after it (the SPSR through r0); then the program's CPSR the same way. The
+// rows marked Cpsr take the two CPSR values. Like the batches, it leaves
+// the PC where it ends (the program's PC is in the snapshot) and r0 changed.
+enum class Row { Word, AbortCpsr, ProgramCpsr };
+struct BankStep {
+    std::uint32_t word;
+    Row row;
+};
+constexpr BankStep kAbortBankToBus[] = {
+    {kLoadR0, Row::Word},         {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
+    {0, Row::AbortCpsr},          {arm::kNop, Row::Word},
+    {arm::kMsrCpsrR0, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},       {arm::kNop, Row::Word},
+    {arm::kStmdaR0 + arm::RegBit(13), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},       // captured: r13_abt
+    {arm::kStmdaR0 + arm::RegBit(14), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},       // captured: r14_abt
+    {arm::kMrsR0Spsr, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
+    {arm::kStmdaR0 + arm::RegBit(0), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},       // captured: SPSR_abt
+    {kLoadR0, Row::Word},         {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
+    {0, Row::ProgramCpsr},        {arm::kNop, Row::Word},
+    {arm::kMsrCpsrR0, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},       {arm::kNop, Row::Word},
+};
+constexpr int kR13Capture = 13;
+constexpr int kR14Capture = 17;
+constexpr int kSpsrCapture = 24;
+
 struct AbortBank {
     bool armed = false;  // taken since the last stop or register write
     bool kept = false;   // r13, r14 and spsr hold the program's values
@@ -56,9 +90,19 @@ void AbortGuardArm()
         g_abortBank.r14 = g_regSnapshot[kLinkReg];
         ArmGetReg(kRegSpsr, &g_abortBank.spsr);
     } else {
-        ArmGetModeReg(arm::kModeAbt, kStackReg, &g_abortBank.r13, 0);
-        ArmGetModeReg(arm::kModeAbt, kLinkReg, &g_abortBank.r14, 0);
-        ArmGetModeReg(arm::kModeAbt, kRegSpsr, &g_abortBank.spsr, 0);
+        const std::uint32_t abortCpsr = (ProgramCpsr() & ~arm::kPsrModeMask) | arm::kModeAbt;
+        std::uint32_t bus[std::size(kAbortBankToBus)] = {};
+        SelectChain1();
+        for (std::size_t i = 0; i < std::size(kAbortBankToBus); ++i) {
+            const BankStep& step = kAbortBankToBus[i];
+            const std::uint32_t word = step.row == Row::AbortCpsr     ? abortCpsr
+                                       : step.row == Row::ProgramCpsr ? ProgramCpsr()
+                                                                      : step.word;
+            bus[i] = ScanChain1(word, 0);
+        }
+        g_abortBank.r13 = bus[kR13Capture];
+        g_abortBank.r14 = bus[kR14Capture];
+        g_abortBank.spsr = bus[kSpsrCapture];
     }
     g_abortBank.kept = true;
 }

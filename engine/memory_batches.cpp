@@ -72,6 +72,25 @@ constexpr BatchStep kReadStore[] = {
     {kNop, 0, Slot::Word},
 };
 
+// Fast read protocol, batches after the first: r0 already holds the batch
+// address, because the previous batch's STM wrote it back (r0 + 4N), so
+// only the tagged LDM is scanned.
+constexpr BatchStep kReadLoadNext[] = {
+    {arm::kLdmiaR0, 1, Slot::Listed},  // LDMIA r0, {r1-rN}, run at system speed
+    {kNop, 0, Slot::Word},
+    {kNop, 0, Slot::Word},
+};
+
+// Fast read protocol, back in debug state: the STM drives r1..rN onto the
+// bus in the third and following scans after it; only those N are
+// scanned, and the next batch's LDM follows them at once.
+constexpr BatchStep kReadStoreLead[] = {
+    {arm::kStmiaR0Wb, 0, Slot::Listed},  // STMIA r0!, {r1-rN}: r0 moves on to the next batch
+    {kNop, 0, Slot::Word},
+    {kNop, 0, Slot::Word},
+};
+constexpr BatchStep kCaptureRow = {kNop, 0, Slot::Capture};
+
 // Write batch, before the data: r0 = address, then an LDM at debug speed
 // whose data words the scans after these supply.
 constexpr BatchStep kWriteLoad[] = {
@@ -131,15 +150,17 @@ bool RestartAndPoll() {
     return BackInDebug(status);
 }
 
-// The same inside the fast bracket. In fast mode the data register carries
-// the adapter's bytes and status bit 7 its ready bit, so no status read can
-// see the core there: the adapter runs the RESTART and addresses the debug
-// status register, then the data register takes the TAP pins for the
-// captured reads (short ones: only the bits that hold DBGACK and nMREQ),
-// and the adapter takes them again for the next batch's chain selection.
-// A slow store is polled back to back for about a millisecond of port time
-// before any pause.
-bool RestartAndPollFast() {
+// The return poll with short status reads: the debug status register is
+// addressed once, then each read shifts only the six chain 2 bits that hold
+// DBGACK and nMREQ (35 port accesses, bit-banged). A slow access is polled
+// back to back for about a millisecond of port time before any pause.
+//
+// Inside the fast bracket it is the only poll that can see the core: in
+// fast mode the data register carries the adapter's bytes and status bit 7
+// its ready bit. The adapter then runs the RESTART and the addressing, the
+// data register takes the TAP pins for the captured reads, and the adapter
+// takes them again for the next batch's chain selection.
+bool RestartAndPollShort() {
     ScanRestart();
     AddressICEReg(ARMICE_DEBUG_ST);
     std::uint32_t status = 0;
@@ -157,23 +178,49 @@ bool RestartAndPollFast() {
     return BackInDebug(status);
 }
 
+// Words in the next read batch. The described protocol's batches are 8
+// words (the last one reads only what is asked for); the fast protocol's
+// use every register the core has free beside the base r0 (r1..r14; r15
+// cannot be loaded without a branch), and end at each multiple of 256
+// words, so that progress and break come at the same words as with the
+// described protocol.
+std::int32_t ReadBatchWords(bool fastReads, std::int32_t i, std::int32_t count) {
+    if (!fastReads) return std::min(kReadBatchWords, count - i);
+    return std::min({kFastReadBatchWords, count - i, kReadProgressWords - i % kReadProgressWords});
+}
+
 }  // namespace
 
 std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count) {
     if (count < 0) return kBatchRefused;
+    const bool fastReads = cable::g_readProtocol == cable::kReadsFast;
+    const cable::LeanClocks lean(fastReads);
+    const cable::AdapterRunsScans onAdapter(fastReads);
+    const std::uint32_t dropped = cable::FastScansDropped();
     SelectChain1();
     std::int32_t i = 0;
     while (i < count) {
-        const std::int32_t n = std::min(kReadBatchWords, count - i);
+        const std::int32_t n = ReadBatchWords(fastReads, i, count);
         const std::uint32_t list = RegisterList(n);
-        RunBatch(kReadLoad, address + 4u * static_cast<std::uint32_t>(i), list, nullptr);
+        if (fastReads && i > 0)
+            RunBatch(kReadLoadNext, 0, list, nullptr);
+        else
+            RunBatch(kReadLoad, address + 4u * static_cast<std::uint32_t>(i), list, nullptr);
         // A core that did not come back would take the next scans as
-        // anything but the STM's: nothing it captures could be trusted.
-        if (!RestartAndPoll()) return kErrBatch;
-        std::uint32_t words[kReadBatchWords];
-        RunBatch(kReadStore, 0, list, words);
+        // anything but the STM's, and a scan the adapter dropped lost an
+        // instruction: nothing captured could be trusted.
+        if (!(fastReads ? RestartAndPollShort() : RestartAndPoll())) return kErrBatch;
+        if (cable::FastScansDropped() != dropped) return kErrBatch;
+        std::uint32_t words[kFastReadBatchWords];
+        if (fastReads) {
+            RunBatch(kReadStoreLead, 0, list, nullptr);
+            const cable::DataRegisterDrivesPins bitBanged;  // the captures
+            for (std::int32_t k = 0; k < n; ++k) RunBatch({&kCaptureRow, 1}, 0, list, words + k);
+        } else {
+            RunBatch(kReadStore, 0, list, words);
+        }
         for (std::int32_t k = 0; k < n; ++k) BusWordToBytes(words[k], dest + 4 * (i + k));
-        i += kReadBatchWords;
+        i += fastReads ? n : kReadBatchWords;
         // A read whose last batch is done has nothing left to stop.
         if (i < count && i % kReadProgressWords == 0 && ReportProgress(i, count)) return kErrBreak;
     }
@@ -193,7 +240,7 @@ std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n,
     RunBatch(kWriteLoad, address, list, nullptr);
     for (std::int32_t k = 0; k < n; ++k) FeedChain1(BusWordFromBytes(source + k * width), 0);
     RunBatch(kWriteStore, 0, list, nullptr);
-    const bool back = onAdapter ? RestartAndPollFast() : RestartAndPoll();
+    const bool back = onAdapter ? RestartAndPollShort() : RestartAndPoll();
     // A scan the adapter never started lost an instruction or a data word;
     // a store that never finished would be overrun by the next batch.
     if (!back || cable::FastScansDropped() != dropped) return kErrBatch;

@@ -2,6 +2,7 @@
 // read (82, 84), and the memory map (85, 86).
 #include <cstdint>
 
+#include "cable/cable.h"
 #include "engine/result_codes.h"
 #include "host/commands.h"
 #include "host/memmap.h"
@@ -24,6 +25,17 @@ std::int32_t HandleWriteMem(const CommandRecord& in, ResultRecord&) {
 std::int32_t HandleReadMem(const CommandRecord& in, ResultRecord&) {
     return JtagReadMem(in.Word(JTAG_READ_ADDRESS), static_cast<std::uint8_t*>(in.Pointer(JTAG_READ_DESTINATION)),
                        in.Int(JTAG_READ_LENGTH));
+}
+
+// The read protocol for the session (until the next open reads lpt.ini
+// again): 0 the described one, 1 the fast one; anything else is refused
+// and changes nothing. The answer's length field is the protocol in force.
+std::int32_t HandleReadProtocol(const CommandRecord& in, ResultRecord& out) {
+    const std::int32_t wanted = in.Int(JTAG_READ_PROTOCOL_MODE);
+    if (wanted != cable::kReadsDescribed && wanted != cable::kReadsFast) return engine::kErrParam;
+    cable::SetReadProtocol(wanted);
+    out.SetLength(cable::g_readProtocol);
+    return engine::kOk;
 }
 
 std::int32_t HandleAddRegion(const CommandRecord& in, ResultRecord&) {

@@ -42,5 +42,6 @@ std::int32_t HandleAddRegion(const CommandRecord& in, ResultRecord& out);    // 
 std::int32_t HandleListRegions(const CommandRecord& in, ResultRecord& out);  // 86  cmd_memory.cpp
 std::int32_t HandleDccRead(const CommandRecord& in, ResultRecord& out);      // 97  cmd_dcc.cpp
 std::int32_t HandleDccWrite(const CommandRecord& in, ResultRecord& out);     // 98  cmd_dcc.cpp
+std::int32_t HandleReadProtocol(const CommandRecord& in, ResultRecord& out); // 99  cmd_memory.cpp
 
 }  // namespace host

@@ -83,6 +83,8 @@ constexpr Outcomes kWriteMem = {{engine::kOk, kStatusOk},
                                 {engine::kErrState, kStatusFail, M::StatusError},
                                 {engine::kVerifyFailed, kStatusFail, M::VerifyFailed},
                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes kParamOnly = {{engine::kOk, kStatusOk},
+                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kReadRegs = {{engine::kOk, kStatusOk},
                                 {engine::kErrState, kStatusFail, M::StatusError},
                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
@@ -122,6 +124,7 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_LIST_REGIONS, 0,                    HandleListRegions, &kPlainOk},
     {JTAG_CMD_DCC_READ,     JTAG_CMD_DCC_READ,    HandleDccRead,     &kStateAndParam},
     {JTAG_CMD_DCC_WRITE,    JTAG_CMD_DCC_WRITE,   HandleDccWrite,    &kStateAndParam},
+    {JTAG_CMD_READ_PROTOCOL, JTAG_CMD_READ_PROTOCOL, HandleReadProtocol, &kParamOnly},
 };
 
 const CommandRow* FindRow(std::int32_t code) {

@@ -20,6 +20,7 @@
 #include "cable/cable.h"
 #include "engine/engine.h"
 #include "engine/memory.h"
+#include "engine/registers.h"
 #include "engine/transfer.h"
 #include "platform/sim/sim_binding.h"
 #include "tests/common/library_reset.h"
@@ -82,6 +83,46 @@ constexpr long kWriteBatchBytes = 56;
 // has shifted that scan's five bytes.
 constexpr long kRestartReadyReads = 2;
 constexpr long kFastWriteBatchSeen = kFastWriteBatch + kRestartReadyReads;
+
+// The fast read protocol. Its bit-banged clocks read TDO only where the
+// bit is kept: a clock that discards it is two or three port writes.
+constexpr long kLeanMove = 3;
+constexpr long LeanShift(long n, bool captured) { return captured ? ShiftBits(n) : 2 * (n - 1) + 3; }
+constexpr long LeanDr(long n, bool idle, bool captured) {
+    return 3 * kLeanMove + LeanShift(n, captured) + kLeanMove + (idle ? kLeanMove : 0);
+}
+constexpr long LeanIr(long n, bool idle) { return 4 * kLeanMove + LeanShift(n, false) + kLeanMove + (idle ? kLeanMove : 0); }
+constexpr long kLeanFeed = LeanDr(33, true, false);      // an uncaptured chain 1 scan
+constexpr long kLeanCapture = LeanDr(33, true, true);    // a captured one
+constexpr long kLeanSelect = LeanIr(4, false) + LeanDr(4, false, false);
+constexpr long kLeanSelectChain1 = kLeanSelect + LeanIr(4, false);
+// The short poll: SCAN_N, chain 2, INTEST, the status address, one 6-bit read.
+constexpr long kLeanPoll = kLeanSelect + LeanIr(4, false) + LeanDr(6, false, false) + LeanDr(6, false, true);
+// A batch after the first of n words. On the adapter (all fast scans with
+// the registers as cached): the tagged LDM and two NOPs (r0 is already the
+// batch address, written back by the STM before), RESTART (and its two
+// ready reads after a 33-bit scan), SCAN_N, chain 2, INTEST and the status
+// address (end state to Update, lengths 33 -> 4 -> 6); the pins to the data
+// register for the one short status read, and back; chain 1 (length 6 ->
+// 4); the STM and two NOPs (end state to Run-Test/Idle, length 4 -> 33);
+// the pins to the data register for the n lean captures, and back.
+constexpr long kHandOver = 2;  // data lines low, code 15
+constexpr long kTakeBack = 1;  // code 7
+constexpr long FastReadBatch(long n) {
+    return 3 * FastScan(33) + FastScan(4) + kRestartReadyReads +
+           (4 * FastScan(4) + 3 * kFastRegWrite) + kHandOver + LeanDr(6, false, true) + kTakeBack +
+           (3 * FastScan(4) + kFastRegWrite) + (3 * FastScan(33) + 2 * kFastRegWrite) + kHandOver +
+           n * kLeanCapture + kTakeBack;
+}
+// A KiB is 256 words: 18 batches of 14 and one of 4, so that the batches
+// end at every multiple of 256 words.
+constexpr long kFastReadPerKiB = 18 * FastReadBatch(14) + FastReadBatch(4);
+// The same protocol where no adapter runs scans (the port alone): every
+// scan bit-banged with lean clocks.
+constexpr long LeanReadBatch(long n) {
+    return 3 * kLeanFeed + LeanIr(4, true) + kLeanPoll + kLeanSelectChain1 + 3 * kLeanFeed + n * kLeanCapture;
+}
+constexpr long kLeanReadPerKiB = 18 * LeanReadBatch(14) + LeanReadBatch(4);
 
 // One phase of a batch's cost model, in port accesses per batch.
 struct Phase {
@@ -155,6 +196,12 @@ int main() {
     const Row rows[] = {
         {"read", [&](std::int32_t n) { return engine::TargetReadMem(at, buffer.data(), n); },
          kReadBatch * (1024.0 / kReadBatchBytes), kReadBatch * (1024.0 / kReadBatchBytes)},
+        {"read (fast)",
+         [&](std::int32_t n) {
+             cable::SetReadProtocol(cable::kReadsFast);
+             return engine::TargetReadMem(at, buffer.data(), n);
+         },
+         static_cast<double>(kFastReadPerKiB), static_cast<double>(kFastReadPerKiB)},
         {"write (slow)", [&](std::int32_t n) { return engine::WriteMemory(at, n, buffer.data(), 4, false); },
          kSlowWriteBatch * (1024.0 / kWriteBatchBytes), kSlowWriteBatch * (1024.0 / kWriteBatchBytes)},
         {"write (fast)", [&](std::int32_t n) { return engine::TargetWriteMem(at, buffer.data(), n, 4, 0); },
@@ -179,6 +226,29 @@ int main() {
                     pausePerKiB, msPerKiB, 1000.0 / msPerKiB, ok ? "" : "  (transfer failed)");
     }
     std::printf("(per KiB; 'least': every poll passes at once; 'with waits': with the adapter's ready waits)\n");
+    std::printf("fast read protocol where no adapter runs scans (model): %.1f accesses/KiB\n",
+                static_cast<double>(kLeanReadPerKiB));
+
+    // What a transfer costs besides its batches: two 4-byte reads right
+    // after the attach. The first also takes the abort mode's registers
+    // that a data abort would overwrite (once per stop); both check the
+    // CPSR for an abort afterwards.
+    // The program stopped in supervisor mode (reaching r13_abt, r14_abt and
+    // SPSR_abt takes mode switches) and in abort mode (only the SPSR).
+    std::printf("\n");
+    for (const std::uint32_t mode : {0xD3u, 0xD7u}) {
+        bool ok = StartSession() && engine::TargetWriteReg(0, engine::kRegCpsr, mode) == 0;
+        std::uint8_t word[4];
+        const std::uint64_t a0 = platform::simbind::SimPortAccesses();
+        ok = ok && engine::TargetReadMem(at, word, 4) == 0;
+        const std::uint64_t a1 = platform::simbind::SimPortAccesses();
+        ok = ok && engine::TargetReadMem(at, word, 4) == 0;
+        const std::uint64_t a2 = platform::simbind::SimPortAccesses();
+        std::printf("4-byte read, CPSR 0x%X: %llu accesses the first after a stop, %llu the next "
+                    "(one read batch with its chain selection: %ld)%s\n",
+                    mode, static_cast<unsigned long long>(a1 - a0), static_cast<unsigned long long>(a2 - a1),
+                    kReadBatch + kSlowSelectChain1, ok ? "" : "  (transfer failed)");
+    }
 
     std::printf("\ncost model by phase, accesses per KiB\n%-52s %10s %12s\n", "phase", "read", "fast write");
     long readSum = 0, writeSum = 0;

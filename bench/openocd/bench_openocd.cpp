@@ -180,10 +180,13 @@ Figure OpenocdFigure(const std::string& openocd, CountingServer& server, const s
     return f;
 }
 
+// One job of this driver on a fresh session, by the read protocol given
+// (0 the described one, 1 the fast one; command 99).
 template <typename Start>
-Figure OurFigure(Start start) {
+Figure OurFigure(Start start, std::uint32_t readProtocol = 0) {
     Figure f;
     if (!benchsession::OpenAndAttach()) return f;
+    if (benchsession::Record(JTAG_CMD_READ_PROTOCOL).Put(16, readProtocol).Send() != 0) return f;
     jtagClearLastError();
     const std::uint64_t a0 = platform::simbind::SimPortAccesses();
     const std::uint64_t c0 = platform::simbind::SimTarget().SystemCycles();
@@ -202,10 +205,10 @@ Figure OurFigure(Start start) {
 
 void Row(const char* what, const Figure& ours, const Figure& theirs) {
     if (!ours.ok || !theirs.ok) {
-        std::printf("| %-18s | %s |\n", what, !ours.ok ? "this driver failed" : "OpenOCD failed");
+        std::printf("| %-20s | %s |\n", what, !ours.ok ? "this driver failed" : "OpenOCD failed");
         return;
     }
-    std::printf("| %-18s | %10.0f | %10.0f | %6.3f | %6.0f | %8.2f | %8.2f | %6.3f | %7.0f | %7.0f |\n", what,
+    std::printf("| %-20s | %10.0f | %10.0f | %6.3f | %6.0f | %8.2f | %8.2f | %6.3f | %7.0f | %7.0f |\n", what,
                 ours.accesses, theirs.accesses, ours.accesses / theirs.accesses, ours.pauseMs,
                 ours.ModelMsPerKiB(), theirs.ModelMsPerKiB(), ours.ModelMsPerKiB() / theirs.ModelMsPerKiB(),
                 ours.ms, theirs.ms);
@@ -230,6 +233,9 @@ int main(int argc, char** argv) {
     const Figure ourDownload = OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes); });
     const Figure ourVerified =
         OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes, 1); });
+    const Figure ourFastRead = OurFigure([&] { return benchsession::StartRead(kAt, dest.data(), kBytes); }, 1);
+    const Figure ourFastVerified =
+        OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes, 1); }, 1);
 
     CountingServer server;
     if (!server.Start()) {
@@ -269,9 +275,11 @@ int main(int argc, char** argv) {
                 "ms/KiB | OpenOCD model ms/KiB | ratio | ours wall ms | OpenOCD wall ms |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     Row("read", ourRead, theirRead);
+    Row("read, fast reads", ourFastRead, theirRead);
     Row("write", ourWrite, theirWrite);
     Row("download", ourDownload, theirDownload);
     Row("verified download", ourVerified, theirVerified);
+    Row("verified, fast reads", ourFastVerified, theirVerified);
     for (const char* name : {"target.cfg", "op.tcl", "openocd.log", "image.bin", "read.bin"})
         std::remove(TempFile(name).c_str());
     return 0;

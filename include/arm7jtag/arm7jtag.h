@@ -45,9 +45,6 @@ extern "C" {
                                     "LPT driver initialization failed" may be followed, after its
                                     terminator, by a second text saying what to do (Linux ppdev) */
 #define JTAG_OUT_AREA_SIZE  1024
-/* A refused open (command 19, status 1) may carry a second zero-terminated
-   text in the area right after the message's terminator: what the user can
-   do about it (permissions, a port in use). LENGTH still counts the message. */
 #define JTAG_OUT_SIZE       (JTAG_OUT_AREA + JTAG_OUT_AREA_SIZE)
 
 /* values of the status field */

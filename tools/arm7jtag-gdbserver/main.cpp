@@ -30,7 +30,7 @@ constexpr int kDoormanPollMs = 100;
 
 int main(int argc, char** argv) {
     if (tools::PrintVersionIfAsked(argc, argv, "arm7jtag-gdbserver")) return kExitOk;
-    bool sim = false, bigEndian = false, persist = false, verbose = false;
+    bool sim = false, bigEndian = false, persist = false, verbose = false, plainReads = false;
     unsigned port = kDefaultPort;
     std::string lpt = "lpt1", library, onDetach = "run";
     std::uint32_t config = 0;
@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"run", "halt", "sysdown"}));
     app.add_flag("--persist", persist, "keep listening after GDB has gone");
     app.add_flag("--verbose", verbose, "log every packet to stderr");
+    app.add_flag("--plain-reads", plainReads, "read memory by the described read protocol, not the fast one");
     app.set_version_flag("--version", tools::VersionLine("arm7jtag-gdbserver"), "print the version and exit");
     if (const int status = tools::ParseCommandLine(app, argc, argv); status >= 0) return status;
     for (char& c : lpt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     }
     tools::JtagClient client(lib.exports());
     tools::Status s = client.Open(lpt, config);
+    if (s) client.SetReadProtocol(!plainReads);  // a library without the command reads its own way
     if (s) s = client.Attach(bigEndian);
     if (!s) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", s.message().c_str());

@@ -34,6 +34,7 @@ struct Globals {
     std::vector<std::string> simOptions;
     std::string symbols;
     bool noProgress = false;
+    bool plainReads = false;
 };
 
 bool TakesValue(const std::string& option) {
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     app.add_option("--sim-opt", g.simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
     app.add_option("--symbols", g.symbols, "ELF file whose symbols break and clear may name");
     app.add_flag("--no-progress", g.noProgress, "no progress bar for transfers");
+    app.add_flag("--plain-reads", g.plainReads, "read memory by the described read protocol, not the fast one");
     app.set_version_flag("--version", tools::VersionLine("arm7jtag"), "print the version and exit");
     const std::string subcommandHelp = cli::SubcommandSummary();
     app.footer(subcommandHelp);
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arm7jtag: open %s: %s\n", lowered.c_str(), s.message().c_str());
         return kExitFailed;
     }
+    client.SetReadProtocol(!g.plainReads);  // a library without the command reads its own way
     for (cli::Step& step : steps) {
         s = step.run ? step.run(session) : session.Info(library.path());
         std::fflush(stdout);

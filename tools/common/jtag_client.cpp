@@ -182,6 +182,12 @@ Status JtagClient::Attach(bool bigEndian) {
     return s;
 }
 
+Status JtagClient::SetReadProtocol(bool fast) {
+    CommandRecord rec(kind_, JTAG_CMD_READ_PROTOCOL);
+    rec.Set32(JTAG_READ_PROTOCOL_MODE, fast ? JTAG_READ_PROTOCOL_FAST : JTAG_READ_PROTOCOL_DESCRIBED);
+    return Check(Send(rec), "read protocol");
+}
+
 Status JtagClient::Plain(std::int32_t code, const char* what) {
     CommandRecord rec(kind_, code);
     return Check(Send(rec), what);

@@ -104,6 +104,9 @@ public:
     Status Version(std::string* version);
     Status Open(const std::string& port, std::uint32_t config);
     Status Attach(bool bigEndian);
+    // The library's read protocol for the session (command 99): the fast one
+    // or the described one. A library without the command keeps its own.
+    Status SetReadProtocol(bool fast);
     Status SysDown();
     Status Run();
     Status Stop();

@@ -110,6 +110,13 @@ std::vector<Case> Cases() {
                              abitest::Records::Put(r.in, JTAG_READ_REGS_COUNT, JTAG_MAX_REG_NAMES + 1);
                          }});
         cases.push_back({kind, 86, 0, 0, "no memory configuration\r\n"});
+        // The read protocol: 0 or 1 taken in any state, anything else refused.
+        for (std::int32_t protocol : {0, 1})
+            cases.push_back({kind, JTAG_CMD_READ_PROTOCOL, JTAG_CMD_READ_PROTOCOL, 0, std::nullopt,
+                             [protocol](abitest::Records& r) { abitest::Records::Put(r.in, 16, protocol); }});
+        for (std::int32_t protocol : {2, -1})
+            cases.push_back({kind, JTAG_CMD_READ_PROTOCOL, JTAG_CMD_READ_PROTOCOL, 1, kInvalid,
+                             [protocol](abitest::Records& r) { abitest::Records::Put(r.in, 16, protocol); }});
     }
     // Open: the simulator kind is refused without a message; a port name
     // that is none of lpt1..lpt3 is a bad parameter.

@@ -98,10 +98,23 @@ void Take(const jobs::Result& r, Seen* s) {
     s->text = r.Text();
 }
 
+// The table runs once per read protocol: with A7_TEST_READS=fast in the
+// environment the host asks for the fast one after every attach, and every
+// row keeps its expectations.
+bool FastReadsInForce() {
+    const char* reads = std::getenv("A7_TEST_READS");
+    return reads != nullptr && std::string(reads) == "fast";
+}
+
 // Open, and attach when the open answers.
 void OpenAndAttach(Seen* s) {
     Take(Open(), s);
     if (s->status == 0) Take(Attach(), s);
+    if (s->status == 0 && FastReadsInForce()) {
+        const jobs::Result r = Command(JTAG_CMD_READ_PROTOCOL).Put(16, 1).Send();
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.length, 1) << "the fast read protocol is in force";
+    }
 }
 
 // The host buffer of a read of `bytes`, then open and attach; the caller
@@ -285,7 +298,9 @@ void RunawayIntoUnmapped(Seen* s) {
 // line query sees it while the read runs (made from the worker's thread
 // between two of its port accesses, where the host's own query would be
 // ordered by the entry lock): the read fails at its next progress check.
-constexpr std::uint64_t kLinesLostIntoRead = 300000;
+// Early enough in an 8 KiB read for a progress check to follow on either
+// read protocol.
+constexpr std::uint64_t kLinesLostIntoRead = 150000;
 void LinesLostMidRead(Seen* s) {
     GuardedBuffer& dest = ReadBufferAttached(s);
     ASSERT_EQ(s->status, 0);
@@ -416,7 +431,7 @@ const FaultRow kRows[] = {
      JTAG_JOB_DOWNLOAD_FAILED, false},
     {"read while running, lines never read", [](sim::TargetConfig*) {}, ReadWhileRunningLinesNeverRead, 1,
      "status error", JTAG_JOB_NONE, false},
-    {"sense lines lost mid-transfer", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 400000; },
+    {"sense lines lost mid-transfer", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
      LinesLostMidTransfer, 0, "", JTAG_JOB_WRITE_FAILED, true},
     {"core never acknowledges a stop", [](sim::TargetConfig*) {}, StopNeverAcknowledged, 1, kStopFailedText,
      JTAG_JOB_NONE, false},

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "cable/cable.h"
@@ -25,6 +27,14 @@ using simtest::Poke;
 
 inline void ResetLibrary() { testsupport::ResetEngineAndCableForTest(); }
 
+// The whole table runs once per read protocol: with A7_TEST_READS=fast in
+// the environment every session reads by the fast protocol, and every
+// expectation stays the same.
+inline bool FastReadsInForce() {
+    const char* reads = std::getenv("A7_TEST_READS");
+    return reads != nullptr && std::string(reads) == "fast";
+}
+
 // Builds the board, opens the cable and attaches (byte order as the attach
 // command would set it). Use with ASSERT_NO_FATAL_FAILURE.
 inline void StartSession(sim::TargetConfig config = {}, bool bigEndian = false) {
@@ -34,6 +44,7 @@ inline void StartSession(sim::TargetConfig config = {}, bool bigEndian = false) 
     binding.target = config;
     platform::simbind::RecreateSimTarget(binding);
     ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
+    if (FastReadsInForce()) cable::SetReadProtocol(cable::kReadsFast);
     engine::SetSessionState(engine::SESSION_OPENING);
     engine::SetSessionState(engine::SESSION_SYSDOWN);
     engine::g_bigEndian = bigEndian ? 1 : 0;

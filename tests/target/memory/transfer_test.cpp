@@ -23,6 +23,9 @@ TEST(TransferWrite, FourKiBAndMoreTakeTheAdaptersFastScans) {
     const Case cases[] = {{4095, false, false}, {4096, true, false}, {65536, true, false}, {4096, true, true}};
     for (const auto& [length, fast, big] : cases) {
         ASSERT_NO_FATAL_FAILURE(StartSession({}, big));
+        // The part word of the 4095-byte write is read back by the read
+        // protocol in force; this case is about the write's own scans.
+        cable::SetReadProtocol(cable::kReadsDescribed);
         const std::vector<std::uint8_t> source = Pattern(static_cast<std::size_t>(length), length);
         const std::uint64_t scans = Board().PortAdapter().ScansRun();
         ASSERT_EQ(engine::TargetWriteMem(kBase, source.data(), length, 4, 0), 0) << length;

@@ -53,6 +53,7 @@ struct IniCase {
     std::string contents;
     std::int32_t lpt1, lpt2, lpt3;
     std::int32_t delay;
+    std::int32_t reads = kReadsDescribed;
 };
 
 class IniContentsTest : public LptIniTest, public ::testing::WithParamInterface<IniCase> {};
@@ -68,6 +69,7 @@ TEST_P(IniContentsTest, SetsPortTableAndDelay) {
         EXPECT_EQ(g_lptControl[i], data[i] + 2) << "LPT" << i + 1;
     }
     EXPECT_EQ(g_ioDelay, c.delay);
+    EXPECT_EQ(g_readProtocol, c.reads);
 }
 
 const std::string kLong255(255, 'x');
@@ -100,7 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"LongLineSplitAt255", kLong255 + "lpt1=278\n", 0x278, 0x3BC, 0x278, 0},
         IniCase{"LongLineKeyCutInTwo", kLong255.substr(1) + "lpt1=278\n", 0x378, 0x3BC, 0x278, 0},
         IniCase{"VeryLongLine", std::string(5000, 'l') + "\ndelay=6\n", 0x378, 0x3BC, 0x278, 6},
-        IniCase{"BinaryBytes", kBinary + "delay=8\n", 0x378, 0x3BC, 0x278, 8}),
+        IniCase{"BinaryBytes", kBinary + "delay=8\n", 0x378, 0x3BC, 0x278, 8},
+        IniCase{"FastReads", "reads=fast\n", 0x378, 0x3BC, 0x278, 0, kReadsFast},
+        IniCase{"FastReadsWithTheRest", "lpt1=278\nreads=fast\r\ndelay=3\n", 0x278, 0x3BC, 0x278, 3, kReadsFast},
+        IniCase{"NoReadsLineIsDescribed", "delay=2\n", 0x378, 0x3BC, 0x278, 2, kReadsDescribed},
+        IniCase{"OtherReadsValuesAreDescribed", "reads=fast\nreads=plain\n", 0x378, 0x3BC, 0x278, 0,
+                kReadsDescribed},
+        IniCase{"MalformedReadsLines", "reads=fastest\nreads fast\nReads=fast\n reads=fast\nreads=\n", 0x378,
+                0x3BC, 0x278, 0, kReadsDescribed},
+        IniCase{"LastReadsLineCounts", "reads=plain\nreads=fast \n", 0x378, 0x3BC, 0x278, 0, kReadsFast}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LptIniTest, MissingFileKeepsWhatAnEarlierReadSet) {
@@ -123,6 +133,19 @@ TEST_F(LptIniTest, EveryOpenRereadsTheFileAndProbesTheAddressItNames) {
     RecordPort::ClearRecord();
     EXPECT_EQ(LptOpen(0), -13);  // nothing answers at 0x2BC
     EXPECT_EQ(RecordPort::PortAccesses(), (std::vector<Access>{W(0x2BC, 0x55), R(0x2BC, 0xFF)}));
+}
+
+TEST_F(LptIniTest, EveryOpenTakesTheReadProtocolFromTheFileAgain) {
+    RecordPort::EchoWrites(0x378);
+    Write("reads=fast\n");
+    ASSERT_EQ(LptOpen(0), 0);
+    EXPECT_EQ(g_readProtocol, kReadsFast);
+    SetReadProtocol(kReadsDescribed);  // the host's command, for the session
+    ASSERT_EQ(LptOpen(0), 0);
+    EXPECT_EQ(g_readProtocol, kReadsFast);
+    Write("delay=1\n");
+    ASSERT_EQ(LptOpen(0), 0);
+    EXPECT_EQ(g_readProtocol, kReadsDescribed);
 }
 
 #if !defined(_WIN32)

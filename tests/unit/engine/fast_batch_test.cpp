@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/memory.h"
 #include "engine_fixture.h"
+#include "port_script.h"
 
 namespace engineunit {
 namespace {
@@ -21,58 +22,31 @@ using cabletest::R;
 using cabletest::W;
 using record::Access;
 
-constexpr std::uint8_t kReady = 0x80;  // fast mode: the adapter's ready bit
-
-// The expected accesses, written as the adapter's protocol and the TAP
-// moves describe them, and the status answers the script gives.
-class Expect {
+// The fast batch's expectations: the adapter's fast scans and the short
+// status reads on the data register.
+class Expect : public PortScript {
 public:
-    std::vector<Access> accesses;
-    std::vector<std::uint8_t> statusAnswers;
-
-    void Code(std::uint8_t code) { accesses.push_back(W(kControl, code)); }
-    void Data(std::uint8_t value) { accesses.push_back(W(kData, value)); }
-    void Register(std::uint8_t dataByte, std::uint8_t code) {
-        Data(dataByte);
-        Code(code);
-    }
     // Bytes alternately with codes 1 and 10, the ready read, the go code.
     void FastScan(const std::vector<std::uint8_t>& bytes, std::uint8_t go) {
         for (std::size_t i = 0; i < bytes.size(); ++i) Register(bytes[i], i % 2 == 0 ? 1 : 10);
-        Read(kReady);
+        Read(kAdapterReady);
         Code(go);
-    }
-    void Read(std::uint8_t answer) {
-        accesses.push_back(R(kStatus, answer));
-        statusAnswers.push_back(answer);
-    }
-    // A bit-banged TCK cycle: TCK low, TDO sampled, rising edge, and TCK
-    // low again when it ends low.
-    void Clock(int tdi, int tms, bool endLow, int tdo = 0) {
-        const std::uint8_t v = static_cast<std::uint8_t>((tdi ? 0x40 : 0) | (tms ? 0x02 : 0));
-        Data(v);
-        Read(cabletest::TdoStatus(tdo));
-        Data(v | 0x01);
-        if (endLow) Data(v);
     }
     // The six-bit chain 2 scan from Update-DR: Select-DR, Capture-DR,
     // Shift-DR; the status register's bits 0..5 come out while the address
     // of the debug status register (1) and the read bit go in; Update-DR.
     void ShortStatusRead(std::uint32_t status) {
-        Clock(0, 1, true);
-        Clock(0, 0, true);
-        Clock(0, 0, true);
-        for (int i = 0; i < 6; ++i) Clock(i == 0 ? 1 : 0, i == 5 ? 1 : 0, i == 5, (status >> i) & 1);
-        Clock(0, 1, true);
+        Clock(0, 1, true, true);
+        Clock(0, 0, true, true);
+        Clock(0, 0, true, true);
+        for (int i = 0; i < 6; ++i) Clock(i == 0 ? 1 : 0, i == 5 ? 1 : 0, i == 5, true, (status >> i) & 1);
+        Clock(0, 1, true, true);
     }
 };
 
-// Scan chain 1 wire order: BREAKPT first, then data bit 31 down to bit 0,
-// as five little-endian bytes of the 33-bit string.
+// The five little-endian bytes of a scan chain 1 word's 33-bit string.
 std::vector<std::uint8_t> Chain1Bytes(std::uint32_t word, int breakpt) {
-    std::uint64_t wire = breakpt ? 1 : 0;
-    for (int i = 0; i < 32; ++i)
-        if ((word >> i) & 1) wire |= std::uint64_t{1} << (32 - i);
+    const std::uint64_t wire = PortScript::Chain1Wire(word, breakpt);
     std::vector<std::uint8_t> bytes;
     for (int b = 0; b < 5; ++b) bytes.push_back(static_cast<std::uint8_t>(wire >> (8 * b)));
     return bytes;
@@ -97,7 +71,7 @@ TEST_P(FastBatch, RunsOnTheAdapterAndPollsTheCoreOnTheDataRegister) {
     // The bracket as a fast write opens it on the parallel-port cable: fast
     // mode, chain 1 selected.
     ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
-    RecordPort::Constant(kStatus, kReady);
+    RecordPort::Constant(kStatus, kAdapterReady);
     const cable::FastBracket bracket(true);
     ASSERT_TRUE(bracket.Open());
     engine::SelectChain1();
