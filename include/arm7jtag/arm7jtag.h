@@ -69,6 +69,16 @@ extern "C" {
 #define JTAG_CMD_ADD_REGION  85  /* 16..39: 24-byte region entry */
 #define JTAG_CMD_LIST_REGIONS 86
 
+/* ---- extensions beyond the classic command table ------------------------ */
+#define JTAG_CMD_DCC_READ    97  /* 16: most words wanted (1..256); result: LENGTH = words delivered
+                                    (0 when the target has sent nothing), AREA = the words, each a
+                                    little-endian 32-bit value, in the order the target sent them */
+#define JTAG_CMD_DCC_WRITE   98  /* 16: the word for the target; result: LENGTH = 1 when the word was
+                                    written, 0 when the target has not yet taken the previous one
+                                    (nothing written; try again) */
+#define JTAG_CMD_READ_PROTOCOL 99 /* 16: 0 the described read protocol, 1 the fast one; result LENGTH = the protocol now in force */
+#define JTAG_DCC_MAX_WORDS  256
+
 #define JTAG_REGNAME_SLOT    64  /* bytes per register name slot */
 #define JTAG_MAX_REG_NAMES   18
 

@@ -14,10 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "tools/arm7jtag-gdbserver/next_pc.h"
+#include "tools/common/next_pc.h"
 #include "tools/common/jtag_client.h"
 
 namespace gdb {
+
+using tools::ComputeNextPc;
+using tools::CpuReader;
+using tools::CpuState;
+using tools::kCpsrThumb;
+using tools::NextPc;
 
 enum class BreakType { Software, Hardware };
 

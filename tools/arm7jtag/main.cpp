@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/arm7jtag/steps.h"
+#include "tools/arm7jtag/target_output.h"
 #include "tools/common/console.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
@@ -32,11 +33,13 @@ struct Globals {
     std::vector<std::string> simOptions;
     std::string symbols;
     bool noProgress = false;
+    cli::TargetOutputOptions output;
 };
 
 bool TakesValue(const std::string& option) {
     return option == "--port" || option == "--config" || option == "--library" || option == "--sim-opt" ||
-           option == "--symbols";
+           option == "--symbols" || option == "--semihosting-root" || option == "--semihosting-memory" ||
+           option == "--semihosting-cmdline";
 }
 
 int Usage(const std::string& message) {
@@ -62,6 +65,12 @@ int main(int argc, char** argv) {
     app.add_option("--sim-opt", g.simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
     app.add_option("--symbols", g.symbols, "ELF file whose symbols break and clear may name");
     app.add_flag("--no-progress", g.noProgress, "no progress bar for transfers");
+    app.add_flag("--semihosting", g.output.semihosting,
+                 "serve the program's semihosting calls (console, files, exit status) while it runs");
+    app.add_option("--semihosting-root", g.output.root, "the folder the program's files are in (default .)");
+    app.add_option("--semihosting-memory", g.output.memory,
+                   "BASE:SIZE[,...] the program's memory (default: the simulated board's, else all)");
+    app.add_option("--semihosting-cmdline", g.output.commandLine, "the command line the program asks for");
     app.footer(cli::SubcommandSummary());
     std::vector<std::string> globalArgs(words.rbegin() + static_cast<std::ptrdiff_t>(words.size() - first),
                                         words.rend());
@@ -117,6 +126,10 @@ int main(int argc, char** argv) {
     tools::InstallInterruptHandler();
     tools::JtagClient client(library.exports());
     cli::Session session(client, stdout, !g.noProgress);
+    g.output.simulated = g.sim && g.library.empty();
+    cli::TargetOutput output(client, g.output, stdout, [&session] { return session.hardware_break(); });
+    if (tools::Status checked = output.Check(); !checked) return Usage(checked.message());
+    if (g.output.semihosting) session.set_output(&output);
 
     int rc = kExitOk;
     tools::Status s = client.Open(lowered, g.config);
@@ -137,6 +150,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    if (rc == kExitOk && output.exit_status()) rc = *output.exit_status();  // the program's own status
     tools::ClearInterrupt();
     s = session.Finish();
     if (!s) {

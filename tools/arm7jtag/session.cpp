@@ -14,8 +14,6 @@ using tools::Status;
 
 namespace {
 
-constexpr auto kWaitPollInterval = std::chrono::milliseconds(1);
-
 Status Context(const char* what, Status s) {
     if (s) return s;
     return Status::Fail(std::string(what) + ": " + s.message());
@@ -110,6 +108,8 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
 
 Status Session::Break(std::uint32_t address, bool hardware, std::optional<bool> thumb) {
     if (hardware) {
+        if (OutputHoldsHardwareUnit())
+            return Status::Fail("break: the hardware breakpoint catches the read-only SWI vector for semihosting");
         Status s = client_.SetHardwareBreak(address);
         if (!s) return Context("break", s);
         hardwareBreak_ = address;
@@ -167,7 +167,9 @@ Status Session::Clear(std::uint32_t address) {
 }
 
 Status Session::Run() {
-    Status s = client_.Run();
+    Status s = PrepareOutput();
+    if (!s) return Context("run", s);
+    s = client_.Run();
     if (!s) return Context("run", s);
     std::fprintf(out_, "running\n");
     return s;
@@ -191,7 +193,6 @@ Status Session::Stop() {
 }
 
 Status Session::Wait(int timeoutMs) {
-    auto start = std::chrono::steady_clock::now();
     tools::TargetStatus st = client_.GetStatus();
     if (st.session() != tools::kSessionRunning) {
         if (st.halted()) {
@@ -200,22 +201,7 @@ Status Session::Wait(int timeoutMs) {
         }
         return Status::Fail(std::string("wait: the target is not running (") + tools::SessionName(st.session()) + ")");
     }
-    while (!(st = client_.GetStatus()).dbgack()) {
-        if (tools::Interrupted()) return Status::Fail("wait: interrupted");
-        if (timeoutMs >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
-            return Status::Fail("wait: the target is still running after " + std::to_string(timeoutMs) + " ms");
-        std::this_thread::sleep_for(kWaitPollInterval);
-    }
-    // The core sits in debug state; the session follows it with a stop,
-    // which also takes the register snapshot at the stopping point.
-    Status s = client_.Stop();
-    if (!s) return Context("wait", s);
-    std::uint32_t pc = 0;
-    s = ReadPc(&pc);
-    if (!s) return Context("wait", s);
-    bool atBreak = softwareBreaks_.count(pc) != 0 || hardwareBreak_ == pc;
-    std::fprintf(out_, "halted at %s%s\n", tools::Hex32(pc).c_str(), atBreak ? " (breakpoint)" : "");
-    return s;
+    return WatchRunning(timeoutMs, nullptr, "wait");
 }
 
 Status Session::AddRegion(std::uint64_t start, std::uint64_t length, tools::RegionProperty property) {
@@ -247,11 +233,13 @@ Status Session::ClearSoftwareBreaks() {
 }
 
 Status Session::SysDown() {
-    if (!softwareBreaks_.empty() && client_.GetStatus().session() == tools::kSessionRunning) {
+    if ((!softwareBreaks_.empty() || output_ != nullptr) && client_.GetStatus().session() == tools::kSessionRunning) {
         Status s = client_.Stop();
         if (!s) return Context("sysdown", s);
     }
-    Status cleared = ClearSoftwareBreaks();
+    Status cleared = DisarmOutput();
+    Status breaks = ClearSoftwareBreaks();
+    if (cleared) cleared = breaks;
     hardwareBreak_.reset();  // the release turns both watchpoint units off
     Status s = client_.SysDown();
     if (!s) return Context("sysdown", s);
@@ -261,12 +249,13 @@ Status Session::SysDown() {
 }
 
 Status Session::Reset() {
-    if (!softwareBreaks_.empty()) {
+    if (!softwareBreaks_.empty() || output_ != nullptr) {
         if (client_.GetStatus().session() == tools::kSessionRunning) {
             Status s = client_.Stop();
             if (!s) return Context("reset", s);
         }
-        Status s = ClearSoftwareBreaks();
+        Status s = DisarmOutput();
+        if (s) s = ClearSoftwareBreaks();
         if (!s) return Context("reset", s);
     }
     Status s = client_.Reset();
@@ -276,13 +265,14 @@ Status Session::Reset() {
 }
 
 Status Session::Finish() {
-    if (softwareBreaks_.empty()) return Status::Ok();
+    if (softwareBreaks_.empty() && output_ == nullptr) return Status::Ok();
     bool running = client_.GetStatus().session() == tools::kSessionRunning;
     if (running) {
         Status s = client_.Stop();
         if (!s) return Context("clearing breakpoints", s);
     }
-    Status s = ClearSoftwareBreaks();
+    Status s = DisarmOutput();
+    if (s) s = ClearSoftwareBreaks();
     if (!s) return Context("clearing breakpoints", s);
     if (running) {
         s = client_.Run();

@@ -13,7 +13,7 @@ namespace cli {
 namespace {
 
 constexpr const char* kSubcommands[] = {"info", "attach", "regs", "reg",  "mem",  "write",   "download", "break",
-                                        "clear", "run",   "stop", "wait", "map", "sysdown", "reset"};
+                                        "clear", "run",   "stop", "wait", "map", "sysdown", "reset", "console"};
 
 // A dump larger than this is better written to a file with another tool.
 constexpr std::uint32_t kMaxDump = 16u << 20;
@@ -54,6 +54,8 @@ const char* SubcommandSummary() {
            "  clear ADDR|SYMBOL             remove a breakpoint\n"
            "  run | stop                    resume the core / stop it\n"
            "  wait [--timeout MS]           wait until the core stops (breakpoint), then halt the session\n"
+           "  console [--dcc raw|debugmsgs] [--timeout MS]\n"
+           "                                print what the target sends over the comms channel until it stops\n"
            "  map add START LEN ro|wo|rw    add a memory region;  map list\n"
            "  sysdown                       release the target (it runs from address 0)\n"
            "  reset                         release and attach again\n";
@@ -237,6 +239,19 @@ bool StepParser::Parse(const std::vector<std::string>& words, Step* step, std::s
         app.add_option("--timeout", timeout, "milliseconds (default: until Ctrl-C)")->check(CLI::NonNegativeNumber);
         if (!ParseWith(app, words, error, helpShown)) return false;
         step->run = [timeout](Session& s) { return s.Wait(timeout); };
+        return true;
+    }
+    if (name == "console") {
+        int timeout = -1;
+        std::string framing = "raw";
+        app.add_option("--dcc", framing, "framing: raw (a character per word) or debugmsgs (target requests)")
+            ->check(CLI::IsMember({"raw", "debugmsgs"}));
+        app.add_option("--timeout", timeout, "milliseconds (default: until the core stops or Ctrl-C)")
+            ->check(CLI::NonNegativeNumber);
+        if (!ParseWith(app, words, error, helpShown)) return false;
+        tools::DccFraming f = tools::DccFraming::Raw;
+        tools::ParseDccFraming(framing, &f);
+        step->run = [f, timeout](Session& s) { return s.Console(f, timeout); };
         return true;
     }
     if (name == "map") {
