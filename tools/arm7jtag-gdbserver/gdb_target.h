@@ -57,6 +57,7 @@ public:
     tools::Status SysDown();
 
     bool big_endian() const { return client_.big_endian(); }
+    std::optional<std::uint32_t> hardware_break() const { return hardwareBreak_; }
     tools::JtagClient& client() { return client_; }
 
     // CpuReader for the next-PC decoder.

@@ -22,7 +22,7 @@ namespace cli {
 struct TargetOutputOptions {
     bool semihosting = false;
     std::string root = ".";    // --semihosting-root
-    std::string memory;        // --semihosting-memory; empty: see DefaultRanges
+    std::string memory;        // --semihosting-memory; empty: the board's, see SimBoardRanges
     std::string commandLine;   // --semihosting-cmdline
     bool simulated = false;    // the simulated board's library
 };
@@ -58,10 +58,5 @@ private:
     tools::SwiCatch catch_;
     std::optional<int> exit_;
 };
-
-// The memory semihosting may touch when --semihosting-memory is not given:
-// for the simulated board its RAM and ROM (ARM7SIM_RAM, ARM7SIM_ROM, else
-// the board's default RAM), for a real one the whole address space.
-tools::TargetRanges DefaultRanges(bool simulated);
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "tools/common/numbers.h"
+#include "tools/common/sim_options.h"
 
 namespace tools {
 
@@ -53,6 +54,19 @@ bool ParseRanges(const std::string& text, TargetRanges* ranges) {
         start = comma + 1;
     }
     return true;
+}
+
+TargetRanges SimBoardRanges() {
+    constexpr const char* kSimDefaultRam = "0:0x100000";
+    TargetRanges ranges;
+    std::string ram = SimBoardSetting("ram");
+    if (ram.empty() || !ParseRanges(ram, &ranges)) {
+        ranges = TargetRanges{};
+        ParseRanges(kSimDefaultRam, &ranges);
+    }
+    std::string rom = SimBoardSetting("rom");
+    if (!rom.empty()) ParseRanges(rom, &ranges);
+    return ranges;
 }
 
 bool CheckRelativePath(const std::string& path) {

@@ -84,6 +84,11 @@ private:
 };
 // "BASE:SIZE[,BASE:SIZE...]"; false on a malformed list.
 bool ParseRanges(const std::string& text, TargetRanges* ranges);
+// The simulated board's RAM and ROM as its configuration gives them (its
+// default RAM when nothing does): what semihosting may touch there when the
+// user names no ranges. (For a real board the default is the whole address
+// space.)
+TargetRanges SimBoardRanges();
 
 struct SemihostResult {
     std::uint32_t r0 = 0;

@@ -87,7 +87,8 @@ Status SwiCatch::WriteWord(std::uint32_t address, std::uint32_t word) {
 }
 
 Status SwiCatch::Arm() {
-    if (armed_ && readOnly_) return Status::Ok();
+    // Other users of the hardware unit (a single step) may have moved it.
+    if (armed_ && readOnly_) return client_.SetHardwareBreak(kSwiVector);
     std::uint32_t word = 0;
     Status s = ReadWord(kSwiVector, &word);
     if (!s) return s;
@@ -214,7 +215,7 @@ Status SwiCatch::Return(const Stop& stop, std::uint32_t r0, bool resume) {
     return resume ? client_.Run() : put;
 }
 
-Status SwiCatch::Forward(const Stop& stop) {
+Status SwiCatch::Forward(const Stop& stop, bool resume) {
     (void)stop;
     if (!readOnly_) {
         Status s = WriteWord(kSwiVector, saved_);
@@ -234,7 +235,7 @@ Status SwiCatch::Forward(const Stop& stop) {
     Status rearm = readOnly_ ? Status::Ok() : WriteWord(kSwiVector, kPatternWord);
     if (!s) return s;
     if (!rearm) return rearm;
-    return client_.Run();
+    return resume ? client_.Run() : rearm;
 }
 
 Status SwiCatch::Serve(Semihost& semihost, bool resume, bool* served, std::optional<int>* exited) {
@@ -243,7 +244,7 @@ Status SwiCatch::Serve(Semihost& semihost, bool resume, bool* served, std::optio
     Status s = Classify(&stop);
     if (!s || stop.kind == Stop::Kind::Other) return s;
     *served = true;
-    if (stop.kind == Stop::Kind::ProgramSwi) return Forward(stop);
+    if (stop.kind == Stop::Kind::ProgramSwi) return Forward(stop, resume);
     SemihostResult r = semihost.Perform(stop.op, stop.param);
     if (r.exited) {
         *exited = r.exitStatus;

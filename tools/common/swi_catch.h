@@ -72,8 +72,9 @@ public:
     // Puts r0 and returns the caller to after its SWI; then the core runs
     // again, or with resume false stays halted there.
     Status Return(const Stop& stop, std::uint32_t r0, bool resume);
-    // Lets the program's own SWI handler take the SWI; the core runs on.
-    Status Forward(const Stop& stop);
+    // Lets the program's own SWI handler take the SWI: the core runs on, or
+    // with resume false stays halted at the handler's first instruction.
+    Status Forward(const Stop& stop, bool resume);
 
     // The whole stop, for the tools' run loops: *served false when the stop
     // was not the catch's; *exited set when the program ended (the core stays
