@@ -1,0 +1,84 @@
+// gdb-multiarch runs newlib's rdimon program through arm7jtag-gdbserver
+// --semihosting (or "monitor arm semihosting enable"): the program's printf
+// shows in GDB's console, its file is written and read back in GDB's
+// current folder through the File-I/O protocol, and GDB sees the program
+// exit with its status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "process.h"
+#include "sim_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kServer = ARM7JTAG_GDBSERVER_EXE;
+const std::string kFirmware = A7_FIRMWARE_DIR;
+constexpr int kStartMs = 20000;
+constexpr int kGdbMs = 120000;
+
+struct ServedRun {
+    const char* program;
+    bool byMonitor;  // enabled by the monitor command instead of --semihosting
+};
+
+class GdbSemihosting : public testing::TestWithParam<ServedRun> {};
+
+TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
+    const ServedRun& run = GetParam();
+    fs::path folder = fs::path(testing::TempDir()) / (std::string("gdb_semihost_") + run.program);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+
+    e2e::BackgroundProcess server;
+    std::vector<std::string> argv = {kServer, "--sim", "--port", "0"};
+    if (!run.byMonitor) argv.push_back("--semihosting");
+    ASSERT_TRUE(server.Start(argv, e2e::SimBoard()));
+    std::string line = server.ReadLine(kStartMs);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
+        << line << server.ErrorOutput();
+
+    fs::path script = folder / "run.gdb";
+    std::ofstream(script) << "set pagination off\n"
+                             "set confirm off\n"
+                             "set remotetimeout 60\n"
+                             "cd " << folder.string() << "\n"
+                             "target remote 127.0.0.1:" << m[1].str() << "\n"
+                          << (run.byMonitor ? "monitor arm semihosting enable\n" : "")
+                          << "load\n"
+                             "continue\n";
+    e2e::ProcessResult gdb = e2e::RunProcess(
+        {"gdb-multiarch", "-batch", "-nx", "-x", script.string(), kFirmware + "/" + run.program + ".elf"}, {},
+        kGdbMs);
+    bool timedOut = false;
+    server.Wait(10000, &timedOut);
+    ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
+    const std::string all = gdb.out + gdb.err;
+    EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all << server.ErrorOutput();
+    std::size_t at = 0;
+    for (const char* text : {"hello from the target, 20 + 22 = 42\n", "read back 30 bytes: written by the target, line 1\n",
+                             "exit status 7\n"}) {
+        std::size_t found = all.find(text, at);
+        EXPECT_NE(found, std::string::npos) << text << "in:\n" << all;
+        if (found != std::string::npos) at = found;
+    }
+    if (run.byMonitor) EXPECT_NE(all.find("semihosting is enabled"), std::string::npos) << all;
+    std::ifstream in(folder / "semihost_hello.txt");
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "written by the target, line 1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
+                         testing::Values(ServedRun{"semihost_hello", false}, ServedRun{"semihost_hello_thumb", true}),
+                         [](const testing::TestParamInfo<ServedRun>& i) {
+                             return std::string(i.param.program) + (i.param.byMonitor ? "_monitor" : "_option");
+                         });
+
+}  // namespace
