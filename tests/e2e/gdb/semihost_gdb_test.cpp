@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "firmware/known_values.h"
 #include "process.h"
 #include "sim_env.h"
 
@@ -80,5 +81,38 @@ INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
                          [](const testing::TestParamInfo<ServedRun>& i) {
                              return std::string(i.param.program) + (i.param.byMonitor ? "_monitor" : "_option");
                          });
+
+// A DCC printer's lines reach GDB's console as 'O' packets while it runs.
+TEST(GdbComms, TheTargetsCommsOutputShowsInGdbsConsole) {
+#ifndef FW_DCC_LINES
+    GTEST_SKIP() << "the DCC printers come with the simulated core's comms channel";
+#else
+    e2e::BackgroundProcess server;
+    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0", "--dcc", "debugmsgs"}, e2e::SimBoard()));
+    std::string line = server.ReadLine(kStartMs);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
+        << line << server.ErrorOutput();
+    fs::path script = fs::path(testing::TempDir()) / "gdb_comms.gdb";
+    std::ofstream(script) << "set pagination off\n"
+                             "set confirm off\n"
+                             "set remotetimeout 60\n"
+                             "target remote 127.0.0.1:" << m[1].str() << "\n"
+                             "load\n"
+                             "hbreak *0x20\n"
+                             "continue\n"
+                             "printf \"END pc=%#x\\n\", $pc\n"
+                             "detach\n";
+    e2e::ProcessResult gdb = e2e::RunProcess(
+        {"gdb-multiarch", "-batch", "-nx", "-x", script.string(), kFirmware + "/dcc_print_msgs.elf"}, {}, kGdbMs);
+    bool timedOut = false;
+    server.Wait(10000, &timedOut);
+    ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
+    const std::string all = gdb.out + gdb.err;
+    const std::string lines = std::string(FW_DCC_LINE0) + "\n" + FW_DCC_LINE1 + "\n" + FW_DCC_LINE2 + "\n";
+    EXPECT_NE(all.find(lines), std::string::npos) << all << server.ErrorOutput();
+    EXPECT_NE(all.find("END pc=0x20"), std::string::npos) << all;
+#endif
+}
 
 }  // namespace
