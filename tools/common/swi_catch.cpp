@@ -61,11 +61,27 @@ private:
 
 }  // namespace
 
+// A program's reads and writes are no transfers of the user's: no progress
+// bar for them.
+class QuietTransfers {
+public:
+    explicit QuietTransfers(JtagClient& client) : client_(client), observer_(client.observer()) {
+        client_.set_observer(nullptr);
+    }
+    ~QuietTransfers() { client_.set_observer(observer_); }
+
+private:
+    JtagClient& client_;
+    TransferObserver* observer_;
+};
+
 bool ClientMemory::Read(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes) {
+    QuietTransfers quiet(client_);
     return ReadTarget(client_, address, length, bytes).ok();
 }
 
 bool ClientMemory::Write(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
+    QuietTransfers quiet(client_);
     return WriteTarget(client_, address, bytes, length, false).ok();
 }
 
