@@ -155,6 +155,12 @@ bool Semihost::Name(std::uint32_t address, std::uint32_t length, HostPath* path,
     return true;
 }
 
+bool Semihost::Confined(const HostPath& path, const char* call) {
+    if (CheckRelativePath(path.text)) return true;
+    Fail(fio::kEacces, call, "\"" + path.text + "\" leaves the semihosting folder");
+    return false;
+}
+
 Semihost::Handle* Semihost::Find(std::uint32_t handle, const char* call) {
     auto it = handles_.find(handle);
     if (it != handles_.end()) return &it->second;
@@ -224,8 +230,7 @@ std::uint32_t Semihost::Open(std::uint32_t param) {
             return Fail(fio::kEacces, call, std::string(kFeaturesName) + " is read-only");
         h.kind = Handle::Kind::Features;
     } else {
-        if (!CheckRelativePath(path.text))
-            return Fail(fio::kEacces, call, "\"" + path.text + "\" leaves the semihosting folder");
+        if (!Confined(path, call)) return kFailWord;
         IoResult opened = io_.Open(path, mode);
         if (opened.value < 0) {
             errno_ = opened.error;
@@ -357,9 +362,7 @@ std::uint32_t Semihost::Remove(std::uint32_t param) {
     const char* call = "SYS_REMOVE";
     std::uint32_t p[2];
     HostPath path;
-    if (!Params(param, 2, p, call) || !Name(p[0], p[1], &path, call)) return kFailWord;
-    if (!CheckRelativePath(path.text))
-        return Fail(fio::kEacces, call, "\"" + path.text + "\" leaves the semihosting folder");
+    if (!Params(param, 2, p, call) || !Name(p[0], p[1], &path, call) || !Confined(path, call)) return kFailWord;
     return HostResult(io_.Remove(path)) == kFailWord ? kFailWord : 0;
 }
 
@@ -367,11 +370,9 @@ std::uint32_t Semihost::Rename(std::uint32_t param) {
     const char* call = "SYS_RENAME";
     std::uint32_t p[4];
     HostPath from, to;
-    if (!Params(param, 4, p, call) || !Name(p[0], p[1], &from, call) || !Name(p[2], p[3], &to, call))
+    if (!Params(param, 4, p, call) || !Name(p[0], p[1], &from, call) || !Name(p[2], p[3], &to, call) ||
+        !Confined(from, call) || !Confined(to, call))
         return kFailWord;
-    for (const HostPath* path : {&from, &to})
-        if (!CheckRelativePath(path->text))
-            return Fail(fio::kEacces, call, "\"" + path->text + "\" leaves the semihosting folder");
     return HostResult(io_.Rename(from, to)) == kFailWord ? kFailWord : 0;
 }
 

@@ -136,6 +136,8 @@ private:
     bool CheckRange(std::uint32_t address, std::uint64_t length, const char* call);
     // A name of `length` bytes at `address`, its terminator right after it.
     bool Name(std::uint32_t address, std::uint32_t length, HostPath* path, const char* call);
+    // The folder check; false (EACCES, a log line) for a name leading out.
+    bool Confined(const HostPath& path, const char* call);
     Handle* Find(std::uint32_t handle, const char* call);
     std::uint32_t Fail(int error, const char* call, const std::string& why);
     std::uint32_t HostResult(const IoResult& r);

@@ -4,10 +4,6 @@
 // the program's lines in the same order and leave the same file behind.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bitbang_server.h"
 #include "sim/mem/image.h"
 
 namespace {
@@ -62,42 +59,6 @@ std::vector<std::string> ProgramLines(const std::string& out) {
     return found;
 }
 
-// arm7sim-bitbang with the program loaded, on a free port.
-class Server {
-public:
-    explicit Server(const std::string& elf) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            const std::string limit = std::to_string(kServerSeconds);
-            execl(kBitbang.c_str(), kBitbang.c_str(), "--port", "0", "--once", "--timeout", limit.c_str(), "--image",
-                  elf.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* f = fdopen(out[0], "r");
-        char line[128] = {};
-        unsigned p = 0;
-        if (f && std::fgets(line, sizeof line, f) && std::sscanf(line, "listening on 127.0.0.1:%u", &p) == 1)
-            port_ = static_cast<int>(p);
-        if (f) std::fclose(f);
-    }
-    ~Server() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int Port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
-
 class OpenocdSemihosting : public testing::TestWithParam<const char*> {};
 
 TEST_P(OpenocdSemihosting, RunsTheRdimonProgramWithTheSameOutputAsOurTools) {
@@ -112,7 +73,8 @@ TEST_P(OpenocdSemihosting, RunsTheRdimonProgramWithTheSameOutputAsOurTools) {
     fs::create_directories(base / "openocd");
     fs::create_directories(base / "arm7jtag");
 
-    Server server(elf);
+    openocd_check::BitbangServer server(
+        kBitbang, {"--port", "0", "--once", "--timeout", std::to_string(kServerSeconds), "--image", elf});
     ASSERT_NE(server.Port(), 0);
     const fs::path cfg = base / "board.cfg";
     std::ofstream(cfg) << "adapter driver remote_bitbang\n"
