@@ -82,6 +82,48 @@ INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
                              return std::string(i.param.program) + (i.param.byMonitor ? "_monitor" : "_option");
                          });
 
+// stepi over the startup's first semihosting SWI (SYS_HEAPINFO, after two
+// instructions at the entry) performs the call and stops right after the
+// SWI, with the call's result in r0; the program then runs to its end.
+TEST(GdbSemihostingStep, AStepOverTheSwiPerformsTheCallAndStopsAfterIt) {
+    e2e::BackgroundProcess server;
+    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0", "--semihosting"}, e2e::SimBoard()));
+    std::string line = server.ReadLine(kStartMs);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
+        << line << server.ErrorOutput();
+    fs::path folder = fs::path(testing::TempDir()) / "gdb_semihost_step";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::path script = folder / "step.gdb";
+    std::ofstream(script) << "set pagination off\n"
+                             "set confirm off\n"
+                             "set remotetimeout 60\n"
+                             "cd " << folder.string() << "\n"
+                             "target remote 127.0.0.1:" << m[1].str() << "\n"
+                             "load\n"
+                             "printf \"ENTRY pc=%#x\\n\", $pc\n"
+                             "stepi\n"
+                             "stepi\n"
+                             "stepi\n"
+                             "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
+                             "continue\n";
+    e2e::ProcessResult gdb = e2e::RunProcess(
+        {"gdb-multiarch", "-batch", "-nx", "-x", script.string(), kFirmware + "/semihost_hello.elf"}, {}, kGdbMs);
+    bool timedOut = false;
+    server.Wait(10000, &timedOut);
+    ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
+    const std::string all = gdb.out + gdb.err;
+    std::smatch entry;
+    ASSERT_TRUE(std::regex_search(all, entry, std::regex("ENTRY pc=0x([0-9a-f]+)"))) << all;
+    const std::uint32_t pc = static_cast<std::uint32_t>(std::stoul(entry[1].str(), nullptr, 16));
+    char expected[64];
+    // r0 held 22 (SYS_HEAPINFO) at the SWI; the call's result is 0.
+    std::snprintf(expected, sizeof expected, "STEP pc=%#x r0=0\n", pc + 12);
+    EXPECT_NE(all.find(expected), std::string::npos) << all;
+    EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all;
+}
+
 // A DCC printer's lines reach GDB's console as 'O' packets while it runs.
 TEST(GdbComms, TheTargetsCommsOutputShowsInGdbsConsole) {
 #ifndef FW_DCC_LINES
