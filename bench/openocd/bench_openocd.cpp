@@ -26,7 +26,7 @@
 
 #include "bench/openocd/inproc_session.h"
 #include "tools/arm7sim-bitbang/bitbang_session.h"
-#include "tools/arm7sim-bitbang/tcp.h"
+#include "tools/common/tcp.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ struct Counts {
 class CountingServer {
 public:
     bool Start() {
-        if (!listener_.Open(0)) return false;
+        std::string error;
+        if (!listener_.Listen(0, &error)) return false;
         thread_ = std::thread([this] { Serve(); });
         return true;
     }
@@ -54,7 +55,7 @@ public:
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
-    std::uint16_t Port() const { return listener_.Port(); }
+    std::uint16_t Port() const { return listener_.port(); }
     // Marks the session about to start; WaitSession gives its counts.
     void ExpectSession() {
         std::lock_guard<std::mutex> g(m_);
@@ -71,8 +72,8 @@ private:
         char buf[4096];
         std::string replies;
         while (!stop_) {
-            bitbang::Connection client = listener_.Accept(100);
-            if (!client.Valid()) continue;
+            tools::TcpConnection client = listener_.Accept(100);
+            if (!client.open()) continue;
             sim::Target target{sim::TargetConfig{}};
             bitbang::Session session(target);
             Counts c;
@@ -98,7 +99,7 @@ private:
         }
     }
 
-    bitbang::Listener listener_;
+    tools::TcpListener listener_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::mutex m_;

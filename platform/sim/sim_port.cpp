@@ -1,6 +1,8 @@
 // The io half of the platform seam bound to the simulated target: the
 // adapter answers at its port base, time is simulated.
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/sim/sim_binding.h"
@@ -14,13 +16,23 @@ struct Binding {
     BindingConfig config;
     sim::Target target;
     std::uint64_t accesses = 0;
+    bool refused = false;  // built otherwise than configured: nothing answers
 };
 
 // The board behind the port, process-wide like the port itself; built at
 // the first access (constant-initialised, so no guard on every access).
 std::unique_ptr<Binding> g_simBoard;
 
-[[gnu::noinline]] void CreateFromEnvironment() { g_simBoard = std::make_unique<Binding>(ConfigFromEnvironment()); }
+// A board that cannot be built as configured (an image that does not load,
+// a region refused) is not run empty: it says why on stderr and answers
+// nothing, so the host's first open fails.
+[[gnu::noinline]] void CreateFromEnvironment() {
+    g_simBoard = std::make_unique<Binding>(ConfigFromEnvironment());
+    const std::string& errors = g_simBoard->target.LoadErrors();
+    if (errors.empty()) return;
+    std::fprintf(stderr, "arm7jtag-sim: the simulated board cannot be built as configured:\n%s", errors.c_str());
+    g_simBoard->refused = true;
+}
 
 // Every port access comes here: the board exists after the first.
 inline Binding& Get() {
@@ -32,7 +44,7 @@ inline Binding& Get() {
 // not one of the three at the base.
 bool RegisterAt(const Binding& b, std::uint16_t port, sim::PortReg* reg) {
     const std::uint16_t base = b.config.port_base;
-    if (port < base || port > base + 2) return false;
+    if (port < base || port > base + 2 || b.refused) return false;
     *reg = static_cast<sim::PortReg>(port - base);
     return true;
 }

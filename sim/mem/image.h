@@ -1,6 +1,7 @@
 // Loading program images into target memory: raw bytes at an address, and
 // ELF32 executables (PT_LOAD segments by physical address, entry point and
-// symbol table), every offset and size checked against the file.
+// symbol table) as the shared reader of base/elf32.h parses them, every
+// offset and size checked against the file.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,10 @@ enum class ImageError : std::uint8_t {
     BadSegment,         // p_filesz > p_memsz or the segment wraps the address space
     Unmapped,           // a segment byte falls outside target memory
     FileUnreadable,
+    NoProgramHeaders,   // nothing says what to load
+    Overlap,            // two segments load into the same bytes
+    BadSymbols,         // a symbol table or name malformed
+    TooLarge,           // a file larger than the target or this host can hold
 };
 
 const char* ImageErrorText(ImageError e);
@@ -55,12 +60,16 @@ struct ElfImage {
 ImageError LoadRaw(Memory& memory, std::uint32_t address, std::span<const std::uint8_t> bytes);
 // Parses an ELF32 ARM executable and loads its PT_LOAD segments (bss
 // zero-filled). image receives entry point, segments and symbols. Nothing is
-// written to memory unless the whole file checks out.
-ImageError LoadElf(Memory& memory, std::span<const std::uint8_t> file, ElfImage& image);
+// written to memory unless the whole file checks out; the checks take one
+// region lookup per segment, not one per byte. *message (when given) says
+// what is wrong.
+ImageError LoadElf(Memory& memory, std::span<const std::uint8_t> file, ElfImage& image,
+                   std::string* message = nullptr);
 // Parses without loading.
-ImageError ParseElf(std::span<const std::uint8_t> file, ElfImage& image);
+ImageError ParseElf(std::span<const std::uint8_t> file, ElfImage& image, std::string* message = nullptr);
 
-// Reads a whole file (for tools and tests); nullopt when it cannot be read.
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path);
+// Reads a whole file (for tools and tests); nullopt when it cannot be read
+// (*message, when given, says why).
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::string* message = nullptr);
 
 }  // namespace sim

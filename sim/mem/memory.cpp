@@ -3,6 +3,8 @@
 #include "sim/mem/memory.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 namespace sim {
 namespace {
@@ -14,7 +16,7 @@ Memory::Memory() { AddRam(kDefaultRamBase, kDefaultRamSize); }
 Memory::Memory(Empty) {}
 
 int Memory::Add(std::uint32_t base, std::uint32_t size, bool readOnly, std::string name) {
-    if (size == 0) return kNoRegion;
+    if (size == 0 || size > kMaxRegionSize) return kNoRegion;
     const std::uint64_t end = std::uint64_t{base} + size;
     if (end > (std::uint64_t{1} << 32)) return kNoRegion;
     for (const Region& r : regions_) {
@@ -26,8 +28,14 @@ int Memory::Add(std::uint32_t base, std::uint32_t size, bool readOnly, std::stri
     r.size = size;
     r.readOnly = readOnly;
     r.name = std::move(name);
-    r.bytes.assign(size, 0);
-    regions_.push_back(std::move(r));
+    try {
+        r.bytes.assign(size, 0);
+        regions_.push_back(std::move(r));
+    } catch (const std::bad_alloc&) {
+        return kNoRegion;
+    } catch (const std::length_error&) {
+        return kNoRegion;
+    }
     Remember(-1);  // the regions may have moved
     return static_cast<int>(regions_.size() - 1);
 }

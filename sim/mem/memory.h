@@ -23,6 +23,9 @@ public:
     static constexpr std::uint32_t kDefaultRamBase = 0;
     static constexpr std::uint32_t kDefaultRamSize = 1u << 20;  // 1 MiB
     static constexpr int kNoRegion = -1;
+    // The largest region the board takes: its bytes are held in this
+    // process, and a 32-bit host cannot hold 2 GiB in one piece.
+    static constexpr std::uint32_t kMaxRegionSize = 0x7FFFFFFFu;
 
     // One RAM region of kDefaultRamSize at kDefaultRamBase.
     Memory();
@@ -30,8 +33,9 @@ public:
     struct Empty {};
     explicit Memory(Empty);
 
-    // Adds a region; returns its index, or kNoRegion when size is 0, the
-    // region wraps past 4 GiB or overlaps an existing one.
+    // Adds a region; returns its index, or kNoRegion when size is 0 or over
+    // kMaxRegionSize, the region wraps past 4 GiB, overlaps an existing one
+    // or its bytes cannot be allocated.
     int AddRam(std::uint32_t base, std::uint32_t size, std::string name = "ram");
     // Read-only: bus writes are ignored and counted; host Poke still works.
     int AddRom(std::uint32_t base, std::uint32_t size, std::string name = "rom");

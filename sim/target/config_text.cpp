@@ -3,8 +3,9 @@
 #include "sim/target/config_text.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <vector>
+
+#include "base/numbers.h"
 
 namespace sim {
 namespace {
@@ -32,14 +33,12 @@ std::vector<std::string> Split(const std::string& s, char sep) {
     }
 }
 
-// A 32-bit number in C notation (0x.. hexadecimal, else decimal), whole string.
+// A 32-bit number as the settings write it (0x.. hexadecimal, else
+// decimal), the whole string but for blanks around it.
 bool ParseU32(const std::string& text, std::uint32_t* out) {
-    const std::string t = Trim(text);
-    if (t.empty() || t[0] == '-' || t[0] == '+') return false;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(t.c_str(), &end, 0);
-    if (end == t.c_str() || *end != '\0' || v > 0xFFFFFFFFull) return false;
-    *out = static_cast<std::uint32_t>(v);
+    const auto v = base::ParseU32(Trim(text));
+    if (!v) return false;
+    *out = *v;
     return true;
 }
 

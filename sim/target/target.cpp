@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/elf32.h"
+#include "base/numbers.h"
 #include "sim/mem/image.h"
 #include "sim/target/devices.h"
 
 namespace sim {
 namespace {
 
-constexpr std::uint8_t kElfMagic[] = {0x7F, 'E', 'L', 'F'};
 constexpr unsigned kChain1DataBits = 32;
 constexpr std::uint64_t kChain1Breakpt = 1;  // wire bit 0, nearest TDO
 
@@ -45,11 +46,13 @@ Target::Target(const TargetConfig& config)
       tap_(*this),
       adapter_(tap_, config.adapter) {
     if (memory_.AddRam(config.ram_base, config.ram_size) == Memory::kNoRegion) {
-        load_errors_ += "RAM region rejected\n";
+        load_errors_ += "RAM region " + base::Hex32(config.ram_base) + ":" + base::Hex32(config.ram_size) +
+                        " rejected (empty, past 4 GiB, 2 GiB or more, or no memory for it)\n";
     }
     for (const MemRegion& r : config.read_only) {
         if (memory_.AddRom(r.base, r.size) == Memory::kNoRegion) {
-            load_errors_ += "read-only region rejected (overlap or empty)\n";
+            load_errors_ += "read-only region " + base::Hex32(r.base) + ":" + base::Hex32(r.size) +
+                            " rejected (empty, overlapping, past 4 GiB, 2 GiB or more, or no memory for it)\n";
         }
     }
     memory_.SetBigEndian(config.big_endian);
@@ -66,22 +69,21 @@ Target::Target(const TargetConfig& config)
 Target::~Target() = default;
 
 bool Target::LoadImage(const ImageSpec& image, std::string* error) {
-    auto bytes = ReadFileBytes(image.path);
+    std::string why;
+    auto bytes = ReadFileBytes(image.path, &why);
     if (!bytes) {
-        if (error) *error = image.path + ": " + ImageErrorText(ImageError::FileUnreadable);
+        if (error) *error = why;
         return false;
     }
-    const bool elf = bytes->size() >= sizeof kElfMagic &&
-                     std::equal(std::begin(kElfMagic), std::end(kElfMagic), bytes->begin());
-    if (!elf) {
+    if (!base::elf::HasMagic(*bytes)) {
         const ImageError e = LoadRaw(memory_, image.address, *bytes);
         if (e != ImageError::None && error) *error = image.path + ": " + ImageErrorText(e);
         return e == ImageError::None;
     }
     ElfImage parsed;
-    const ImageError e = LoadElf(memory_, *bytes, parsed);
+    const ImageError e = LoadElf(memory_, *bytes, parsed, &why);
     if (e != ImageError::None) {
-        if (error) *error = image.path + ": " + ImageErrorText(e);
+        if (error) *error = image.path + ": " + ImageErrorText(e) + (why.empty() ? "" : " (" + why + ")");
         return false;
     }
     if (parsed.bigEndian != config_.big_endian) {

@@ -1,10 +1,12 @@
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
+#include "base/numbers.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
-#include "tools/common/numbers.h"
 
 namespace gdb {
 
@@ -16,22 +18,23 @@ constexpr const char* kStopTrap = "S05";       // SIGTRAP: breakpoint or step
 constexpr const char* kStopInterrupt = "S02";  // SIGINT: Ctrl-C
 constexpr const char* kErrorGeneric = "E01";
 constexpr const char* kErrorArgs = "E02";
+constexpr const char* kErrorInterrupted = "E04";
+// What a second GDB is told (GDB shows the text of an "E." reply).
+constexpr const char* kBusyReply = "E.arm7jtag-gdbserver is busy: another GDB is connected";
+constexpr int kTurnAwayWaitMs = 2000;
+constexpr int kTurnAwayDrainMs = 200;
+// A checksum over a long range reads it in pieces of this size, looking for
+// Ctrl-C between them.
+constexpr std::uint32_t kCrcPiece = 0x10000;
 // Packet size offered to GDB (hex in qSupported): bytes of one packet body.
 constexpr std::size_t kPacketSize = 0x1000;
 constexpr int kRunningPollMs = 1;
 constexpr int kCpsrIndex = 16;
 
 bool ParseHex(const std::string& s, std::uint64_t* v) {
-    if (s.empty() || s.size() > 16) return false;
-    std::uint64_t r = 0;
-    for (char c : s) {
-        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (d < 0) return false;
-        r = r * 16 + static_cast<unsigned>(d);
-    }
-    *v = r;
-    return true;
+    const auto r = base::ParseHexDigits(s);
+    if (r) *v = *r;
+    return r.has_value();
 }
 
 // "addr,len" (optionally followed by ':' data or ',' kind).
@@ -49,9 +52,9 @@ bool ParseAddressLength(const std::string& s, std::uint32_t* address, std::uint3
 // The CRC GDB's compare-sections asks for (qCRC): CRC-32 with the
 // polynomial 0x04C11DB7, most significant bit first, starting from all ones,
 // without a final inversion.
-std::uint32_t GdbCrc32(const std::vector<std::uint8_t>& bytes) {
+constexpr std::uint32_t kCrcStart = 0xFFFFFFFFu;
+std::uint32_t GdbCrc32(std::uint32_t crc, const std::vector<std::uint8_t>& bytes) {
     constexpr std::uint32_t kPolynomial = 0x04C11DB7;
-    std::uint32_t crc = 0xFFFFFFFFu;
     for (std::uint8_t b : bytes) {
         crc ^= static_cast<std::uint32_t>(b) << 24;
         for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ kPolynomial : crc << 1;
@@ -76,11 +79,39 @@ bool Connection::Send(const std::string& payload, bool binary) {
 }
 
 bool Connection::Read(int timeoutMs, std::vector<rsp::Event>* events) {
+    if (!early_.empty()) {
+        events->insert(events->end(), std::make_move_iterator(early_.begin()), std::make_move_iterator(early_.end()));
+        early_.clear();
+        return true;
+    }
+    if (gone_) return false;
     char buf[4096];
     long n = tcp_.Receive(buf, sizeof buf, timeoutMs);
     if (n < 0) return false;
+    return Take(buf, static_cast<std::size_t>(n), events);
+}
+
+bool Connection::InterruptRequested() {
+    if (gone_) return true;
+    char buf[4096];
+    const long n = tcp_.Receive(buf, sizeof buf, 0);
+    if (n == 0) return false;
+    std::vector<rsp::Event> events;
+    if (n < 0 || !Take(buf, static_cast<std::size_t>(n), &events)) {
+        gone_ = true;
+        return true;
+    }
+    bool interrupt = false;
+    for (rsp::Event& e : events) {
+        if (e.kind == rsp::EventKind::Interrupt) interrupt = true;
+        else early_.push_back(std::move(e));
+    }
+    return interrupt;
+}
+
+bool Connection::Take(const char* data, std::size_t size, std::vector<rsp::Event>* events) {
     std::vector<rsp::Event> raw;
-    decoder_.Feed(buf, static_cast<std::size_t>(n), &raw);
+    decoder_.Feed(data, size, &raw);
     for (rsp::Event& e : raw) {
         switch (e.kind) {
             case rsp::EventKind::Ack:
@@ -102,6 +133,31 @@ bool Connection::Read(int timeoutMs, std::vector<rsp::Event>* events) {
         }
     }
     return true;
+}
+
+void TurnAway(tools::TcpConnection& tcp) {
+    // GDB opens with a packet and shows the reply's text; the connection is
+    // closed only after GDB has had time to read it.
+    char buf[512];
+    rsp::PacketDecoder decoder;
+    std::vector<rsp::Event> events;
+    const auto packetSeen = [&] {
+        for (const rsp::Event& e : events)
+            if (e.kind == rsp::EventKind::Packet) return true;
+        return false;
+    };
+    for (int waited = 0; waited < kTurnAwayWaitMs && !packetSeen(); waited += kTurnAwayDrainMs) {
+        const long n = tcp.Receive(buf, sizeof buf, kTurnAwayDrainMs);
+        if (n < 0) return;
+        decoder.Feed(buf, static_cast<std::size_t>(n), &events);
+    }
+    if (!tcp.SendAll(std::string(1, rsp::kAck) + rsp::FramePacket(kBusyReply))) return;
+    // What GDB sends after it (its acknowledgement) is read, for a while at
+    // most, so that the close does not reset the connection under the reply.
+    for (int waited = 0; waited < kTurnAwayWaitMs && tcp.Receive(buf, sizeof buf, kTurnAwayDrainMs) > 0;
+         waited += kTurnAwayDrainMs) {
+    }
+    tcp.Close();
 }
 
 std::string GdbServer::Error(const Status& s) {
@@ -227,9 +283,22 @@ bool GdbServer::Resume(const std::string& packet, std::string* error) {
     bool step = false;
     std::string addressText;
     if (packet.rfind("vCont;", 0) == 0) {
-        // All-stop with one thread: a step action anywhere means a step.
-        for (const std::string& action : Split(packet.substr(6), ';'))
-            if (!action.empty() && (action[0] == 's' || action[0] == 'S')) step = true;
+        // All-stop with one thread: a step action anywhere means a step. An
+        // action we do not know resumes nothing.
+        bool resume = false;
+        for (const std::string& action : Split(packet.substr(6), ';')) {
+            const char a = action.empty() ? '\0' : action[0];
+            if (a == 's' || a == 'S') step = resume = true;
+            else if (a == 'c' || a == 'C') resume = true;
+            else if (a != 't') {
+                *error = kErrorArgs;
+                return false;
+            }
+        }
+        if (!resume) {
+            *error = kErrorArgs;
+            return false;
+        }
     } else {
         step = packet[0] == 's' || packet[0] == 'S';
         // c ADDR / s ADDR resume at ADDR; C sig;ADDR and S sig;ADDR likewise.
@@ -297,7 +366,7 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
         if (s) out = "system down: the target runs from address 0\n";
     } else if (w[0] == "status" && w.size() == 1) {
         tools::TargetStatus st = target_.client().GetStatus();
-        out = "status " + tools::Hex32(st.word) + ": " + tools::SessionName(st.session()) +
+        out = "status " + base::Hex32(st.word) + ": " + tools::SessionName(st.session()) +
               (st.dbgack() ? ", DBGACK" : "") + (st.thumb() ? ", Thumb" : ", ARM") + "\n";
     } else if (w[0] == "map" && w.size() == 2 && w[1] == "list") {
         std::string listing;
@@ -305,8 +374,8 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
         for (char c : listing)
             if (c != '\r') out += c;
     } else if (w[0] == "map" && w.size() == 5 && w[1] == "add") {
-        auto start = tools::ParseU64(w[2]);
-        auto length = tools::ParseU64(w[3]);
+        auto start = base::ParseU64(w[2]);
+        auto length = base::ParseU64(w[3]);
         const std::string& p = w[4];
         if (!start || !length || (p != "ro" && p != "wo" && p != "rw")) {
             out = "usage: monitor map add START LEN ro|wo|rw\n";
@@ -325,6 +394,31 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
     // handled on its own has nobody to show it to.
     if (connection_ != nullptr) connection_->Send("O" + rsp::ToHex(out));
     return "OK";
+}
+
+// compare-sections: the checksum of any range of the address space, read
+// piece by piece so that a long one neither fills memory nor outlasts a
+// Ctrl-C (or a GDB that has gone).
+std::string GdbServer::Crc(const std::string& args) {
+    std::uint32_t address = 0, length = 0;
+    if (!ParseAddressLength(args, &address, &length)) return kErrorArgs;
+    std::uint32_t crc = kCrcStart;
+    std::vector<std::uint8_t> bytes;
+    for (std::uint64_t done = 0; done < length;) {
+        if (connection_ != nullptr && connection_->InterruptRequested()) {
+            std::fprintf(stderr, "arm7jtag-gdbserver: checksum interrupted at %s\n",
+                         base::Hex32(static_cast<std::uint32_t>(address + done)).c_str());
+            return kErrorInterrupted;
+        }
+        const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kCrcPiece, length - done));
+        Status s = target_.ReadMemory(static_cast<std::uint32_t>(address + done), n, &bytes);
+        if (!s) return Error(s);
+        crc = GdbCrc32(crc, bytes);
+        done += n;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "C%08x", crc);
+    return text;
 }
 
 std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
@@ -353,16 +447,7 @@ std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
         if (!rsp::FromHex(packet.substr(6), &text)) return kErrorArgs;
         return HandleMonitor(std::string(text.begin(), text.end()));
     }
-    if (packet.rfind("qCRC:", 0) == 0) {
-        std::uint32_t address = 0, length = 0;
-        if (!ParseAddressLength(packet.substr(5), &address, &length)) return kErrorArgs;
-        std::vector<std::uint8_t> bytes;
-        Status s = target_.ReadMemory(address, length, &bytes);
-        if (!s) return Error(s);
-        char crc[16];
-        std::snprintf(crc, sizeof crc, "C%08x", GdbCrc32(bytes));
-        return crc;
-    }
+    if (packet.rfind("qCRC:", 0) == 0) return Crc(packet.substr(5));
     if (packet == "qAttached") return "1";
     if (packet == "qC") return "QC1";
     if (packet == "qfThreadInfo") return "m1";
@@ -375,6 +460,7 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
     *binary = false;
     *resumed = false;
     *reply = "";
+    silent_ = false;
     if (packet.empty()) return;
     switch (packet[0]) {
         case '?': *reply = kStopTrap; return;
@@ -405,12 +491,13 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
             finished_ = true;
             return;
         }
-        case 'k': {
+        case 'k': {  // no reply: GDB does not wait for one
             Cleanup();
             Status s = target_.SysDown();
             if (!s) Error(s);
             outcome_ = Outcome::Killed;
             finished_ = true;
+            silent_ = true;
             return;
         }
         case 'q':
@@ -420,7 +507,7 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
         case 'v':
             if (packet == "vCont?") *reply = "vCont;c;C;s;S;t";
             else if (packet.rfind("vCont;", 0) == 0) *resumed = Resume(packet, reply);
-            else if (packet == "vKill;1" || packet.rfind("vKill", 0) == 0) {
+            else if (packet.rfind("vKill", 0) == 0) {  // answered, then the connection ends
                 Cleanup();
                 Status s = target_.SysDown();
                 *reply = s ? "OK" : Error(s);
@@ -541,7 +628,7 @@ GdbServer::Outcome GdbServer::Serve(Connection& connection) {
                 running = true;
                 continue;
             }
-            if (!(finished_ && outcome_ == Outcome::Killed)) connection.Send(reply, binary);
+            if (!silent_) connection.Send(reply, binary);
             if (noAckRequested_) {
                 connection.set_no_ack(true);  // from the packet after the OK
                 noAckRequested_ = false;

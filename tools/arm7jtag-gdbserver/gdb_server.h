@@ -9,7 +9,7 @@
 #include "tools/arm7jtag-gdbserver/gdb_output.h"
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
 #include "tools/arm7jtag-gdbserver/rsp_framing.h"
-#include "tools/arm7jtag-gdbserver/tcp.h"
+#include "tools/common/tcp.h"
 
 namespace gdb {
 
@@ -23,20 +23,32 @@ struct ServerOptions {
 // One connection's framing state: acknowledgements, no-ack mode, resends.
 class Connection {
 public:
-    explicit Connection(TcpConnection tcp, bool verbose) : tcp_(std::move(tcp)), verbose_(verbose) {}
+    explicit Connection(tools::TcpConnection tcp, bool verbose) : tcp_(std::move(tcp)), verbose_(verbose) {}
     bool Send(const std::string& payload, bool binary = false);
     // Waits up to timeoutMs for input; false when the peer has gone.
     bool Read(int timeoutMs, std::vector<rsp::Event>* events);
+    // True when GDB has sent Ctrl-C (or has gone) since the last Read: a
+    // long request gives up. Packets that came meanwhile wait for Read.
+    bool InterruptRequested();
     void set_no_ack(bool on) { noAck_ = on; }
     void Close() { tcp_.Close(); }
 
 private:
-    TcpConnection tcp_;
+    // Acknowledges and decodes what arrived; false when the peer has gone.
+    bool Take(const char* data, std::size_t size, std::vector<rsp::Event>* events);
+
+    tools::TcpConnection tcp_;
     rsp::PacketDecoder decoder_;
+    std::vector<rsp::Event> early_;  // read while a request ran
+    bool gone_ = false;
     std::string lastSent_;
     bool noAck_ = false;
     bool verbose_;
 };
+
+// Tells a GDB that connects while another is served that the server is
+// busy (it shows the text), then closes its connection.
+void TurnAway(tools::TcpConnection& tcp);
 
 class GdbServer {
 public:
@@ -65,6 +77,7 @@ private:
     std::string ReadMemory(const std::string& args);
     std::string WriteMemory(const std::string& args, bool binary);
     std::string Breakpoint(const std::string& packet);
+    std::string Crc(const std::string& args);
     bool Resume(const std::string& packet, std::string* error);
     std::string Error(const tools::Status& s);
     std::string EncodeWord(std::uint32_t v) const;
@@ -79,6 +92,7 @@ private:
     bool noAckRequested_ = false;
     Outcome outcome_ = Outcome::Disconnected;
     bool finished_ = false;
+    bool silent_ = false;  // the packet gets no reply ('k')
     GdbOutput* output_ = nullptr;
     bool stepping_ = false;  // the last resume was a single step
 };

@@ -1,8 +1,7 @@
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
 
+#include "base/numbers.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
-#include "tools/common/numbers.h"
-#include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
 
 namespace gdb {
@@ -11,8 +10,11 @@ using tools::Status;
 
 namespace {
 
-// GDB's breakpoint kinds: the instruction's size in bytes.
+// GDB's breakpoint kinds: the instruction's size in bytes; 3 is a 32-bit
+// Thumb instruction, which on this core is only the BL pair (GDB's ARM
+// GNU/Linux ABI, Debian's default, asks for it).
 constexpr int kKindThumb = 2;
+constexpr int kKindThumb32 = 3;
 constexpr int kKindArm = 4;
 constexpr int kCpsrIndex = 16;
 
@@ -21,7 +23,7 @@ const char* const kCoreNames[16] = {"r0", "r1", "r2", "r3",  "r4",  "r5", "r6", 
 
 }  // namespace
 
-GdbTarget::GdbTarget(tools::JtagClient& client) : client_(client) {}
+GdbTarget::GdbTarget(tools::JtagClient& client) : client_(client), breaks_(client) {}
 
 Status GdbTarget::Halt() {
     regs_.reset();
@@ -69,57 +71,31 @@ bool GdbTarget::HaltedInThumb() {
 }
 
 Status GdbTarget::InsertBreak(BreakType type, std::uint32_t address, int kind) {
-    if (type == BreakType::Hardware) {
-        if (hardwareBreak_ && *hardwareBreak_ != address)
-            return Status::Fail("the one hardware breakpoint is in use at " + tools::Hex32(*hardwareBreak_));
-        Status s = client_.SetHardwareBreak(address & ~1u);
-        if (s) hardwareBreak_ = address;
-        return s;
-    }
+    if (type == BreakType::Hardware) return breaks_.SetHardware(address & ~1u);
+    if (kind == kKindThumb32) kind = kKindThumb;  // the BL pair stops on its first halfword
     if (kind != kKindArm && kind != kKindThumb) return Status::Fail("breakpoint kind " + std::to_string(kind));
     if (address % static_cast<std::uint32_t>(kind) != 0) return Status::Fail("misaligned breakpoint");
-    if (softwareBreaks_.count(address) != 0) return Status::Ok();
-    SoftwareBreak b{kind, false, 0, {}};
-    if (kind == kKindArm && !HaltedInThumb()) {
-        // An ARM breakpoint while the core is in ARM state is the library's own.
-        Status s = client_.SetSoftwareBreak(address, &b.replaced);
-        if (!s) return s;
-        b.library = true;
-    } else {
-        Status s = tools::InsertPatternBreak(client_, address, static_cast<std::uint32_t>(kind), &b.saved);
-        if (!s) return s;
-    }
-    softwareBreaks_[address] = b;
-    return Status::Ok();
+    if (breaks_.HasSoftware(address)) return Status::Ok();
+    // An ARM breakpoint while the core is in ARM state is the library's own.
+    const tools::BreakForm form = kind == kKindThumb     ? tools::BreakForm::ThumbPattern
+                                  : !HaltedInThumb() ? tools::BreakForm::Library
+                                                     : tools::BreakForm::ArmPattern;
+    return breaks_.SetSoftware(address, form);
 }
 
 Status GdbTarget::RemoveBreak(BreakType type, std::uint32_t address, int kind) {
     (void)kind;
     if (type == BreakType::Hardware) {
-        if (hardwareBreak_ != address) return Status::Ok();
-        hardwareBreak_.reset();
-        return client_.ClearHardwareBreak();
+        if (breaks_.Hardware() != (address & ~1u)) return Status::Ok();
+        return breaks_.ClearHardware();
     }
-    auto it = softwareBreaks_.find(address);
-    if (it == softwareBreaks_.end()) return Status::Ok();
-    SoftwareBreak b = it->second;
-    softwareBreaks_.erase(it);
-    if (b.library) return client_.ClearSoftwareBreak(address, b.replaced);
-    return tools::RemovePatternBreak(client_, address, b.saved);
+    return breaks_.ClearSoftware(address);
 }
 
 Status GdbTarget::RemoveAllBreaks() {
-    Status first = Status::Ok();
-    while (!softwareBreaks_.empty()) {
-        auto it = softwareBreaks_.begin();
-        Status s = RemoveBreak(BreakType::Software, it->first, it->second.kind);
-        if (!s && first) first = s;
-    }
-    if (hardwareBreak_) {
-        Status s = RemoveBreak(BreakType::Hardware, *hardwareBreak_, 0);
-        if (!s && first) first = s;
-    }
-    return first;
+    Status first = breaks_.ClearAllSoftware();
+    Status s = breaks_.ClearHardware();
+    return first ? s : first;
 }
 
 Status GdbTarget::Resume() {
@@ -138,7 +114,7 @@ Status GdbTarget::StartStep() {
     cpu.cpsr = r[kCpsrIndex];
     NextPc next;
     if (!ComputeNextPc(cpu, *this, &next))
-        return Status::Fail("cannot read the instruction at " + tools::Hex32(cpu.r[15]));
+        return Status::Fail("cannot read the instruction at " + base::Hex32(cpu.r[15]));
     // The hardware unit serves the step; GDB's own hardware breakpoint goes
     // back in when the step ends.
     s = client_.SetHardwareBreak(next.address);
@@ -155,8 +131,7 @@ Status GdbTarget::StartStep() {
 Status GdbTarget::FinishStep() {
     if (!stepping_) return Status::Ok();
     stepping_ = false;
-    if (hardwareBreak_) return client_.SetHardwareBreak(*hardwareBreak_ & ~1u);
-    return client_.ClearHardwareBreak();
+    return breaks_.RestoreHardware();
 }
 
 Status GdbTarget::StopSession() {
@@ -193,7 +168,10 @@ Status GdbTarget::Reset() {
     regs_.reset();
     running_ = false;
     stepping_ = false;
-    return client_.Reset();
+    Status s = client_.Reset();
+    // The release inside the reset turned the unit off; GDB's Z1 stays set.
+    if (s && breaks_.Hardware()) s = breaks_.RestoreHardware();
+    return s;
 }
 
 Status GdbTarget::SysDown() {

@@ -9,11 +9,11 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/common/breakpoints.h"
 #include "tools/common/next_pc.h"
 #include "tools/common/jtag_client.h"
 
@@ -41,7 +41,8 @@ public:
     tools::Status ReadMemory(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes);
     tools::Status WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
 
-    // kind: 4 an ARM instruction, 2 a Thumb instruction.
+    // kind: 4 an ARM instruction, 2 a Thumb instruction, 3 a 32-bit Thumb
+    // instruction (the BL pair: the breakpoint goes on its first halfword).
     tools::Status InsertBreak(BreakType type, std::uint32_t address, int kind);
     tools::Status RemoveBreak(BreakType type, std::uint32_t address, int kind);
     tools::Status RemoveAllBreaks();
@@ -57,7 +58,7 @@ public:
     tools::Status SysDown();
 
     bool big_endian() const { return client_.big_endian(); }
-    std::optional<std::uint32_t> hardware_break() const { return hardwareBreak_; }
+    std::optional<std::uint32_t> hardware_break() const { return breaks_.Hardware(); }
     tools::JtagClient& client() { return client_; }
 
     // CpuReader for the next-PC decoder.
@@ -66,21 +67,13 @@ public:
     bool Spsr(std::uint32_t* value) override;
 
 private:
-    struct SoftwareBreak {
-        int kind;
-        bool library;                 // set by the library's breakpoint command
-        std::uint32_t replaced;       // library form: the word it replaced
-        std::vector<std::uint8_t> saved;  // patched form: the bytes under the pattern
-    };
-
     tools::Status StopSession();
     tools::Status FinishStep();
     bool HaltedInThumb();
 
     tools::JtagClient& client_;
     std::optional<std::array<std::uint32_t, 17>> regs_;
-    std::map<std::uint32_t, SoftwareBreak> softwareBreaks_;
-    std::optional<std::uint32_t> hardwareBreak_;  // GDB's Z1
+    tools::BreakpointBook breaks_;  // GDB's Z0 and Z1
     bool stepping_ = false;
     bool running_ = false;
 };

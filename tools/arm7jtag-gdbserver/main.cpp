@@ -7,20 +7,23 @@
 // "detach" removes the breakpoints and, by default, lets the target run;
 // "kill" removes them and releases the target (system down). The server ends
 // when GDB goes, unless --persist keeps it listening for the next one.
-#include <CLI/CLI.hpp>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <thread>
 
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
+#include "tools/common/command_line.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using tools::kExitFailed;
+using tools::kExitOk;
+using tools::kExitUsage;
 constexpr std::uint16_t kDefaultPort = 3333;
+constexpr int kDoormanPollMs = 100;
 
 }  // namespace
 
@@ -53,15 +56,7 @@ int main(int argc, char** argv) {
                    "BASE:SIZE[,...] the program's memory (default: the simulated board's, else all)");
     app.add_option("--dcc", dcc, "comms channel output to GDB's console: raw (default), debugmsgs or off")
         ->check(CLI::IsMember({"raw", "debugmsgs", "off"}));
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return kExitOk;
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", e.what());
-        return kExitUsage;
-    }
+    if (const int status = tools::ParseCommandLine(app, argc, argv); status >= 0) return status;
     for (char& c : lpt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lpt != "lpt1" && lpt != "lpt2" && lpt != "lpt3") {
         std::fprintf(stderr, "arm7jtag-gdbserver: --lpt must be lpt1, lpt2 or lpt3\n");
@@ -90,7 +85,7 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
 
-    gdb::TcpListener listener;
+    tools::TcpListener listener;
     if (!listener.Listen(static_cast<std::uint16_t>(port), &error)) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
         return kExitFailed;
@@ -122,13 +117,26 @@ int main(int argc, char** argv) {
     }
     server.set_output(&output);
     do {
-        gdb::TcpConnection tcp;
-        if (!listener.Accept(&tcp, &error)) {
+        tools::TcpConnection tcp = listener.Accept(-1, &error);
+        if (!tcp.open()) {
             std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
             return kExitFailed;
         }
+        // One GDB at a time: another that connects meanwhile is told at once
+        // that the server is busy, and the first is served on.
+        std::atomic<bool> serving{true};
+        std::thread doorman([&] {
+            while (serving) {
+                tools::TcpConnection other = listener.Accept(kDoormanPollMs);
+                if (!other.open()) continue;
+                std::fprintf(stderr, "arm7jtag-gdbserver: another GDB connected; told it the server is busy\n");
+                gdb::TurnAway(other);
+            }
+        });
         gdb::Connection connection(std::move(tcp), verbose);
         gdb::GdbServer::Outcome outcome = server.Serve(connection);
+        serving = false;
+        doorman.join();
         std::printf("%s\n", outcome == gdb::GdbServer::Outcome::Detached ? "GDB detached"
                             : outcome == gdb::GdbServer::Outcome::Killed ? "GDB killed the session"
                                                                          : "GDB disconnected");

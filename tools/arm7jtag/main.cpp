@@ -13,16 +13,17 @@
 
 #include "tools/arm7jtag/steps.h"
 #include "tools/arm7jtag/target_output.h"
+#include "tools/common/command_line.h"
 #include "tools/common/console.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+using tools::kExitFailed;
+using tools::kExitInterrupted;
+using tools::kExitOk;
+using tools::kExitUsage;
 constexpr std::uint32_t kConfigMax = 0x7F;  // the adapter uses the low 7 bits
 
 struct Globals {
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     app.add_option("--semihosting-memory", g.output.memory,
                    "BASE:SIZE[,...] the program's memory (default: the simulated board's, else all)");
     app.add_option("--semihosting-cmdline", g.output.commandLine, "the command line the program asks for");
-    app.footer(cli::SubcommandSummary());
+    const std::string subcommandHelp = cli::SubcommandSummary();
+    app.footer(subcommandHelp);
     std::vector<std::string> globalArgs(words.rbegin() + static_cast<std::ptrdiff_t>(words.size() - first),
                                         words.rend());
     try {

@@ -3,9 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "base/numbers.h"
 #include "tools/arm7jtag/format.h"
-#include "tools/common/numbers.h"
-#include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
 
 namespace cli {
@@ -22,7 +21,7 @@ Status Context(const char* what, Status s) {
 }  // namespace
 
 Session::Session(tools::JtagClient& client, std::FILE* out, bool progress)
-    : client_(client), out_(out), progress_(stderr, progress) {
+    : client_(client), out_(out), progress_(stderr, progress), breaks_(client) {
     client_.set_observer(&progress_);
 }
 
@@ -69,7 +68,7 @@ Status Session::ReadRegister(const std::string& name) {
 Status Session::WriteRegister(const std::string& name, std::uint32_t value) {
     Status s = client_.SetRegister(name, value);
     if (!s) return Context(("reg " + name).c_str(), s);
-    std::fprintf(out_, "%s <- %s\n", name.c_str(), tools::Hex32(value).c_str());
+    std::fprintf(out_, "%s <- %s\n", name.c_str(), base::Hex32(value).c_str());
     return s;
 }
 
@@ -84,7 +83,7 @@ Status Session::DumpMemory(std::uint32_t address, std::uint32_t length) {
 Status Session::WriteFile(std::uint32_t address, const std::vector<std::uint8_t>& bytes, bool verify) {
     Status s = tools::WriteTarget(client_, address, bytes.data(), static_cast<std::uint32_t>(bytes.size()), verify);
     if (!s) return Context("write", s);
-    std::fprintf(out_, "wrote %zu bytes at %s%s\n", bytes.size(), tools::Hex32(address).c_str(),
+    std::fprintf(out_, "wrote %zu bytes at %s%s\n", bytes.size(), base::Hex32(address).c_str(),
                  verify ? ", verified" : "");
     return s;
 }
@@ -99,10 +98,10 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
         Status s = client_.Download(seg.address, pc, seg.bytes.data(), static_cast<std::uint32_t>(seg.bytes.size()),
                                     verify);
         if (!s) return Context("download", s);
-        std::fprintf(out_, "loaded %zu bytes at %s%s\n", seg.bytes.size(), tools::Hex32(seg.address).c_str(),
+        std::fprintf(out_, "loaded %zu bytes at %s%s\n", seg.bytes.size(), base::Hex32(seg.address).c_str(),
                      verify ? ", verified" : "");
     }
-    std::fprintf(out_, "entry point %s\n", tools::Hex32(pc).c_str());
+    std::fprintf(out_, "entry point %s\n", base::Hex32(pc).c_str());
     return Status::Ok();
 }
 
@@ -110,60 +109,47 @@ Status Session::Break(std::uint32_t address, bool hardware, std::optional<bool> 
     if (hardware) {
         if (OutputHoldsHardwareUnit())
             return Status::Fail("break: the hardware breakpoint catches the read-only SWI vector for semihosting");
-        Status s = client_.SetHardwareBreak(address);
+        Status s = breaks_.SetHardware(address);
         if (!s) return Context("break", s);
-        hardwareBreak_ = address;
-        std::fprintf(out_, "hardware breakpoint at %s\n", tools::Hex32(address).c_str());
+        std::fprintf(out_, "hardware breakpoint at %s\n", base::Hex32(address).c_str());
         return s;
     }
-    if (softwareBreaks_.count(address) != 0) {
-        std::fprintf(out_, "software breakpoint at %s already set\n", tools::Hex32(address).c_str());
+    if (breaks_.HasSoftware(address)) {
+        std::fprintf(out_, "software breakpoint at %s already set\n", base::Hex32(address).c_str());
         return Status::Ok();
     }
-    SoftwareBreak b;
     tools::TargetStatus st = client_.GetStatus();
     // The library writes the form of the state the core is halted in; code
     // of the other state gets the pattern over exactly its instruction.
     if (thumb && st.halted() && *thumb != st.thumb()) {
-        b.library = false;
-        Status s = tools::InsertPatternBreak(client_, address,
-                                             *thumb ? tools::kThumbInstructionBytes : tools::kArmInstructionBytes,
-                                             &b.saved);
+        Status s = breaks_.SetSoftware(address, *thumb ? tools::BreakForm::ThumbPattern : tools::BreakForm::ArmPattern);
         if (!s) return Context("break", s);
-        std::fprintf(out_, "software breakpoint at %s (%s code)\n", tools::Hex32(address).c_str(),
+        std::fprintf(out_, "software breakpoint at %s (%s code)\n", base::Hex32(address).c_str(),
                      *thumb ? "Thumb" : "ARM");
-    } else {
-        Status s = client_.SetSoftwareBreak(address, &b.replaced);
-        if (!s) return Context("break", s);
-        std::fprintf(out_, "software breakpoint at %s (replaced %s)\n", tools::Hex32(address).c_str(),
-                     tools::Hex32(b.replaced).c_str());
+        return s;
     }
-    softwareBreaks_[address] = b;
-    return Status::Ok();
-}
-
-Status Session::RemoveSoftwareBreak(std::uint32_t address, const SoftwareBreak& b) {
-    if (b.library) return client_.ClearSoftwareBreak(address, b.replaced);
-    return tools::RemovePatternBreak(client_, address, b.saved);
+    std::uint32_t replaced = 0;
+    Status s = breaks_.SetSoftware(address, tools::BreakForm::Library, &replaced);
+    if (!s) return Context("break", s);
+    std::fprintf(out_, "software breakpoint at %s (replaced %s)\n", base::Hex32(address).c_str(),
+                 base::Hex32(replaced).c_str());
+    return s;
 }
 
 Status Session::Clear(std::uint32_t address) {
-    auto it = softwareBreaks_.find(address);
-    if (it != softwareBreaks_.end()) {
-        Status s = RemoveSoftwareBreak(address, it->second);
+    if (breaks_.HasSoftware(address)) {
+        Status s = breaks_.ClearSoftware(address);
         if (!s) return Context("clear", s);
-        softwareBreaks_.erase(it);
-        std::fprintf(out_, "software breakpoint at %s cleared\n", tools::Hex32(address).c_str());
+        std::fprintf(out_, "software breakpoint at %s cleared\n", base::Hex32(address).c_str());
         return s;
     }
-    if (hardwareBreak_ == address) {
-        Status s = client_.ClearHardwareBreak();
+    if (breaks_.Hardware() == address) {
+        Status s = breaks_.ClearHardware();
         if (!s) return Context("clear", s);
-        hardwareBreak_.reset();
-        std::fprintf(out_, "hardware breakpoint at %s cleared\n", tools::Hex32(address).c_str());
+        std::fprintf(out_, "hardware breakpoint at %s cleared\n", base::Hex32(address).c_str());
         return s;
     }
-    return Status::Fail("clear: no breakpoint at " + tools::Hex32(address));
+    return Status::Fail("clear: no breakpoint at " + base::Hex32(address));
 }
 
 Status Session::Run() {
@@ -188,7 +174,7 @@ Status Session::Stop() {
     std::uint32_t pc = 0;
     s = ReadPc(&pc);
     if (!s) return Context("stop", s);
-    std::fprintf(out_, "halted at %s\n", tools::Hex32(pc).c_str());
+    std::fprintf(out_, "halted at %s\n", base::Hex32(pc).c_str());
     return s;
 }
 
@@ -221,26 +207,15 @@ Status Session::ListRegions() {
     return s;
 }
 
-Status Session::ClearSoftwareBreaks() {
-    if (softwareBreaks_.empty()) return Status::Ok();
-    Status first = Status::Ok();
-    for (auto it = softwareBreaks_.begin(); it != softwareBreaks_.end();) {
-        Status s = RemoveSoftwareBreak(it->first, it->second);
-        if (!s && first) first = Status::Fail("clearing the breakpoint at " + tools::Hex32(it->first) + ": " + s.message());
-        it = softwareBreaks_.erase(it);
-    }
-    return first;
-}
-
 Status Session::SysDown() {
-    if ((!softwareBreaks_.empty() || output_ != nullptr) && client_.GetStatus().session() == tools::kSessionRunning) {
+    if ((breaks_.HasAnySoftware() || output_ != nullptr) && client_.GetStatus().session() == tools::kSessionRunning) {
         Status s = client_.Stop();
         if (!s) return Context("sysdown", s);
     }
     Status cleared = DisarmOutput();
-    Status breaks = ClearSoftwareBreaks();
+    Status breaks = breaks_.ClearAllSoftware();
     if (cleared) cleared = breaks;
-    hardwareBreak_.reset();  // the release turns both watchpoint units off
+    breaks_.ForgetHardware();  // the release turns both watchpoint units off
     Status s = client_.SysDown();
     if (!s) return Context("sysdown", s);
     if (!cleared) return Context("sysdown", cleared);
@@ -249,30 +224,31 @@ Status Session::SysDown() {
 }
 
 Status Session::Reset() {
-    if (!softwareBreaks_.empty() || output_ != nullptr) {
+    if (breaks_.HasAnySoftware() || output_ != nullptr) {
         if (client_.GetStatus().session() == tools::kSessionRunning) {
             Status s = client_.Stop();
             if (!s) return Context("reset", s);
         }
         Status s = DisarmOutput();
-        if (s) s = ClearSoftwareBreaks();
+        if (s) s = breaks_.ClearAllSoftware();
         if (!s) return Context("reset", s);
     }
     Status s = client_.Reset();
     if (!s) return Context("reset", s);
+    breaks_.ForgetHardware();  // the release inside the reset turned the unit off
     std::fprintf(out_, "reset: target attached and halted at 0x00000000\n");
     return s;
 }
 
 Status Session::Finish() {
-    if (softwareBreaks_.empty() && output_ == nullptr) return Status::Ok();
+    if (!breaks_.HasAnySoftware() && output_ == nullptr) return Status::Ok();
     bool running = client_.GetStatus().session() == tools::kSessionRunning;
     if (running) {
         Status s = client_.Stop();
         if (!s) return Context("clearing breakpoints", s);
     }
     Status s = DisarmOutput();
-    if (s) s = ClearSoftwareBreaks();
+    if (s) s = breaks_.ClearAllSoftware();
     if (!s) return Context("clearing breakpoints", s);
     if (running) {
         s = client_.Run();

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/common/breakpoints.h"
 #include "tools/common/console.h"
 #include "tools/common/dcc_console.h"
 #include "tools/common/image.h"
@@ -53,7 +53,7 @@ public:
 
     // Semihosting: every stop goes there first (target_run.cpp).
     void set_output(TargetOutput* output) { output_ = output; }
-    std::optional<std::uint32_t> hardware_break() const { return hardwareBreak_; }
+    std::optional<std::uint32_t> hardware_break() const { return breaks_.Hardware(); }
 
 private:
     // Waits for the running core to stop for the user, serving semihosting
@@ -62,21 +62,12 @@ private:
     tools::Status DisarmOutput();
     tools::Status PrepareOutput();
     bool OutputHoldsHardwareUnit() const;
-    tools::Status ClearSoftwareBreaks();
     tools::Status ReadPc(std::uint32_t* pc);
 
     tools::JtagClient& client_;
     std::FILE* out_;
     tools::ProgressBar progress_;
-    struct SoftwareBreak {
-        bool library = true;              // the library's command; else written by the tool
-        std::uint32_t replaced = 0;       // library form: the word it replaced
-        std::vector<std::uint8_t> saved;  // tool form: the bytes under the pattern
-    };
-    tools::Status RemoveSoftwareBreak(std::uint32_t address, const SoftwareBreak& b);
-
-    std::map<std::uint32_t, SoftwareBreak> softwareBreaks_;
-    std::optional<std::uint32_t> hardwareBreak_;
+    tools::BreakpointBook breaks_;
     TargetOutput* output_ = nullptr;
 };
 

@@ -4,19 +4,272 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/numbers.h"
 #include "tools/arm7jtag/format.h"
-#include "tools/common/numbers.h"
 #include "tools/common/target_memory.h"
 
 namespace cli {
 
-namespace {
+using tools::Status;
 
-constexpr const char* kSubcommands[] = {"info", "attach", "regs", "reg",  "mem",  "write",   "download", "break",
-                                        "clear", "run",   "stop", "wait", "map", "sysdown", "reset", "console"};
+namespace {
 
 // A dump larger than this is better written to a file with another tool.
 constexpr std::uint32_t kMaxDump = 16u << 20;
+constexpr std::size_t kSynopsisColumn = 30;
+
+// A builder for a step that only calls one Session operation.
+template <Status (Session::*Op)()>
+StepBuilder Plain(CLI::App&) {
+    return [](StepContext&, Step* step, std::string*) {
+        step->run = [](Session& s) { return (s.*Op)(); };
+        return true;
+    };
+}
+
+StepBuilder DeclareInfo(CLI::App&) {
+    return [](StepContext&, Step* step, std::string*) {
+        step->run = nullptr;  // the caller runs it: it knows the library
+        return true;
+    };
+}
+
+StepBuilder DeclareAttach(CLI::App& app) {
+    auto big = std::make_shared<bool>(false);
+    app.add_flag("--big-endian", *big, "the target is big-endian");
+    return [big](StepContext&, Step* step, std::string*) {
+        step->run = [b = *big](Session& s) { return s.Attach(b); };
+        return true;
+    };
+}
+
+StepBuilder DeclareRegs(CLI::App& app) {
+    auto bank = std::make_shared<std::string>("usr");
+    app.add_option("bank", *bank, "usr, cur, fiq, irq, svc, abt or und");
+    return [bank](StepContext&, Step* step, std::string* error) {
+        if (BankRegisterNames(*bank).empty()) {
+            *error = "regs: unknown bank " + *bank + " (usr, cur, fiq, irq, svc, abt, und)";
+            return false;
+        }
+        step->run = [b = *bank](Session& s) { return s.Registers(b); };
+        return true;
+    };
+}
+
+StepBuilder DeclareReg(CLI::App& app) {
+    struct Args { std::string name, value; };
+    auto a = std::make_shared<Args>();
+    app.add_option("name", a->name)->required();
+    app.add_option("value", a->value);
+    return [a](StepContext&, Step* step, std::string* error) {
+        if (a->value.empty()) {
+            step->run = [reg = a->name](Session& s) { return s.ReadRegister(reg); };
+            return true;
+        }
+        auto v = base::ParseU32(a->value);
+        if (!v) {
+            *error = "reg: " + a->value + " is not a 32-bit value";
+            return false;
+        }
+        step->run = [reg = a->name, w = *v](Session& s) { return s.WriteRegister(reg, w); };
+        return true;
+    };
+}
+
+StepBuilder DeclareMem(CLI::App& app) {
+    struct Args { std::string address, length; };
+    auto a = std::make_shared<Args>();
+    app.add_option("address", a->address)->required();
+    app.add_option("length", a->length)->required();
+    return [a](StepContext& context, Step* step, std::string* error) {
+        std::uint32_t address = 0;
+        if (!context.Address(a->address, "mem", &address, error)) return false;
+        auto length = base::ParseU32(a->length);
+        if (!length || *length == 0 || *length > kMaxDump) {
+            *error = "mem: bad length " + a->length + " (1 to 16 MiB)";
+            return false;
+        }
+        if (!tools::RangeFits(address, *length)) {
+            *error = "mem: the range runs past 0xffffffff";
+            return false;
+        }
+        step->run = [address, n = *length](Session& s) { return s.DumpMemory(address, n); };
+        return true;
+    };
+}
+
+StepBuilder DeclareWrite(CLI::App& app) {
+    struct Args { std::string address, file; bool verify = false; };
+    auto a = std::make_shared<Args>();
+    app.add_option("address", a->address)->required();
+    app.add_option("file", a->file)->required();
+    app.add_flag("--verify", a->verify, "read back and compare");
+    return [a](StepContext& context, Step* step, std::string* error) {
+        std::uint32_t address = 0;
+        if (!context.Address(a->address, "write", &address, error)) return false;
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+        Status st = tools::ReadWholeFile(a->file, bytes.get());
+        if (!st) {
+            *error = "write: " + st.message();
+            return false;
+        }
+        if (bytes->empty() || !tools::RangeFits(address, bytes->size())) {
+            *error = "write: " + a->file + (bytes->empty() ? " is empty" : " runs past 0xffffffff");
+            return false;
+        }
+        step->run = [address, bytes, verify = a->verify](Session& s) { return s.WriteFile(address, *bytes, verify); };
+        return true;
+    };
+}
+
+StepBuilder DeclareDownload(CLI::App& app) {
+    struct Args { std::string file, entry, load = "0"; bool verify = false; };
+    auto a = std::make_shared<Args>();
+    app.add_option("file", a->file)->required();
+    app.add_flag("--verify", a->verify, "read the image back and compare");
+    app.add_option("--entry", a->entry, "program counter after the download (default: the ELF entry)");
+    app.add_option("--address", a->load, "load address of a raw binary (default 0)");
+    return [a](StepContext& context, Step* step, std::string* error) {
+        auto loadAddress = base::ParseU32(a->load);
+        if (!loadAddress) {
+            *error = "download: bad address " + a->load;
+            return false;
+        }
+        std::optional<std::uint32_t> pc;
+        if (!a->entry.empty()) {
+            pc = base::ParseU32(a->entry);
+            if (!pc) {
+                *error = "download: bad entry address " + a->entry;
+                return false;
+            }
+        }
+        auto image = std::make_shared<tools::Image>();
+        Status st = tools::LoadImageFile(a->file, *loadAddress, image.get());
+        if (!st) {
+            *error = "download: " + st.message();
+            return false;
+        }
+        if (image->elf) context.RememberProgram(*image);
+        step->run = [image, pc, verify = a->verify](Session& s) { return s.Download(*image, pc, verify); };
+        return true;
+    };
+}
+
+StepBuilder DeclareBreak(CLI::App& app) {
+    struct Args { std::string where; bool hw = false, arm = false, thumb = false; };
+    auto a = std::make_shared<Args>();
+    app.add_option("where", a->where, "address or symbol")->required();
+    app.add_flag("--hw", a->hw, "use the hardware breakpoint unit");
+    app.add_flag("--thumb", a->thumb, "the code there is Thumb code");
+    app.add_flag("--arm", a->arm, "the code there is ARM code");
+    return [a](StepContext& context, Step* step, std::string* error) {
+        std::uint32_t address = 0;
+        std::optional<bool> thumb;
+        if (!context.Address(a->where, "break", &address, error, &thumb)) return false;
+        if (a->arm && a->thumb) {
+            *error = "break: --arm and --thumb together";
+            return false;
+        }
+        if (a->thumb || a->arm) thumb = a->thumb;
+        const tools::Image* program = context.Program();
+        if (!thumb && program != nullptr) thumb = program->IsThumbCode(address);
+        if (!thumb && address % 4 == 2) thumb = true;  // only Thumb code sits there
+        step->run = [address, hw = a->hw, thumb](Session& s) { return s.Break(address, hw, thumb); };
+        return true;
+    };
+}
+
+StepBuilder DeclareClear(CLI::App& app) {
+    auto where = std::make_shared<std::string>();
+    app.add_option("where", *where, "address or symbol")->required();
+    return [where](StepContext& context, Step* step, std::string* error) {
+        std::uint32_t address = 0;
+        if (!context.Address(*where, "clear", &address, error)) return false;
+        step->run = [address](Session& s) { return s.Clear(address); };
+        return true;
+    };
+}
+
+StepBuilder DeclareWait(CLI::App& app) {
+    auto timeout = std::make_shared<int>(-1);
+    app.add_option("--timeout", *timeout, "milliseconds (default: until Ctrl-C)")->check(CLI::NonNegativeNumber);
+    return [timeout](StepContext&, Step* step, std::string*) {
+        step->run = [t = *timeout](Session& s) { return s.Wait(t); };
+        return true;
+    };
+}
+
+StepBuilder DeclareConsole(CLI::App& app) {
+    auto timeout = std::make_shared<int>(-1);
+    auto framing = std::make_shared<std::string>("raw");
+    app.add_option("--dcc", *framing, "framing: raw (a character per word) or debugmsgs (target requests)")
+        ->check(CLI::IsMember({"raw", "debugmsgs"}));
+    app.add_option("--timeout", *timeout, "milliseconds (default: until the core stops or Ctrl-C)")
+        ->check(CLI::NonNegativeNumber);
+    return [timeout, framing](StepContext&, Step* step, std::string*) {
+        tools::DccFraming f = tools::DccFraming::Raw;
+        tools::ParseDccFraming(*framing, &f);
+        step->run = [f, t = *timeout](Session& s) { return s.Console(f, t); };
+        return true;
+    };
+}
+
+StepBuilder DeclareMap(CLI::App& app) {
+    auto words = std::make_shared<std::vector<std::string>>();
+    app.add_option("words", *words, "add START LEN ro|wo|rw, or list");
+    return [words](StepContext&, Step* step, std::string* error) {
+        const std::vector<std::string>& w = *words;
+        if (w.size() == 1 && w[0] == "list") {
+            step->run = [](Session& s) { return s.ListRegions(); };
+            return true;
+        }
+        if (w.size() == 4 && w[0] == "add") {
+            auto start = base::ParseU64(w[1]);
+            auto length = base::ParseU64(w[2]);
+            const std::string& p = w[3];
+            if (!start || !length || *length == 0 || (p != "ro" && p != "wo" && p != "rw")) {
+                *error = "map add: expected START LEN ro|wo|rw";
+                return false;
+            }
+            tools::RegionProperty prop = p == "ro"   ? tools::kRegionReadOnly
+                                         : p == "wo" ? tools::kRegionWriteOnly
+                                                     : tools::kRegionReadWrite;
+            step->run = [s0 = *start, l0 = *length, prop](Session& s) { return s.AddRegion(s0, l0, prop); };
+            return true;
+        }
+        *error = "map: expected 'map add START LEN ro|wo|rw' or 'map list'";
+        return false;
+    };
+}
+
+// The subcommands, in the order --help lists them.
+const Subcommand kSubcommands[] = {
+    {"info", "info", "library name, version, cable lines, status word", DeclareInfo},
+    {"attach", "attach [--big-endian]", "stop the core in debug state (PC becomes 0)", DeclareAttach},
+    {"regs", "regs [BANK]", "registers: usr (default), cur, fiq, irq, svc, abt, und", DeclareRegs},
+    {"reg", "reg NAME [VALUE]", "read or write one register (r0..r15, sp, lr, pc, cpsr, r13_svc, ...)", DeclareReg},
+    {"mem", "mem ADDR LEN", "hex dump of target memory", DeclareMem},
+    {"write", "write ADDR FILE [--verify]", "write a file's bytes to target memory", DeclareWrite},
+    {"download", "download FILE [--verify] [--entry ADDR] [--address ADDR]",
+     "load an ELF (by physical address) or a raw binary (at --address)", DeclareDownload},
+    {"break", "break ADDR|SYMBOL [--hw] [--thumb|--arm]", "software (default) or the hardware breakpoint",
+     DeclareBreak},
+    {"clear", "clear ADDR|SYMBOL", "remove a breakpoint", DeclareClear},
+    {"run", "run", "resume the core", Plain<&Session::Run>},
+    {"stop", "stop", "stop the core", Plain<&Session::Stop>},
+    {"wait", "wait [--timeout MS]", "wait until the core stops (breakpoint), then halt the session", DeclareWait},
+    {"console", "console [--dcc raw|debugmsgs] [--timeout MS]",
+     "print what the target sends over the comms channel until it stops", DeclareConsole},
+    {"map", "map add START LEN ro|wo|rw | map list", "add a memory region, or list them", DeclareMap},
+    {"sysdown", "sysdown", "release the target (it runs from address 0)", Plain<&Session::SysDown>},
+    {"reset", "reset", "release and attach again", Plain<&Session::Reset>},
+};
+
+const Subcommand* Find(const std::string& name) {
+    for (const Subcommand& c : kSubcommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
 
 bool ParseWith(CLI::App& app, const std::vector<std::string>& words, std::string* error, bool* helpShown) {
     std::vector<std::string> args(words.rbegin(), words.rend() - 1);  // CLI11 takes them reversed
@@ -35,44 +288,35 @@ bool ParseWith(CLI::App& app, const std::vector<std::string>& words, std::string
 
 }  // namespace
 
-bool IsSubcommand(const std::string& word) {
-    return std::find(std::begin(kSubcommands), std::end(kSubcommands), word) != std::end(kSubcommands);
+std::span<const Subcommand> Subcommands() { return kSubcommands; }
+
+bool IsSubcommand(const std::string& word) { return Find(word) != nullptr; }
+
+std::string SubcommandSummary() {
+    std::string text = "Subcommands (run in order in one session):\n";
+    for (const Subcommand& c : kSubcommands) {
+        // A synopsis too wide for its column puts the summary on a line of its own.
+        const std::string synopsis = c.synopsis;
+        const std::string indent = "  ";
+        text += indent + synopsis;
+        if (synopsis.size() < kSynopsisColumn) text += std::string(kSynopsisColumn - synopsis.size(), ' ');
+        else text += "\n" + indent + std::string(kSynopsisColumn, ' ');
+        text += std::string(c.summary) + "\n";
+    }
+    return text;
 }
 
-const char* SubcommandSummary() {
-    return "Subcommands (run in order in one session):\n"
-           "  info                          library name, version, cable lines, status word\n"
-           "  attach [--big-endian]         stop the core in debug state (PC becomes 0)\n"
-           "  regs [BANK]                   registers: usr (default), cur, fiq, irq, svc, abt, und\n"
-           "  reg NAME [VALUE]              read or write one register (r0..r15, sp, lr, pc, cpsr, r13_svc, ...)\n"
-           "  mem ADDR LEN                  hex dump of target memory\n"
-           "  write ADDR FILE [--verify]    write a file's bytes to target memory\n"
-           "  download FILE [--verify] [--entry ADDR] [--address ADDR]\n"
-           "                                load an ELF (by physical address) or a raw binary (at --address)\n"
-           "  break ADDR|SYMBOL [--hw] [--thumb|--arm]\n"
-           "                                software (default) or the hardware breakpoint\n"
-           "  clear ADDR|SYMBOL             remove a breakpoint\n"
-           "  run | stop                    resume the core / stop it\n"
-           "  wait [--timeout MS]           wait until the core stops (breakpoint), then halt the session\n"
-           "  console [--dcc raw|debugmsgs] [--timeout MS]\n"
-           "                                print what the target sends over the comms channel until it stops\n"
-           "  map add START LEN ro|wo|rw    add a memory region;  map list\n"
-           "  sysdown                       release the target (it runs from address 0)\n"
-           "  reset                         release and attach again\n";
-}
-
-bool StepParser::Address(const std::string& text, const char* what, std::uint32_t* value, std::string* error,
-                         std::optional<bool>* thumb) const {
-    if (auto v = tools::ParseU32(text)) {
+bool StepContext::Address(const std::string& text, const char* what, std::uint32_t* value, std::string* error,
+                          std::optional<bool>* thumb) const {
+    if (auto v = base::ParseU32(text)) {
         *value = *v;
         return true;
     }
-    const tools::Image* table = haveImage_ ? &lastImage_ : symbols_;
+    const tools::Image* table = Program();
     if (table != nullptr) {
         if (auto sym = table->FindSymbol(text)) {
             *value = sym->value & ~1u;  // bit 0 only marks a Thumb function
-            constexpr unsigned kSymbolFunction = 2;  // STT_FUNC
-            if (thumb != nullptr && sym->type == kSymbolFunction) *thumb = (sym->value & 1) != 0;
+            if (thumb != nullptr && sym->type == base::elf::kSymbolFunction) *thumb = (sym->value & 1) != 0;
             return true;
         }
         *error = std::string(what) + ": no symbol " + text + " in the program";
@@ -82,204 +326,23 @@ bool StepParser::Address(const std::string& text, const char* what, std::uint32_
     return false;
 }
 
+void StepContext::RememberProgram(const tools::Image& image) {
+    lastImage_ = image;
+    haveImage_ = true;
+}
+
 bool StepParser::Parse(const std::vector<std::string>& words, Step* step, std::string* error, bool* helpShown) {
     const std::string& name = words[0];
-    CLI::App app("", name);
-    step->name = name;
-    std::vector<std::string> pos;
-
-    if (name == "info" || name == "run" || name == "stop" || name == "sysdown" || name == "reset") {
-        if (!ParseWith(app, words, error, helpShown)) return false;
-        if (name == "run") step->run = [](Session& s) { return s.Run(); };
-        if (name == "stop") step->run = [](Session& s) { return s.Stop(); };
-        if (name == "sysdown") step->run = [](Session& s) { return s.SysDown(); };
-        if (name == "reset") step->run = [](Session& s) { return s.Reset(); };
-        if (name == "info") step->run = nullptr;  // filled by the caller, which knows the library
-        return true;
-    }
-    if (name == "attach") {
-        bool big = false;
-        app.add_flag("--big-endian", big, "the target is big-endian");
-        if (!ParseWith(app, words, error, helpShown)) return false;
-        step->run = [big](Session& s) { return s.Attach(big); };
-        return true;
-    }
-    if (name == "regs") {
-        std::string bank = "usr";
-        app.add_option("bank", bank, "usr, cur, fiq, irq, svc, abt or und");
-        if (!ParseWith(app, words, error, helpShown)) return false;
-        if (BankRegisterNames(bank).empty()) {
-            *error = "regs: unknown bank " + bank + " (usr, cur, fiq, irq, svc, abt, und)";
-            return false;
-        }
-        step->run = [bank](Session& s) { return s.Registers(bank); };
-        return true;
-    }
-    if (name == "reg") {
-        std::string reg, value;
-        app.add_option("name", reg)->required();
-        app.add_option("value", value);
-        if (!ParseWith(app, words, error, helpShown)) return false;
-        if (value.empty()) {
-            step->run = [reg](Session& s) { return s.ReadRegister(reg); };
-            return true;
-        }
-        auto v = tools::ParseU32(value);
-        if (!v) {
-            *error = "reg: " + value + " is not a 32-bit value";
-            return false;
-        }
-        step->run = [reg, w = *v](Session& s) { return s.WriteRegister(reg, w); };
-        return true;
-    }
-    if (name == "mem") {
-        std::string a, l;
-        app.add_option("address", a)->required();
-        app.add_option("length", l)->required();
-        if (!ParseWith(app, words, error, helpShown)) return false;
-        std::uint32_t address = 0;
-        if (!Address(a, "mem", &address, error)) return false;
-        auto length = tools::ParseU32(l);
-        if (!length || *length == 0 || *length > kMaxDump) {
-            *error = "mem: bad length " + l + " (1 to 16 MiB)";
-            return false;
-        }
-        if (!tools::RangeFits(address, *length)) {
-            *error = "mem: the range runs past 0xffffffff";
-            return false;
-        }
-        step->run = [address, n = *length](Session& s) { return s.DumpMemory(address, n); };
-        return true;
-    }
-    if (name == "write") {
-        std::string a, file;
-        bool verify = false;
-        app.add_option("address", a)->required();
-        app.add_option("file", file)->required();
-        app.add_flag("--verify", verify, "read back and compare");
-        if (!ParseWith(app, words, error, helpShown)) return false;
-        std::uint32_t address = 0;
-        if (!Address(a, "write", &address, error)) return false;
-        auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-        tools::Status st = tools::ReadWholeFile(file, bytes.get());
-        if (!st) {
-            *error = "write: " + st.message();
-            return false;
-        }
-        if (bytes->empty() || !tools::RangeFits(address, bytes->size())) {
-            *error = "write: " + file + (bytes->empty() ? " is empty" : " runs past 0xffffffff");
-            return false;
-        }
-        step->run = [address, bytes, verify](Session& s) { return s.WriteFile(address, *bytes, verify); };
-        return true;
-    }
-    if (name == "download") {
-        std::string file, entry, load = "0";
-        bool verify = false;
-        app.add_option("file", file)->required();
-        app.add_flag("--verify", verify, "read the image back and compare");
-        app.add_option("--entry", entry, "program counter after the download (default: the ELF entry)");
-        app.add_option("--address", load, "load address of a raw binary (default 0)");
-        if (!ParseWith(app, words, error, helpShown)) return false;
-        auto loadAddress = tools::ParseU32(load);
-        if (!loadAddress) {
-            *error = "download: bad address " + load;
-            return false;
-        }
-        std::optional<std::uint32_t> pc;
-        if (!entry.empty()) {
-            pc = tools::ParseU32(entry);
-            if (!pc) {
-                *error = "download: bad entry address " + entry;
-                return false;
-            }
-        }
-        auto image = std::make_shared<tools::Image>();
-        tools::Status st = tools::LoadImageFile(file, *loadAddress, image.get());
-        if (!st) {
-            *error = "download: " + st.message();
-            return false;
-        }
-        if (image->elf) {
-            lastImage_ = *image;
-            haveImage_ = true;
-        }
-        step->run = [image, pc, verify](Session& s) { return s.Download(*image, pc, verify); };
-        return true;
-    }
-    if (name == "break" || name == "clear") {
-        std::string where;
-        bool hw = false, armCode = false, thumbCode = false;
-        app.add_option("where", where, "address or symbol")->required();
-        if (name == "break") {
-            app.add_flag("--hw", hw, "use the hardware breakpoint unit");
-            app.add_flag("--thumb", thumbCode, "the code there is Thumb code");
-            app.add_flag("--arm", armCode, "the code there is ARM code");
-        }
-        if (!ParseWith(app, words, error, helpShown)) return false;
-        std::uint32_t address = 0;
-        std::optional<bool> thumb;
-        if (!Address(where, name.c_str(), &address, error, &thumb)) return false;
-        if (armCode && thumbCode) {
-            *error = "break: --arm and --thumb together";
-            return false;
-        }
-        if (thumbCode || armCode) thumb = thumbCode;
-        const tools::Image* program = haveImage_ ? &lastImage_ : symbols_;
-        if (!thumb && program != nullptr) thumb = program->IsThumbCode(address);
-        if (!thumb && address % 4 == 2) thumb = true;  // only Thumb code sits there
-        if (name == "break")
-            step->run = [address, hw, thumb](Session& s) { return s.Break(address, hw, thumb); };
-        else
-            step->run = [address](Session& s) { return s.Clear(address); };
-        return true;
-    }
-    if (name == "wait") {
-        int timeout = -1;
-        app.add_option("--timeout", timeout, "milliseconds (default: until Ctrl-C)")->check(CLI::NonNegativeNumber);
-        if (!ParseWith(app, words, error, helpShown)) return false;
-        step->run = [timeout](Session& s) { return s.Wait(timeout); };
-        return true;
-    }
-    if (name == "console") {
-        int timeout = -1;
-        std::string framing = "raw";
-        app.add_option("--dcc", framing, "framing: raw (a character per word) or debugmsgs (target requests)")
-            ->check(CLI::IsMember({"raw", "debugmsgs"}));
-        app.add_option("--timeout", timeout, "milliseconds (default: until the core stops or Ctrl-C)")
-            ->check(CLI::NonNegativeNumber);
-        if (!ParseWith(app, words, error, helpShown)) return false;
-        tools::DccFraming f = tools::DccFraming::Raw;
-        tools::ParseDccFraming(framing, &f);
-        step->run = [f, timeout](Session& s) { return s.Console(f, timeout); };
-        return true;
-    }
-    if (name == "map") {
-        app.add_option("words", pos, "add START LEN ro|wo|rw, or list");
-        if (!ParseWith(app, words, error, helpShown)) return false;
-        if (pos.size() == 1 && pos[0] == "list") {
-            step->run = [](Session& s) { return s.ListRegions(); };
-            return true;
-        }
-        if (pos.size() == 4 && pos[0] == "add") {
-            auto start = tools::ParseU64(pos[1]);
-            auto length = tools::ParseU64(pos[2]);
-            const std::string& p = pos[3];
-            tools::RegionProperty prop = p == "ro" ? tools::kRegionReadOnly
-                                         : p == "wo" ? tools::kRegionWriteOnly
-                                                     : tools::kRegionReadWrite;
-            if (!start || !length || *length == 0 || (p != "ro" && p != "wo" && p != "rw")) {
-                *error = "map add: expected START LEN ro|wo|rw";
-                return false;
-            }
-            step->run = [s0 = *start, l0 = *length, prop](Session& s) { return s.AddRegion(s0, l0, prop); };
-            return true;
-        }
-        *error = "map: expected 'map add START LEN ro|wo|rw' or 'map list'";
+    const Subcommand* command = Find(name);
+    if (command == nullptr) {
+        *error = "unknown subcommand " + name;
         return false;
     }
-    *error = "unknown subcommand " + name;
-    return false;
+    CLI::App app(command->summary, name);
+    step->name = name;
+    StepBuilder build = command->declare(app);
+    if (!ParseWith(app, words, error, helpShown)) return false;
+    return build(context_, step, error);
 }
 
 }  // namespace cli

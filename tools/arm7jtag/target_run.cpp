@@ -5,7 +5,7 @@
 
 #include "tools/arm7jtag/session.h"
 #include "tools/arm7jtag/target_output.h"
-#include "tools/common/numbers.h"
+#include "base/numbers.h"
 
 namespace cli {
 
@@ -76,8 +76,8 @@ Status Session::WatchRunning(int timeoutMs, tools::DccDecoder* dcc, const char* 
     std::uint32_t pc = 0;
     Status s = ReadPc(&pc);
     if (!s) return Context(what, s);
-    bool atBreak = softwareBreaks_.count(pc) != 0 || hardwareBreak_ == pc;
-    std::fprintf(out_, "halted at %s%s\n", tools::Hex32(pc).c_str(), atBreak ? " (breakpoint)" : "");
+    bool atBreak = breaks_.IsBreakpoint(pc);
+    std::fprintf(out_, "halted at %s%s\n", base::Hex32(pc).c_str(), atBreak ? " (breakpoint)" : "");
     return s;
 }
 

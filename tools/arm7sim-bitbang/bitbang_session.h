@@ -5,7 +5,7 @@
 //   'R'       read TDO: answered with '0' or '1', in request order
 //   'r'..'u'  set the reset lines: value = 2*TRST + SRST, 1 = asserted
 //   'B' 'b'   LED on/off (nothing to light here)
-//   'Q'       quit
+//   'Q'       the client is done: the server closes this connection
 //
 // Anything else is ignored.
 #pragma once

@@ -1,35 +1,33 @@
 // arm7sim-bitbang: the simulated ARM7TDMI target served over the
 // remote-bitbang protocol on 127.0.0.1, for OpenOCD and other JTAG tools.
+//
+// Exit status: 0 after --once, 1 when it cannot listen, 2 for
+// bad arguments or a board that cannot be built (a region too large, an
+// image that does not load) and when --timeout ends it.
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/numbers.h"
 #include "sim/target/config_text.h"
 #include "sim/target/target.h"
 #include "tools/arm7sim-bitbang/bitbang_session.h"
-#include "tools/arm7sim-bitbang/tcp.h"
+#include "tools/common/command_line.h"
+#include "tools/common/tcp.h"
 
 namespace {
 
+using tools::kExitFailed;
+using tools::kExitOk;
+using tools::kExitUsage;
+constexpr int kExitTimeLimit = 2;
 constexpr std::uint16_t kDefaultPort = 3335;
 constexpr int kPollMs = 100;
 // While the client is quiet the board keeps running, as hardware would:
 // each quiet slice of wall time is the same span of simulated time.
 constexpr int kQuietSliceMs = 10;
 constexpr std::size_t kChunk = 4096;
-
-const char kUsage[] =
-    "usage: arm7sim-bitbang [options]\n"
-    "  --port N              TCP port on 127.0.0.1 (default 3335; 0 picks a free one)\n"
-    "  --once                exit when the first client disconnects\n"
-    "  --timeout SECONDS     exit after this long in any case (default: no limit)\n"
-    "  --ram BASE:SIZE       RAM region (default 0:0x100000)\n"
-    "  --rom BASE:SIZE[,..]  read-only regions\n"
-    "  --endian little|big   byte order\n"
-    "  --image PATH[@ADDR]   load an ELF, or a raw binary at ADDR (repeatable)\n"
-    "  --irq 0|1             fit the periodic IRQ timer\n"
-    "The program prints \"listening on 127.0.0.1:PORT\" once it accepts clients.\n";
 
 struct Options {
     std::uint16_t port = kDefaultPort;
@@ -38,65 +36,73 @@ struct Options {
     sim::TargetConfig target;
 };
 
-bool ParseOptions(int argc, char** argv, Options& o) {
-    std::string images;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--once") {
-            o.once = true;
-            continue;
-        }
-        if (arg.rfind("--", 0) != 0 || i + 1 >= argc) {
-            std::fprintf(stderr, "arm7sim-bitbang: bad argument '%s'\n%s", arg.c_str(), kUsage);
-            return false;
-        }
-        const std::string key = arg.substr(2), value = argv[++i];
-        std::uint32_t n = 0;
-        if (key == "port") {
-            if (!sim::ParseNumber(value, &n) || n > 0xFFFF) {
-                std::fprintf(stderr, "arm7sim-bitbang: bad port '%s'\n", value.c_str());
-                return false;
-            }
-            o.port = static_cast<std::uint16_t>(n);
-        } else if (key == "timeout") {
-            if (!sim::ParseNumber(value, &n)) {
-                std::fprintf(stderr, "arm7sim-bitbang: bad timeout '%s'\n", value.c_str());
-                return false;
-            }
-            o.timeout_s = n;
-        } else {
-            std::string v = value;
-            if (key == "image") v = images = images.empty() ? value : images + ";" + value;
-            if (!sim::ApplyTargetSetting(o.target, key, v)) {
-                std::fprintf(stderr, "arm7sim-bitbang: bad option --%s %s\n%s", key.c_str(),
-                             value.c_str(), kUsage);
-                return false;
-            }
-        }
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "arm7sim-bitbang: %s\n(try arm7sim-bitbang --help)\n", message.c_str());
+    return kExitUsage;
+}
+
+// Parses argv into *o; returns -1 to go on, else the exit status.
+int ParseOptions(int argc, char** argv, Options* o) {
+    std::string port, timeout;
+    std::vector<std::string> images;
+    // The board settings, in the order the options are written in README.
+    struct Setting {
+        const char* key;
+        const char* help;
+        std::string value;
+    } settings[] = {
+        {"ram", "BASE:SIZE of the RAM (default 0:0x100000)", {}},
+        {"rom", "read-only regions BASE:SIZE[,BASE:SIZE...]", {}},
+        {"endian", "byte order: little (default) or big", {}},
+        {"irq", "1 fits the periodic IRQ timer", {}},
+    };
+    CLI::App app("arm7sim-bitbang: the simulated ARM7TDMI target over the remote-bitbang protocol on 127.0.0.1",
+                 "arm7sim-bitbang");
+    app.add_option("--port", port, "TCP port on 127.0.0.1 (default 3335; 0 picks a free one)");
+    app.add_flag("--once", o->once, "exit when the first client disconnects");
+    app.add_option("--timeout", timeout, "exit after this many seconds in any case (default: no limit)");
+    for (Setting& s : settings) app.add_option(std::string("--") + s.key, s.value, s.help);
+    app.add_option("--image", images, "PATH[@ADDR]: an ELF by its own addresses, a raw binary at ADDR (repeatable)");
+    app.footer("The program prints \"listening on 127.0.0.1:PORT\" once it accepts clients.");
+    if (const int status = tools::ParseCommandLine(app, argc, argv); status >= 0) return status;
+    if (!port.empty()) {
+        const auto n = base::ParseU32(port);
+        if (!n || *n > 0xFFFF) return Usage("bad port '" + port + "'");
+        o->port = static_cast<std::uint16_t>(*n);
     }
-    return true;
+    if (!timeout.empty()) {
+        const auto n = base::ParseU32(timeout);
+        if (!n) return Usage("bad timeout '" + timeout + "'");
+        o->timeout_s = *n;
+    }
+    for (const Setting& s : settings)
+        if (!s.value.empty() && !sim::ApplyTargetSetting(o->target, s.key, s.value))
+            return Usage(std::string("bad option --") + s.key + " " + s.value);
+    std::string joined;
+    for (const std::string& i : images) joined += (joined.empty() ? "" : ";") + i;
+    if (!joined.empty() && !sim::ApplyTargetSetting(o->target, "image", joined))
+        return Usage("bad option --image " + joined);
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (!ParseOptions(argc, argv, o)) return 1;
+    const int parsed = ParseOptions(argc, argv, &o);
+    if (parsed >= 0) return parsed;
     sim::Target target(o.target);
     if (!target.LoadErrors().empty()) {
         std::fprintf(stderr, "arm7sim-bitbang: %s", target.LoadErrors().c_str());
-        return 1;
+        return kExitUsage;
     }
-    bitbang::Listener listener;
-    if (!listener.Open(o.port)) {
-        std::fprintf(stderr, "arm7sim-bitbang: cannot listen on 127.0.0.1:%u\n", o.port);
-        return 1;
+    tools::TcpListener listener;
+    std::string error;
+    if (!listener.Listen(o.port, &error)) {
+        std::fprintf(stderr, "arm7sim-bitbang: %s\n", error.c_str());
+        return kExitFailed;
     }
-    std::printf("listening on 127.0.0.1:%u\n", listener.Port());
+    std::printf("listening on 127.0.0.1:%u\n", listener.port());
     std::fflush(stdout);
 
     const auto start = std::chrono::steady_clock::now();
@@ -109,9 +115,10 @@ int main(int argc, char** argv) {
     std::string replies;
     char buf[kChunk];
     while (!expired()) {
-        bitbang::Connection client = listener.Accept(kPollMs);
-        if (!client.Valid()) continue;
-        bool quit = false;
+        tools::TcpConnection client = listener.Accept(kPollMs);
+        if (!client.open()) continue;
+        // One client until it quits ('Q', which OpenOCD sends at every
+        // shutdown) or goes away; then the next, unless --once.
         while (!expired()) {
             const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
             if (n == 0) {
@@ -120,12 +127,12 @@ int main(int argc, char** argv) {
             }
             if (n < 0) break;  // the client went away
             replies.clear();
-            quit = !session.Feed(buf, static_cast<std::size_t>(n), replies);
+            const bool more = session.Feed(buf, static_cast<std::size_t>(n), replies);
             if (!replies.empty() && !client.SendAll(replies.data(), replies.size())) break;
-            if (quit) break;
+            if (!more) break;
         }
-        if (quit || o.once) return 0;
+        if (o.once) return kExitOk;
     }
     std::fprintf(stderr, "arm7sim-bitbang: time limit reached\n");
-    return 2;
+    return kExitTimeLimit;
 }

@@ -1,7 +1,8 @@
 // A program image to download: its loadable pieces, entry point and symbols.
 //
-// ELF32 files (ARM, either byte order) are read by our own bounds-checked
-// loader; any other file is a raw binary placed at an address the user gives.
+// ELF32 files (ARM, either byte order) are read by the reader the simulator
+// uses too (base/elf32.h); any other file is a raw binary placed at an
+// address the user gives.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/elf32.h"
 #include "tools/common/status.h"
 
 namespace tools {
@@ -18,25 +20,14 @@ struct Segment {
     std::vector<std::uint8_t> bytes;
 };
 
-struct Symbol {
-    std::string name;
-    std::uint32_t value = 0;  // bit 0 set for a Thumb function
-    std::uint32_t size = 0;
-    unsigned type = 0;  // STT_* of the ELF symbol table
-};
-
-// An ARM mapping symbol: from its address on, the section holds ARM code
-// ($a), Thumb code ($t) or data ($d).
-struct Mapping {
-    std::uint32_t address = 0;
-    char kind = 'a';
-};
+using Symbol = base::elf::Symbol;
+using Mapping = base::elf::Mapping;
 
 struct Image {
     bool elf = false;
     bool bigEndian = false;  // ELF data encoding
     std::uint32_t entry = 0;
-    std::vector<Segment> segments;
+    std::vector<Segment> segments;  // the file bytes only: zero fill is not downloaded
     std::vector<Symbol> symbols;
     std::vector<Mapping> mappings;  // sorted by address
 
@@ -55,6 +46,8 @@ Status ParseElf(const std::vector<std::uint8_t>& file, Image* image);
 // True when the bytes start with the ELF magic.
 bool LooksLikeElf(const std::vector<std::uint8_t>& file);
 
+// The whole file; refuses one larger than a 32-bit target can use, or than
+// this host can hold, with a message.
 Status ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes);
 
 // Loads path as ELF (when it has the ELF magic) or as a raw binary placed at

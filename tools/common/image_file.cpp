@@ -1,27 +1,11 @@
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+#include "base/file_bytes.h"
 #include "tools/common/image.h"
 
 namespace tools {
 
 Status ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
-    bytes->clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return Status::Fail("cannot open " + path + ": " + std::strerror(errno));
-    std::uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (bytes->size() + n > 0x7FFFFFFFu) {
-            std::fclose(f);
-            return Status::Fail(path + ": file too large");
-        }
-        bytes->insert(bytes->end(), buf, buf + n);
-    }
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return Status::Fail("cannot read " + path);
+    std::string error;
+    if (!base::ReadFileBytes(path, bytes, &error)) return Status::Fail(error);
     return Status::Ok();
 }
 

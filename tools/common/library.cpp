@@ -18,7 +18,7 @@ void* OpenShared(const std::string& path, std::string* error) {
     if (h == nullptr) *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void*>(h);
 }
-void* Symbol(void* handle, const char* name) {
+void* FindSymbol(void* handle, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 void CloseShared(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
@@ -31,19 +31,26 @@ void* OpenShared(const std::string& path, std::string* error) {
     }
     return h;
 }
-void* Symbol(void* handle, const char* name) { return dlsym(handle, name); }
+void* FindSymbol(void* handle, const char* name) { return dlsym(handle, name); }
 void CloseShared(void* handle) { dlclose(handle); }
 #endif
 
 template <typename Fn>
-bool Resolve(void* handle, const char* name, Fn* out, std::string* error) {
-    void* p = Symbol(handle, name);
-    if (p == nullptr) {
-        *error = std::string("the library has no export ") + name;
-        return false;
-    }
+void Resolve(void* handle, const char* name, Fn* out, std::string* error) {
+    void* p = FindSymbol(handle, name);
     *out = reinterpret_cast<Fn>(p);
-    return true;
+    if (p == nullptr && error->empty()) *error = std::string("the library has no export ") + name;
+}
+
+// Looks up all six, also past a missing one; *error names the first missing.
+void ResolveAll(void* h, Exports* e, std::string* error) {
+    error->clear();
+    Resolve(h, "Dll_Jtag_Entry", &e->entry, error);
+    Resolve(h, "getDbgStatus", &e->dbgStatus, error);
+    Resolve(h, "getJtagProcess", &e->process, error);
+    Resolve(h, "setJtagProcessBreak", &e->processBreak, error);
+    Resolve(h, "jtagGetLastError", &e->lastError, error);
+    Resolve(h, "jtagClearLastError", &e->clearLastError, error);
 }
 
 }  // namespace
@@ -76,26 +83,29 @@ std::string ExecutableFolder() {
 Library::~Library() { Unload(); }
 
 bool Library::Load(const std::string& path, std::string* error) {
+    if (!Open(path, error)) return false;
+    if (complete()) return true;
+    *error = missing_ + " (" + path + ")";
+    Unload();
+    return false;
+}
+
+bool Library::Open(const std::string& path, std::string* error) {
     Unload();
     void* h = OpenShared(path, error);
     if (h == nullptr) return false;
-    Exports e;
-    bool ok = Resolve(h, "Dll_Jtag_Entry", &e.entry, error) &&
-              Resolve(h, "getDbgStatus", &e.dbgStatus, error) &&
-              Resolve(h, "getJtagProcess", &e.process, error) &&
-              Resolve(h, "setJtagProcessBreak", &e.processBreak, error) &&
-              Resolve(h, "jtagGetLastError", &e.lastError, error) &&
-              Resolve(h, "jtagClearLastError", &e.clearLastError, error);
-    if (!ok) {
-        *error += " (" + path + ")";
-        CloseShared(h);
-        return false;
-    }
+    ResolveAll(h, &exports_, &missing_);
     handle_ = h;
-    exports_ = e;
     path_ = path;
     return true;
 }
+
+bool Library::complete() const {
+    return exports_.entry && exports_.dbgStatus && exports_.process && exports_.processBreak && exports_.lastError &&
+           exports_.clearLastError;
+}
+
+void* Library::Symbol(const char* name) const { return handle_ == nullptr ? nullptr : FindSymbol(handle_, name); }
 
 void Library::Unload() {
     if (handle_ != nullptr) CloseShared(handle_);

@@ -37,9 +37,16 @@ public:
     // Loads the library at path and resolves the six exports. On failure the
     // object stays unloaded and *error says why.
     bool Load(const std::string& path, std::string* error);
+    // Loads the library and looks up whichever of the six it has (those it
+    // lacks stay null): for tests of the export table itself.
+    bool Open(const std::string& path, std::string* error);
     void Unload();
 
     bool loaded() const { return handle_ != nullptr; }
+    // All six exports were found.
+    bool complete() const;
+    // Any other symbol of the loaded library, null when it has none.
+    void* Symbol(const char* name) const;
     const Exports& exports() const { return exports_; }
     const std::string& path() const { return path_; }
 
@@ -47,6 +54,7 @@ private:
     void* handle_ = nullptr;
     Exports exports_;
     std::string path_;
+    std::string missing_;  // the first export Open did not find
 };
 
 }  // namespace tools

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "tools/common/numbers.h"
+#include "base/numbers.h"
 #include "tools/common/sim_options.h"
 
 namespace tools {
@@ -46,10 +46,10 @@ bool ParseRanges(const std::string& text, TargetRanges* ranges) {
         std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         std::size_t colon = item.find(':');
         if (colon == std::string::npos) return false;
-        auto base = ParseU32(item.substr(0, colon));
-        auto size = ParseU64(item.substr(colon + 1));
-        if (!base || !size || *size == 0 || *base + *size > 0x100000000ull) return false;
-        ranges->Add(*base, *size);
+        auto first = base::ParseU32(item.substr(0, colon));
+        auto size = base::ParseU64(item.substr(colon + 1));
+        if (!first || !size || *size == 0 || *first + *size > 0x100000000ull) return false;
+        ranges->Add(*first, *size);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -116,7 +116,7 @@ std::uint32_t Semihost::HostResult(const IoResult& r) {
 bool Semihost::CheckRange(std::uint32_t address, std::uint64_t length, const char* call) {
     if (ranges_.Contains(address, length)) return true;
     Fail(fio::kEfault, call,
-         "the buffer at " + Hex32(address) + " of " + std::to_string(length) + " bytes is outside target memory");
+         "the buffer at " + base::Hex32(address) + " of " + std::to_string(length) + " bytes is outside target memory");
     return false;
 }
 
@@ -124,7 +124,7 @@ bool Semihost::Params(std::uint32_t param, unsigned count, std::uint32_t* words,
     if (!CheckRange(param, std::uint64_t{count} * kWordBytes, call)) return false;
     std::vector<std::uint8_t> bytes;
     if (!memory_.Read(param, count * kWordBytes, &bytes)) {
-        Fail(fio::kEfault, call, "cannot read the parameter block at " + Hex32(param));
+        Fail(fio::kEfault, call, "cannot read the parameter block at " + base::Hex32(param));
         return false;
     }
     for (unsigned i = 0; i < count; ++i) words[i] = Word(&bytes[i * kWordBytes]);
@@ -140,12 +140,12 @@ bool Semihost::Name(std::uint32_t address, std::uint32_t length, HostPath* path,
     if (!CheckRange(address, std::uint64_t{length} + 1, call)) return false;
     std::vector<std::uint8_t> bytes;
     if (!memory_.Read(address, length + 1, &bytes)) {
-        Fail(fio::kEfault, call, "cannot read the name at " + Hex32(address));
+        Fail(fio::kEfault, call, "cannot read the name at " + base::Hex32(address));
         return false;
     }
     const void* nul = std::memchr(bytes.data(), 0, bytes.size());
     if (nul != &bytes[length]) {
-        Fail(fio::kEinval, call, "the name at " + Hex32(address) + " does not end after its " +
+        Fail(fio::kEinval, call, "the name at " + base::Hex32(address) + " does not end after its " +
                                      std::to_string(length) + " bytes");
         return false;
     }
@@ -206,7 +206,7 @@ SemihostResult Semihost::Perform(std::uint32_t op, std::uint32_t param) {
         case kSysTmpNam: r.r0 = Fail(fio::kEnosys, "SYS_TMPNAM", "not offered"); break;
         case kSysSystem: r.r0 = Fail(fio::kEnosys, "SYS_SYSTEM", "the program may not run host commands"); break;
         default:
-            r.r0 = Fail(fio::kEnosys, "SYS_?", "unknown operation " + Hex32(op));
+            r.r0 = Fail(fio::kEnosys, "SYS_?", "unknown operation " + base::Hex32(op));
             break;
     }
     return r;
@@ -271,7 +271,7 @@ std::uint32_t Semihost::Write0(std::uint32_t param) {
         if (!CheckRange(param + length, chunk, call)) return kFailWord;
         std::vector<std::uint8_t> bytes;
         if (!memory_.Read(param + length, chunk, &bytes))
-            return Fail(fio::kEfault, call, "cannot read the string at " + Hex32(param));
+            return Fail(fio::kEfault, call, "cannot read the string at " + base::Hex32(param));
         const void* nul = std::memchr(bytes.data(), 0, bytes.size());
         if (nul != nullptr) {
             length += static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(nul) - bytes.data());
@@ -315,7 +315,7 @@ std::uint32_t Semihost::Read(std::uint32_t param) {
         std::uint32_t left = h->pos < sizeof kFeaturesFile ? static_cast<std::uint32_t>(sizeof kFeaturesFile) - h->pos : 0;
         std::uint32_t n = length < left ? length : left;
         if (n != 0 && !memory_.Write(p[1], kFeaturesFile + h->pos, n))
-            return Fail(fio::kEfault, call, "cannot write the buffer at " + Hex32(p[1]));
+            return Fail(fio::kEfault, call, "cannot write the buffer at " + base::Hex32(p[1]));
         h->pos += n;
         return length - n;
     }
@@ -436,7 +436,7 @@ SemihostResult Semihost::Exit(std::uint32_t op, std::uint32_t param) {
         r.exitStatus = static_cast<int>(code);
     } else {
         r.exitStatus = 1;
-        if (log_ != nullptr) std::fprintf(log_, "semihosting: the program stopped with reason %s\n", Hex32(reason).c_str());
+        if (log_ != nullptr) std::fprintf(log_, "semihosting: the program stopped with reason %s\n", base::Hex32(reason).c_str());
     }
     return r;
 }

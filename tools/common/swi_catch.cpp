@@ -5,7 +5,7 @@
 
 #include "tools/common/console.h"
 #include "tools/common/next_pc.h"
-#include "tools/common/numbers.h"
+#include "base/numbers.h"
 #include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
 
@@ -123,7 +123,7 @@ Status SwiCatch::Arm() {
     // The vector did not take the write: read-only memory, so the hardware unit.
     if (auto user = userHardwareBreak_ ? userHardwareBreak_() : std::nullopt)
         return Status::Fail("semihosting: the SWI vector is read-only and needs the hardware breakpoint, which is in "
-                            "use at " + Hex32(*user));
+                            "use at " + base::Hex32(*user));
     s = client_.SetHardwareBreak(kSwiVector);
     if (!s) return s;
     armed_ = true;
@@ -198,7 +198,7 @@ Status SwiCatch::RunTo(std::uint32_t address) {
     if (!s) return s;
     if (!unit) return unit;
     if ((pc[0] & ~1u) != (address & ~1u))
-        return Status::Fail("semihosting: the program stopped at " + Hex32(pc[0]) + " on its way to " + Hex32(address));
+        return Status::Fail("semihosting: the program stopped at " + base::Hex32(pc[0]) + " on its way to " + base::Hex32(address));
     return s;
 }
 
@@ -220,7 +220,7 @@ Status SwiCatch::Return(const Stop& stop, std::uint32_t r0, bool resume) {
     if (s) s = ReadWord(at, &check);
     if (s && check != kMovsPcLr) {
         WriteWord(at, saved);
-        return Status::Fail("semihosting: no RAM to return to the Thumb caller at " + Hex32(stop.lr) +
+        return Status::Fail("semihosting: no RAM to return to the Thumb caller at " + base::Hex32(stop.lr) +
                             " from (the SWI vector and the caller's code are read-only)");
     }
     if (s) s = client_.SetRegister("pc", at);

@@ -7,16 +7,13 @@
 #include <cstring>
 #include <string>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include "arm7jtag/arm7jtag.h"
+#include "tools/common/library.h"
 
 namespace abitest {
 
+// The tools' loader (tools/common/library.h), with the exports under the
+// names these tests call them by.
 class Library {
 public:
     using EntryFn = void(ARM7JTAG_CALL*)(void*, void*);
@@ -24,41 +21,23 @@ public:
     using IntFn = int(ARM7JTAG_CALL*)(void);
     using VoidFn = void(ARM7JTAG_CALL*)(void);
 
-    explicit Library(const std::string& path) { Load(path); }
-    ~Library() { Unload(); }
+    explicit Library(const std::string& path) {
+        std::string error;
+        if (lib_.Open(path, &error)) Take(lib_.exports());
+    }
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
-    bool Loaded() const { return handle_ != nullptr; }
+    bool Loaded() const { return lib_.loaded(); }
     // All six entry points were found by name.
-    bool Complete() const {
-        return entry && query && process && setBreak && lastError && clearLastError;
-    }
+    bool Complete() const { return lib_.complete(); }
 
     void Unload() {
-        if (handle_ == nullptr) return;
-#if defined(_WIN32)
-        FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-        dlclose(handle_);
-#endif
-        handle_ = nullptr;
-        entry = nullptr;
-        query = nullptr;
-        process = nullptr;
-        setBreak = nullptr;
-        lastError = nullptr;
-        clearLastError = nullptr;
+        lib_.Unload();
+        Take(tools::Exports{});
     }
 
-    void* Symbol(const char* name) const {
-        if (handle_ == nullptr) return nullptr;
-#if defined(_WIN32)
-        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-#else
-        return dlsym(handle_, name);
-#endif
-    }
+    void* Symbol(const char* name) const { return lib_.Symbol(name); }
 
     EntryFn entry = nullptr;
     QueryFn query = nullptr;
@@ -68,22 +47,16 @@ public:
     VoidFn clearLastError = nullptr;
 
 private:
-    void Load(const std::string& path) {
-#if defined(_WIN32)
-        handle_ = LoadLibraryA(path.c_str());
-#else
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-        if (handle_ == nullptr) return;
-        entry = reinterpret_cast<EntryFn>(Symbol("Dll_Jtag_Entry"));
-        query = reinterpret_cast<QueryFn>(Symbol("getDbgStatus"));
-        process = reinterpret_cast<IntFn>(Symbol("getJtagProcess"));
-        setBreak = reinterpret_cast<VoidFn>(Symbol("setJtagProcessBreak"));
-        lastError = reinterpret_cast<IntFn>(Symbol("jtagGetLastError"));
-        clearLastError = reinterpret_cast<VoidFn>(Symbol("jtagClearLastError"));
+    void Take(const tools::Exports& e) {
+        entry = e.entry;
+        query = e.dbgStatus;
+        process = e.process;
+        setBreak = e.processBreak;
+        lastError = e.lastError;
+        clearLastError = e.clearLastError;
     }
 
-    void* handle_ = nullptr;
+    tools::Library lib_;
 };
 
 // A command record and a result record as byte arrays, as a host lays them

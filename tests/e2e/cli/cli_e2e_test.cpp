@@ -158,6 +158,9 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
         {"malformed ELF", {"attach", "download", bad, "--verify"}, 2, "bad ELF file", true},
         {"unknown symbol", {"attach", "download", Fw("call_loop_arm"), "break", "nosuch"}, 2, "no symbol nosuch", true},
         {"odd breakpoint", {"attach", "break", "0x103"}, 1, "invalid parameters are used", false},
+        // The one hardware unit is not silently moved away from the first.
+        {"second hardware breakpoint", {"attach", "break", "0x100", "--hw", "break", "0x200", "--hw"}, 1,
+         "the one hardware breakpoint is in use at 0x00000100", false},
         {"unknown bank", {"attach", "regs", "xyz"}, 2, "unknown bank xyz", true},
         {"unknown simulator option", {"--sim-opt", "colour=red", "info"}, 2, "unknown key colour", true},
         {"registers before attach", {"regs"}, 1, "status error", false},
@@ -174,6 +177,49 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
             EXPECT_EQ(r.out, "") << c.name << ": the session ran";
         }
     }
+}
+
+// Files larger than a 32-bit target can use, or than this host can hold, are
+// refused like any bad argument: before the target is touched, exit 2.
+TEST(Cli, FilesTooLargeAreRefusedBeforeTheSession) {
+    const std::string huge = testing::TempDir() + "cli_huge.bin";
+    ASSERT_TRUE(e2e::MakeSparseFile(huge, 5ull << 30));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"attach", "download", huge}, {"attach", "write", "0", huge}}) {
+        e2e::ProcessResult r = Cli(args);
+        EXPECT_EQ(r.exitCode, 2) << args[1] << ": " << r.err;
+        EXPECT_NE(r.err.find("too large"), std::string::npos) << args[1] << ": " << r.err;
+        EXPECT_EQ(r.out, "") << args[1] << ": the session ran";
+    }
+    std::remove(huge.c_str());
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address space limited below the file's size: reading it fails.
+    const std::string big = testing::TempDir() + "cli_big_sparse.bin";
+    ASSERT_TRUE(e2e::MakeSparseFile(big, 600ull << 20));
+    for (const char* step : {"download", "write"}) {
+        std::vector<std::string> argv = {kCli, "--sim", "--no-progress", "attach", step};
+        if (std::string(step) == "write") argv.push_back("0");
+        argv.push_back(big);
+        e2e::ProcessResult r = e2e::RunProcess(e2e::WithMemoryLimit(argv, 400 << 10), e2e::SimBoard(), kTimeoutMs);
+        EXPECT_EQ(r.exitCode, 2) << step << ": " << r.err;
+        EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << step << ": " << r.err;
+    }
+    std::remove(big.c_str());
+#endif
+}
+
+// An image named in the board's settings that does not load stops the
+// first open, with the reason on stderr, instead of an empty board.
+TEST(Cli, AnImageThatDoesNotLoadFailsTheOpen) {
+    const std::string ini = testing::TempDir() + "cli_bad_image.ini";
+    std::ofstream(ini) << "image=/nonexistent/arm7jtag/missing.elf\n";
+    e2e::ProcessResult r = e2e::RunProcess({kCli, "--sim", "--no-progress", "attach"},
+                                           {{"ARM7SIM_INI", ini}}, kTimeoutMs);
+    std::remove(ini.c_str());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("missing.elf"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("arm7jtag: open lpt1"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("attached"), std::string::npos) << r.out;
 }
 
 TEST(Cli, MemoryMapKeepsReadsOutOfAWriteOnlyRegion) {

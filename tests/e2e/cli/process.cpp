@@ -3,8 +3,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,8 +128,18 @@ std::string BackgroundProcess::ReadLine(int timeoutMs) {
     return line;
 }
 
+bool BackgroundProcess::Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    status_ = status;
+    pid_ = -1;
+    return false;
+}
+
 int BackgroundProcess::Wait(int timeoutMs, bool* timedOut) {
     *timedOut = false;
+    if (pid_ <= 0) return ExitCode(status_);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
     while (true) {
@@ -161,6 +174,28 @@ bool BackgroundProcess::WaitForError(const std::string& text, int timeoutMs) {
         err_ = fds[1];
     }
     return true;
+}
+
+std::vector<std::string> WithMemoryLimit(std::vector<std::string> argv, long limitKiB) {
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -v " + std::to_string(limitKiB) + " && exec \"$0\" \"$@\""});
+    return argv;
+}
+
+int ConnectLoopback(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+bool MakeSparseFile(const std::string& path, unsigned long long size) {
+    ProcessResult r = RunProcess({"truncate", "-s", std::to_string(size), path}, {}, 10000);
+    return r.exitCode == 0;
 }
 
 void BackgroundProcess::Signal(int signal) {

@@ -19,6 +19,17 @@ struct ProcessResult {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const Env& env, int timeoutMs);
 
+// argv run with its address space limited to limitKiB (ulimit -v): an
+// allocation the program could make on a large machine fails there.
+std::vector<std::string> WithMemoryLimit(std::vector<std::string> argv, long limitKiB);
+
+// A client socket connected to 127.0.0.1:port, or -1.
+int ConnectLoopback(int port);
+
+// A file of size bytes that takes no room (a hole): for tests of inputs too
+// large to read.
+bool MakeSparseFile(const std::string& path, unsigned long long size);
+
 // A child that keeps running while the test talks to it.
 class BackgroundProcess {
 public:
@@ -32,10 +43,13 @@ public:
     // Waits until its standard error holds text; false after timeoutMs.
     bool WaitForError(const std::string& text, int timeoutMs);
     void Signal(int signal);
+    // True while the child has not ended (its exit status is then kept for Wait).
+    bool Running();
     std::string Output() const { return pending_; }
 
 private:
     int pid_ = -1;
+    int status_ = -1;  // the exit status Running() collected
     int out_ = -1;
     int err_ = -1;
     std::string pending_;

@@ -109,6 +109,45 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
     EXPECT_EQ(serverExit, 0) << server.ErrorOutput();
 }
 
+// gdb-multiarch as Debian sets it up (default OS ABI, no "set osabi"): a
+// breakpoint on a Thumb BL pair is asked for as kind 3, and "kill" must let
+// a script go on.
+TEST(GdbDefaults, BreakOnAThumbBlPairThenKill) {
+    e2e::BackgroundProcess server;
+    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0", "--verbose"}, e2e::SimBoard()));
+    std::string line = server.ReadLine(kStartMs);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
+        << line << server.ErrorOutput();
+    constexpr std::uint32_t kBlInMain = 0x11C;  // bl add4, the first call of main
+    std::string script = testing::TempDir() + "gdb_defaults.gdb";
+    std::ofstream(script) << "set pagination off\n"
+                             "set confirm off\n"
+                             "set remotetimeout 60\n"
+                             "target remote 127.0.0.1:" << m[1].str() << "\n"
+                             "load\n"
+                             "break *" << kBlInMain << "\n"
+                             "continue\n"
+                             "printf \"BL pc=%#x r4=%#x\\n\", $pc, $r4\n"
+                             "kill\n"
+                             "echo AFTER-KILL\\n\n";
+    e2e::ProcessResult gdb = e2e::RunProcess(
+        {"gdb-multiarch", "-batch", "-nx", "-x", script, kFirmware + "/call_loop_thumb.elf"}, {}, kGdbMs);
+    bool serverTimedOut = false;
+    int serverExit = server.Wait(10000, &serverTimedOut);
+    ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
+    EXPECT_EQ(gdb.exitCode, 0) << gdb.out << gdb.err;
+    EXPECT_NE(server.ErrorOutput().find("-> Z0,11c,3"), std::string::npos) << "GDB asked another kind";
+    // The core stopped on the BL of the first call (r4 counts the calls).
+    EXPECT_EQ(Hex(gdb.out, "BL pc=0x([0-9a-f]+)"), kBlInMain) << gdb.out << gdb.err;
+    EXPECT_EQ(Hex(gdb.out, "BL pc=0x[0-9a-f]+ r4=(?:0x)?([0-9a-f]+)"), 0u);
+    EXPECT_NE(gdb.out.find("AFTER-KILL"), std::string::npos) << gdb.out << gdb.err;
+    EXPECT_EQ(gdb.err.find("Remote connection closed"), std::string::npos) << gdb.err;
+    EXPECT_FALSE(serverTimedOut);
+    EXPECT_EQ(serverExit, 0) << server.ErrorOutput();
+    EXPECT_NE(server.Output().find("GDB killed the session"), std::string::npos) << server.Output();
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, GdbSession,
                          testing::Values(Program{"call_loop_arm", 0x104, 4, false},
                                          Program{"call_loop_thumb", 0x104, 2, true}),

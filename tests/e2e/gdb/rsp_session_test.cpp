@@ -3,13 +3,12 @@
 // mode, errors for bad requests, and the end of the server on detach.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <thread>
 
@@ -29,12 +28,8 @@ public:
         if (fd_ >= 0) close(fd_);
     }
     bool Connect(int port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        fd_ = e2e::ConnectLoopback(port);
+        return fd_ >= 0;
     }
     void SendRaw(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size())); }
     // Sends a packet and returns the reply's payload ("<timeout>" if none).
@@ -68,6 +63,10 @@ public:
     }
     void set_no_ack() { noAck_ = true; }
     int acks() const { return acks_; }
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
 
 private:
     int fd_ = -1;
@@ -76,6 +75,122 @@ private:
     bool noAck_ = false;
     int acks_ = 0;
 };
+
+// The server on a free port with args; the port, or 0.
+int StartServer(e2e::BackgroundProcess& server, std::vector<std::string> args, const e2e::Env& env = e2e::SimBoard()) {
+    args.insert(args.begin(), {kServer, "--sim", "--port", "0"});
+    if (!server.Start(args, env)) return 0;
+    std::smatch m;
+    std::string line = server.ReadLine(20000);
+    if (!std::regex_search(line, m, std::regex("127\\.0\\.0\\.1:(\\d+)"))) return 0;
+    return std::stoi(m[1].str());
+}
+
+// GDB's compare-sections checksum, computed here on its own.
+std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) {
+        crc ^= static_cast<std::uint32_t>(b) << 24;
+        for (int i = 0; i < 8; ++i) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// A server started for the test, and one GDB connected to it.
+class RspServer : public testing::Test {
+protected:
+    bool Start(std::vector<std::string> args = {}, const e2e::Env& env = e2e::SimBoard()) {
+        port_ = StartServer(server_, std::move(args), env);
+        return port_ > 0 && gdb_.Connect(port_);
+    }
+    e2e::BackgroundProcess server_;
+    RspClient gdb_;
+    int port_ = 0;
+};
+
+TEST_F(RspServer, SurvivesAGdbThatVanishesMidReplyAndRemovesItsBreakpoints) {
+    ASSERT_TRUE(Start({"--persist"})) << server_.ErrorOutput();
+    EXPECT_EQ(gdb_.Request("M1000,4:78563412"), "OK");
+    EXPECT_EQ(gdb_.Request("Z0,1000,4"), "OK");
+    // A long read, and gone before its answer.
+    gdb_.SendRaw(rsp::FramePacket("m0,800"));
+    gdb_.Close();
+    EXPECT_EQ(server_.ReadLine(20000), "GDB disconnected") << server_.ErrorOutput();
+    RspClient next;
+    ASSERT_TRUE(next.Connect(port_)) << server_.ErrorOutput();
+    EXPECT_EQ(next.Request("?"), "S05") << server_.ErrorOutput();
+    EXPECT_EQ(next.Request("m1000,4"), "78563412") << "the breakpoint of the GDB that went is gone from memory";
+    EXPECT_TRUE(server_.Running());
+}
+
+TEST_F(RspServer, ASecondGdbIsToldAtOnceThatTheServerIsBusy) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    EXPECT_EQ(gdb_.Request("M1000,4:78563412"), "OK");
+    RspClient second;
+    ASSERT_TRUE(second.Connect(port_));
+    const std::string busy = second.Request("qSupported:swbreak+", 5000);
+    EXPECT_EQ(busy.rfind("E.", 0), 0u) << busy;
+    EXPECT_NE(busy.find("busy"), std::string::npos) << busy;
+    EXPECT_EQ(second.Reply(3000), "<closed>");
+    EXPECT_EQ(gdb_.Request("m1000,4"), "78563412") << "the first GDB is served on";
+    EXPECT_TRUE(server_.WaitForError("another GDB connected", 5000)) << server_.ErrorOutput();
+}
+
+TEST_F(RspServer, ChecksumOfAHugeRangeIsStreamedAndCtrlCStopsIt) {
+    e2e::Env board = e2e::SimBoard();
+    board.push_back({"ARM7SIM_RAM", "0:0x4000000"});  // 64 MiB: minutes to read through the cable
+    ASSERT_TRUE(Start({}, board)) << server_.ErrorOutput();
+    RspClient& c = gdb_;
+    const std::vector<std::uint8_t> bytes = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x22};
+    EXPECT_EQ(c.Request("M2000,a:" + rsp::ToHex(bytes.data(), bytes.size())), "OK");
+    char expect[16];
+    std::snprintf(expect, sizeof expect, "C%08x", Crc32(bytes));
+    EXPECT_EQ(c.Request("qCRC:2000,a"), expect);
+
+    c.SendRaw(rsp::FramePacket("qCRC:0,3fffffc"));
+    EXPECT_EQ(c.Reply(300), "<timeout>") << "the checksum takes its time";
+    c.SendRaw(std::string(1, rsp::kInterrupt));
+    EXPECT_EQ(c.Reply(10000), "E04") << server_.ErrorOutput();
+    EXPECT_EQ(c.Request("m2000,4"), "12345678") << "served on after the interrupted checksum";
+}
+
+TEST_F(RspServer, UnknownResumeActionIsRefusedAndTheTargetStaysStopped) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    RspClient& c = gdb_;
+    EXPECT_EQ(c.Request("Pf=00100000"), "OK");
+    for (const char* packet : {"vCont;x", "vCont;r1000,2000", "vCont;c;q", "vCont;t"}) {
+        EXPECT_EQ(c.Request(packet, 3000), "E02") << packet;
+        // A running target would answer nothing but Ctrl-C.
+        EXPECT_EQ(c.Request("pf", 3000), "00100000") << packet << ": the target ran";
+    }
+}
+
+// The one hardware unit: a second Z1 elsewhere is refused, and the first
+// still stops the core, also after a monitor reset (whose release turned
+// the unit off). Memory holds zeros: the core runs through it from 0.
+TEST_F(RspServer, OneHardwareBreakpointStaysSetThroughAReset) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    RspClient& c = gdb_;
+    EXPECT_EQ(c.Request("Z1,100,4"), "OK");
+    EXPECT_EQ(c.Request("Z1,200,4"), "E01") << "the unit is in use";
+    EXPECT_EQ(c.Request("Z1,100,4"), "OK") << "the same breakpoint again";
+    std::string out = c.Request("qRcmd," + rsp::ToHex("reset"));
+    EXPECT_EQ(out[0], 'O') << out;
+    EXPECT_EQ(c.Reply(), "OK");
+    EXPECT_EQ(c.Request("c", 20000), "S05");
+    EXPECT_EQ(c.Request("pf"), "00010000") << "stopped at 0x100";
+}
+
+TEST_F(RspServer, KillIsAnsweredThenTheTargetIsReleased) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    RspClient& c = gdb_;
+    EXPECT_EQ(c.Request("?"), "S05");
+    EXPECT_EQ(c.Request("vKill;1"), "OK");
+    bool timedOut = false;
+    EXPECT_EQ(server_.Wait(10000, &timedOut), 0) << server_.ErrorOutput();
+    EXPECT_FALSE(timedOut);
+    EXPECT_NE(server_.Output().find("GDB killed the session"), std::string::npos) << server_.Output();
+}
 
 TEST(RspSession, InterruptNoAckErrorsAndDetach) {
     e2e::BackgroundProcess server;

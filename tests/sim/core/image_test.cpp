@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/mem/image.h"
+#include "tests/common/elf_builder.h"
 
 namespace simtest {
 namespace {
@@ -139,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"NotArm", [](ElfBuilder& e) { e.Put16(18, 3); }, ImageError::NotArm},
         BrokenCase{"Relocatable", [](ElfBuilder& e) { e.Put16(16, 1); }, ImageError::NotExecutable},
         BrokenCase{"ProgramHeadersPastEnd", [](ElfBuilder& e) { e.Put16(44, 0xFFFF); }, ImageError::Truncated},
+        BrokenCase{"NoProgramHeaders", [](ElfBuilder& e) { e.Put16(44, 0); }, ImageError::NoProgramHeaders},
         BrokenCase{"SegmentDataPastEnd", [](ElfBuilder& e) { e.Put32(kEhdr + 4, 0xFFFFFFF0); }, ImageError::Truncated},
         BrokenCase{"FileSizeOverMemSize", [](ElfBuilder& e) { e.Put32(kEhdr + 20, 4); }, ImageError::BadSegment},
         BrokenCase{"SegmentWrapsAddressSpace", [](ElfBuilder& e) { e.Put32(kEhdr + 12, 0xFFFFFFF8); }, ImageError::BadSegment},
@@ -152,6 +154,31 @@ INSTANTIATE_TEST_SUITE_P(
             e.Put32(e.b.size() - 2 * kShdr + 24, 9);
         }, ImageError::Truncated}),
     [](const auto& info) { return info.param.name; });
+
+// Many segments load as one pass over them; overlapping ones are refused
+// before anything is written.
+TEST(ElfLoader, ManySegmentsLoadAndOverlappingOnesAreRefused) {
+    testelf::ElfBuilder many;
+    constexpr std::uint32_t kSegments = 65535, kBytes = 16;
+    for (std::uint32_t i = 0; i < kSegments; ++i)
+        many.segments.push_back({i * kBytes, std::vector<std::uint8_t>(kBytes, static_cast<std::uint8_t>(i)), 0});
+    sim::Memory mem;
+    sim::ElfImage image;
+    ASSERT_EQ(sim::LoadElf(mem, many.Build(), image), ImageError::None);
+    EXPECT_EQ(image.segments.size(), kSegments);
+    EXPECT_EQ(mem.Word(0), 0u);
+    EXPECT_EQ(mem.Word(kBytes), 0x01010101u);
+    EXPECT_EQ(mem.Word((kSegments - 1) * kBytes), 0xFEFEFEFEu);
+
+    testelf::ElfBuilder overlapping;
+    overlapping.segments = {{0x1000, std::vector<std::uint8_t>(8, 0xAA), 0}, {0x1004, std::vector<std::uint8_t>(8, 0xBB), 0}};
+    sim::Memory fresh;
+    fresh.Fill(0x55);
+    std::string message;
+    EXPECT_EQ(sim::LoadElf(fresh, overlapping.Build(), image, &message), ImageError::Overlap);
+    EXPECT_NE(message.find("overlap at 0x1004"), std::string::npos) << message;
+    EXPECT_EQ(fresh.Word(0x1000), 0x55555555u) << "nothing is written";
+}
 
 TEST(RawLoader, WritesBytesOrRefusesUnmappedRange) {
     sim::Memory mem;
