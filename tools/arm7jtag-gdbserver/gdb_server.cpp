@@ -272,6 +272,8 @@ std::string GdbServer::Breakpoint(const std::string& packet) {
     std::string kindText = f[2].substr(0, f[2].find(';'));  // conditions are not supported
     if (!ParseHex(f[1], &address) || address > 0xFFFFFFFFull || !ParseHex(kindText, &kind)) return kErrorArgs;
     BreakType type = f[0] == "0" ? BreakType::Software : BreakType::Hardware;
+    if (insert && type == BreakType::Hardware && output_ != nullptr && output_->holds_hardware_unit())
+        return Error(Status::Fail("the hardware breakpoint catches the read-only SWI vector for semihosting"));
     Status s = insert ? target_.InsertBreak(type, static_cast<std::uint32_t>(address), static_cast<int>(kind))
                       : target_.RemoveBreak(type, static_cast<std::uint32_t>(address), static_cast<int>(kind));
     return s ? "OK" : Error(s);
@@ -319,11 +321,13 @@ bool GdbServer::Resume(const std::string& packet, std::string* error) {
             return false;
         }
     }
-    Status s = step ? target_.StartStep() : target_.Resume();
+    Status s = output_ != nullptr ? output_->BeforeResume() : Status::Ok();
+    if (s) s = step ? target_.StartStep() : target_.Resume();
     if (!s) {
         *error = Error(s);
         return false;
     }
+    stepping_ = step;
     return true;
 }
 
@@ -338,12 +342,27 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
               "monitor sysdown          release the target: it runs from address 0\n"
               "monitor map add START LEN ro|wo|rw\n"
               "monitor map list         memory regions the library keeps out of reads or writes\n"
-              "monitor status           the library's status word\n";
+              "monitor status           the library's status word\n"
+              "monitor arm semihosting [enable|disable]\n"
+              "                         serve the program's semihosting calls through GDB's File-I/O\n";
+    } else if (w[0] == "arm" && w.size() >= 2 && w.size() <= 3 && w[1] == "semihosting") {
+        if (output_ == nullptr) {
+            out = "semihosting is not available\n";
+        } else {
+            if (w.size() == 3 && w[2] != "enable" && w[2] != "disable") {
+                out = "usage: monitor arm semihosting [enable|disable]\n";
+            } else {
+                if (w.size() == 3) s = output_->EnableSemihosting(w[2] == "enable");
+                if (s) out = std::string("semihosting is ") + (output_->semihosting() ? "enabled" : "disabled") + "\n";
+            }
+        }
     } else if (w[0] == "reset" && w.size() == 1) {
         s = target_.Reset();
         if (s) out = "target reset, halted at 0x00000000\n";
     } else if (w[0] == "sysdown" && w.size() == 1) {
-        s = target_.SysDown();
+        // The released core runs the program's own SWI vector.
+        if (output_ != nullptr) s = output_->Disarm();
+        if (s) s = target_.SysDown();
         if (s) out = "system down: the target runs from address 0\n";
     } else if (w[0] == "status" && w.size() == 1) {
         tools::TargetStatus st = target_.client().GetStatus();
@@ -506,8 +525,75 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
 void GdbServer::Cleanup() {
     Status s = target_.Interrupt();
     if (!s) Error(s);
+    if (output_ != nullptr) {
+        s = output_->Disarm();
+        if (!s) Error(s);
+    }
     s = target_.RemoveAllBreaks();
     if (!s) Error(s);
+}
+
+bool GdbServer::ReportStop(Connection& connection) {
+    GdbOutput::Next next = GdbOutput::Next::Report;
+    int status = 0;
+    if (output_ != nullptr) {
+        Status s = output_->AtStop(&next, &status);
+        if (!s) {
+            Error(s);
+            next = GdbOutput::Next::Report;
+        }
+    }
+    switch (next) {
+        case GdbOutput::Next::Resume:
+            // A single step ends after the SWI; a continue goes on.
+            if (stepping_) break;
+            if (Status s = output_->BeforeResume(); !s) {
+                Error(s);
+                break;
+            }
+            if (Status s = target_.Resume(); !s) {
+                Error(s);
+                break;
+            }
+            return false;
+        case GdbOutput::Next::Exited: {
+            char reply[8];
+            std::snprintf(reply, sizeof reply, "W%02x", static_cast<unsigned>(status) & 0xFFu);
+            connection.Send(reply);
+            return true;
+        }
+        case GdbOutput::Next::Interrupted:
+            connection.Send(kStopInterrupt);
+            return true;
+        case GdbOutput::Next::Report:
+            break;
+    }
+    connection.Send(kStopTrap);
+    return true;
+}
+
+bool GdbServer::FileIoCall(const std::string& request, FileIoReply* reply) {
+    if (connection_ == nullptr || !connection_->Send(request)) return false;
+    for (;;) {
+        std::vector<rsp::Event> events;
+        if (!connection_->Read(-1, &events)) return false;
+        for (const rsp::Event& e : events) {
+            if (e.kind != rsp::EventKind::Packet) continue;  // GDB passes a Ctrl-C in its answer
+            const std::string& p = e.payload;
+            if (!p.empty() && p[0] == 'F') {
+                if (ParseFileIoReply(p.substr(1), reply)) return true;
+                Error(Status::Fail("malformed File-I/O answer " + p));
+                return false;
+            }
+            // GDB reads and writes the call's buffers meanwhile; nothing may
+            // resume the target before the answer.
+            std::string answer = kErrorGeneric;
+            bool binary = false, resumed = false;
+            if (!p.empty() && std::string("mMXgpqQ").find(p[0]) != std::string::npos)
+                Handle(p, &answer, &binary, &resumed);
+            connection_->Send(answer, binary);
+        }
+    }
 }
 
 GdbServer::Outcome GdbServer::Serve(Connection& connection) {
@@ -550,13 +636,14 @@ GdbServer::Outcome GdbServer::Serve(Connection& connection) {
             if (finished_) break;
         }
         if (running && !finished_) {
+            if (output_ != nullptr) {
+                std::string text = output_->PollComms();
+                if (!text.empty()) connection.Send("O" + rsp::ToHex(text));
+            }
             bool stopped = false;
             s = target_.Poll(&stopped);
             if (!s) Error(s);
-            if (stopped) {
-                running = false;
-                connection.Send(kStopTrap);
-            }
+            if (stopped) running = !ReportStop(connection);
         }
     }
     connection.Close();

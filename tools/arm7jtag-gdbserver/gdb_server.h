@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/arm7jtag-gdbserver/gdb_output.h"
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
 #include "tools/arm7jtag-gdbserver/rsp_framing.h"
 #include "tools/common/tcp.h"
@@ -60,6 +61,12 @@ public:
     // (then *resumed is true and the stop reply comes later).
     void Handle(const std::string& packet, std::string* reply, bool* binary, bool* resumed);
 
+    // Semihosting and comms output (gdb_output.h); every stop goes there first.
+    void set_output(GdbOutput* output) { output_ = output; }
+    // One File-I/O request to GDB, serving GDB's memory packets until its
+    // answer; false when GDB has gone.
+    bool FileIoCall(const std::string& request, FileIoReply* reply);
+
 private:
     std::string HandleQuery(const std::string& packet, bool* binary);
     std::string HandleMonitor(const std::string& command);
@@ -75,6 +82,9 @@ private:
     std::string Error(const tools::Status& s);
     std::string EncodeWord(std::uint32_t v) const;
     void Cleanup();
+    // A stop of the running target: reported to GDB, or served and resumed.
+    // False while the target runs on.
+    bool ReportStop(Connection& connection);
 
     GdbTarget& target_;
     ServerOptions options_;
@@ -83,6 +93,8 @@ private:
     Outcome outcome_ = Outcome::Disconnected;
     bool finished_ = false;
     bool silent_ = false;  // the packet gets no reply ('k')
+    GdbOutput* output_ = nullptr;
+    bool stepping_ = false;  // the last resume was a single step
 };
 
 }  // namespace gdb

@@ -13,11 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "tools/arm7jtag-gdbserver/next_pc.h"
 #include "tools/common/breakpoints.h"
+#include "tools/common/next_pc.h"
 #include "tools/common/jtag_client.h"
 
 namespace gdb {
+
+using tools::ComputeNextPc;
+using tools::CpuReader;
+using tools::CpuState;
+using tools::kCpsrThumb;
+using tools::NextPc;
 
 enum class BreakType { Software, Hardware };
 
@@ -52,6 +58,7 @@ public:
     tools::Status SysDown();
 
     bool big_endian() const { return client_.big_endian(); }
+    std::optional<std::uint32_t> hardware_break() const { return breaks_.Hardware(); }
     tools::JtagClient& client() { return client_; }
 
     // CpuReader for the next-PC decoder.

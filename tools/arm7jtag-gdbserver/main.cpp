@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     std::string lpt = "lpt1", library, onDetach = "run";
     std::uint32_t config = 0;
     std::vector<std::string> simOptions;
+    bool semihosting = false;
+    std::string semihostingMemory, dcc = "raw";
 
     CLI::App app("arm7jtag-gdbserver: the GDB remote protocol on 127.0.0.1 for an ARM7TDMI target",
                  "arm7jtag-gdbserver");
@@ -52,6 +54,12 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose", verbose, "log every packet to stderr");
     app.add_flag("--plain-reads", plainReads, "read memory by the described read protocol, not the fast one");
     app.set_version_flag("--version", tools::VersionLine("arm7jtag-gdbserver"), "print the version and exit");
+    app.add_flag("--semihosting", semihosting,
+                 "serve the program's semihosting calls; its console and files are GDB's (File-I/O)");
+    app.add_option("--semihosting-memory", semihostingMemory,
+                   "BASE:SIZE[,...] the program's memory (default: the simulated board's, else all)");
+    app.add_option("--dcc", dcc, "comms channel output to GDB's console: raw (default), debugmsgs or off")
+        ->check(CLI::IsMember({"raw", "debugmsgs", "off"}));
     if (const int status = tools::ParseCommandLine(app, argc, argv); status >= 0) return status;
     for (char& c : lpt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lpt != "lpt1" && lpt != "lpt2" && lpt != "lpt3") {
@@ -97,6 +105,22 @@ int main(int argc, char** argv) {
                        : onDetach == "sysdown" ? gdb::DetachAction::SysDown
                                                : gdb::DetachAction::Run;
     gdb::GdbServer server(target, options);
+    gdb::OutputOptions outputOptions;
+    outputOptions.semihosting = semihosting;
+    outputOptions.memory = semihostingMemory;
+    outputOptions.simulated = sim && library.empty();
+    tools::DccFraming framing = tools::DccFraming::Raw;
+    if (tools::ParseDccFraming(dcc, &framing)) outputOptions.dcc = framing;
+    else outputOptions.dcc.reset();
+    gdb::GdbOutput output(
+        client, outputOptions,
+        [&server](const std::string& request, gdb::FileIoReply* reply) { return server.FileIoCall(request, reply); },
+        [&target] { return target.hardware_break(); });
+    if (tools::Status checked = output.Check(); !checked) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", checked.message().c_str());
+        return kExitUsage;
+    }
+    server.set_output(&output);
     do {
         tools::TcpConnection tcp = listener.Accept(-1, &error);
         if (!tcp.open()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/arm7jtag/steps.h"
+#include "tools/arm7jtag/target_output.h"
 #include "tools/common/command_line.h"
 #include "tools/common/console.h"
 #include "tools/common/library.h"
@@ -35,11 +36,13 @@ struct Globals {
     std::string symbols;
     bool noProgress = false;
     bool plainReads = false;
+    cli::TargetOutputOptions output;
 };
 
 bool TakesValue(const std::string& option) {
     return option == "--port" || option == "--config" || option == "--library" || option == "--sim-opt" ||
-           option == "--symbols";
+           option == "--symbols" || option == "--semihosting-root" || option == "--semihosting-memory" ||
+           option == "--semihosting-cmdline";
 }
 
 int Usage(const std::string& message) {
@@ -68,6 +71,12 @@ int main(int argc, char** argv) {
     app.add_flag("--no-progress", g.noProgress, "no progress bar for transfers");
     app.add_flag("--plain-reads", g.plainReads, "read memory by the described read protocol, not the fast one");
     app.set_version_flag("--version", tools::VersionLine("arm7jtag"), "print the version and exit");
+    app.add_flag("--semihosting", g.output.semihosting,
+                 "serve the program's semihosting calls (console, files, exit status) while it runs");
+    app.add_option("--semihosting-root", g.output.root, "the folder the program's files are in (default .)");
+    app.add_option("--semihosting-memory", g.output.memory,
+                   "BASE:SIZE[,...] the program's memory (default: the simulated board's, else all)");
+    app.add_option("--semihosting-cmdline", g.output.commandLine, "the command line the program asks for");
     const std::string subcommandHelp = cli::SubcommandSummary();
     app.footer(subcommandHelp);
     std::vector<std::string> globalArgs(words.rbegin() + static_cast<std::ptrdiff_t>(words.size() - first),
@@ -124,6 +133,10 @@ int main(int argc, char** argv) {
     tools::InstallInterruptHandler();
     tools::JtagClient client(library.exports());
     cli::Session session(client, stdout, !g.noProgress);
+    g.output.simulated = g.sim && g.library.empty();
+    cli::TargetOutput output(client, g.output, stdout, [&session] { return session.hardware_break(); });
+    if (tools::Status checked = output.Check(); !checked) return Usage(checked.message());
+    if (g.output.semihosting) session.set_output(&output);
 
     int rc = kExitOk;
     tools::Status s = client.Open(lowered, g.config);
@@ -145,6 +158,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    if (rc == kExitOk && output.exit_status()) rc = *output.exit_status();  // the program's own status
     tools::ClearInterrupt();
     s = session.Finish();
     if (!s) {

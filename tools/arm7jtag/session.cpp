@@ -13,8 +13,6 @@ using tools::Status;
 
 namespace {
 
-constexpr auto kWaitPollInterval = std::chrono::milliseconds(1);
-
 Status Context(const char* what, Status s) {
     if (s) return s;
     return Status::Fail(std::string(what) + ": " + s.message());
@@ -109,6 +107,8 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
 
 Status Session::Break(std::uint32_t address, bool hardware, std::optional<bool> thumb) {
     if (hardware) {
+        if (OutputHoldsHardwareUnit())
+            return Status::Fail("break: the hardware breakpoint catches the read-only SWI vector for semihosting");
         Status s = breaks_.SetHardware(address);
         if (!s) return Context("break", s);
         std::fprintf(out_, "hardware breakpoint at %s\n", base::Hex32(address).c_str());
@@ -153,7 +153,9 @@ Status Session::Clear(std::uint32_t address) {
 }
 
 Status Session::Run() {
-    Status s = client_.Run();
+    Status s = PrepareOutput();
+    if (!s) return Context("run", s);
+    s = client_.Run();
     if (!s) return Context("run", s);
     std::fprintf(out_, "running\n");
     return s;
@@ -177,7 +179,6 @@ Status Session::Stop() {
 }
 
 Status Session::Wait(int timeoutMs) {
-    auto start = std::chrono::steady_clock::now();
     tools::TargetStatus st = client_.GetStatus();
     if (st.session() != tools::kSessionRunning) {
         if (st.halted()) {
@@ -186,22 +187,7 @@ Status Session::Wait(int timeoutMs) {
         }
         return Status::Fail(std::string("wait: the target is not running (") + tools::SessionName(st.session()) + ")");
     }
-    while (!(st = client_.GetStatus()).dbgack()) {
-        if (tools::Interrupted()) return Status::Fail("wait: interrupted");
-        if (timeoutMs >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
-            return Status::Fail("wait: the target is still running after " + std::to_string(timeoutMs) + " ms");
-        std::this_thread::sleep_for(kWaitPollInterval);
-    }
-    // The core sits in debug state; the session follows it with a stop,
-    // which also takes the register snapshot at the stopping point.
-    Status s = client_.Stop();
-    if (!s) return Context("wait", s);
-    std::uint32_t pc = 0;
-    s = ReadPc(&pc);
-    if (!s) return Context("wait", s);
-    bool atBreak = breaks_.IsBreakpoint(pc);
-    std::fprintf(out_, "halted at %s%s\n", base::Hex32(pc).c_str(), atBreak ? " (breakpoint)" : "");
-    return s;
+    return WatchRunning(timeoutMs, nullptr, "wait");
 }
 
 Status Session::AddRegion(std::uint64_t start, std::uint64_t length, tools::RegionProperty property) {
@@ -222,11 +208,13 @@ Status Session::ListRegions() {
 }
 
 Status Session::SysDown() {
-    if (breaks_.HasAnySoftware() && client_.GetStatus().session() == tools::kSessionRunning) {
+    if ((breaks_.HasAnySoftware() || output_ != nullptr) && client_.GetStatus().session() == tools::kSessionRunning) {
         Status s = client_.Stop();
         if (!s) return Context("sysdown", s);
     }
-    Status cleared = breaks_.ClearAllSoftware();
+    Status cleared = DisarmOutput();
+    Status breaks = breaks_.ClearAllSoftware();
+    if (cleared) cleared = breaks;
     breaks_.ForgetHardware();  // the release turns both watchpoint units off
     Status s = client_.SysDown();
     if (!s) return Context("sysdown", s);
@@ -236,12 +224,13 @@ Status Session::SysDown() {
 }
 
 Status Session::Reset() {
-    if (breaks_.HasAnySoftware()) {
+    if (breaks_.HasAnySoftware() || output_ != nullptr) {
         if (client_.GetStatus().session() == tools::kSessionRunning) {
             Status s = client_.Stop();
             if (!s) return Context("reset", s);
         }
-        Status s = breaks_.ClearAllSoftware();
+        Status s = DisarmOutput();
+        if (s) s = breaks_.ClearAllSoftware();
         if (!s) return Context("reset", s);
     }
     Status s = client_.Reset();
@@ -252,13 +241,14 @@ Status Session::Reset() {
 }
 
 Status Session::Finish() {
-    if (!breaks_.HasAnySoftware()) return Status::Ok();
+    if (!breaks_.HasAnySoftware() && output_ == nullptr) return Status::Ok();
     bool running = client_.GetStatus().session() == tools::kSessionRunning;
     if (running) {
         Status s = client_.Stop();
         if (!s) return Context("clearing breakpoints", s);
     }
-    Status s = breaks_.ClearAllSoftware();
+    Status s = DisarmOutput();
+    if (s) s = breaks_.ClearAllSoftware();
     if (!s) return Context("clearing breakpoints", s);
     if (running) {
         s = client_.Run();

@@ -10,10 +10,13 @@
 
 #include "tools/common/breakpoints.h"
 #include "tools/common/console.h"
+#include "tools/common/dcc_console.h"
 #include "tools/common/image.h"
 #include "tools/common/jtag_client.h"
 
 namespace cli {
+
+class TargetOutput;
 
 class Session {
 public:
@@ -36,6 +39,9 @@ public:
     // Waits until the core has stopped (DBGACK), then stops the session so
     // the registers can be read. timeoutMs < 0 waits until Ctrl-C.
     tools::Status Wait(int timeoutMs);
+    // Prints what the target sends over the comms channel until the core
+    // stops (as Wait), Ctrl-C or the timeout.
+    tools::Status Console(tools::DccFraming framing, int timeoutMs);
     tools::Status AddRegion(std::uint64_t start, std::uint64_t length, tools::RegionProperty property);
     tools::Status ListRegions();
     tools::Status SysDown();
@@ -45,13 +51,24 @@ public:
     // running target is stopped for it and then left running again.
     tools::Status Finish();
 
+    // Semihosting: every stop goes there first (target_run.cpp).
+    void set_output(TargetOutput* output) { output_ = output; }
+    std::optional<std::uint32_t> hardware_break() const { return breaks_.Hardware(); }
+
 private:
+    // Waits for the running core to stop for the user, serving semihosting
+    // and printing comms output on the way (target_run.cpp).
+    tools::Status WatchRunning(int timeoutMs, tools::DccDecoder* dcc, const char* what);
+    tools::Status DisarmOutput();
+    tools::Status PrepareOutput();
+    bool OutputHoldsHardwareUnit() const;
     tools::Status ReadPc(std::uint32_t* pc);
 
     tools::JtagClient& client_;
     std::FILE* out_;
     tools::ProgressBar progress_;
     tools::BreakpointBook breaks_;
+    TargetOutput* output_ = nullptr;
 };
 
 }  // namespace cli

@@ -199,6 +199,21 @@ StepBuilder DeclareWait(CLI::App& app) {
     };
 }
 
+StepBuilder DeclareConsole(CLI::App& app) {
+    auto timeout = std::make_shared<int>(-1);
+    auto framing = std::make_shared<std::string>("raw");
+    app.add_option("--dcc", *framing, "framing: raw (a character per word) or debugmsgs (target requests)")
+        ->check(CLI::IsMember({"raw", "debugmsgs"}));
+    app.add_option("--timeout", *timeout, "milliseconds (default: until the core stops or Ctrl-C)")
+        ->check(CLI::NonNegativeNumber);
+    return [timeout, framing](StepContext&, Step* step, std::string*) {
+        tools::DccFraming f = tools::DccFraming::Raw;
+        tools::ParseDccFraming(*framing, &f);
+        step->run = [f, t = *timeout](Session& s) { return s.Console(f, t); };
+        return true;
+    };
+}
+
 StepBuilder DeclareMap(CLI::App& app) {
     auto words = std::make_shared<std::vector<std::string>>();
     app.add_option("words", *words, "add START LEN ro|wo|rw, or list");
@@ -243,6 +258,8 @@ const Subcommand kSubcommands[] = {
     {"run", "run", "resume the core", Plain<&Session::Run>},
     {"stop", "stop", "stop the core", Plain<&Session::Stop>},
     {"wait", "wait [--timeout MS]", "wait until the core stops (breakpoint), then halt the session", DeclareWait},
+    {"console", "console [--dcc raw|debugmsgs] [--timeout MS]",
+     "print what the target sends over the comms channel until it stops", DeclareConsole},
     {"map", "map add START LEN ro|wo|rw | map list", "add a memory region, or list them", DeclareMap},
     {"sysdown", "sysdown", "release the target (it runs from address 0)", Plain<&Session::SysDown>},
     {"reset", "reset", "release and attach again", Plain<&Session::Reset>},

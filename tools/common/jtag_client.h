@@ -138,6 +138,7 @@ public:
     int CableLines();
 
     void set_observer(TransferObserver* observer) { observer_ = observer; }
+    TransferObserver* observer() const { return observer_; }
     bool big_endian() const { return bigEndian_; }
 
 private:

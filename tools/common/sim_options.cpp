@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+
+#include "tools/common/library.h"
 
 namespace tools {
 
@@ -40,6 +43,32 @@ bool PassSimOption(const std::string& option, std::string* error) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
+}  // namespace
+
+std::string SimBoardSetting(const std::string& key) {
+    std::string name = kPrefix;
+    for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (const char* v = std::getenv(name.c_str())) return v;
+    const char* ini = std::getenv("ARM7SIM_INI");
+    std::ifstream in(ini != nullptr ? std::string(ini) : ExecutableFolder() + "arm7sim.ini");
+    std::string line, value;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find_first_of("#;"));
+        std::size_t eq = line.find('=');
+        if (eq != std::string::npos && Trim(line.substr(0, eq)) == key) value = Trim(line.substr(eq + 1));
+    }
+    return value;
 }
 
 }  // namespace tools

@@ -11,4 +11,9 @@ namespace tools {
 // malformed option or a key the simulated target does not know.
 bool PassSimOption(const std::string& option, std::string* error);
 
+// A key of the simulated board's configuration as the board reads it: the
+// environment (ARM7SIM_KEY) wins over the ini file (ARM7SIM_INI, else
+// arm7sim.ini beside the program); "" when neither sets it.
+std::string SimBoardSetting(const std::string& key);
+
 }  // namespace tools

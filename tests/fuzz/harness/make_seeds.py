@@ -109,6 +109,31 @@ GDB = {
 SEEDS["gdb_packets"] = {k: bytes([0x87]) + v for k, v in GDB.items()}
 SEEDS["gdb_packets"]["detached"] = bytes([0x03]) + GDB["session"]
 
+def semihost(memory, *calls):
+    """Program memory at 0x1000, then calls: (op, offset into memory)."""
+    out = struct.pack("<H", len(memory)) + memory
+    for op, offset in calls:
+        out += bytes([op]) + struct.pack("<HH", offset + 0x40, 0)
+    return out
+
+
+def block(*values):
+    return b"".join(struct.pack("<I", v) for v in values)
+
+
+# Blocks at 0x1000 (open: name at 0x1100, write mode, 8 bytes), 0x1010
+# (write/read: handle 1, buffer 0x1200, 16 bytes), 0x1020 (close handle 1),
+# 0x1030 (features file name at 0x1140, read mode).
+_names = (block(0x1100, 4, 8) + block(1, 0x1200, 16) + block(1) + b"\0" * 12
+          + block(0x1140, 0, 21)).ljust(0x100, b"\0")
+_names += b"file.txt\0".ljust(0x40, b"\0") + b":semihosting-features\0"
+SEEDS["semihost"] = {
+    "file": semihost(_names.ljust(0x200, b"\0") + b"0123456789abcdef", (0x01, 0), (0x05, 0x10), (0x0C, 0x20),
+                     (0x0A, 0x10), (0x06, 0x10), (0x02, 0x20), (0x13, 0)),
+    "features": semihost(_names, (0x01, 0x30), (0x0C, 0x20), (0x06, 0x10), (0x18, 0)),
+    "bad": semihost(b"\xff" * 64, (0x01, 0), (0x04, 0), (0x85, 0), (0x3F, 0x7FF), (0x16, 0xFF8)),
+}
+
 for folder, seeds in SEEDS.items():
     for name, data in seeds.items():
         with open(os.path.join(HERE, "..", "corpus", folder, name), "wb") as f:

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bitbang_server.h"
 #include "firmware/known_values.h"
 #include "sim/mem/image.h"
 
@@ -42,45 +43,6 @@ std::uint32_t Symbol(const std::string& elf, const std::string& name) {
     if (!bytes || sim::ParseElf(*bytes, image) != sim::ImageError::None) return 0xFFFFFFFF;
     return image.Symbol(name).value_or(0xFFFFFFFF);
 }
-
-// arm7sim-bitbang on a free port, killed when the test row ends.
-class Server {
-public:
-    Server(const std::string& image, bool big_endian, bool irq) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            const std::string img = kFirmwareDir + "/" + image;
-            const std::string limit = std::to_string(kServerSeconds);
-            execl(kBitbang.c_str(), kBitbang.c_str(), "--port", "0", "--once", "--timeout",
-                  limit.c_str(), "--endian", big_endian ? "big" : "little", "--irq", irq ? "1" : "0",
-                  "--image", img.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* f = fdopen(out[0], "r");
-        char line[128] = {};
-        if (f && std::fgets(line, sizeof line, f)) {
-            unsigned p = 0;
-            if (std::sscanf(line, "listening on 127.0.0.1:%u", &p) == 1) port_ = static_cast<int>(p);
-        }
-        if (f) std::fclose(f);
-    }
-    ~Server() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int Port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 std::string RunOpenocd(int port, bool big_endian, const std::string& commands) {
     const std::string cfg = testing::TempDir() + "arm7sim_openocd_" + std::to_string(getpid()) + ".cfg";
@@ -255,7 +217,11 @@ class OpenocdDrivesTheSimulator : public testing::TestWithParam<Row> {};
 TEST_P(OpenocdDrivesTheSimulator, Row) {
     const Row& row = GetParam();
     if (row.payload) WritePayload();
-    Server server(row.image, row.big_endian, row.irq);
+    // Killed when the test row ends.
+    openocd_check::BitbangServer server(
+        kBitbang, {"--port", "0", "--once", "--timeout", std::to_string(kServerSeconds), "--endian",
+                   row.big_endian ? "big" : "little", "--irq", row.irq ? "1" : "0", "--image",
+                   kFirmwareDir + "/" + row.image});
     ASSERT_GT(server.Port(), 0) << "arm7sim-bitbang did not start";
     const std::string out = RunOpenocd(server.Port(), row.big_endian, row.commands);
     for (const std::string& e : row.expected) {

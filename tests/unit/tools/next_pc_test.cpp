@@ -1,6 +1,6 @@
 // Where the single-step of the GDB bridge expects the core next, for the
 // instruction classes that change the flow (ARMv4T, ARM and Thumb).
-#include "tools/arm7jtag-gdbserver/next_pc.h"
+#include "tools/common/next_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@ namespace {
 constexpr std::uint32_t kZ = 1u << 30;
 constexpr std::uint32_t kC = 1u << 29;
 constexpr std::uint32_t kArmSvc = 0x13;
-constexpr std::uint32_t kThumbSvc = 0x13 | gdb::kCpsrThumb;
+constexpr std::uint32_t kThumbSvc = 0x13 | tools::kCpsrThumb;
 
-class FakeCpu : public gdb::CpuReader {
+class FakeCpu : public tools::CpuReader {
 public:
     std::map<std::uint32_t, std::uint32_t> words;  // little-endian target
     std::uint32_t spsr = kArmSvc;
@@ -55,12 +55,12 @@ void ExpectNextPc(const Case& c) {
     mem.words = c.memory;
     mem.words[kPc] = c.insn;
     mem.spsr = c.spsr;
-    gdb::CpuState cpu;
+    tools::CpuState cpu;
     for (auto [r, v] : c.regs) cpu.r[r] = v;
     cpu.r[15] = kPc;
     cpu.cpsr = c.cpsr;
-    gdb::NextPc next;
-    ASSERT_TRUE(gdb::ComputeNextPc(cpu, mem, &next)) << c.name;
+    tools::NextPc next;
+    ASSERT_TRUE(tools::ComputeNextPc(cpu, mem, &next)) << c.name;
     EXPECT_EQ(next.address, c.expect) << c.name;
     EXPECT_EQ(next.thumb, c.expectThumb) << c.name;
 }
@@ -116,11 +116,11 @@ TEST(NextPc, ThumbFlowInstructions) {
 TEST(NextPc, UnreadableMemoryIsReportedNotGuessed) {
     FakeCpu mem;
     mem.words[kPc] = 0xE59FF004;  // LDR pc, [pc, #4] from a word that cannot be read
-    gdb::CpuState cpu;
+    tools::CpuState cpu;
     cpu.r[15] = kPc;
     cpu.cpsr = kArmSvc;
-    gdb::NextPc next;
-    EXPECT_FALSE(gdb::ComputeNextPc(cpu, mem, &next));
+    tools::NextPc next;
+    EXPECT_FALSE(tools::ComputeNextPc(cpu, mem, &next));
 }
 
 }  // namespace

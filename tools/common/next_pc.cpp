@@ -1,6 +1,6 @@
-#include "tools/arm7jtag-gdbserver/next_pc.h"
+#include "tools/common/next_pc.h"
 
-namespace gdb {
+namespace tools {
 
 namespace {
 
@@ -312,4 +312,4 @@ bool ComputeNextPc(const CpuState& cpu, CpuReader& reader, NextPc* next) {
     return d.Decode(insn, next);
 }
 
-}  // namespace gdb
+}  // namespace tools

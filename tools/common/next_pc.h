@@ -1,5 +1,6 @@
 // Where the core goes after the current instruction: the single-step of the
-// GDB bridge puts the hardware breakpoint there.
+// GDB bridge puts the hardware breakpoint there, and the SWI catch of
+// semihosting steps a program's own SWI vector instruction with it.
 //
 // The ARM7TDMI has no single-step of its own, so the next program counter is
 // decoded from the instruction, the registers and the flags (ARMv4T, ARM and
@@ -11,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-namespace gdb {
+namespace tools {
 
 struct CpuState {
     std::array<std::uint32_t, 16> r{};  // r[15] is the address of the current instruction
@@ -38,4 +39,4 @@ bool ComputeNextPc(const CpuState& cpu, CpuReader& reader, NextPc* next);
 
 constexpr std::uint32_t kCpsrThumb = 1u << 5;
 
-}  // namespace gdb
+}  // namespace tools

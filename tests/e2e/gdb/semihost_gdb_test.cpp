@@ -1,0 +1,160 @@
+// gdb-multiarch runs newlib's rdimon program through arm7jtag-gdbserver
+// --semihosting (or "monitor arm semihosting enable"): the program's printf
+// shows in GDB's console, its file is written and read back in GDB's
+// current folder through the File-I/O protocol, and GDB sees the program
+// exit with its status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "firmware/known_values.h"
+#include "process.h"
+#include "sim_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kServer = ARM7JTAG_GDBSERVER_EXE;
+const std::string kFirmware = A7_FIRMWARE_DIR;
+constexpr int kStartMs = 20000;
+constexpr int kGdbMs = 120000;
+
+struct ServedRun {
+    const char* program;
+    bool byMonitor;  // enabled by the monitor command instead of --semihosting
+};
+
+class GdbSemihosting : public testing::TestWithParam<ServedRun> {};
+
+TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
+    const ServedRun& run = GetParam();
+    fs::path folder = fs::path(testing::TempDir()) / (std::string("gdb_semihost_") + run.program);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+
+    e2e::BackgroundProcess server;
+    std::vector<std::string> argv = {kServer, "--sim", "--port", "0"};
+    if (!run.byMonitor) argv.push_back("--semihosting");
+    ASSERT_TRUE(server.Start(argv, e2e::SimBoard()));
+    std::string line = server.ReadLine(kStartMs);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
+        << line << server.ErrorOutput();
+
+    fs::path script = folder / "run.gdb";
+    std::ofstream(script) << "set pagination off\n"
+                             "set confirm off\n"
+                             "set remotetimeout 60\n"
+                             "cd " << folder.string() << "\n"
+                             "target remote 127.0.0.1:" << m[1].str() << "\n"
+                          << (run.byMonitor ? "monitor arm semihosting enable\n" : "")
+                          << "load\n"
+                             "continue\n";
+    e2e::ProcessResult gdb = e2e::RunProcess(
+        {"gdb-multiarch", "-batch", "-nx", "-x", script.string(), kFirmware + "/" + run.program + ".elf"}, {},
+        kGdbMs);
+    bool timedOut = false;
+    server.Wait(10000, &timedOut);
+    ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
+    const std::string all = gdb.out + gdb.err;
+    EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all << server.ErrorOutput();
+    std::size_t at = 0;
+    for (const char* text : {"hello from the target, 20 + 22 = 42\n", "read back 30 bytes: written by the target, line 1\n",
+                             "exit status 7\n"}) {
+        std::size_t found = all.find(text, at);
+        EXPECT_NE(found, std::string::npos) << text << "in:\n" << all;
+        if (found != std::string::npos) at = found;
+    }
+    if (run.byMonitor) EXPECT_NE(all.find("semihosting is enabled"), std::string::npos) << all;
+    std::ifstream in(folder / "semihost_hello.txt");
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "written by the target, line 1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
+                         testing::Values(ServedRun{"semihost_hello", false}, ServedRun{"semihost_hello_thumb", true}),
+                         [](const testing::TestParamInfo<ServedRun>& i) {
+                             return std::string(i.param.program) + (i.param.byMonitor ? "_monitor" : "_option");
+                         });
+
+// stepi over the startup's first semihosting SWI (SYS_HEAPINFO, after two
+// instructions at the entry) performs the call and stops right after the
+// SWI, with the call's result in r0; the program then runs to its end.
+TEST(GdbSemihostingStep, AStepOverTheSwiPerformsTheCallAndStopsAfterIt) {
+    e2e::BackgroundProcess server;
+    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0", "--semihosting"}, e2e::SimBoard()));
+    std::string line = server.ReadLine(kStartMs);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
+        << line << server.ErrorOutput();
+    fs::path folder = fs::path(testing::TempDir()) / "gdb_semihost_step";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::path script = folder / "step.gdb";
+    std::ofstream(script) << "set pagination off\n"
+                             "set confirm off\n"
+                             "set remotetimeout 60\n"
+                             "cd " << folder.string() << "\n"
+                             "target remote 127.0.0.1:" << m[1].str() << "\n"
+                             "load\n"
+                             "printf \"ENTRY pc=%#x\\n\", $pc\n"
+                             "stepi\n"
+                             "stepi\n"
+                             "stepi\n"
+                             "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
+                             "continue\n";
+    e2e::ProcessResult gdb = e2e::RunProcess(
+        {"gdb-multiarch", "-batch", "-nx", "-x", script.string(), kFirmware + "/semihost_hello.elf"}, {}, kGdbMs);
+    bool timedOut = false;
+    server.Wait(10000, &timedOut);
+    ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
+    const std::string all = gdb.out + gdb.err;
+    std::smatch entry;
+    ASSERT_TRUE(std::regex_search(all, entry, std::regex("ENTRY pc=0x([0-9a-f]+)"))) << all;
+    const std::uint32_t pc = static_cast<std::uint32_t>(std::stoul(entry[1].str(), nullptr, 16));
+    char expected[64];
+    // r0 held 22 (SYS_HEAPINFO) at the SWI; the call's result is 0.
+    std::snprintf(expected, sizeof expected, "STEP pc=%#x r0=0\n", pc + 12);
+    EXPECT_NE(all.find(expected), std::string::npos) << all;
+    EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all;
+}
+
+// A DCC printer's lines reach GDB's console as 'O' packets while it runs.
+TEST(GdbComms, TheTargetsCommsOutputShowsInGdbsConsole) {
+#ifndef FW_DCC_LINES
+    GTEST_SKIP() << "the DCC printers come with the simulated core's comms channel";
+#else
+    e2e::BackgroundProcess server;
+    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0", "--dcc", "debugmsgs"}, e2e::SimBoard()));
+    std::string line = server.ReadLine(kStartMs);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
+        << line << server.ErrorOutput();
+    fs::path script = fs::path(testing::TempDir()) / "gdb_comms.gdb";
+    std::ofstream(script) << "set pagination off\n"
+                             "set confirm off\n"
+                             "set remotetimeout 60\n"
+                             "target remote 127.0.0.1:" << m[1].str() << "\n"
+                             "load\n"
+                             "hbreak *0x20\n"
+                             "continue\n"
+                             "printf \"END pc=%#x\\n\", $pc\n"
+                             "detach\n";
+    e2e::ProcessResult gdb = e2e::RunProcess(
+        {"gdb-multiarch", "-batch", "-nx", "-x", script.string(), kFirmware + "/dcc_print_msgs.elf"}, {}, kGdbMs);
+    bool timedOut = false;
+    server.Wait(10000, &timedOut);
+    ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
+    const std::string all = gdb.out + gdb.err;
+    const std::string lines = std::string(FW_DCC_LINE0) + "\n" + FW_DCC_LINE1 + "\n" + FW_DCC_LINE2 + "\n";
+    EXPECT_NE(all.find(lines), std::string::npos) << all << server.ErrorOutput();
+    EXPECT_NE(all.find("END pc=0x20"), std::string::npos) << all;
+#endif
+}
+
+}  // namespace

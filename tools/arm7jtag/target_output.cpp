@@ -1,0 +1,48 @@
+#include "tools/arm7jtag/target_output.h"
+
+
+namespace cli {
+
+using tools::Status;
+
+TargetOutput::TargetOutput(tools::JtagClient& client, const TargetOutputOptions& options, std::FILE* out,
+                           std::function<std::optional<std::uint32_t>()> userHardwareBreak)
+    : client_(client),
+      options_(options),
+      out_(out),
+      memory_(client),
+      files_(memory_, options.root, out, stderr, stdin),
+      semihost_(memory_, files_, ranges_, stderr),
+      catch_(client, ranges_, std::move(userHardwareBreak)) {
+    semihost_.set_command_line(options.commandLine);
+}
+
+Status TargetOutput::Check() {
+    if (!options_.semihosting) return Status::Ok();
+    if (!files_.ok()) return Status::Fail("--semihosting-root: " + options_.root + " is not a folder");
+    if (options_.memory.empty()) {
+        if (options_.simulated) ranges_ = tools::SimBoardRanges();
+    } else if (!tools::ParseRanges(options_.memory, &ranges_)) {
+        return Status::Fail("--semihosting-memory: expected BASE:SIZE[,BASE:SIZE...], got " + options_.memory);
+    }
+    return Status::Ok();
+}
+
+Status TargetOutput::BeforeRun() {
+    if (!options_.semihosting || exit_) return Status::Ok();
+    return catch_.Arm();
+}
+
+Status TargetOutput::AtStop(bool* resumed) {
+    *resumed = false;
+    if (!options_.semihosting || exit_) return Status::Ok();
+    bool served = false;
+    Status s = catch_.Serve(semihost_, true, &served, &exit_);
+    std::fflush(out_);
+    *resumed = served && !exit_ && s.ok();
+    return s;
+}
+
+Status TargetOutput::Disarm() { return catch_.Disarm(); }
+
+}  // namespace cli

@@ -1,0 +1,158 @@
+// Semihosting: a program on the target asks the debugger for console and
+// file I/O, the clock and its exit, by a SWI the debugger catches.
+//
+// The program puts the operation number in r0 and a parameter (mostly the
+// address of a block of words) in r1, and finds the result in r0 when the
+// SWI returns. This file performs one call against target memory and a host
+// side (HostIo: the tool's own files and console, or GDB's through the
+// File-I/O protocol); catching the SWI on the target is swi_catch.h.
+//
+// The call never trusts the program: a pointer or length that leaves the
+// target's memory, a name without its terminator, an unknown operation or a
+// bad handle gets an error result (and a line on the log), never a read or
+// write outside what the program named.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/common/semihost_io.h"
+
+namespace tools {
+
+// The SWI numbers that mean semihosting.
+constexpr std::uint32_t kSemihostSwiArm = 0x123456;
+constexpr std::uint32_t kSemihostSwiThumb = 0xAB;
+
+// Operation numbers (r0).
+enum SemihostOp : std::uint32_t {
+    kSysOpen = 0x01,
+    kSysClose = 0x02,
+    kSysWriteC = 0x03,
+    kSysWrite0 = 0x04,
+    kSysWrite = 0x05,
+    kSysRead = 0x06,
+    kSysReadC = 0x07,
+    kSysIsError = 0x08,
+    kSysIsTty = 0x09,
+    kSysSeek = 0x0A,
+    kSysFlen = 0x0C,
+    kSysTmpNam = 0x0D,
+    kSysRemove = 0x0E,
+    kSysRename = 0x0F,
+    kSysClock = 0x10,
+    kSysTime = 0x11,
+    kSysSystem = 0x12,
+    kSysErrno = 0x13,
+    kSysGetCmdline = 0x15,
+    kSysHeapInfo = 0x16,
+    kSysExit = 0x18,
+    kSysExitExtended = 0x20,
+    kSysElapsed = 0x30,
+    kSysTickFreq = 0x31,
+};
+
+// SYS_EXIT reasons: the program's normal end; anything else is a failure.
+constexpr std::uint32_t kAdpStoppedApplicationExit = 0x20026;
+
+// The pseudo-files a program opens by name.
+constexpr const char* kConsoleName = ":tt";
+constexpr const char* kFeaturesName = ":semihosting-features";
+
+// A name's bytes, terminator included, must lie within this many bytes.
+constexpr std::uint32_t kMaxNameBytes = 4096;
+
+// Where the program's memory may be: calls touch nothing outside these
+// ranges. An empty list allows the whole address space.
+struct MemoryRange {
+    std::uint32_t base;
+    std::uint64_t size;
+};
+class TargetRanges {
+public:
+    void Add(std::uint32_t base, std::uint64_t size) { ranges_.push_back({base, size}); }
+    bool Contains(std::uint32_t address, std::uint64_t length) const;
+    bool empty() const { return ranges_.empty(); }
+
+private:
+    std::vector<MemoryRange> ranges_;
+};
+// "BASE:SIZE[,BASE:SIZE...]"; false on a malformed list.
+bool ParseRanges(const std::string& text, TargetRanges* ranges);
+// The simulated board's RAM and ROM as its configuration gives them (its
+// default RAM when nothing does): what semihosting may touch there when the
+// user names no ranges. (For a real board the default is the whole address
+// space.)
+TargetRanges SimBoardRanges();
+
+struct SemihostResult {
+    std::uint32_t r0 = 0;
+    bool exited = false;  // SYS_EXIT / SYS_EXIT_EXTENDED: the program has ended
+    int exitStatus = 0;
+};
+
+class Semihost {
+public:
+    // log gets one line per refused call.
+    Semihost(SemihostMemory& memory, HostIo& io, const TargetRanges& ranges, std::FILE* log);
+
+    SemihostResult Perform(std::uint32_t op, std::uint32_t param);
+
+    void set_command_line(std::string text) { commandLine_ = std::move(text); }
+
+private:
+    // One open handle as the program sees it.
+    struct Handle {
+        enum class Kind { Host, Features } kind = Kind::Host;
+        int fd = -1;            // host side
+        bool console = false;   // ":tt": the host's console, never closed
+        std::uint32_t pos = 0;  // features file
+    };
+
+    std::uint32_t Open(std::uint32_t param);
+    std::uint32_t Close(std::uint32_t param);
+    std::uint32_t WriteC(std::uint32_t param);
+    std::uint32_t Write0(std::uint32_t param);
+    std::uint32_t Write(std::uint32_t param);
+    std::uint32_t Read(std::uint32_t param);
+    std::uint32_t IsTty(std::uint32_t param);
+    std::uint32_t Seek(std::uint32_t param);
+    std::uint32_t Flen(std::uint32_t param);
+    std::uint32_t Remove(std::uint32_t param);
+    std::uint32_t Rename(std::uint32_t param);
+    std::uint32_t GetCmdline(std::uint32_t param);
+    std::uint32_t HeapInfo(std::uint32_t param);
+    std::uint32_t Elapsed(std::uint32_t param);
+    SemihostResult Exit(std::uint32_t op, std::uint32_t param);
+
+    // Reads count parameter words; false (and errno EFAULT, a log line) when
+    // the block is not in target memory.
+    bool Params(std::uint32_t param, unsigned count, std::uint32_t* words, const char* call);
+    bool CheckRange(std::uint32_t address, std::uint64_t length, const char* call);
+    // A name of `length` bytes at `address`, its terminator right after it.
+    bool Name(std::uint32_t address, std::uint32_t length, HostPath* path, const char* call);
+    // The folder check; false (EACCES, a log line) for a name leading out.
+    bool Confined(const HostPath& path, const char* call);
+    Handle* Find(std::uint32_t handle, const char* call);
+    std::uint32_t Fail(int error, const char* call, const std::string& why);
+    std::uint32_t HostResult(const IoResult& r);
+    std::uint32_t Word(const std::uint8_t* b) const;
+    void PutWord(std::uint8_t* b, std::uint32_t v) const;
+
+    SemihostMemory& memory_;
+    HostIo& io_;
+    const TargetRanges& ranges_;
+    std::FILE* log_;
+    std::map<std::uint32_t, Handle> handles_;
+    std::uint32_t nextHandle_ = 1;
+    int errno_ = 0;
+    std::string commandLine_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace tools
