@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "firmware/known_values.h"
+#include "tests/common/read_text.h"
 #include "gdb_bridge.h"
 #include "process.h"
 #include "sim_env.h"
@@ -67,10 +68,7 @@ TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
     if (run.byMonitor) {
         EXPECT_NE(all.find("semihosting is enabled"), std::string::npos) << all;
     }
-    std::ifstream in(folder / "semihost_hello.txt");
-    std::stringstream content;
-    content << in.rdbuf();
-    EXPECT_EQ(content.str(), "written by the target, line 1\n");
+    EXPECT_EQ(testsupport::ReadText(folder / "semihost_hello.txt"), "written by the target, line 1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
