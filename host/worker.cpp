@@ -101,24 +101,13 @@ platform::ThreadsEnd WorkerEnd(int ms) {
 
 std::int32_t JtagDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
                           std::int32_t length, std::int32_t verify) {
-    TransferJob job;
-    job.kind = kJobDownload;
-    job.address = loadAddress;
-    job.entry = entry;
-    job.source = image;
-    job.length = length;
-    job.verify = verify;
-    return StartJob(job);
+    return StartJob({.kind = kJobDownload, .address = loadAddress, .entry = entry, .source = image,
+                     .length = length, .verify = verify});
 }
 
 std::int32_t JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length) {
     if (length < kBackgroundBytes) return engine::TargetReadMem(address, dest, length);
-    TransferJob job;
-    job.kind = kJobRead;
-    job.address = address;
-    job.dest = dest;
-    job.length = length;
-    return StartJob(job);
+    return StartJob({.kind = kJobRead, .address = address, .dest = dest, .length = length});
 }
 
 std::int32_t JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
@@ -126,14 +115,8 @@ std::int32_t JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std
     if (width <= 0) return engine::kErrParam;
     if (length < kBackgroundBytes)
         return engine::TargetWriteMem(address, source, length, width, verify);
-    TransferJob job;
-    job.kind = kJobWrite;
-    job.address = address;
-    job.source = source;
-    job.length = length;
-    job.width = width;
-    job.verify = verify;
-    return StartJob(job);
+    return StartJob({.kind = kJobWrite, .address = address, .source = source, .length = length, .width = width,
+                     .verify = verify});
 }
 
 void WorkerResetForTest() { g_job = TransferJob{}; }

@@ -186,7 +186,7 @@ template <typename Start>
 Figure OurFigure(Start start, std::uint32_t readProtocol = 0) {
     Figure f;
     if (!benchsession::OpenAndAttach()) return f;
-    if (benchsession::Record(JTAG_CMD_READ_PROTOCOL).Put(16, readProtocol).Send() != 0) return f;
+    if (benchsession::Command(JTAG_CMD_READ_PROTOCOL).Put(JTAG_READ_PROTOCOL_MODE, readProtocol).Send().status != 0) return f;
     jtagClearLastError();
     const std::uint64_t a0 = platform::simbind::SimPortAccesses();
     const std::uint64_t c0 = platform::simbind::SimTarget().SystemCycles();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "bench/common/count_argument.h"
 #include "sim/cpu/arm7tdmi.h"
 #include "sim/mem/memory.h"
 
@@ -119,14 +120,7 @@ void Measure(const char* name, const char* path, Workload& w, Run run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        const unsigned long long n = std::strtoull(argv[1], nullptr, 10);
-        if (n == 0) {
-            std::fprintf(stderr, "usage: sim_core_bench [cycles per measurement]\n");
-            return 2;
-        }
-        g_cycles = n;
-    }
+    if (!benchcommon::CountArgument(argc, argv, "sim_core_bench [cycles per measurement]", &g_cycles)) return 2;
     bool ok = true;
     {
         Workload w;

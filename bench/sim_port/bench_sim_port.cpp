@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/common/count_argument.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_binding.h"
 
@@ -50,14 +51,7 @@ std::vector<std::uint8_t> Program() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        const unsigned long long n = std::strtoull(argv[1], nullptr, 10);
-        if (n == 0) {
-            std::fprintf(stderr, "usage: bench_sim_port [clocks per measurement]\n");
-            return 2;
-        }
-        g_clocks = n;
-    }
+    if (!benchcommon::CountArgument(argc, argv, "bench_sim_port [clocks per measurement]", &g_clocks)) return 2;
     platform::simbind::BindingConfig config;
     platform::simbind::RecreateSimTarget(config);
     sim::Target& t = platform::simbind::SimTarget();

@@ -8,14 +8,12 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/ticker_job.h"
 
 namespace platform {
 namespace {
 
-struct Ticker {
-    void (*proc)(void*) = nullptr;
-    void* arg = nullptr;
-    int periodMs = 0;
+struct Ticker : TickerJob {
     pthread_mutex_t lock;
     pthread_cond_t wake;
     bool stop = false;
@@ -62,12 +60,8 @@ void* TickerMain(void* p) {
 }  // namespace
 
 Handle StartTicker(void (*proc)(void*), void* arg, int periodMs) {
-    if (proc == nullptr || periodMs <= 0) return nullptr;
-    auto* t = new (std::nothrow) Ticker;
+    auto* t = NewTicker<Ticker>(proc, arg, periodMs);
     if (t == nullptr) return nullptr;
-    t->proc = proc;
-    t->arg = arg;
-    t->periodMs = periodMs;
     pthread_condattr_t attr;
     bool ok = pthread_mutex_init(&t->lock, nullptr) == 0;
     if (ok && pthread_condattr_init(&attr) == 0) {

@@ -12,14 +12,12 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/ticker_job.h"
 
 namespace platform {
 namespace {
 
-struct Ticker {
-    void (*proc)(void*) = nullptr;
-    void* arg = nullptr;
-    DWORD periodMs = 0;
+struct Ticker : TickerJob {
     HANDLE stop = nullptr;    // set by StopTicker
     HANDLE done = nullptr;    // set by the thread as it parks
     HANDLE park = nullptr;    // never set
@@ -28,7 +26,7 @@ struct Ticker {
 
 DWORD WINAPI TickerMain(LPVOID p) {
     Ticker& t = *static_cast<Ticker*>(p);
-    while (WaitForSingleObject(t.stop, t.periodMs) == WAIT_TIMEOUT) t.proc(t.arg);
+    while (WaitForSingleObject(t.stop, static_cast<DWORD>(t.periodMs)) == WAIT_TIMEOUT) t.proc(t.arg);
     SignalObjectAndWait(t.done, t.park, INFINITE, FALSE);
     return 0;  // not reached
 }
@@ -42,12 +40,8 @@ void CloseEvents(Ticker* t) {
 }  // namespace
 
 Handle StartTicker(void (*proc)(void*), void* arg, int periodMs) {
-    if (proc == nullptr || periodMs <= 0) return nullptr;
-    auto* t = new (std::nothrow) Ticker;
+    auto* t = NewTicker<Ticker>(proc, arg, periodMs);
     if (t == nullptr) return nullptr;
-    t->proc = proc;
-    t->arg = arg;
-    t->periodMs = static_cast<DWORD>(periodMs);
     t->stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     t->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     t->park = CreateEventA(nullptr, TRUE, FALSE, nullptr);

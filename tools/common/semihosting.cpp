@@ -283,48 +283,55 @@ std::uint32_t Semihost::Write0(std::uint32_t param) {
     return HostResult(io_.Write(kHostStdout, param, length)) == kFailWord ? kFailWord : 0;
 }
 
-std::uint32_t Semihost::Write(std::uint32_t param) {
-    const char* call = "SYS_WRITE";
+Semihost::BufferCall Semihost::ReadBufferCall(std::uint32_t param, const char* call) {
+    BufferCall c;
     std::uint32_t p[3];
-    if (!Params(param, 3, p, call)) return kFailWord;
-    const std::uint32_t length = p[2];
+    if (!Params(param, 3, p, call)) return c;
+    c.params = true;
+    c.buffer = p[1];
+    c.length = p[2];
     Handle* h = Find(p[0], call);
-    if (h == nullptr || !CheckRange(p[1], length, call)) return length;  // nothing written
-    if (h->kind == Handle::Kind::Features) {
-        Fail(fio::kEbadf, call, std::string(kFeaturesName) + " is read-only");
-        return length;
-    }
-    if (length == 0) return 0;
-    IoResult r = io_.Write(h->fd, p[1], length);
+    if (h != nullptr && CheckRange(c.buffer, c.length, call)) c.h = h;
+    return c;
+}
+
+std::uint32_t Semihost::Untransferred(const IoResult& r, std::uint32_t length, std::uint32_t failed) {
     if (r.value < 0) {
         errno_ = r.error;
-        return length;
+        return failed;
     }
     return length - static_cast<std::uint32_t>(r.value);
 }
 
+std::uint32_t Semihost::Write(std::uint32_t param) {
+    const char* call = "SYS_WRITE";
+    const BufferCall c = ReadBufferCall(param, call);
+    if (!c.params) return kFailWord;
+    if (c.h == nullptr) return c.length;  // nothing written
+    if (c.h->kind == Handle::Kind::Features) {
+        Fail(fio::kEbadf, call, std::string(kFeaturesName) + " is read-only");
+        return c.length;
+    }
+    if (c.length == 0) return 0;
+    return Untransferred(io_.Write(c.h->fd, c.buffer, c.length), c.length, c.length);
+}
+
 std::uint32_t Semihost::Read(std::uint32_t param) {
     const char* call = "SYS_READ";
-    std::uint32_t p[3];
-    if (!Params(param, 3, p, call)) return kFailWord;
-    const std::uint32_t length = p[2];
-    Handle* h = Find(p[0], call);
-    if (h == nullptr || !CheckRange(p[1], length, call)) return kFailWord;
+    const BufferCall c = ReadBufferCall(param, call);
+    if (c.h == nullptr) return kFailWord;
+    const std::uint32_t length = c.length;
     if (length == 0) return 0;
+    Handle* h = c.h;
     if (h->kind == Handle::Kind::Features) {
         std::uint32_t left = h->pos < sizeof kFeaturesFile ? static_cast<std::uint32_t>(sizeof kFeaturesFile) - h->pos : 0;
         std::uint32_t n = length < left ? length : left;
-        if (n != 0 && !memory_.Write(p[1], kFeaturesFile + h->pos, n))
-            return Fail(fio::kEfault, call, "cannot write the buffer at " + base::Hex32(p[1]));
+        if (n != 0 && !memory_.Write(c.buffer, kFeaturesFile + h->pos, n))
+            return Fail(fio::kEfault, call, "cannot write the buffer at " + base::Hex32(c.buffer));
         h->pos += n;
         return length - n;
     }
-    IoResult r = io_.Read(h->fd, p[1], length);
-    if (r.value < 0) {
-        errno_ = r.error;
-        return kFailWord;
-    }
-    return length - static_cast<std::uint32_t>(r.value);
+    return Untransferred(io_.Read(h->fd, c.buffer, length), length, kFailWord);
 }
 
 std::uint32_t Semihost::IsTty(std::uint32_t param) {

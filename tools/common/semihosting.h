@@ -114,6 +114,14 @@ private:
         std::uint32_t pos = 0;  // features file
     };
 
+    // The parameter block of SYS_READ and SYS_WRITE: handle, buffer, length.
+    struct BufferCall {
+        bool params = false;       // the block lies in target memory
+        Handle* h = nullptr;       // the open handle, when the buffer lies in target memory too
+        std::uint32_t buffer = 0;
+        std::uint32_t length = 0;
+    };
+
     std::uint32_t Open(std::uint32_t param);
     std::uint32_t Close(std::uint32_t param);
     std::uint32_t WriteC(std::uint32_t param);
@@ -139,6 +147,10 @@ private:
     // The folder check; false (EACCES, a log line) for a name leading out.
     bool Confined(const HostPath& path, const char* call);
     Handle* Find(std::uint32_t handle, const char* call);
+    BufferCall ReadBufferCall(std::uint32_t param, const char* call);
+    // What SYS_READ and SYS_WRITE return after the host call: the bytes left
+    // untransferred, or `failed` (errno kept) when the host call failed.
+    std::uint32_t Untransferred(const IoResult& r, std::uint32_t length, std::uint32_t failed);
     std::uint32_t Fail(int error, const char* call, const std::string& why);
     std::uint32_t HostResult(const IoResult& r);
     std::uint32_t Word(const std::uint8_t* b) const;

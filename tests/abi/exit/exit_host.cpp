@@ -67,16 +67,16 @@ int main(int argc, char** argv) {
     abitest::Library lib(argv[1]);
     if (!lib.Loaded() || !lib.Complete()) return 3;
     Host h{lib, {}};
-    std::memcpy(h.r.in + 20, "lpt1", 5);
+    std::memcpy(h.r.in + JTAG_OPEN_PORT_NAME, "lpt1", 5);
     if (h.Send(JTAG_CMD_OPEN) != 0) return 4;
     h.Clear();
     if (h.Send(JTAG_CMD_ATTACH) != 0) return 5;
 
     if (mode == "read" || mode == "read-unload") {
         h.Clear();
-        h.PutPointer(16, g_buffer);
-        h.Put(20, 0);
-        h.Put(24, kReadBytes);
+        h.PutPointer(JTAG_READ_DESTINATION, g_buffer);
+        h.Put(JTAG_READ_ADDRESS, 0);
+        h.Put(JTAG_READ_LENGTH, kReadBytes);
         if (h.Send(JTAG_CMD_READ_MEM) != 0) return 6;
         SleepMs(delay);
         if (lib.lastError() != JTAG_JOB_NONE) return 7;  // the job had to be still running
@@ -85,22 +85,22 @@ int main(int argc, char** argv) {
     }
     if (mode == "thumb" || mode == "thumb-unload") {
         h.Clear();
-        h.Put(16, 0);
-        h.Put(20, static_cast<std::int32_t>(kLoopBase));
-        h.PutPointer(24, kThumbLoopProgram);
-        h.Put(28, sizeof kThumbLoopProgram);
-        h.Put(32, 4);
+        h.Put(JTAG_WRITE_VERIFY, 0);
+        h.Put(JTAG_WRITE_ADDRESS, static_cast<std::int32_t>(kLoopBase));
+        h.PutPointer(JTAG_WRITE_SOURCE, kThumbLoopProgram);
+        h.Put(JTAG_WRITE_LENGTH, sizeof kThumbLoopProgram);
+        h.Put(JTAG_WRITE_WIDTH, JTAG_WIDTH_CONTIGUOUS);
         if (h.Send(JTAG_CMD_WRITE_MEM) != 0) return 8;
         h.Clear();
-        std::memcpy(h.r.in + 16, "pc", 3);
-        h.Put(80, static_cast<std::int32_t>(kLoopBase));
+        std::memcpy(h.r.in + JTAG_SET_REG_NAME, "pc", 3);
+        h.Put(JTAG_SET_REG_VALUE, static_cast<std::int32_t>(kLoopBase));
         if (h.Send(JTAG_CMD_SET_REG) != 0) return 9;
         h.Clear();
         if (h.Send(JTAG_CMD_RUN) != 0) return 10;
         SleepMs(5);
         h.Clear();
-        h.PutPointer(16, g_buffer);
-        h.Put(24, 16);
+        h.PutPointer(JTAG_READ_DESTINATION, g_buffer);
+        h.Put(JTAG_READ_LENGTH, 16);
         if (h.Send(JTAG_CMD_READ_MEM) == 0) return 11;  // refused while the core runs
         if ((lib.query(0) & JTAG_STATUS_THUMB) == 0) return 12;
         if (mode == "thumb-unload") lib.Unload();

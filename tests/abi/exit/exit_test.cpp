@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "tests/common/read_text.h"
 #include "tests/abi/host/process.h"
 
 namespace {
@@ -37,13 +38,6 @@ constexpr ExitCase kCases[] = {
     {"thumb_running", "thumb"},
     {"thumb_running_unload", "thumb-unload"},
 };
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Exit status of a command line run by the shell; a signal shows as 128 + n.
 int RunStatus(const std::string& command) {
@@ -78,8 +72,8 @@ TEST_P(HostExit, TenRunsEndCleanly) {
                                     abitest::NativePath(A7_SIM_LIBRARY) + " " + c.args + " 2>" +
                                     abitest::NativePath(err);
         const int status = RunStatus(command);
-        EXPECT_EQ(status, 0) << c.name << " run " << run << ": " << ReadAll(err);
-        EXPECT_EQ(ReadAll(err), "") << c.name << " run " << run;
+        EXPECT_EQ(status, 0) << c.name << " run " << run << ": " << testsupport::ReadText(err);
+        EXPECT_EQ(testsupport::ReadText(err), "") << c.name << " run " << run;
         if (::testing::Test::HasFailure()) break;
     }
 }

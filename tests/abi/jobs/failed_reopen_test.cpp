@@ -22,7 +22,7 @@ TEST(FailedReopen, TargetCommandsFailUntilTheNextOpenAndAttach) {
     const std::vector<std::uint8_t> before = Peek(kBase, 64);
 
     // Nothing answers at LPT2 on this board.
-    const Result open = Command(JTAG_CMD_OPEN).Put(16, 0).PutText(20, "lpt2").Send();
+    const Result open = Command(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).PutText(JTAG_OPEN_PORT_NAME, "lpt2").Send();
     EXPECT_EQ(open.status, 1);
     EXPECT_EQ(open.Text(), "emulator not found, please check power and hardware connection");
     EXPECT_EQ(Session(), kSysDown);
@@ -38,8 +38,8 @@ TEST(FailedReopen, TargetCommandsFailUntilTheNextOpenAndAttach) {
         {"write", WriteMem(kBase, source.data(), 64)},
         {"run", Command(JTAG_CMD_RUN).Send()},
         {"stop", Command(JTAG_CMD_STOP).Send()},
-        {"set register", Command(JTAG_CMD_SET_REG).PutText(16, "r0").Put(80, 1).Send()},
-        {"software breakpoint", Command(JTAG_CMD_SW_BREAK).Put(16, kBase).Send()},
+        {"set register", Command(JTAG_CMD_SET_REG).PutText(JTAG_SET_REG_NAME, "r0").Put(JTAG_SET_REG_VALUE, 1).Send()},
+        {"software breakpoint", Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, kBase).Send()},
     };
     for (const Case& c : refused) {
         EXPECT_EQ(c.result.status, 1) << c.what;
@@ -51,8 +51,8 @@ TEST(FailedReopen, TargetCommandsFailUntilTheNextOpenAndAttach) {
     EXPECT_EQ(Session(), kSysDown);
 
     // Back on LPT1 the target is reached again.
-    ASSERT_EQ(Command(JTAG_CMD_OPEN).Put(16, 0).PutText(20, "lpt1").Send().status, 0);
-    ASSERT_EQ(Command(JTAG_CMD_ATTACH).Put(16, 0).Send().status, 0);
+    ASSERT_EQ(Command(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).PutText(JTAG_OPEN_PORT_NAME, "lpt1").Send().status, 0);
+    ASSERT_EQ(Command(JTAG_CMD_ATTACH).Put(JTAG_ATTACH_BYTE_ORDER, 0).Send().status, 0);
     EXPECT_EQ(WriteMem(kBase, source.data(), 64).status, 0);
     EXPECT_EQ(Peek(kBase, 64), source);
 }
@@ -61,7 +61,7 @@ TEST(FailedReopen, TargetCommandsFailUntilTheNextOpenAndAttach) {
 // session as it was.
 TEST(FailedReopen, UnknownPortNameKeepsTheSession) {
     ASSERT_NO_FATAL_FAILURE(OpenAndAttach());
-    EXPECT_EQ(Command(JTAG_CMD_OPEN).Put(16, 0).PutText(20, "lpt9").Send().status, 1);
+    EXPECT_EQ(Command(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).PutText(JTAG_OPEN_PORT_NAME, "lpt9").Send().status, 1);
     EXPECT_EQ(Session(), 0x300);
     const std::vector<std::uint8_t> source = Pattern(64, 5);
     EXPECT_EQ(WriteMem(kBase, source.data(), 64).status, 0);

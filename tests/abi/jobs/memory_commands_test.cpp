@@ -21,7 +21,7 @@ Result AddRegion(std::uint64_t start, std::uint64_t length, std::int32_t propert
         entry[JTAG_REGION_LENGTH + k] = static_cast<std::uint8_t>(length >> (8 * k));
     }
     for (int k = 0; k < 4; ++k) entry[JTAG_REGION_PROPERTY + k] = static_cast<std::uint8_t>(property >> (8 * k));
-    return Command(JTAG_CMD_ADD_REGION).PutBytes(16, entry, sizeof entry).Send();
+    return Command(JTAG_CMD_ADD_REGION).PutBytes(JTAG_ADD_REGION_ENTRY, entry, sizeof entry).Send();
 }
 
 Result List() { return Command(JTAG_CMD_LIST_REGIONS).Send(); }

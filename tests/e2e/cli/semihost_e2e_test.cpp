@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/common/read_text.h"
 #include "process.h"
 #include "sim_env.h"
 
@@ -44,13 +45,6 @@ fs::path Folder(const std::string& name) {
     return p;
 }
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void ExpectRdimonRun(const e2e::ProcessResult& r, const fs::path& root) {
     EXPECT_EQ(r.exitCode, kRdimonExitStatus) << r.out << r.err;
     std::size_t at = 0;
@@ -60,7 +54,7 @@ void ExpectRdimonRun(const e2e::ProcessResult& r, const fs::path& root) {
         if (found != std::string::npos) at = found;
     }
     EXPECT_NE(r.out.find("program exited with status 7"), std::string::npos) << r.out;
-    EXPECT_EQ(ReadFile(root / "semihost_hello.txt"), kRdimonFileText);
+    EXPECT_EQ(testsupport::ReadText(root / "semihost_hello.txt"), kRdimonFileText);
 }
 
 struct Board {

@@ -8,15 +8,17 @@
 #include <regex>
 
 #include "firmware/known_values.h"
+#include "gdb_bridge.h"
 #include "process.h"
 #include "sim_env.h"
 
 namespace {
 
-const std::string kServer = ARM7JTAG_GDBSERVER_EXE;
+using e2egdb::kScriptStart;
+using e2egdb::RunGdb;
+using e2egdb::StartBridge;
+
 const std::string kFirmware = A7_FIRMWARE_DIR;
-constexpr int kStartMs = 20000;
-constexpr int kGdbMs = 120000;
 
 struct Program {
     const char* name;
@@ -39,18 +41,12 @@ class GdbSession : public testing::TestWithParam<Program> {};
 TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
     const Program& p = GetParam();
     e2e::BackgroundProcess server;
-    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0"}, e2e::SimBoard()));
-    std::string line = server.ReadLine(kStartMs);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
-        << line << server.ErrorOutput();
-    std::string port = m[1].str();
+    std::string line;
+    const std::string port = StartBridge(server, {}, &line);
+    ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
 
     std::string script = testing::TempDir() + "gdb_" + p.name + ".gdb";
-    std::ofstream(script) << "set pagination off\n"
-                             "set confirm off\n"
-                             "set remotetimeout 60\n"
-                             "target remote 127.0.0.1:" << port << "\n"
+    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port << "\n"
                              "load\n"
                              "compare-sections\n"
                              "break add4\n"
@@ -69,8 +65,7 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
                              "x/3wx 0xf0000\n"
                              "detach\n";
     std::string elf = kFirmware + "/" + p.name + ".elf";
-    e2e::ProcessResult gdb =
-        e2e::RunProcess({"gdb-multiarch", "-batch", "-nx", "-x", script, elf}, {}, kGdbMs);
+    e2e::ProcessResult gdb = RunGdb(script, elf);
     bool serverTimedOut = false;
     int serverExit = server.Wait(10000, &serverTimedOut);
     const std::string& out = gdb.out;
@@ -114,25 +109,19 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
 // a script go on.
 TEST(GdbDefaults, BreakOnAThumbBlPairThenKill) {
     e2e::BackgroundProcess server;
-    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0", "--verbose"}, e2e::SimBoard()));
-    std::string line = server.ReadLine(kStartMs);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
-        << line << server.ErrorOutput();
+    std::string line;
+    const std::string port = StartBridge(server, {"--verbose"}, &line);
+    ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     constexpr std::uint32_t kBlInMain = 0x11C;  // bl add4, the first call of main
     std::string script = testing::TempDir() + "gdb_defaults.gdb";
-    std::ofstream(script) << "set pagination off\n"
-                             "set confirm off\n"
-                             "set remotetimeout 60\n"
-                             "target remote 127.0.0.1:" << m[1].str() << "\n"
+    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port << "\n"
                              "load\n"
                              "break *" << kBlInMain << "\n"
                              "continue\n"
                              "printf \"BL pc=%#x r4=%#x\\n\", $pc, $r4\n"
                              "kill\n"
                              "echo AFTER-KILL\\n\n";
-    e2e::ProcessResult gdb = e2e::RunProcess(
-        {"gdb-multiarch", "-batch", "-nx", "-x", script, kFirmware + "/call_loop_thumb.elf"}, {}, kGdbMs);
+    e2e::ProcessResult gdb = RunGdb(script, kFirmware + "/call_loop_thumb.elf");
     bool serverTimedOut = false;
     int serverExit = server.Wait(10000, &serverTimedOut);
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;

@@ -13,13 +13,13 @@
 #include <thread>
 
 #include "firmware/known_values.h"
+#include "gdb_bridge.h"
 #include "process.h"
 #include "sim_env.h"
 #include "tools/arm7jtag-gdbserver/rsp_framing.h"
 
 namespace {
 
-const std::string kServer = ARM7JTAG_GDBSERVER_EXE;
 const std::string kFirmware = A7_FIRMWARE_DIR;
 
 class RspClient {
@@ -78,12 +78,8 @@ private:
 
 // The server on a free port with args; the port, or 0.
 int StartServer(e2e::BackgroundProcess& server, std::vector<std::string> args, const e2e::Env& env = e2e::SimBoard()) {
-    args.insert(args.begin(), {kServer, "--sim", "--port", "0"});
-    if (!server.Start(args, env)) return 0;
-    std::smatch m;
-    std::string line = server.ReadLine(20000);
-    if (!std::regex_search(line, m, std::regex("127\\.0\\.0\\.1:(\\d+)"))) return 0;
-    return std::stoi(m[1].str());
+    const std::string port = e2egdb::StartBridge(server, std::move(args), nullptr, env);
+    return port.empty() ? 0 : std::stoi(port);
 }
 
 // GDB's compare-sections checksum, computed here on its own.
@@ -196,12 +192,10 @@ TEST(RspSession, InterruptNoAckErrorsAndDetach) {
     e2e::BackgroundProcess server;
     // A spinning program is not needed: after attach the core runs whatever
     // memory holds once resumed, and Ctrl-C must stop it wherever it is.
-    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0", "--on-detach", "halt"}, e2e::SimBoard()));
-    std::smatch m;
-    std::string line = server.ReadLine(20000);
-    ASSERT_TRUE(std::regex_search(line, m, std::regex("127\\.0\\.0\\.1:(\\d+)"))) << line << server.ErrorOutput();
+    const int port = StartServer(server, {"--on-detach", "halt"});
+    ASSERT_NE(port, 0) << server.ErrorOutput();
     RspClient c;
-    ASSERT_TRUE(c.Connect(std::stoi(m[1].str())));
+    ASSERT_TRUE(c.Connect(port));
 
     std::string features = c.Request("qSupported:swbreak+;hwbreak+");
     EXPECT_NE(features.find("qXfer:features:read+"), std::string::npos) << features;

@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "firmware/known_values.h"
+#include "tests/common/read_text.h"
+#include "gdb_bridge.h"
 #include "process.h"
 #include "sim_env.h"
 
@@ -18,10 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kServer = ARM7JTAG_GDBSERVER_EXE;
+using e2egdb::kScriptStart;
+using e2egdb::RunGdb;
+using e2egdb::StartBridge;
+
 const std::string kFirmware = A7_FIRMWARE_DIR;
-constexpr int kStartMs = 20000;
-constexpr int kGdbMs = 120000;
 
 struct ServedRun {
     const char* program;
@@ -37,26 +40,19 @@ TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
     fs::create_directories(folder);
 
     e2e::BackgroundProcess server;
-    std::vector<std::string> argv = {kServer, "--sim", "--port", "0"};
-    if (!run.byMonitor) argv.push_back("--semihosting");
-    ASSERT_TRUE(server.Start(argv, e2e::SimBoard()));
-    std::string line = server.ReadLine(kStartMs);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
-        << line << server.ErrorOutput();
+    std::vector<std::string> options;
+    if (!run.byMonitor) options.push_back("--semihosting");
+    std::string line;
+    const std::string port = StartBridge(server, options, &line);
+    ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
 
     fs::path script = folder / "run.gdb";
-    std::ofstream(script) << "set pagination off\n"
-                             "set confirm off\n"
-                             "set remotetimeout 60\n"
-                             "cd " << folder.string() << "\n"
-                             "target remote 127.0.0.1:" << m[1].str() << "\n"
+    std::ofstream(script) << kScriptStart << "cd " << folder.string() << "\n"
+                          << "target remote 127.0.0.1:" << port << "\n"
                           << (run.byMonitor ? "monitor arm semihosting enable\n" : "")
                           << "load\n"
                              "continue\n";
-    e2e::ProcessResult gdb = e2e::RunProcess(
-        {"gdb-multiarch", "-batch", "-nx", "-x", script.string(), kFirmware + "/" + run.program + ".elf"}, {},
-        kGdbMs);
+    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/" + run.program + ".elf");
     bool timedOut = false;
     server.Wait(10000, &timedOut);
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
@@ -69,11 +65,10 @@ TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
         EXPECT_NE(found, std::string::npos) << text << "in:\n" << all;
         if (found != std::string::npos) at = found;
     }
-    if (run.byMonitor) EXPECT_NE(all.find("semihosting is enabled"), std::string::npos) << all;
-    std::ifstream in(folder / "semihost_hello.txt");
-    std::stringstream content;
-    content << in.rdbuf();
-    EXPECT_EQ(content.str(), "written by the target, line 1\n");
+    if (run.byMonitor) {
+        EXPECT_NE(all.find("semihosting is enabled"), std::string::npos) << all;
+    }
+    EXPECT_EQ(testsupport::ReadText(folder / "semihost_hello.txt"), "written by the target, line 1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
@@ -87,20 +82,15 @@ INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
 // SWI, with the call's result in r0; the program then runs to its end.
 TEST(GdbSemihostingStep, AStepOverTheSwiPerformsTheCallAndStopsAfterIt) {
     e2e::BackgroundProcess server;
-    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0", "--semihosting"}, e2e::SimBoard()));
-    std::string line = server.ReadLine(kStartMs);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
-        << line << server.ErrorOutput();
+    std::string line;
+    const std::string port = StartBridge(server, {"--semihosting"}, &line);
+    ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     fs::path folder = fs::path(testing::TempDir()) / "gdb_semihost_step";
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::path script = folder / "step.gdb";
-    std::ofstream(script) << "set pagination off\n"
-                             "set confirm off\n"
-                             "set remotetimeout 60\n"
-                             "cd " << folder.string() << "\n"
-                             "target remote 127.0.0.1:" << m[1].str() << "\n"
+    std::ofstream(script) << kScriptStart << "cd " << folder.string() << "\n"
+                          << "target remote 127.0.0.1:" << port << "\n"
                              "load\n"
                              "printf \"ENTRY pc=%#x\\n\", $pc\n"
                              "stepi\n"
@@ -108,8 +98,7 @@ TEST(GdbSemihostingStep, AStepOverTheSwiPerformsTheCallAndStopsAfterIt) {
                              "stepi\n"
                              "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
                              "continue\n";
-    e2e::ProcessResult gdb = e2e::RunProcess(
-        {"gdb-multiarch", "-batch", "-nx", "-x", script.string(), kFirmware + "/semihost_hello.elf"}, {}, kGdbMs);
+    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/semihost_hello.elf");
     bool timedOut = false;
     server.Wait(10000, &timedOut);
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
@@ -130,23 +119,17 @@ TEST(GdbComms, TheTargetsCommsOutputShowsInGdbsConsole) {
     GTEST_SKIP() << "the DCC printers come with the simulated core's comms channel";
 #else
     e2e::BackgroundProcess server;
-    ASSERT_TRUE(server.Start({kServer, "--sim", "--port", "0", "--dcc", "debugmsgs"}, e2e::SimBoard()));
-    std::string line = server.ReadLine(kStartMs);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(line, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
-        << line << server.ErrorOutput();
+    std::string line;
+    const std::string port = StartBridge(server, {"--dcc", "debugmsgs"}, &line);
+    ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     fs::path script = fs::path(testing::TempDir()) / "gdb_comms.gdb";
-    std::ofstream(script) << "set pagination off\n"
-                             "set confirm off\n"
-                             "set remotetimeout 60\n"
-                             "target remote 127.0.0.1:" << m[1].str() << "\n"
+    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port << "\n"
                              "load\n"
                              "hbreak *0x20\n"
                              "continue\n"
                              "printf \"END pc=%#x\\n\", $pc\n"
                              "detach\n";
-    e2e::ProcessResult gdb = e2e::RunProcess(
-        {"gdb-multiarch", "-batch", "-nx", "-x", script.string(), kFirmware + "/dcc_print_msgs.elf"}, {}, kGdbMs);
+    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/dcc_print_msgs.elf");
     bool timedOut = false;
     server.Wait(10000, &timedOut);
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;

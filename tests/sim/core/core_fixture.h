@@ -35,22 +35,25 @@ protected:
     // Writes ARM words at address followed by the sentinel; returns the
     // sentinel's address.
     std::uint32_t Arm(std::uint32_t address, std::initializer_list<std::uint32_t> words) {
-        for (std::uint32_t w : words) {
-            mem.Poke32(address, w);
-            address += 4;
-        }
-        mem.Poke32(address, kBranchSelf);
-        return address;
+        return Program(address, words, kBranchSelf);
     }
 
     std::uint32_t Thumb(std::uint32_t address, std::initializer_list<std::uint16_t> halves) {
-        for (std::uint16_t h : halves) {
-            mem.Poke16(address, h);
-            address += 2;
+        return Program(address, halves, kThumbBranchSelf);
+    }
+
+    // ARM words or Thumb halfwords, each at the next address, then the sentinel.
+    template <class Unit>
+    std::uint32_t Program(std::uint32_t address, std::initializer_list<Unit> units, Unit sentinel) {
+        for (Unit u : units) {
+            Poke(address, u);
+            address += sizeof(Unit);
         }
-        mem.Poke16(address, kThumbBranchSelf);
+        Poke(address, sentinel);
         return address;
     }
+    void Poke(std::uint32_t address, std::uint32_t word) { mem.Poke32(address, word); }
+    void Poke(std::uint32_t address, std::uint16_t half) { mem.Poke16(address, half); }
 
     // Runs the ARM program at kProgramBase until it reaches its sentinel.
     void RunArm(std::initializer_list<std::uint32_t> words, std::uint64_t maxInstructions = 1000) {

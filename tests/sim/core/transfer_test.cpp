@@ -23,6 +23,13 @@ constexpr std::uint32_t kWord0 = 0x44332211;  // at kDataBase
 constexpr std::uint32_t kWord1 = 0x88776655;  // at kDataBase + 4
 constexpr std::uint32_t kWord2 = 0xCCBBAA99;  // at kDataBase + 8
 
+// The three words the load and store tables start from.
+void PresetWords(sim::Memory& mem) {
+    mem.Poke32(kDataBase, kWord0);
+    mem.Poke32(kDataBase + 4, kWord1);
+    mem.Poke32(kDataBase + 8, kWord2);
+}
+
 struct LoadCase {
     const char* name;
     std::uint32_t instruction;
@@ -34,9 +41,7 @@ class Loads : public CoreTest, public ::testing::WithParamInterface<LoadCase> {}
 
 TEST_P(Loads, ValueAndBase) {
     const LoadCase& c = GetParam();
-    mem.Poke32(kDataBase, kWord0);
-    mem.Poke32(kDataBase + 4, kWord1);
-    mem.Poke32(kDataBase + 8, kWord2);
+    PresetWords(mem);
     cpu.SetReg(1, c.r1);
     cpu.SetReg(2, c.r2);
     RunArm({c.instruction});
@@ -93,9 +98,7 @@ class Stores : public CoreTest, public ::testing::WithParamInterface<StoreCase> 
 
 TEST_P(Stores, MemoryAndBase) {
     const StoreCase& c = GetParam();
-    mem.Poke32(kDataBase, kWord0);
-    mem.Poke32(kDataBase + 4, kWord1);
-    mem.Poke32(kDataBase + 8, kWord2);
+    PresetWords(mem);
     cpu.SetReg(0, c.r0);
     cpu.SetReg(1, c.r1);
     cpu.SetReg(2, c.r2);

@@ -31,23 +31,12 @@ void SetUnit(EmbeddedIce& ice, unsigned base, std::uint32_t addr, std::uint32_t 
 }
 
 BusCycle Fetch(std::uint32_t address, std::uint32_t data, bool thumb = false) {
-    BusCycle c;
-    c.type = CycleType::Fetch;
-    c.address = address;
-    c.data = data;
-    c.thumb = thumb;
-    c.mas = thumb ? Mas::Half : Mas::Word;
-    return c;
+    return {.type = CycleType::Fetch, .address = address, .mas = thumb ? Mas::Half : Mas::Word, .thumb = thumb,
+            .data = data};
 }
 
 BusCycle Data(CycleType type, std::uint32_t address, std::uint32_t data, Mas mas = Mas::Word) {
-    BusCycle c;
-    c.type = type;
-    c.address = address;
-    c.data = data;
-    c.mas = mas;
-    c.privileged = true;
-    return c;
+    return {.type = type, .address = address, .mas = mas, .privileged = true, .data = data};
 }
 
 std::uint32_t ReadReg(EmbeddedIce& ice, unsigned reg, const sim::CoreDebugLines& lines = {}) {

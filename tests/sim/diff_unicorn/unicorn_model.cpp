@@ -16,6 +16,14 @@ int RegId(unsigned r) {
     return UC_ARM_REG_PC;
 }
 
+std::uint32_t ReadUcReg(uc_engine* uc, int id) {
+    std::uint32_t v = 0;
+    uc_reg_read(uc, id, &v);
+    return v;
+}
+
+void WriteUcReg(uc_engine* uc, int id, std::uint32_t value) { uc_reg_write(uc, id, &value); }
+
 std::uint32_t Mask(unsigned size) {
     return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1u;
 }
@@ -80,35 +88,12 @@ UnicornModel::Outcome UnicornModel::Step() {
     return Outcome::Executed;
 }
 
-std::uint32_t UnicornModel::Reg(unsigned r) {
-    std::uint32_t v = 0;
-    uc_reg_read(uc_, RegId(r), &v);
-    return v;
-}
-
-void UnicornModel::SetReg(unsigned r, std::uint32_t value) {
-    uc_reg_write(uc_, RegId(r), &value);
-}
-
-std::uint32_t UnicornModel::Cpsr() {
-    std::uint32_t v = 0;
-    uc_reg_read(uc_, UC_ARM_REG_CPSR, &v);
-    return v;
-}
-
-void UnicornModel::SetCpsr(std::uint32_t value) {
-    uc_reg_write(uc_, UC_ARM_REG_CPSR, &value);
-}
-
-std::uint32_t UnicornModel::Spsr() {
-    std::uint32_t v = 0;
-    uc_reg_read(uc_, UC_ARM_REG_SPSR, &v);
-    return v;
-}
-
-void UnicornModel::SetSpsr(std::uint32_t value) {
-    uc_reg_write(uc_, UC_ARM_REG_SPSR, &value);
-}
+std::uint32_t UnicornModel::Reg(unsigned r) { return ReadUcReg(uc_, RegId(r)); }
+void UnicornModel::SetReg(unsigned r, std::uint32_t value) { WriteUcReg(uc_, RegId(r), value); }
+std::uint32_t UnicornModel::Cpsr() { return ReadUcReg(uc_, UC_ARM_REG_CPSR); }
+void UnicornModel::SetCpsr(std::uint32_t value) { WriteUcReg(uc_, UC_ARM_REG_CPSR, value); }
+std::uint32_t UnicornModel::Spsr() { return ReadUcReg(uc_, UC_ARM_REG_SPSR); }
+void UnicornModel::SetSpsr(std::uint32_t value) { WriteUcReg(uc_, UC_ARM_REG_SPSR, value); }
 
 void UnicornModel::OnWrite(uc_engine*, uc_mem_type, std::uint64_t address, int size,
                            std::int64_t value, void* self) {

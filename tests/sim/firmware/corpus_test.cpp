@@ -19,6 +19,13 @@ CorpusEntry Entry(const std::string& name) {
     return {name};
 }
 
+// Runs a program of the corpus to its end marker; *r is then its result block.
+void RunToEnd(SimRunner& run, const std::string& name, ResultBlock* r) {
+    ASSERT_EQ(run.Load(Entry(name)), "");
+    ASSERT_TRUE(run.RunToDone(kBudget)) << name;
+    *r = run.Result();
+}
+
 TEST(FirmwareCorpus, EveryEndingProgramReachesTheEndMarkerWithoutFault) {
     const auto corpus = ReadCorpus();
     ASSERT_GE(corpus.size(), 30u);
@@ -80,9 +87,8 @@ TEST(FirmwareCorpus, CallLoopArgumentsAreInR0ToR3AtAdd4) {
 
 TEST(FirmwareCorpus, RunFibLeavesFibonacciAndSum) {
     SimRunner run;
-    ASSERT_EQ(run.Load(Entry("run_fib")), "");
-    ASSERT_TRUE(run.RunToDone(kBudget));
-    const ResultBlock r = run.Result();
+    ResultBlock r{};
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(run, "run_fib", &r));
     std::uint32_t sum = 0;
     for (unsigned i = 0; i < fw::kFibWords; ++i) {
         EXPECT_EQ(r[i], fw::Fib(i)) << i;
@@ -167,9 +173,8 @@ TEST(FirmwareCorpus, IrqLoopCountsOneInterruptPerTimerPeriod) {
 
 TEST(FirmwareCorpus, IrqTimerTakesTheConfiguredNumberOfInterrupts) {
     SimRunner run;
-    ASSERT_EQ(run.Load(Entry("irq_timer")), "");
-    ASSERT_TRUE(run.RunToDone(kBudget));
-    const ResultBlock r = run.Result();
+    ResultBlock r{};
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(run, "irq_timer", &r));
     EXPECT_EQ(r[0], fw::kIrqTimerCount);
     EXPECT_EQ(r[1], fw::kIrqTimerCount) << "expiries seen by the timer";
     EXPECT_EQ(r[2], 0u) << "line still raised";
@@ -180,9 +185,8 @@ TEST(FirmwareCorpus, IrqTimerTakesTheConfiguredNumberOfInterrupts) {
 
 TEST(FirmwareCorpus, IrqInThumbStateReturnsToThumb) {
     SimRunner run;
-    ASSERT_EQ(run.Load(Entry("irq_thumb")), "");
-    ASSERT_TRUE(run.RunToDone(kBudget));
-    const ResultBlock r = run.Result();
+    ResultBlock r{};
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(run, "irq_thumb", &r));
     EXPECT_EQ(r[0], fw::kIrqTimerCount);
     EXPECT_EQ(r[1] & 0xFFu, FW_MODE_SVC | FW_PSR_F | FW_PSR_T) << "SPSR_irq shows Thumb state";
     EXPECT_EQ(r[2], fw::kIrqTimerCount) << "LR_irq - 4 inside the Thumb loop every time";
@@ -193,9 +197,8 @@ TEST(FirmwareCorpus, IrqInThumbStateReturnsToThumb) {
 // Values the ARM7TDMI datasheet fixes where later cores differ.
 TEST(FirmwareCorpus, Arm7QuirksShowTheArm7tdmiValues) {
     SimRunner run;
-    ASSERT_EQ(run.Load(Entry("arm7_quirks")), "");
-    ASSERT_TRUE(run.RunToDone(kBudget));
-    const ResultBlock r = run.Result();
+    ResultBlock r{};
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(run, "arm7_quirks", &r));
     EXPECT_EQ(r[0], 12u) << "STR pc stores address + 12";
     EXPECT_EQ(r[1], 12u) << "STM with pc stores address + 12";
     EXPECT_EQ(r[2], 24u) << "register-shifted r15 operands read address + 12 (twice)";
@@ -210,10 +213,9 @@ TEST(FirmwareCorpus, Arm7QuirksShowTheArm7tdmiValues) {
 // The ARM7TDMI's "base updated" data abort model, and the abort link values.
 TEST(FirmwareCorpus, AbortsWriteTheBaseBackAndLinkPastTheInstruction) {
     SimRunner run;
-    ASSERT_EQ(run.Load(Entry("aborts")), "");
-    ASSERT_TRUE(run.RunToDone(kBudget));
+    ResultBlock r{};
+    ASSERT_NO_FATAL_FAILURE(RunToEnd(run, "aborts", &r));
     EXPECT_EQ(run.FaultWord(), 0u);
-    const ResultBlock r = run.Result();
     EXPECT_EQ(r[0], 4u) << "aborted LDR post-index #4 still writes the base back";
     EXPECT_EQ(r[1], 12u) << "aborted STR pre-index #8! still writes the base back";
     EXPECT_EQ(r[2], 4u) << "LDR, STR, LDRB and SWP each abort once";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/read_text.h"
 #include "bitbang_server.h"
 #include "sim/mem/image.h"
 
@@ -37,13 +38,6 @@ std::string Shell(const std::string& command) {
         pclose(p);
     }
     return output;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The program's own lines in what a tool printed, in order.
@@ -100,9 +94,9 @@ TEST_P(OpenocdSemihosting, RunsTheRdimonProgramWithTheSameOutputAsOurTools) {
 
     EXPECT_EQ(ProgramLines(openocd).size(), std::size(kProgramLines)) << openocd;
     EXPECT_EQ(ProgramLines(ours), ProgramLines(openocd)) << ours << "\n---\n" << openocd;
-    const std::string theirs = ReadFile(base / "openocd" / "semihost_hello.txt");
+    const std::string theirs = testsupport::ReadText(base / "openocd" / "semihost_hello.txt");
     EXPECT_EQ(theirs, "written by the target, line 1\n");
-    EXPECT_EQ(ReadFile(base / "arm7jtag" / "semihost_hello.txt"), theirs);
+    EXPECT_EQ(testsupport::ReadText(base / "arm7jtag" / "semihost_hello.txt"), theirs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OpenocdSemihosting, testing::Values("semihost_hello", "semihost_hello_thumb"));

@@ -132,6 +132,36 @@ std::uint32_t SnapshotPc() {
     return pc;
 }
 
+// bp_thumb: movs r1, #1 at kThumbA and movs r2, #2 at kThumbB, the two
+// halves of one word, then movs r3, #3.
+constexpr std::uint32_t kThumbA = 0x8080;
+constexpr std::uint32_t kThumbB = 0x8082;
+
+// Loads bp_thumb and stops the core once in its Thumb code, so a breakpoint
+// set now takes its Thumb form; *word is then the word at kThumbA.
+void LoadStoppedInThumb(bool big, std::vector<std::uint8_t>* word) {
+    ASSERT_NO_FATAL_FAILURE(Load("bp_thumb", big));
+    *word = Peek(kThumbA, 4);
+    ASSERT_EQ(engine::TargetRun(), 0);
+    platform::SleepMs(1);
+    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::g_haltedInArm, 0);
+}
+
+// With every breakpoint cleared, bp_thumb runs to its end without stopping
+// and has run all three of its instructions.
+void ExpectThumbProgramRanThrough() {
+    EXPECT_FALSE(RunUntilStopped());
+    ASSERT_EQ(engine::TargetStop(), 0);
+    std::uint32_t r1 = 0, r2 = 0, r3 = 0;
+    ASSERT_EQ(engine::TargetReadReg(0, 1, &r1, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, 2, &r2, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, 3, &r3, 1), 0);
+    EXPECT_EQ(r1, 1u);
+    EXPECT_EQ(r2, 2u);
+    EXPECT_EQ(r3, 3u);
+}
+
 std::uint32_t LeWord(const std::uint8_t b[4]) {
     return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
 }
@@ -167,8 +197,8 @@ TEST(BreakpointHit, ArmProgramStopsAtTheBreakpointAndGoesOnWhenCleared) {
 // order: the breakpoint fills that halfword and leaves the other one of its
 // word, and clearing it puts the aligned word back.
 TEST(BreakpointHit, ThumbBreakpointFillsTheInstructionsHalfword) {
-    constexpr std::uint32_t kWordA = 0x8080;  // movs r1, #1
-    constexpr std::uint32_t kHalfB = 0x8082;  // movs r2, #2, the other half of the same word
+    constexpr std::uint32_t kWordA = kThumbA;
+    constexpr std::uint32_t kHalfB = kThumbB;
     struct Case {
         std::uint32_t at;
         std::uint32_t r1, r2;  // when stopped there
@@ -177,13 +207,8 @@ TEST(BreakpointHit, ThumbBreakpointFillsTheInstructionsHalfword) {
     for (const bool big : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << (big ? "BE" : "LE") << " at 0x" << std::hex << c.at);
-            ASSERT_NO_FATAL_FAILURE(Load("bp_thumb", big));
-            const std::vector<std::uint8_t> word = Peek(kWordA, 4);
-            // Stop once in Thumb code, so the breakpoint takes its Thumb form.
-            ASSERT_EQ(engine::TargetRun(), 0);
-            platform::SleepMs(1);
-            ASSERT_EQ(engine::TargetStop(), 0);
-            ASSERT_EQ(engine::g_haltedInArm, 0);
+            std::vector<std::uint8_t> word;
+            ASSERT_NO_FATAL_FAILURE(LoadStoppedInThumb(big, &word));
 
             std::uint8_t replaced[4] = {};
             ASSERT_EQ(BreakSet(c.at, kBreakSoftware, kBreakPattern, replaced), 0);
@@ -203,15 +228,7 @@ TEST(BreakpointHit, ThumbBreakpointFillsTheInstructionsHalfword) {
 
             ASSERT_EQ(BreakClear(c.at, LeWord(replaced), kBreakSoftware), 0);
             EXPECT_EQ(Peek(kWordA, 4), word);
-            EXPECT_FALSE(RunUntilStopped());
-            ASSERT_EQ(engine::TargetStop(), 0);
-            std::uint32_t r1 = 0, r2 = 0, r3 = 0;
-            ASSERT_EQ(engine::TargetReadReg(0, 1, &r1, 1), 0);
-            ASSERT_EQ(engine::TargetReadReg(0, 2, &r2, 1), 0);
-            ASSERT_EQ(engine::TargetReadReg(0, 3, &r3, 1), 0);
-            EXPECT_EQ(r1, 1u);
-            EXPECT_EQ(r2, 2u);
-            EXPECT_EQ(r3, 3u);
+            ExpectThumbProgramRanThrough();
         }
     }
 }
@@ -221,17 +238,13 @@ TEST(BreakpointHit, ThumbBreakpointFillsTheInstructionsHalfword) {
 // puts back exactly its own instruction and leaves the other breakpoint in
 // place, and the program then runs both instructions.
 TEST(BreakpointHit, TwoThumbBreakpointsInOneWordClearInEitherOrder) {
-    constexpr std::uint32_t kWordA = 0x8080;  // movs r1, #1
-    constexpr std::uint32_t kHalfB = 0x8082;  // movs r2, #2
+    constexpr std::uint32_t kWordA = kThumbA;
+    constexpr std::uint32_t kHalfB = kThumbB;
     for (const bool big : {false, true}) {
         for (const bool aFirst : {true, false}) {
             SCOPED_TRACE(testing::Message() << (big ? "BE" : "LE") << (aFirst ? ", A cleared first" : ", B cleared first"));
-            ASSERT_NO_FATAL_FAILURE(Load("bp_thumb", big));
-            const std::vector<std::uint8_t> word = Peek(kWordA, 4);
-            ASSERT_EQ(engine::TargetRun(), 0);
-            platform::SleepMs(1);
-            ASSERT_EQ(engine::TargetStop(), 0);
-            ASSERT_EQ(engine::g_haltedInArm, 0);
+            std::vector<std::uint8_t> word;
+            ASSERT_NO_FATAL_FAILURE(LoadStoppedInThumb(big, &word));
 
             std::uint8_t replacedA[4] = {}, replacedB[4] = {};
             ASSERT_EQ(BreakSet(kWordA, kBreakSoftware, kBreakPattern, replacedA), 0);
@@ -248,15 +261,7 @@ TEST(BreakpointHit, TwoThumbBreakpointsInOneWordClearInEitherOrder) {
             ASSERT_EQ(BreakClear(second, LeWord(aFirst ? replacedB : replacedA), kBreakSoftware), 0);
             EXPECT_EQ(Peek(kWordA, 4), word);
 
-            EXPECT_FALSE(RunUntilStopped());
-            ASSERT_EQ(engine::TargetStop(), 0);
-            std::uint32_t r1 = 0, r2 = 0, r3 = 0;
-            ASSERT_EQ(engine::TargetReadReg(0, 1, &r1, 1), 0);
-            ASSERT_EQ(engine::TargetReadReg(0, 2, &r2, 1), 0);
-            ASSERT_EQ(engine::TargetReadReg(0, 3, &r3, 1), 0);
-            EXPECT_EQ(r1, 1u);
-            EXPECT_EQ(r2, 2u);
-            EXPECT_EQ(r3, 3u);
+            ExpectThumbProgramRanThrough();
         }
     }
 }
@@ -265,17 +270,13 @@ TEST(BreakpointHit, TwoThumbBreakpointsInOneWordClearInEitherOrder) {
 // the breakpoint's own bytes (its halfword in Thumb form, the word in ARM
 // form); the rest of the word stays as memory holds it.
 TEST(BreakpointSet, AnotherWordGivenBackDecidesOnlyTheBreakpointsOwnBytes) {
-    constexpr std::uint32_t kWordA = 0x8080;
-    constexpr std::uint32_t kHalfB = 0x8082;
+    constexpr std::uint32_t kWordA = kThumbA;
+    constexpr std::uint32_t kHalfB = kThumbB;
     constexpr std::uint32_t kHostWord = 0x44332211;  // bytes 11 22 33 44 in address order
     for (const bool big : {false, true}) {
         SCOPED_TRACE(big ? "BE" : "LE");
-        ASSERT_NO_FATAL_FAILURE(Load("bp_thumb", big));
-        const std::vector<std::uint8_t> word = Peek(kWordA, 4);
-        ASSERT_EQ(engine::TargetRun(), 0);
-        platform::SleepMs(1);
-        ASSERT_EQ(engine::TargetStop(), 0);
-        ASSERT_EQ(engine::g_haltedInArm, 0);
+        std::vector<std::uint8_t> word;
+        ASSERT_NO_FATAL_FAILURE(LoadStoppedInThumb(big, &word));
         std::uint8_t replaced[4] = {};
         ASSERT_EQ(BreakSet(kHalfB, kBreakSoftware, kBreakPattern, replaced), 0);
         ASSERT_EQ(BreakClear(kHalfB, kHostWord, kBreakSoftware), 0);

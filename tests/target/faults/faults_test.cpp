@@ -111,7 +111,7 @@ void OpenAndAttach(Seen* s) {
     Take(Open(), s);
     if (s->status == 0) Take(Attach(), s);
     if (s->status == 0 && FastReadsInForce()) {
-        const jobs::Result r = Command(JTAG_CMD_READ_PROTOCOL).Put(16, 1).Send();
+        const jobs::Result r = Command(JTAG_CMD_READ_PROTOCOL).Put(JTAG_READ_PROTOCOL_MODE, JTAG_READ_PROTOCOL_FAST).Send();
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.length, 1) << "the fast read protocol is in force";
     }
@@ -341,7 +341,7 @@ void ResetUnderTransfer(Seen* s) {
 // read-back): the core is out of debug state and does not hold the value,
 // and the command must not report the write as done.
 jobs::Result SetCpsr(std::uint32_t value) {
-    return Command(JTAG_CMD_SET_REG).PutText(16, "cpsr").Put(80, value).Send();
+    return Command(JTAG_CMD_SET_REG).PutText(JTAG_SET_REG_NAME, "cpsr").Put(JTAG_SET_REG_VALUE, value).Send();
 }
 void ResetUnderCpsrWrite(Seen* s) {
     OpenAndAttach(s);

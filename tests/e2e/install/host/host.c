@@ -34,8 +34,8 @@ int main(void) {
     bad |= send(JTAG_CMD_VERSION) != 0;
     printf("version %s\n", (const char*)out + JTAG_OUT_AREA);
     memset(in, 0, sizeof in);
-    put32(JTAG_IN_PARAM, 0);
-    strcpy((char*)in + JTAG_IN_PARAM + 4, "lpt1");
+    put32(JTAG_OPEN_CONFIG, 0);
+    strcpy((char*)in + JTAG_OPEN_PORT_NAME, "lpt1");
     const int32_t open = send(JTAG_CMD_OPEN);
     printf("open %d\n", (int)open);
     memset(in, 0, sizeof in);

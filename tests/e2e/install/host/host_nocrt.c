@@ -28,13 +28,13 @@ void start(void) {
     if (send(JTAG_CMD_NAME) != 0) code = 1;
     for (int i = 0; i < (int)sizeof name; ++i)
         if (out[JTAG_OUT_AREA + i] != (unsigned char)name[i]) code = 2;
-    put32(JTAG_IN_PARAM, 0);
-    in[JTAG_IN_PARAM + 4] = 'l';
-    in[JTAG_IN_PARAM + 5] = 'p';
-    in[JTAG_IN_PARAM + 6] = 't';
-    in[JTAG_IN_PARAM + 7] = '1';
+    put32(JTAG_OPEN_CONFIG, 0);
+    in[JTAG_OPEN_PORT_NAME + 0] = 'l';
+    in[JTAG_OPEN_PORT_NAME + 1] = 'p';
+    in[JTAG_OPEN_PORT_NAME + 2] = 't';
+    in[JTAG_OPEN_PORT_NAME + 3] = '1';
     if (send(JTAG_CMD_OPEN) != 0) code = 3;
-    put32(JTAG_IN_PARAM, 0);
+    put32(JTAG_ATTACH_BYTE_ORDER, 0);
     if (send(JTAG_CMD_ATTACH) != 0) code = 4;
     if ((getDbgStatus(0) & JTAG_STATUS_DBGACK) == 0) code = 5;
     ExitProcess(code);

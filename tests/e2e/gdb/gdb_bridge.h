@@ -1,0 +1,42 @@
+// The GDB bridge on the simulated board as the end-to-end tests start it,
+// and gdb-multiarch driven by a script of commands.
+#pragma once
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "sim_env.h"
+
+namespace e2egdb {
+
+inline const std::string kServer = ARM7JTAG_GDBSERVER_EXE;
+inline constexpr int kStartMs = 20000;
+inline constexpr int kGdbMs = 120000;
+
+// The lines every script starts with.
+inline constexpr char kScriptStart[] = "set pagination off\n"
+                                       "set confirm off\n"
+                                       "set remotetimeout 60\n";
+
+// Starts the bridge with `options` after "--sim --port 0"; the port it
+// announces it listens on, or "" when it did not start or said nothing of
+// the kind (*line, when given, is what it said).
+inline std::string StartBridge(e2e::BackgroundProcess& server, std::vector<std::string> options,
+                               std::string* line = nullptr, const e2e::Env& env = e2e::SimBoard()) {
+    options.insert(options.begin(), {kServer, "--sim", "--port", "0"});
+    if (!server.Start(options, env)) return "";
+    const std::string said = server.ReadLine(kStartMs);
+    if (line != nullptr) *line = said;
+    std::smatch m;
+    if (!std::regex_search(said, m, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"))) return "";
+    return m[1].str();
+}
+
+// gdb-multiarch in batch mode over the script, debugging the ELF file.
+inline e2e::ProcessResult RunGdb(const std::string& script, const std::string& elf) {
+    return e2e::RunProcess({"gdb-multiarch", "-batch", "-nx", "-x", script, elf}, {}, kGdbMs);
+}
+
+}  // namespace e2egdb
