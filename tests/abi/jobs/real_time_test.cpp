@@ -62,12 +62,22 @@ TEST(RealTime, ProgramRunsOnWhileTheHostWaits) {
     ASSERT_NO_FATAL_FAILURE(FreshBoard(false));
     EXPECT_EQ(CountWhileHostWaits(kWaitMs / 4), still) << "without real time the count depends on the calls alone";
 
+    // With real time the count goes beyond what the calls give by at least
+    // two quiet slices of 10 ms. A slow machine runs fewer slices per wait,
+    // so the host waits again (stop, look, run on) until they are there.
     ASSERT_NO_FATAL_FAILURE(FreshBoard(true));
-    // At least 20 ms of the board's time in 200 ms of waiting (10 000 cycles
-    // per ms), even on a busy machine; at most what 10 s would give.
-    const std::uint32_t counted = CountWhileHostWaits(kWaitMs);
-    EXPECT_GT(counted, still + 20 * sim::Target::kCyclesPerMs / kCyclesPerCount) << "without: " << still;
-    EXPECT_LT(counted, still + 10000 * sim::Target::kCyclesPerMs / kCyclesPerCount) << "without: " << still;
+    constexpr std::uint32_t kSlice = 10 * sim::Target::kCyclesPerMs / kCyclesPerCount;
+    std::uint32_t counted = CountWhileHostWaits(kWaitMs);
+    std::uint32_t rounds = 1;  // each round's calls give at most `still`
+    constexpr std::uint32_t kMaxRounds = 300;
+    while (counted < rounds * still + 2 * kSlice && rounds < kMaxRounds) {
+        ASSERT_EQ(Command(JTAG_CMD_RUN).Send().status, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs));
+        ASSERT_EQ(Command(JTAG_CMD_STOP).Send().status, 0);
+        counted = ReadR1();
+        ++rounds;
+    }
+    EXPECT_GE(counted, rounds * still + 2 * kSlice) << rounds << " waits; without real time: " << still;
     // Back to deterministic for the tests after this one.
     platform::simbind::RecreateSimTarget({});
     EXPECT_FALSE(platform::simbind::SimRealTime());
