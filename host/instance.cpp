@@ -111,6 +111,7 @@ void InstanceUnload() {
         platform::CloseSemaphore(g_transferLock);
         g_transferLock = nullptr;
     }
+    if (!platform::PortQuiesce()) return;
     ParkTap();
     platform::PortShutdown();
 }

@@ -123,9 +123,13 @@ std::uint8_t PortIn(std::uint16_t port);
 // Sleeps at least ms milliseconds (simulated time in the simulator binding).
 void SleepMs(int ms);
 
-// The library's last io step, at unload or process exit once no thread
-// uses the port any more: the simulated binding stops its board and
-// destroys it; the real port has nothing to give back.
+// The library's last io steps, at unload or process exit once no worker
+// uses the port any more. PortQuiesce stops whatever drives the far side of
+// the port by itself (the simulated board's real-time runner) and answers
+// false when that could not be seen to stop: the port must then be left
+// alone. PortShutdown gives back what stands behind the port (the simulated
+// binding destroys its board; the real port has nothing to give back).
+bool PortQuiesce();
 void PortShutdown();
 
 

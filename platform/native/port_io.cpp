@@ -36,8 +36,9 @@ std::uint8_t PortIn(std::uint16_t port) {
 
 namespace platform {
 
-// The port's registers need no giving back; access, once granted, lasts for
-// the process.
+// Nothing drives a real port but the library, and its registers need no
+// giving back; access, once granted, lasts for the process.
+bool PortQuiesce() { return true; }
 void PortShutdown() {}
 
 }  // namespace platform

@@ -268,6 +268,7 @@ void SleepMs(int ms) {
 
 // The record outlives the library's unload steps, so tests can read what
 // they wrote.
+bool PortQuiesce() { return true; }
 void PortShutdown() {}
 
 }  // namespace platform

@@ -172,6 +172,16 @@ void SleepMs(int ms) {
     b.target.AdvanceMs(static_cast<std::uint32_t>(ms));
 }
 
+bool PortQuiesce() {
+    simbind::Binding* b = simbind::g_simBoard;
+    if (b == nullptr || b->ticker == nullptr) return true;
+    // Windows ends the runner before a DLL's exit steps, perhaps inside a
+    // slice with the board's lock held: then the board is not touched again.
+    if (!StopTicker(b->ticker, simbind::kTickerStopWaitMs)) return false;
+    b->ticker = nullptr;  // from here only the library drives the board
+    return true;
+}
+
 void PortShutdown() {
     if (simbind::Destroy(simbind::g_simBoard)) simbind::g_simBoard = nullptr;
 }

@@ -180,6 +180,9 @@ public:
     Counters CountersNow() const;
     // Books `times` more repeats of a stretch that began at `start`.
     void RepeatStretch(const Counters& start, std::uint64_t times);
+private:
+    bool SerialInUse(std::size_t slot) const;
+public:
 
 private:
     // One stage of the pipeline: an opcode with the signals latched with it.

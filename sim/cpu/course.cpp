@@ -23,7 +23,10 @@ void Arm7tdmi::TakeCourse(Course& c) const {
     c.dbgrq = dbgrq_;
     c.bigEndian = bigEndian_;
     c.slots = slots_;
-    for (Slot& s : c.slots) s.serial = Relative(s.serial, fetchSerial_);
+    // Only the serials of instructions in the pipeline take part; an empty
+    // slot keeps the serial of whatever it held last, which no rule reads.
+    for (std::size_t i = 0; i < c.slots.size(); ++i)
+        c.slots[i].serial = SerialInUse(i) ? Relative(slots_[i].serial, fetchSerial_) : 0;
     c.execIdx = execIdx_;
     c.decodeIdx = decodeIdx_;
     c.latchIdx = latchIdx_;
@@ -48,8 +51,11 @@ void Arm7tdmi::TakeCourse(Course& c) const {
     c.pendingWatchpoint = pendingWatchpoint_;
     c.state = state_;
     c.entryReason = entryReason_;
-    c.taggedSerial = Relative(taggedSerial_, fetchSerial_);
-    c.systemSpeedSerial = Relative(systemSpeedSerial_, fetchSerial_);
+    // T and S are read only in debug state and at system speed; while the
+    // core runs normally they are leftovers of the last return.
+    const bool debugSerials = debug_ || systemSpeed_;
+    c.taggedSerial = debugSerials ? Relative(taggedSerial_, fetchSerial_) : 0;
+    c.systemSpeedSerial = debugSerials ? Relative(systemSpeedSerial_, fetchSerial_) : 0;
     c.completedSinceStep = completedSinceStep_;
 }
 
@@ -69,10 +75,16 @@ void Arm7tdmi::RepeatStretch(const Counters& start, std::uint64_t times) {
     exceptions_ += (exceptions_ - start.exceptions) * times;
     const std::uint64_t shift = (fetchSerial_ - start.fetches) * times;
     fetchSerial_ += shift;
-    for (Slot& s : slots_)
-        if (s.serial != 0) s.serial += shift;
-    if (taggedSerial_ != 0) taggedSerial_ += shift;
-    if (systemSpeedSerial_ != 0) systemSpeedSerial_ += shift;
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (SerialInUse(i)) slots_[i].serial += shift;
+    if (debug_ || systemSpeed_) {
+        if (taggedSerial_ != 0) taggedSerial_ += shift;
+        if (systemSpeedSerial_ != 0) systemSpeedSerial_ += shift;
+    }
+}
+
+bool Arm7tdmi::SerialInUse(std::size_t slot) const {
+    return slots_[slot].valid || (slot == currentIdx_ && instructionPlan_);
 }
 
 }  // namespace sim
