@@ -53,7 +53,7 @@ void Arm7tdmi::TakeCourse(Course& c) const {
     c.entryReason = entryReason_;
     // T and S are read only in debug state and at system speed; while the
     // core runs normally they are leftovers of the last return.
-    const bool debugSerials = debug_ || systemSpeed_;
+    const bool debugSerials = state_ != CoreState::Running;
     c.taggedSerial = debugSerials ? Relative(taggedSerial_, fetchSerial_) : 0;
     c.systemSpeedSerial = debugSerials ? Relative(systemSpeedSerial_, fetchSerial_) : 0;
     c.completedSinceStep = completedSinceStep_;
@@ -77,7 +77,7 @@ void Arm7tdmi::RepeatStretch(const Counters& start, std::uint64_t times) {
     fetchSerial_ += shift;
     for (std::size_t i = 0; i < slots_.size(); ++i)
         if (SerialInUse(i)) slots_[i].serial += shift;
-    if (debug_ || systemSpeed_) {
+    if (state_ != CoreState::Running) {
         if (taggedSerial_ != 0) taggedSerial_ += shift;
         if (systemSpeedSerial_ != 0) systemSpeedSerial_ += shift;
     }
