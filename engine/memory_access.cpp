@@ -151,6 +151,13 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
 
     const MemMapCut cut = MemMapTest(address, length, kRegionReadOnly);
     if (cut.block) return kErrReadOnly;
+    // A negative length asks for nothing. Only the map's verdict, worked out
+    // with the wrapped end address, counts: a cut of such an access can come
+    // out positive, and would read the host's source past its end.
+    if (length < 0) {
+        ReportProgress(0, length);
+        return kOk;
+    }
 
     // The batches store whole aligned words: a part word at the head is
     // left to the end.

@@ -136,6 +136,22 @@ TEST(MemoryMapEdges, UnalignedCutDeliversExactlyTheBytesAfterTheRegion) {
     for (int k = 16; k < 20; ++k) EXPECT_EQ(dest[k], 0xC3) << "past the end";
 }
 
+// A negative length whose wrapped end falls inside a read-only region that
+// starts above the address: the map's tail cut comes out positive (the
+// region's start less the address), yet the host asked for nothing.
+TEST(MemoryMapEdges, NegativeLengthWriteStoresNothingWhateverTheCut) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    ASSERT_NO_FATAL_FAILURE(AddRegion(0x1000, 0xFFFFF000ull, kRegionReadOnly));
+    const std::vector<std::uint8_t> before = Pattern(0x1000, 14);
+    Poke(0, before);
+    Board().Mem().ResetCounters();
+    const std::vector<std::uint8_t> source = Pattern(16, 15);
+    EXPECT_EQ(engine::WriteMemory(0x200, -0x1000, source.data(), 4, false), 0);
+    const sim::Memory& m = Board().Mem();
+    EXPECT_EQ(m.Count(m.RegionAt(0), sim::AccessKind::Write, sim::Mas::Word), 0u);
+    EXPECT_EQ(Peek(0, 0x1000), before);
+}
+
 TEST(MemoryMapEdges, TableTakesFiftyRegionsAndRefusesOverlaps) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
     using engine::MemMapAddResult;
