@@ -12,7 +12,8 @@ namespace tools {
 namespace {
 
 constexpr const char* kPrefix = "ARM7SIM_";
-constexpr const char* kKeys[] = {"ram", "rom", "endian", "image", "irq", "port", "fault", "sense", "ini"};
+constexpr const char* kKeys[] = {"ram",   "rom",  "endian", "image",    "irq", "port",
+                                 "fault", "sense", "wait", "realtime", "ini"};
 
 bool SetEnv(const std::string& name, const std::string& value) {
 #if defined(_WIN32)
@@ -33,7 +34,9 @@ bool PassSimOption(const std::string& option, std::string* error) {
     std::string key = option.substr(0, eq);
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
-        *error = "--sim-opt: unknown key " + key + " (ram, rom, endian, image, irq, port, fault, sense, ini)";
+        std::string known;
+        for (const char* k : kKeys) known += (known.empty() ? "" : ", ") + std::string(k);
+        *error = "--sim-opt: unknown key " + key + " (" + known + ")";
         return false;
     }
     std::string name = kPrefix;
