@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "sim/target/config_text.h"
 #include "tools/common/library.h"
 
 namespace tools {
@@ -39,9 +40,18 @@ bool PassSimOption(const std::string& option, std::string* error) {
         *error = "--sim-opt: unknown key " + key + " (" + known + ")";
         return false;
     }
+    // The board's own keys are checked as the board reads them: a value it
+    // would skip is a bad argument here, not a silently different board.
+    const std::string value = option.substr(eq + 1);
+    sim::TargetConfig scratch;
+    const bool boardKey = key != "port" && key != "realtime" && key != "ini";
+    if (boardKey && !sim::ApplyTargetSetting(scratch, key, value)) {
+        *error = "--sim-opt: bad value for " + key + ": " + value;
+        return false;
+    }
     std::string name = kPrefix;
     for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!SetEnv(name, option.substr(eq + 1))) {
+    if (!SetEnv(name, value)) {
         *error = "cannot set " + name;
         return false;
     }

@@ -163,6 +163,7 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
          "the one hardware breakpoint is in use at 0x00000100", false},
         {"unknown bank", {"attach", "regs", "xyz"}, 2, "unknown bank xyz", true},
         {"unknown simulator option", {"--sim-opt", "colour=red", "info"}, 2, "unknown key colour", true},
+        {"malformed simulator option", {"--sim-opt", "ram=0:zz", "info"}, 2, "bad value for ram: 0:zz", true},
         {"registers before attach", {"regs"}, 1, "status error", false},
         // Attached to the default board, the core is in abort mode (it ran
         // through empty RAM into the abort vector): no zeros as data.
