@@ -58,28 +58,20 @@ bool PassSimOption(const std::string& option, std::string* error) {
     return true;
 }
 
-namespace {
-
-std::string Trim(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
-
-}  // namespace
-
 std::string SimBoardSetting(const std::string& key) {
     std::string name = kPrefix;
     for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (const char* v = std::getenv(name.c_str())) return v;
     const char* ini = std::getenv("ARM7SIM_INI");
-    std::ifstream in(ini != nullptr ? std::string(ini) : ExecutableFolder() + "arm7sim.ini");
-    std::string line, value;
+    std::ifstream in(ini != nullptr && *ini ? std::string(ini) : ExecutableFolder() + "arm7sim.ini");
+    // Line by line as the board reads the file: the last line of the key
+    // that the board would take.
+    std::string line, k, v, value;
     while (std::getline(in, line)) {
-        line = line.substr(0, line.find_first_of("#;"));
-        std::size_t eq = line.find('=');
-        if (eq != std::string::npos && Trim(line.substr(0, eq)) == key) value = Trim(line.substr(eq + 1));
+        if (!sim::SplitSettingLine(line, &k, &v)) continue;
+        for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        sim::TargetConfig scratch;
+        if (k == key && sim::ApplyTargetSetting(scratch, k, v)) value = v;
     }
     return value;
 }
