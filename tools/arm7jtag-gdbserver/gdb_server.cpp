@@ -484,8 +484,11 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
         case 'D': {
             Cleanup();
             Status s;
-            if (options_.onDetach == DetachAction::Run) s = target_.Resume();
-            else if (options_.onDetach == DetachAction::SysDown) s = target_.SysDown();
+            // A target released already (monitor sysdown) runs: nothing to
+            // resume or release.
+            const bool released = target_.Released();
+            if (options_.onDetach == DetachAction::Run && !released) s = target_.Resume();
+            else if (options_.onDetach == DetachAction::SysDown && !released) s = target_.SysDown();
             *reply = s ? "OK" : Error(s);
             outcome_ = Outcome::Detached;
             finished_ = true;

@@ -192,6 +192,28 @@ TEST_F(RspServer, KillIsAnsweredThenTheTargetIsReleased) {
     EXPECT_NE(server_.Output().find("GDB killed the session"), std::string::npos) << server_.Output();
 }
 
+// The target released by "monitor sysdown" runs already: a detach after it
+// is answered OK (nothing to resume), and the server ends as after any detach.
+TEST_F(RspServer, DetachAfterSystemDownIsAnsweredOk) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    RspClient& c = gdb_;
+    EXPECT_EQ(c.Request("?"), "S05");
+    std::string hex;
+    for (char ch : std::string("sysdown")) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(ch));
+        hex += two;
+    }
+    std::string reply = c.Request("qRcmd," + hex);
+    while (!reply.empty() && reply[0] == 'O' && reply != "OK") reply = c.Reply();
+    ASSERT_EQ(reply, "OK");
+    EXPECT_EQ(c.Request("D"), "OK");
+    bool timedOut = false;
+    EXPECT_EQ(server_.Wait(10000, &timedOut), 0) << server_.ErrorOutput();
+    EXPECT_FALSE(timedOut);
+    EXPECT_NE(server_.Output().find("GDB detached"), std::string::npos) << server_.Output();
+}
+
 TEST(RspSession, InterruptNoAckErrorsAndDetach) {
     e2e::BackgroundProcess server;
     // A spinning program is not needed: after attach the core runs whatever
