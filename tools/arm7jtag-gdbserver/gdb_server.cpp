@@ -367,7 +367,7 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
     } else if (w[0] == "status" && w.size() == 1) {
         tools::TargetStatus st = target_.client().GetStatus();
         out = "status " + base::Hex32(st.word) + ": " + tools::SessionName(st.session()) +
-              (st.dbgack() ? ", DBGACK" : "") + (st.thumb() ? ", Thumb" : ", ARM") + "\n";
+              (st.dbgack() ? ", DBGACK" : "") + (st.halted() ? (st.thumb() ? ", Thumb" : ", ARM") : "") + "\n";
     } else if (w[0] == "map" && w.size() == 2 && w[1] == "list") {
         std::string listing;
         s = target_.client().ListRegions(&listing);
