@@ -30,6 +30,14 @@ function(add_test)
   set(mods "ARM7JTAG_OBJECT_SCOPE=set:${name}.${A7_BUILD_HASH}" "ARM7SIM_REALTIME=set:0")
   if(WIN32)
     list(APPEND mods "WINEDEBUG=set:-all")
+  else()
+    # Files of a test go to a folder of its own in the build folder, not to
+    # /tmp, where the same test of another build folder on the machine would
+    # remove or overwrite them while it runs. (Under Wine the prefix's own
+    # temporary folder is already the build folder's.)
+    set(tmp "${CMAKE_BINARY_DIR}/test-tmp/${name}")
+    file(MAKE_DIRECTORY "${tmp}")
+    list(APPEND mods "TEST_TMPDIR=set:${tmp}/")
   endif()
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${mods})
   set_property(TEST ${name} PROPERTY TIMEOUT ${A7_TEST_TIMEOUT})

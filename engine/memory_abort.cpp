@@ -65,6 +65,7 @@ constexpr int kSpsrCapture = 24;
 struct AbortBank {
     bool armed = false;  // taken since the last stop or register write
     bool kept = false;   // r13, r14 and spsr hold the program's values
+    bool marked = false; // SPSR_abt holds kSpsrMark's value for this transfer
     std::uint32_t r13 = 0;
     std::uint32_t r14 = 0;
     std::uint32_t spsr = 0;
@@ -74,12 +75,16 @@ AbortBank g_abortBank;
 std::uint32_t ProgramCpsr() { return g_regSnapshot[kRegCpsr] & ~arm::kPsrThumb; }
 std::uint32_t ProgramMode() { return g_regSnapshot[kRegCpsr] & arm::kPsrModeMask; }
 
-}  // namespace
+// A program stopped in abort mode gives the abort entry nothing to change
+// in the CPSR: the entry shows in SPSR_abt, which it sets to the CPSR. Where
+// the program's SPSR_abt already equals its CPSR (an abort taken in abort
+// mode), a transfer runs with this flag of it flipped, so that the entry
+// cannot go unseen.
+constexpr std::uint32_t kSpsrMark = 1u << 28;  // V
+std::uint32_t MarkedSpsr() { return ProgramCpsr() ^ kSpsrMark; }
 
-void AbortGuardArm()
+void KeepAbortBank()
 {
-    if (g_abortBank.armed)
-        return;
     g_abortBank = AbortBank{};
     g_abortBank.armed = true;
     if (ProgramMode() == arm::kModeUsr)
@@ -107,6 +112,35 @@ void AbortGuardArm()
     g_abortBank.kept = true;
 }
 
+// After the batches of a program stopped in abort mode: true when SPSR_abt
+// shows an abort entry; SPSR_abt is the program's again either way (r13 and
+// r14 are the snapshot's, which the next run puts back).
+bool AbortTakenInAbortMode()
+{
+    if (ProgramMode() != arm::kModeAbt || !g_abortBank.kept)
+        return false;
+    std::uint32_t spsr = 0;
+    ArmGetReg(kRegSpsr, &spsr);
+    const bool aborted = spsr != (g_abortBank.marked ? MarkedSpsr() : g_abortBank.spsr);
+    if (aborted || g_abortBank.marked)
+        ArmSetReg(kRegSpsr, g_abortBank.spsr, 1);
+    g_abortBank.marked = false;
+    return aborted;
+}
+
+}  // namespace
+
+void AbortGuardArm()
+{
+    if (!g_abortBank.armed)
+        KeepAbortBank();
+    if (ProgramMode() == arm::kModeAbt && g_abortBank.kept && g_abortBank.spsr == ProgramCpsr() &&
+        !g_abortBank.marked) {
+        ArmSetReg(kRegSpsr, MarkedSpsr(), 1);
+        g_abortBank.marked = true;
+    }
+}
+
 bool AbortTakenAndUndone()
 {
     std::uint32_t bus[std::size(kCpsrToBus)] = {};
@@ -116,7 +150,7 @@ bool AbortTakenAndUndone()
     // Nothing in the batches writes the CPSR: any change is the abort entry
     // (mode, and the IRQ mask it sets).
     if (cpsr == ProgramCpsr())
-        return false;
+        return AbortTakenInAbortMode();
     if ((cpsr & arm::kPsrModeMask) != arm::kModeAbt)
         return false;  // not an abort entry; nothing of ours to undo
     // In abort mode now: r13, r14 and the SPSR are the abort mode's own
@@ -127,6 +161,7 @@ bool AbortTakenAndUndone()
         ArmSetReg(kRegSpsr, g_abortBank.spsr, 1);
     }
     ArmSetReg(kRegCpsr, ProgramCpsr(), 1);
+    g_abortBank.marked = false;
     return true;
 }
 

@@ -19,7 +19,8 @@ namespace engine {
 void AbortGuardArm();
 
 // After a transfer's batches, on the slow path: true when the core took a
-// data abort since the stop (its CPSR differs from the program's); the
+// data abort since the stop (its CPSR differs from the program's; for a
+// program stopped in abort mode, SPSR_abt shows the entry); the
 // program's CPSR, and r13_abt, r14_abt and SPSR_abt where they were kept, are then
 // put back.
 bool AbortTakenAndUndone();

@@ -59,7 +59,18 @@ Target::Target(const TargetConfig& config)
     memory_.SetBigEndian(config.big_endian);
     core_.SetBigEndian(config.big_endian);
     core_.AttachCoprocessor(&ice_);  // the debug comms channel, coprocessor 14
-    if (config.irq_device) devices_ = std::make_unique<Devices>(memory_);
+    if (config.irq_device) {
+        // The timer's window is decoded before the memory: a region under it
+        // would be shadowed, so such a board is refused like overlapping regions.
+        for (std::size_t i = 0; i < memory_.RegionCount(); ++i) {
+            const int r = static_cast<int>(i);
+            if (memory_.RegionBase(r) < IrqTimer::kBase + IrqTimer::kWindow &&
+                IrqTimer::kBase < std::uint64_t{memory_.RegionBase(r)} + memory_.RegionSize(r))
+                load_errors_ += "IRQ timer window " + base::Hex32(IrqTimer::kBase) + " overlaps the region at " +
+                                base::Hex32(memory_.RegionBase(r)) + "\n";
+        }
+        devices_ = std::make_unique<Devices>(memory_);
+    }
     for (const ImageSpec& image : config.images) {
         std::string error;
         if (!LoadImage(image, &error)) load_errors_ += error + "\n";

@@ -367,7 +367,7 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
     } else if (w[0] == "status" && w.size() == 1) {
         tools::TargetStatus st = target_.client().GetStatus();
         out = "status " + base::Hex32(st.word) + ": " + tools::SessionName(st.session()) +
-              (st.dbgack() ? ", DBGACK" : "") + (st.thumb() ? ", Thumb" : ", ARM") + "\n";
+              (st.dbgack() ? ", DBGACK" : "") + (st.halted() ? (st.thumb() ? ", Thumb" : ", ARM") : "") + "\n";
     } else if (w[0] == "map" && w.size() == 2 && w[1] == "list") {
         std::string listing;
         s = target_.client().ListRegions(&listing);
@@ -484,8 +484,11 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
         case 'D': {
             Cleanup();
             Status s;
-            if (options_.onDetach == DetachAction::Run) s = target_.Resume();
-            else if (options_.onDetach == DetachAction::SysDown) s = target_.SysDown();
+            // A target released already (monitor sysdown) runs: nothing to
+            // resume or release.
+            const bool released = target_.Released();
+            if (options_.onDetach == DetachAction::Run && !released) s = target_.Resume();
+            else if (options_.onDetach == DetachAction::SysDown && !released) s = target_.SysDown();
             *reply = s ? "OK" : Error(s);
             outcome_ = Outcome::Detached;
             finished_ = true;

@@ -183,6 +183,8 @@ Status GdbTarget::SysDown() {
     return s ? d : s;
 }
 
+bool GdbTarget::Released() { return client_.GetStatus().session() == tools::kSessionSysDown; }
+
 bool GdbTarget::Read32(std::uint32_t address, std::uint32_t* value) {
     std::vector<std::uint8_t> b;
     if (!tools::ReadTarget(client_, address, 4, &b)) return false;

@@ -56,6 +56,8 @@ public:
 
     tools::Status Reset();
     tools::Status SysDown();
+    // The target is in system down: released, running from address 0.
+    bool Released();
 
     bool big_endian() const { return client_.big_endian(); }
     std::optional<std::uint32_t> hardware_break() const { return breaks_.Hardware(); }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "sim/target/config_text.h"
 #include "tools/common/library.h"
 
 namespace tools {
@@ -12,7 +13,8 @@ namespace tools {
 namespace {
 
 constexpr const char* kPrefix = "ARM7SIM_";
-constexpr const char* kKeys[] = {"ram", "rom", "endian", "image", "irq", "port", "fault", "sense", "ini"};
+constexpr const char* kKeys[] = {"ram",   "rom",  "endian", "image",    "irq", "port",
+                                 "fault", "sense", "wait", "realtime", "ini"};
 
 bool SetEnv(const std::string& name, const std::string& value) {
 #if defined(_WIN32)
@@ -33,40 +35,43 @@ bool PassSimOption(const std::string& option, std::string* error) {
     std::string key = option.substr(0, eq);
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
-        *error = "--sim-opt: unknown key " + key + " (ram, rom, endian, image, irq, port, fault, sense, ini)";
+        std::string known;
+        for (const char* k : kKeys) known += (known.empty() ? "" : ", ") + std::string(k);
+        *error = "--sim-opt: unknown key " + key + " (" + known + ")";
+        return false;
+    }
+    // The board's own keys are checked as the board reads them: a value it
+    // would skip is a bad argument here, not a silently different board.
+    const std::string value = option.substr(eq + 1);
+    sim::TargetConfig scratch;
+    const bool boardKey = key != "port" && key != "realtime" && key != "ini";
+    if (boardKey && !sim::ApplyTargetSetting(scratch, key, value)) {
+        *error = "--sim-opt: bad value for " + key + ": " + value;
         return false;
     }
     std::string name = kPrefix;
     for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!SetEnv(name, option.substr(eq + 1))) {
+    if (!SetEnv(name, value)) {
         *error = "cannot set " + name;
         return false;
     }
     return true;
 }
 
-namespace {
-
-std::string Trim(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
-
-}  // namespace
-
 std::string SimBoardSetting(const std::string& key) {
     std::string name = kPrefix;
     for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (const char* v = std::getenv(name.c_str())) return v;
     const char* ini = std::getenv("ARM7SIM_INI");
-    std::ifstream in(ini != nullptr ? std::string(ini) : ExecutableFolder() + "arm7sim.ini");
-    std::string line, value;
+    std::ifstream in(ini != nullptr && *ini ? std::string(ini) : ExecutableFolder() + "arm7sim.ini");
+    // Line by line as the board reads the file: the last line of the key
+    // that the board would take.
+    std::string line, k, v, value;
     while (std::getline(in, line)) {
-        line = line.substr(0, line.find_first_of("#;"));
-        std::size_t eq = line.find('=');
-        if (eq != std::string::npos && Trim(line.substr(0, eq)) == key) value = Trim(line.substr(eq + 1));
+        if (!sim::SplitSettingLine(line, &k, &v)) continue;
+        for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        sim::TargetConfig scratch;
+        if (k == key && sim::ApplyTargetSetting(scratch, k, v)) value = v;
     }
     return value;
 }

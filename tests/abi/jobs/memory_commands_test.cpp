@@ -44,6 +44,47 @@ TEST(MemoryCommands, RefusedWidthsAnswerInvalidParametersBeforeTheTarget) {
     }
 }
 
+// Command 99 changes how a read is made, never what it delivers: the same
+// bytes at any alignment, fewer port accesses with the fast protocol, the
+// described protocol's exact count again after switching back; a value
+// outside 0 and 1 is refused and changes nothing.
+TEST(MemoryCommands, ReadProtocolCommandChangesTheCostNotTheBytes) {
+    ASSERT_NO_FATAL_FAILURE(OpenAndAttach());
+    const std::vector<std::uint8_t> pattern = Pattern(240, 5);
+    ASSERT_EQ(WriteMem(kBase, pattern.data(), 240).status, 0);
+    const std::vector<std::uint8_t> expected(pattern.begin() + 3, pattern.begin() + 3 + 201);
+    // The port accesses of one read of 201 bytes from kBase + 3, and its bytes.
+    auto read = [&](std::vector<std::uint8_t>* got) {
+        got->assign(201, 0xEE);
+        const std::uint64_t before = platform::simbind::SimPortAccesses();
+        EXPECT_EQ(ReadMem(kBase + 3, got->data(), 201).status, 0);
+        return platform::simbind::SimPortAccesses() - before;
+    };
+    auto protocol = [](std::int32_t mode) { return Command(JTAG_CMD_READ_PROTOCOL).Put(JTAG_READ_PROTOCOL_MODE, mode).Send(); };
+    std::vector<std::uint8_t> described, fast, again;
+    const std::uint64_t describedCost = read(&described);
+    const Result toFast = protocol(1);
+    EXPECT_EQ(toFast.status, 0);
+    EXPECT_EQ(toFast.length, 1);
+    // (Reads of one protocol may differ by a few accesses with the state the
+    // one before left the port in: the counts are compared within kSlack.)
+    constexpr double kSlack = 8;
+    const std::uint64_t fastCost = read(&fast);
+    const Result refused = protocol(2);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.Text(), "invalid parameters are used");
+    EXPECT_NEAR(static_cast<double>(read(&again)), static_cast<double>(fastCost), kSlack)
+        << "the refused value changed the protocol";
+    const Result back = protocol(0);
+    EXPECT_EQ(back.status, 0);
+    EXPECT_EQ(back.length, 0);
+    EXPECT_NEAR(static_cast<double>(read(&again)), static_cast<double>(describedCost), kSlack);
+    EXPECT_EQ(described, expected);
+    EXPECT_EQ(fast, expected);
+    EXPECT_EQ(again, expected);
+    EXPECT_LT(fastCost, describedCost);
+}
+
 TEST(MemoryCommands, NullBuffersAreRefused) {
     ASSERT_NO_FATAL_FAILURE(OpenAndAttach());
     const std::uint64_t ports = platform::simbind::SimPortAccesses();

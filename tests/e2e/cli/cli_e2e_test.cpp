@@ -163,7 +163,11 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
          "the one hardware breakpoint is in use at 0x00000100", false},
         {"unknown bank", {"attach", "regs", "xyz"}, 2, "unknown bank xyz", true},
         {"unknown simulator option", {"--sim-opt", "colour=red", "info"}, 2, "unknown key colour", true},
+        {"malformed simulator option", {"--sim-opt", "ram=0:zz", "info"}, 2, "bad value for ram: 0:zz", true},
         {"registers before attach", {"regs"}, 1, "status error", false},
+        // Attached to the default board, the core is in abort mode (it ran
+        // through empty RAM into the abort vector): no zeros as data.
+        {"unmapped memory", {"attach", "mem", "0x200000", "16"}, 1, "some errors occur  when reading bus", false},
         {"unknown subcommand argument", {"attach", "run", "--fast"}, 2, "run:", true},
         {"still running", {"attach", "download", Fw("regs_arm"), "run", "wait", "--timeout", "300"}, 1,
          "still running after 300 ms", false},
@@ -210,6 +214,15 @@ TEST(Cli, FilesTooLargeAreRefusedBeforeTheSession) {
 
 // An image named in the board's settings that does not load stops the
 // first open, with the reason on stderr, instead of an empty board.
+// Every key of the simulated board's table is a --sim-opt.
+TEST(Cli, EveryBoardKeyIsASimulatorOption) {
+    for (const char* option : {"wait=2", "realtime=0"}) {
+        e2e::ProcessResult r = Cli({"--sim-opt", option, "attach"});
+        EXPECT_EQ(r.exitCode, 0) << option << ": " << r.err;
+        EXPECT_NE(r.out.find("attached"), std::string::npos) << option << ": " << r.out;
+    }
+}
+
 TEST(Cli, AnImageThatDoesNotLoadFailsTheOpen) {
     const std::string ini = testing::TempDir() + "cli_bad_image.ini";
     std::ofstream(ini) << "image=/nonexistent/arm7jtag/missing.elf\n";

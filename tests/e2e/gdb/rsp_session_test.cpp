@@ -188,6 +188,39 @@ TEST_F(RspServer, KillIsAnsweredThenTheTargetIsReleased) {
     EXPECT_NE(server_.Output().find("GDB killed the session"), std::string::npos) << server_.Output();
 }
 
+// The target released by "monitor sysdown" runs already: a detach after it
+// is answered OK (nothing to resume), and the server ends as after any detach.
+TEST_F(RspServer, DetachAfterSystemDownIsAnsweredOk) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    RspClient& c = gdb_;
+    EXPECT_EQ(c.Request("?"), "S05");
+    // A monitor command's console text (its O packets), "<failed>" unless OK ends it.
+    auto monitor = [&c](const std::string& command) {
+        std::string hex, text;
+        for (char ch : command) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(ch));
+            hex += two;
+        }
+        std::string reply = c.Request("qRcmd," + hex);
+        for (; !reply.empty() && reply[0] == 'O' && reply != "OK"; reply = c.Reply())
+            for (std::size_t i = 1; i + 1 < reply.size(); i += 2)
+                text += static_cast<char>(std::stoi(reply.substr(i, 2), nullptr, 16));
+        return reply == "OK" ? text : "<failed>";
+    };
+    EXPECT_NE(monitor("sysdown"), "<failed>");
+    // The core runs: no state to tell.
+    const std::string status = monitor("status");
+    EXPECT_NE(status.find(": sys down"), std::string::npos) << status;
+    EXPECT_EQ(status.find("Thumb"), std::string::npos) << status;
+    EXPECT_EQ(status.find("ARM"), std::string::npos) << status;
+    EXPECT_EQ(c.Request("D"), "OK");
+    bool timedOut = false;
+    EXPECT_EQ(server_.Wait(10000, &timedOut), 0) << server_.ErrorOutput();
+    EXPECT_FALSE(timedOut);
+    EXPECT_NE(server_.Output().find("GDB detached"), std::string::npos) << server_.Output();
+}
+
 TEST(RspSession, InterruptNoAckErrorsAndDetach) {
     e2e::BackgroundProcess server;
     // A spinning program is not needed: after attach the core runs whatever

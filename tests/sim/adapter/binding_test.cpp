@@ -121,6 +121,20 @@ TEST(SimBinding, IniFileThenEnvironmentBuildTheTarget) {
     std::remove(image.c_str());
 }
 
+// Every key of the board's table has its environment variable.
+TEST(SimBinding, EveryKeyIsReadFromItsEnvironmentVariable) {
+    SetEnv("ARM7SIM_INI", "/nonexistent/arm7sim_no.ini");
+    SetEnv("ARM7SIM_WAIT", "3");
+    SetEnv("ARM7SIM_REALTIME", "0");
+    SetEnv("ARM7SIM_SENSE", "pe-absent");
+    const sb::BindingConfig config = sb::ConfigFromEnvironment();
+    for (const char* name : {"ARM7SIM_INI", "ARM7SIM_WAIT", "ARM7SIM_REALTIME", "ARM7SIM_SENSE"})
+        SetEnv(name, nullptr);
+    EXPECT_EQ(config.target.wait_states, 3u);
+    EXPECT_FALSE(config.real_time);
+    EXPECT_FALSE(config.target.adapter.sense.paper_end_present);
+}
+
 TEST(SimBinding, IniBesideTheHostProgramIsFound) {
     char exe[4096];
     ASSERT_TRUE(platform::HostProgramPath(exe, sizeof exe));

@@ -154,6 +154,8 @@ TEST(BitbangServer, RefusesBoardsItCannotBuild) {
         {"no program headers", {"--image", headerlessElf}, "program headers"},
         {"file over 4 GiB", {"--image", huge + "@0"}, "too large"},
         {"malformed option", {"--ram", "0:zz"}, "--ram"},
+        {"ROM over the RAM", {"--rom", "0:0x100"}, "overlapping"},
+        {"IRQ timer over the RAM", {"--ram", "0x0F000000:0x1000", "--irq", "1"}, "IRQ timer window"},
     };
     for (const Refusal& c : cases) {
         std::vector<std::string> argv = {kServer, "--port", "0", "--timeout", "20"};

@@ -149,28 +149,57 @@ void FastTransfer(Seen* s, FastJob job) {
 void FastWrite(Seen* s) { FastTransfer(s, FastJob::Write); }
 void FastDownload(Seen* s) { FastTransfer(s, FastJob::Download); }
 
-// The program's abort-mode registers and mode, set to values of the test's
-// own while the core is halted in supervisor mode.
-constexpr std::uint32_t kProgramCpsr = 0x600000D3;  // Z C, IRQ and FIQ masked, supervisor
-constexpr std::uint32_t kProgramR13Abt = 0x0000AB13;
-constexpr std::uint32_t kProgramR14Abt = 0x0000AB14;
-constexpr std::uint32_t kProgramSpsrAbt = 0x2000001F;
+// The program's mode and abort-mode registers, set to values of the test's
+// own while the core is halted.
+struct ProgramState {
+    std::uint32_t cpsr;
+    std::uint32_t r13Abt;
+    std::uint32_t r14Abt;
+    std::uint32_t spsrAbt;
+};
+// Supervisor mode (Z C, IRQ and FIQ masked): an abort changes the mode.
+constexpr ProgramState kSupervisorProgram = {0x600000D3, 0x0000AB13, 0x0000AB14, 0x2000001F};
+// Abort mode, after an abort taken in abort mode (SPSR_abt the CPSR): an
+// abort of a batch changes neither the CPSR nor SPSR_abt's value.
+constexpr ProgramState kAbortModeProgram = {0x600000D7, 0x0000AB13, 0x0000AB14, 0x600000D7};
 
-void SetProgramState() {
+void SetProgramState(const ProgramState& p) {
     sim::Arm7tdmi& core = Board().Core();
-    core.SetCpsr(kProgramCpsr);
-    core.SetBankedReg(sim::Mode::Abort, 13, kProgramR13Abt);
-    core.SetBankedReg(sim::Mode::Abort, 14, kProgramR14Abt);
-    core.SetSpsr(sim::Mode::Abort, kProgramSpsrAbt);
+    core.SetCpsr(p.cpsr);
+    core.SetBankedReg(sim::Mode::Abort, 13, p.r13Abt);
+    core.SetBankedReg(sim::Mode::Abort, 14, p.r14Abt);
+    core.SetSpsr(sim::Mode::Abort, p.spsrAbt);
 }
 
-void ExpectProgramStateKept() {
+void ExpectAbortBankKept(const ProgramState& p) {
+    const sim::Arm7tdmi& core = Board().Core();
+    EXPECT_EQ(core.BankedReg(sim::Mode::Abort, 13), p.r13Abt);
+    EXPECT_EQ(core.BankedReg(sim::Mode::Abort, 14), p.r14Abt);
+    EXPECT_EQ(core.Spsr(sim::Mode::Abort), p.spsrAbt);
+}
+
+bool InAbortMode(const ProgramState& p) { return (p.cpsr & kModeMask) == kModeAbort; }
+
+// While halted. A program stopped in abort mode has its r13 and r14 in the
+// register snapshot (the core's are the batches' work registers until the
+// next run): ExpectKeptAfterRun looks at those.
+void ExpectProgramStateKept(const ProgramState& p) {
     const sim::Arm7tdmi& core = Board().Core();
     EXPECT_TRUE(Board().InDebug());
-    EXPECT_EQ(core.Cpsr(), kProgramCpsr);
-    EXPECT_EQ(core.BankedReg(sim::Mode::Abort, 13), kProgramR13Abt);
-    EXPECT_EQ(core.BankedReg(sim::Mode::Abort, 14), kProgramR14Abt);
-    EXPECT_EQ(core.Spsr(sim::Mode::Abort), kProgramSpsrAbt);
+    EXPECT_EQ(core.Cpsr(), p.cpsr);
+    if (InAbortMode(p))
+        EXPECT_EQ(core.Spsr(sim::Mode::Abort), p.spsrAbt);
+    else
+        ExpectAbortBankKept(p);
+}
+
+// The program runs on (in its loop at the prefetch-abort vector) with
+// everything it had.
+void ExpectKeptAfterRun(const ProgramState& p) {
+    ASSERT_EQ(Command(JTAG_CMD_RUN).Send().status, 0);
+    Board().RunSystemCycles(100);
+    EXPECT_EQ(Board().Core().Cpsr(), p.cpsr);
+    ExpectAbortBankKept(p);
 }
 
 // After a failure over unmapped memory the next transfer works: a read of
@@ -181,14 +210,14 @@ void ExpectNextTransferWorks() {
     EXPECT_EQ(back, jobs::Peek(kTransferAt, 64));
 }
 
-// Open and attach, run, give the program its own supervisor state (it
-// loops at the prefetch-abort vector whatever the mode), and stop it there.
-void AttachWithProgramState(Seen* s) {
+// Open and attach, run, give the program its own state (it loops at the
+// prefetch-abort vector whatever the mode), and stop it there.
+void AttachWithProgramState(Seen* s, const ProgramState& p) {
     OpenAndAttach(s);
     ASSERT_EQ(s->status, 0);
     ASSERT_EQ(Command(JTAG_CMD_RUN).Send().status, 0);
     Board().RunSystemCycles(1000);
-    SetProgramState();
+    SetProgramState(p);
     ASSERT_EQ(Command(JTAG_CMD_STOP).Send().status, 0);
 }
 
@@ -199,12 +228,12 @@ constexpr std::int32_t kUnmappedBytes = 64;
 // next transfer works. The read and the verified write run in the caller's
 // thread, the verified download in the background.
 enum class Unmapped { Read, Write, Download };
-void OverUnmapped(Seen* s, Unmapped what) {
+void OverUnmapped(Seen* s, Unmapped what, const ProgramState& program) {
     const std::size_t bytes = what == Unmapped::Download ? kFastWriteBytes : kUnmappedBytes;
     static GuardedBuffer buffer(bytes);
     buffer = GuardedBuffer(bytes);
     s->host = &buffer;
-    ASSERT_NO_FATAL_FAILURE(AttachWithProgramState(s));
+    ASSERT_NO_FATAL_FAILURE(AttachWithProgramState(s, program));
     jtagClearLastError();
     const std::int32_t n = static_cast<std::int32_t>(bytes);
     switch (what) {
@@ -221,12 +250,18 @@ void OverUnmapped(Seen* s, Unmapped what) {
         s->lastError = jobs::WaitForJob();
         break;
     }
-    ExpectProgramStateKept();
+    ExpectProgramStateKept(program);
     ExpectNextTransferWorks();
+    // A download takes the snapshot again from the core (r2 to r14 as its
+    // batches left them), so there only the mode and SPSR_abt are the program's.
+    if (InAbortMode(program) && what != Unmapped::Download) ExpectKeptAfterRun(program);
 }
-void ReadUnmapped(Seen* s) { OverUnmapped(s, Unmapped::Read); }
-void WriteUnmapped(Seen* s) { OverUnmapped(s, Unmapped::Write); }
-void DownloadUnmapped(Seen* s) { OverUnmapped(s, Unmapped::Download); }
+void ReadUnmapped(Seen* s) { OverUnmapped(s, Unmapped::Read, kSupervisorProgram); }
+void WriteUnmapped(Seen* s) { OverUnmapped(s, Unmapped::Write, kSupervisorProgram); }
+void DownloadUnmapped(Seen* s) { OverUnmapped(s, Unmapped::Download, kSupervisorProgram); }
+void ReadUnmappedInAbortMode(Seen* s) { OverUnmapped(s, Unmapped::Read, kAbortModeProgram); }
+void WriteUnmappedInAbortMode(Seen* s) { OverUnmapped(s, Unmapped::Write, kAbortModeProgram); }
+void DownloadUnmappedInAbortMode(Seen* s) { OverUnmapped(s, Unmapped::Download, kAbortModeProgram); }
 
 // A read while the core runs, the sense lines never read: refused, and
 // neither the session nor the core changes.
@@ -429,6 +464,14 @@ const FaultRow kRows[] = {
      "some errors occur  when writing bus", JTAG_JOB_NONE, false},
     {"verified download to unmapped memory", [](sim::TargetConfig*) {}, DownloadUnmapped, 0, "",
      JTAG_JOB_DOWNLOAD_FAILED, false},
+    // The same from a program stopped in abort mode, whose CPSR the abort
+    // entry does not change.
+    {"read of unmapped memory, stopped in abort mode", [](sim::TargetConfig*) {}, ReadUnmappedInAbortMode, 1,
+     "some errors occur  when reading bus", JTAG_JOB_NONE, false},
+    {"verified write to unmapped memory, stopped in abort mode", [](sim::TargetConfig*) {},
+     WriteUnmappedInAbortMode, 1, "some errors occur  when writing bus", JTAG_JOB_NONE, false},
+    {"verified download to unmapped memory, stopped in abort mode", [](sim::TargetConfig*) {},
+     DownloadUnmappedInAbortMode, 0, "", JTAG_JOB_DOWNLOAD_FAILED, false},
     {"read while running, lines never read", [](sim::TargetConfig*) {}, ReadWhileRunningLinesNeverRead, 1,
      "status error", JTAG_JOB_NONE, false},
     {"sense lines lost mid-transfer", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
