@@ -8,9 +8,9 @@ namespace base::elf {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
-constexpr std::uint8_t kClass32 = 1;       // EI_CLASS: ELFCLASS32
-constexpr std::uint8_t kDataLsb = 1;       // EI_DATA: ELFDATA2LSB
-constexpr std::uint8_t kDataMsb = 2;       // EI_DATA: ELFDATA2MSB
+constexpr std::uint8_t kClass32 = 1;  // EI_CLASS: ELFCLASS32
+constexpr std::uint8_t kDataLsb = 1;  // EI_DATA: ELFDATA2LSB
+constexpr std::uint8_t kDataMsb = 2;  // EI_DATA: ELFDATA2MSB
 constexpr std::uint8_t kVersionCurrent = 1;
 constexpr std::uint16_t kTypeExec = 2;     // ET_EXEC
 constexpr std::uint16_t kTypeDyn = 3;      // ET_DYN
@@ -49,8 +49,7 @@ public:
     }
     std::uint32_t U32(std::uint64_t off) const {
         const std::uint8_t* p = f_.data() + off;
-        if (msb_)
-            return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+        if (msb_) return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
         return std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
     }
     const char* Chars(std::uint64_t off) const { return reinterpret_cast<const char*>(f_.data() + off); }
@@ -83,13 +82,13 @@ Result ReadSegments(const Reader& r, std::uint32_t phoff, std::uint16_t phentsiz
         seg.memSize = r.U32(ph + kPMemsz);
         seg.index = i;
         const std::string name = "segment " + std::to_string(i);
-        if (seg.fileSize > seg.memSize)
-            return Fail(Error::BadSegment, name + " has more file bytes than memory bytes");
+        if (seg.fileSize > seg.memSize) return Fail(Error::BadSegment, name + " has more file bytes than memory bytes");
         if (!r.Has(seg.fileOffset, seg.fileSize))
             return Fail(Error::Truncated, name + " (offset " + Hex(seg.fileOffset) + ", " +
                                               std::to_string(seg.fileSize) + " bytes) lies beyond the end of the file");
         if (std::uint64_t{seg.address} + seg.memSize > kAddressSpace)
-            return Fail(Error::BadSegment, name + " at " + Hex(seg.address) + " runs past the end of the address space");
+            return Fail(Error::BadSegment,
+                        name + " at " + Hex(seg.address) + " runs past the end of the address space");
         if (seg.memSize == 0) continue;  // occupies nothing
         out->segments.push_back(seg);
     }
@@ -116,7 +115,8 @@ Result ReadSymbols(const Reader& r, std::uint32_t shoff, std::uint16_t shentsize
     std::vector<SectionHeader> sh(shnum);
     for (unsigned i = 0; i < shnum; ++i) {
         const std::uint64_t p = shoff + std::uint64_t{i} * shentsize;
-        sh[i] = {r.U32(p + kShType), r.U32(p + kShOffset), r.U32(p + kShSize), r.U32(p + kShLink), r.U32(p + kShEntsize)};
+        sh[i] = {r.U32(p + kShType), r.U32(p + kShOffset), r.U32(p + kShSize), r.U32(p + kShLink),
+                 r.U32(p + kShEntsize)};
     }
     std::vector<Symbol> locals;
     for (unsigned i = 0; i < shnum; ++i) {
@@ -124,9 +124,11 @@ Result ReadSymbols(const Reader& r, std::uint32_t shoff, std::uint16_t shentsize
         if (s.type != kShtSymtab) continue;
         const std::string name = "symbol table (section " + std::to_string(i) + ")";
         const std::uint32_t step = s.entsize == 0 ? kSymSize : s.entsize;
-        if (step < kSymSize) return Fail(Error::BadSymbols, name + " has entries of " + std::to_string(step) + " bytes");
+        if (step < kSymSize)
+            return Fail(Error::BadSymbols, name + " has entries of " + std::to_string(step) + " bytes");
         if (!r.Has(s.offset, s.size)) return Fail(Error::Truncated, name + " lies beyond the end of the file");
-        if (s.link >= shnum || sh[s.link].type != kShtStrtab) return Fail(Error::Truncated, name + " has no string table");
+        if (s.link >= shnum || sh[s.link].type != kShtStrtab)
+            return Fail(Error::Truncated, name + " has no string table");
         const SectionHeader& str = sh[s.link];
         if (!r.Has(str.offset, str.size))
             return Fail(Error::Truncated, "string table of the " + name + " lies beyond the end of the file");
@@ -137,7 +139,8 @@ Result ReadSymbols(const Reader& r, std::uint32_t shoff, std::uint16_t shentsize
             if (nameOff >= str.size) return Fail(Error::BadSymbols, "a symbol name lies outside its string table");
             const char* first = r.Chars(str.offset + std::uint64_t{nameOff});
             const void* nul = std::memchr(first, 0, str.size - nameOff);
-            if (nul == nullptr) return Fail(Error::BadSymbols, "a symbol name is not terminated inside its string table");
+            if (nul == nullptr)
+                return Fail(Error::BadSymbols, "a symbol name is not terminated inside its string table");
             Symbol sym;
             sym.name.assign(first, static_cast<const char*>(nul));
             sym.value = r.U32(e + kStValue);
@@ -153,7 +156,8 @@ Result ReadSymbols(const Reader& r, std::uint32_t shoff, std::uint16_t shentsize
         }
     }
     // Locals behind the globals, so a lookup finds a global first.
-    out->symbols.insert(out->symbols.end(), std::make_move_iterator(locals.begin()), std::make_move_iterator(locals.end()));
+    out->symbols.insert(out->symbols.end(), std::make_move_iterator(locals.begin()),
+                        std::make_move_iterator(locals.end()));
     std::stable_sort(out->mappings.begin(), out->mappings.end(),
                      [](const Mapping& a, const Mapping& b) { return a.address < b.address; });
     return {};
@@ -171,7 +175,8 @@ Result Parse(std::span<const std::uint8_t> bytes, File* file) {
     if (bytes.size() < kHeaderSize)
         return Fail(Error::Truncated, "truncated header (" + std::to_string(bytes.size()) + " bytes)");
     if (bytes[kEiClass] != kClass32) return Fail(Error::NotElf32, "not a 32-bit ELF file");
-    if (bytes[kEiData] != kDataLsb && bytes[kEiData] != kDataMsb) return Fail(Error::BadEncoding, "unknown data encoding");
+    if (bytes[kEiData] != kDataLsb && bytes[kEiData] != kDataMsb)
+        return Fail(Error::BadEncoding, "unknown data encoding");
     if (bytes[kEiVersion] != kVersionCurrent) return Fail(Error::BadVersion, "unknown ELF version");
     const bool msb = bytes[kEiData] == kDataMsb;
     const Reader r(bytes, msb);

@@ -44,8 +44,8 @@ struct Symbol {
     std::string name;
     std::uint32_t value = 0;  // bit 0 set for a Thumb function
     std::uint32_t size = 0;
-    std::uint8_t type = 0;    // STT_*
-    std::uint8_t bind = 0;    // STB_*
+    std::uint8_t type = 0;  // STT_*
+    std::uint8_t bind = 0;  // STB_*
 };
 
 // An ARM mapping symbol: from its address on, the section holds ARM code

@@ -38,7 +38,8 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, st
         std::fclose(f);
         return false;
     };
-    if (size > 0 && static_cast<std::uint64_t>(size) > kMaxImageFileBytes) return tooLarge(static_cast<std::uint64_t>(size));
+    if (size > 0 && static_cast<std::uint64_t>(size) > kMaxImageFileBytes)
+        return tooLarge(static_cast<std::uint64_t>(size));
     if (size > 0 && static_cast<std::uint64_t>(size) > bytes->max_size()) {
         *error = path + ": file too large for this host (" + std::to_string(size) + " bytes)";
         std::fclose(f);
@@ -49,7 +50,8 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, st
         std::uint8_t buf[65536];
         std::size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            if (bytes->size() + std::uint64_t{n} > kMaxImageFileBytes) return tooLarge(bytes->size() + std::uint64_t{n});
+            if (bytes->size() + std::uint64_t{n} > kMaxImageFileBytes)
+                return tooLarge(bytes->size() + std::uint64_t{n});
             bytes->insert(bytes->end(), buf, buf + n);
         }
     } catch (const std::bad_alloc&) {

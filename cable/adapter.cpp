@@ -131,8 +131,7 @@ int AdapterWriteReg(int kind, int value) {
             if (!selected) return kCableOk;
             WriteRegister(p, (value & kModeSecondMask) | kModeSecondSelect, kCodeModeReg);
             return kCableOk;
-        default:
-            return kAdapterUnknownReg;
+        default: return kAdapterUnknownReg;
     }
 }
 

@@ -5,27 +5,27 @@
 
 namespace cable {
 
-inline constexpr int kCodeReset = 0;       // end fast operation (system down)
-inline constexpr int kCodeByteEven = 1;    // data register is byte 0, 2, 4, ...
-inline constexpr int kCodeScanIr = 2;      // run the instruction scan on the bytes sent
-inline constexpr int kCodeModeReg = 5;     // data register into the mode register
-inline constexpr int kCodeFastMode = 7;    // enter fast mode
-inline constexpr int kCodeScanDr = 8;      // run the data scan on the bytes sent
-inline constexpr int kCodeLengthReg = 9;   // data register into a length register
-inline constexpr int kCodeByteOdd = 10;    // data register is byte 1, 3, 5, ...
-inline constexpr int kCodeNeutral = 11;    // separator; also frames the configuration
-inline constexpr int kCodeConfig = 12;     // data register is the configuration value
-inline constexpr int kCodeSlowMode = 15;   // data register drives TCK, TMS, TDI
+inline constexpr int kCodeReset = 0;      // end fast operation (system down)
+inline constexpr int kCodeByteEven = 1;   // data register is byte 0, 2, 4, ...
+inline constexpr int kCodeScanIr = 2;     // run the instruction scan on the bytes sent
+inline constexpr int kCodeModeReg = 5;    // data register into the mode register
+inline constexpr int kCodeFastMode = 7;   // enter fast mode
+inline constexpr int kCodeScanDr = 8;     // run the data scan on the bytes sent
+inline constexpr int kCodeLengthReg = 9;  // data register into a length register
+inline constexpr int kCodeByteOdd = 10;   // data register is byte 1, 3, 5, ...
+inline constexpr int kCodeNeutral = 11;   // separator; also frames the configuration
+inline constexpr int kCodeConfig = 12;    // data register is the configuration value
+inline constexpr int kCodeSlowMode = 15;  // data register drives TCK, TMS, TDI
 
 // Register kinds of AdapterWriteReg.
-inline constexpr int kRegIrLength = 0;     // instruction-scan length in bits
-inline constexpr int kRegDrLength = 1;     // data-scan length in bits
-inline constexpr int kRegEndState = 2;     // mode register: end state
-inline constexpr int kRegModeSecond = 3;   // mode register, second form
+inline constexpr int kRegIrLength = 0;    // instruction-scan length in bits
+inline constexpr int kRegDrLength = 1;    // data-scan length in bits
+inline constexpr int kRegEndState = 2;    // mode register: end state
+inline constexpr int kRegModeSecond = 3;  // mode register, second form
 
 // Data bytes that select the register a code 9 or 5 write goes to.
 inline constexpr int kLengthValueMask = 0x7F;
-inline constexpr int kLengthSelectDr = 0x80;   // clear: instruction-scan length
+inline constexpr int kLengthSelectDr = 0x80;  // clear: instruction-scan length
 inline constexpr int kEndStateMask = 0x3F;
 inline constexpr int kEndStateSelect = 0x80;
 inline constexpr int kModeSecondMask = 0x01;

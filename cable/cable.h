@@ -137,8 +137,7 @@ void TapShift(int count, const std::uint32_t* in, std::uint32_t* out);
 // or BitBangPath() (cable/scan_path.h). ScanIR takes the low count
 // (1..kScanWordBits) bits of value.
 void ScanIR(int count, std::uint32_t value, bool toIdle, bool fast);
-void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle,
-            bool fast);
+void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle, bool fast);
 
 // Test-Logic-Reset from any state, then Run-Test/Idle when toIdle.
 void TapReset(bool toIdle);

@@ -16,8 +16,8 @@ inline constexpr int kLineTdi = 0x40;  // bit 6
 // Status register. The cable inverts TDO: status bit 7 reads 0 when TDO is 1.
 inline constexpr int kStatusTdoInverted = 0x80;  // bit 7 (BUSY line)
 // The two sense lines the cable holds low while the target is present.
-inline constexpr int kStatusSenseAck = 0x40;        // bit 6, ACK line
-inline constexpr int kStatusSensePaperEnd = 0x20;   // bit 5, paper-end line
+inline constexpr int kStatusSenseAck = 0x40;       // bit 6, ACK line
+inline constexpr int kStatusSensePaperEnd = 0x20;  // bit 5, paper-end line
 
 // Fast mode: status bit 7 shows that the adapter's scan logic is ready.
 inline constexpr int kStatusAdapterReady = 0x80;

@@ -88,8 +88,7 @@ bool ReadLiteral(const char*& p, const char* literal) {
 // "lpt<n>=<hex address>", n 1..3.
 void ParsePortLine(const char* p) {
     std::int32_t n = 0, address = 0;
-    if (!ReadLiteral(p, kPortKey) || !ReadNumber(p, 10, &n) || !ReadLiteral(p, "=") ||
-        !ReadNumber(p, 16, &address))
+    if (!ReadLiteral(p, kPortKey) || !ReadNumber(p, 10, &n) || !ReadLiteral(p, "=") || !ReadNumber(p, 16, &address))
         return;
     if (n < 1 || n > kLptCount) return;
     SetLptAddress(n - 1, address);
@@ -98,8 +97,7 @@ void ParsePortLine(const char* p) {
 // "delay=<decimal>", negative values count as 0.
 void ParseDelayLine(const char* p) {
     std::int32_t delay = 0;
-    if (!ReadLiteral(p, kDelayKey) || !ReadLiteral(p, "=") || !ReadNumber(p, 10, &delay))
-        return;
+    if (!ReadLiteral(p, kDelayKey) || !ReadLiteral(p, "=") || !ReadNumber(p, 10, &delay)) return;
     SetIoDelay(delay);  // a negative count waits not at all
 }
 

@@ -21,7 +21,7 @@ namespace {
 constexpr char kPortAccessDevice[] = "\\\\.\\directio";
 constexpr int kDeviceAttempts = 101;  // 100 retries: about one second
 constexpr int kDeviceRetryMs = 10;
-constexpr int kConfigSettleMs = 10;   // the adapter latches each step slowly
+constexpr int kConfigSettleMs = 10;             // the adapter latches each step slowly
 constexpr std::int32_t kConfigByteMask = 0xFF;  // the open hands over one byte
 
 bool OpenPortAccessDevice() {

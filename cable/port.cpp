@@ -5,11 +5,9 @@
 namespace cable {
 
 std::int32_t g_lptData[kLptCount] = {kLptDefaultData[0], kLptDefaultData[1], kLptDefaultData[2]};
-std::int32_t g_lptStatus[kLptCount] = {kLptDefaultData[0] + kLptStatusOffset,
-                                       kLptDefaultData[1] + kLptStatusOffset,
+std::int32_t g_lptStatus[kLptCount] = {kLptDefaultData[0] + kLptStatusOffset, kLptDefaultData[1] + kLptStatusOffset,
                                        kLptDefaultData[2] + kLptStatusOffset};
-std::int32_t g_lptControl[kLptCount] = {kLptDefaultData[0] + kLptControlOffset,
-                                        kLptDefaultData[1] + kLptControlOffset,
+std::int32_t g_lptControl[kLptCount] = {kLptDefaultData[0] + kLptControlOffset, kLptDefaultData[1] + kLptControlOffset,
                                         kLptDefaultData[2] + kLptControlOffset};
 std::int32_t g_lptIndex = kLptNone;
 std::int32_t g_ioDelay = kNoIoDelay;

@@ -5,7 +5,7 @@
 
 namespace cable {
 
-inline constexpr int kIrLength = 4;            // ARM7TDMI instruction register
+inline constexpr int kIrLength = 4;              // ARM7TDMI instruction register
 inline constexpr std::uint32_t kIrIdcode = 0xE;  // IDCODE instruction (0b1110)
 inline constexpr int kIdcodeBits = 32;           // the identification code register
 

@@ -103,8 +103,7 @@ void SetBreakPattern(std::uint32_t pattern) {
     g_breakPattern = pattern;
 }
 
-std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern,
-                      std::uint8_t replaced[4]) {
+std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern, std::uint8_t replaced[4]) {
     if ((address & 1u) != 0) return kErrParam;
     if (!IsHalted()) return kErrState;
     if (kind == kBreakHardware) {

@@ -32,8 +32,7 @@ extern std::uint32_t g_breakPattern;
 // receives the 4 bytes (target address order) of the aligned word that the
 // breakpoint replaced; a write that a read-only region keeps out still
 // counts as set.
-std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern,
-                      std::uint8_t replaced[4]);
+std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern, std::uint8_t replaced[4]);
 
 // 0 cleared; -1 unknown kind; -16 not halted. Kind 0 restores the aligned
 // word that holds the address. For a breakpoint set here (the library keeps

@@ -13,69 +13,51 @@ namespace {
 std::uint32_t g_dccKept[kDccMaxWords] = {};
 int g_dccKeptCount = 0;
 
-bool InSession()
-{
-    return g_sessionState == SESSION_ATTACHED || g_sessionState == SESSION_STOPPED ||
-           g_sessionState == SESSION_RUNNING;
+bool InSession() {
+    return g_sessionState == SESSION_ATTACHED || g_sessionState == SESSION_STOPPED || g_sessionState == SESSION_RUNNING;
 }
 
 // Comms control as the TAP reads it; a parked TAP (all ones) shows nothing.
-std::uint32_t CommsCtrl()
-{
+std::uint32_t CommsCtrl() {
     const std::uint32_t ctrl = GetICEReg(ARMICE_COMMS_CTRL);
     return ctrl == kIceParked ? 0 : ctrl;
 }
 
 }  // namespace
 
-std::int32_t DccRead(std::uint32_t* words, int max, int* count)
-{
-    if (!words || !count || max < 1 || max > kDccMaxWords)
-        return kErrParam;
-    if (!InSession())
-        return kErrState;
+std::int32_t DccRead(std::uint32_t* words, int max, int* count) {
+    if (!words || !count || max < 1 || max > kDccMaxWords) return kErrParam;
+    if (!InSession()) return kErrState;
     int n = 0;
     int kept = 0;
-    while (n < max && kept < g_dccKeptCount)
-        words[n++] = g_dccKept[kept++];
-    for (int i = kept; i < g_dccKeptCount; ++i)
-        g_dccKept[i - kept] = g_dccKept[i];
+    while (n < max && kept < g_dccKeptCount) words[n++] = g_dccKept[kept++];
+    for (int i = kept; i < g_dccKeptCount; ++i) g_dccKept[i - kept] = g_dccKept[i];
     g_dccKeptCount -= kept;
     // The core goes on running between the scans: each word is read only
     // after comms control has shown it.
-    while (n < max && (CommsCtrl() & kCommsCtrlW) != 0)
-        words[n++] = GetICEReg(ARMICE_COMMS_DATA);
+    while (n < max && (CommsCtrl() & kCommsCtrlW) != 0) words[n++] = GetICEReg(ARMICE_COMMS_DATA);
     *count = n;
     return kOk;
 }
 
-std::int32_t DccWrite(std::uint32_t word, int* written)
-{
-    if (!written)
-        return kErrParam;
-    if (!InSession())
-        return kErrState;
+std::int32_t DccWrite(std::uint32_t word, int* written) {
+    if (!written) return kErrParam;
+    if (!InSession()) return kErrState;
     *written = 0;
-    if ((GetICEReg(ARMICE_COMMS_CTRL) & kCommsCtrlR) != 0)
-        return kOk;
+    if ((GetICEReg(ARMICE_COMMS_CTRL) & kCommsCtrlR) != 0) return kOk;
     SetICEReg(ARMICE_COMMS_DATA, word);
     *written = 1;
     return kOk;
 }
 
-void DccKeepCaptured(std::uint32_t word)
-{
+void DccKeepCaptured(std::uint32_t word) {
     if (g_dccKeptCount == kDccMaxWords) {
-        for (int i = 1; i < kDccMaxWords; ++i)
-            g_dccKept[i - 1] = g_dccKept[i];
+        for (int i = 1; i < kDccMaxWords; ++i) g_dccKept[i - 1] = g_dccKept[i];
         --g_dccKeptCount;
     }
     g_dccKept[g_dccKeptCount++] = word;
 }
 
-void DccResetForTest()
-{
-    g_dccKeptCount = 0;
-}
+void DccResetForTest() { g_dccKeptCount = 0; }
 
 }  // namespace engine

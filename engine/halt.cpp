@@ -43,9 +43,7 @@ constexpr ScanStep kThumbToArm[] = {
     {arm::kThumbStrR0R0, 0},  // STR r0, [r0]: first store executes, r0 on the bus next
     {arm::kThumbNop, 0},      // captured: the program's r0
     {arm::kThumbBxPc, 0},     // BX pc: to ARM state, at this instruction + 4
-    {arm::kThumbNop, 0},
-    {arm::kThumbNop, 0},
-    {arm::kNop, 0},           // refill in ARM state
+    {arm::kThumbNop, 0},     {arm::kThumbNop, 0}, {arm::kNop, 0},  // refill in ARM state
     {arm::kNop, 0},
 };
 constexpr int kThumbToArmR0Scan = 3;
@@ -55,8 +53,8 @@ constexpr int kThumbToArmR0Scan = 3;
 // the core runs from P.
 constexpr ScanStep kResumeArm[] = {
     {arm::kNop, 0},
-    {arm::kNop, 1},          // BREAKPT: the system-speed boundary
-    {arm::kSubPcPcImm, 0},   // SUB pc, pc, #0 at P - 8: pc <- P
+    {arm::kNop, 1},         // BREAKPT: the system-speed boundary
+    {arm::kSubPcPcImm, 0},  // SUB pc, pc, #0 at P - 8: pc <- P
 };
 
 // Thumb B from the return sequence's last word to P. After the BX to P - 16
@@ -72,26 +70,23 @@ constexpr std::uint32_t kThumbBToResume = (arm::kThumbB | kThumbBResumeOffset) *
 // falls back into debug state after the instruction behind the tagged one.
 constexpr ScanStep kResumeThumb[] = {
     {arm::kThumbNop, 0},
-    {arm::kThumbNop, 1},     // BREAKPT: the system-speed boundary
-    {kThumbBToResume, 0},    // B P
+    {arm::kThumbNop, 1},   // BREAKPT: the system-speed boundary
+    {kThumbBToResume, 0},  // B P
 };
 
-void WatchpointUnitsOff()
-{
+void WatchpointUnitsOff() {
     SetICEReg(ARMICE_WP0_CTRL, kWpCtrlOff);
     SetICEReg(ARMICE_WP1_CTRL, kWpCtrlOff);
 }
 
-void DebugCtrlWith(std::uint32_t set, std::uint32_t keep)
-{
+void DebugCtrlWith(std::uint32_t set, std::uint32_t keep) {
     SetICEReg(ARMICE_DEBUG_CTRL, (GetICEReg(ARMICE_DEBUG_CTRL) & keep) | set);
 }
 
 std::uint32_t StopBits() { return GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted; }
 
 // The program's r0 is saved from the bus and put back once in ARM state.
-void ThumbToArm()
-{
+void ThumbToArm() {
     std::uint32_t bus[std::size(kThumbToArm)] = {};
     SelectChain1();
     ScanSequence(kThumbToArm, bus);
@@ -100,8 +95,7 @@ void ThumbToArm()
 
 }  // namespace
 
-std::int32_t ArmEnterDebug()
-{
+std::int32_t ArmEnterDebug() {
     GetICEReg(ARMICE_DEBUG_ST);
     std::uint32_t s = StopBits();
     if (s != kDbgStHalted) {
@@ -115,12 +109,10 @@ std::int32_t ArmEnterDebug()
         for (int poll = 0; poll < kStopPolls; ++poll) {
             platform::SleepMs(kStopPollMs);
             s = StopBits();
-            if (s == kDbgStHalted)
-                break;
+            if (s == kDbgStHalted) break;
         }
         // DBGACK without nMREQ still counts as stopped.
-        if (s != kDbgStHalted && s != kDbgStDbgack)
-            return kCoreDidNotStop;
+        if (s != kDbgStHalted && s != kDbgStDbgack) return kCoreDidNotStop;
     }
     DebugCtrlWith(kDbgCtrlIntdis, ~0u);
     WatchpointUnitsOff();
@@ -138,8 +130,7 @@ std::int32_t ArmEnterDebug()
     return kOk;
 }
 
-void ArmSetupWatchpoints()
-{
+void ArmSetupWatchpoints() {
     WatchpointUnitsOff();
     DebugCtrlWith(0, kDbgCtrlKeep);
     // Unit 1: the fetch of the software-breakpoint word, anywhere.
@@ -157,13 +148,12 @@ void ArmSetupWatchpoints()
     DebugCtrlWith(kDbgCtrlIntdis, ~0u);
 }
 
-std::int32_t ArmRestart()
-{
+std::int32_t ArmRestart() {
     WatchpointUnitsOff();
     DebugCtrlWith(0, kDbgCtrlKeep);
     static constexpr ScanStep kRunFromZero[] = {
-        {arm::kNop, 1},         // the one instruction run at system speed
-        {arm::kMovPcZero, 0},   // MOV pc, #0
+        {arm::kNop, 1},        // the one instruction run at system speed
+        {arm::kMovPcZero, 0},  // MOV pc, #0
     };
     SelectChain1();
     ScanSequence(kRunFromZero);
@@ -171,8 +161,7 @@ std::int32_t ArmRestart()
     return kOk;
 }
 
-std::int32_t ArmResume()
-{
+std::int32_t ArmResume() {
     const std::uint32_t p = g_regSnapshot[kRegPc];
     ArmSetReg(kRegPc, p - (g_haltedInArm ? kResumeBackArm : kResumeBackThumb), 1);
     SetSnapshotPc(p);

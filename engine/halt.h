@@ -19,14 +19,14 @@ void SetHaltedInArm(bool arm);
 
 // Watchpoint control values and masks (ENABLE bit 8, nOPC bit 3, nRW bit 0;
 // a 1 in a mask takes the bit out of the comparison).
-constexpr std::uint32_t kWpCtrlOff = 0xF0;           // ENABLE clear
-constexpr std::uint32_t kWpCtrlAnyFetch = 0x1F0;     // with kWpMaskAnyFetch: every fetch
-constexpr std::uint32_t kWpMaskAnyFetch = 0xF6;      // only nOPC = 0 and nRW = 0 compared
-constexpr std::uint32_t kWpCtrlFetch = 0x1F7;        // with kWpMaskFetch: fetch whose address and data pass
-constexpr std::uint32_t kWpMaskFetch = 0xF7;         // only nOPC = 0 compared
-constexpr std::uint32_t kWpMaskAll = 0xFFFFFFFF;     // value takes no part
-constexpr std::uint32_t kWpMaskNone = 0;             // every bit compared
-constexpr std::uint32_t kWpAddrMaskBit0 = 1;         // address compared but for bit 0
+constexpr std::uint32_t kWpCtrlOff = 0xF0;        // ENABLE clear
+constexpr std::uint32_t kWpCtrlAnyFetch = 0x1F0;  // with kWpMaskAnyFetch: every fetch
+constexpr std::uint32_t kWpMaskAnyFetch = 0xF6;   // only nOPC = 0 and nRW = 0 compared
+constexpr std::uint32_t kWpCtrlFetch = 0x1F7;     // with kWpMaskFetch: fetch whose address and data pass
+constexpr std::uint32_t kWpMaskFetch = 0xF7;      // only nOPC = 0 compared
+constexpr std::uint32_t kWpMaskAll = 0xFFFFFFFF;  // value takes no part
+constexpr std::uint32_t kWpMaskNone = 0;          // every bit compared
+constexpr std::uint32_t kWpAddrMaskBit0 = 1;      // address compared but for bit 0
 
 // Debug control bits kept when DBGRQ is dropped: DBGACK, INTDIS, bits 3..5.
 constexpr std::uint32_t kDbgCtrlKeep = 0x3D;

@@ -45,8 +45,7 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
 // adapter runs its scans and the return poll reads the status on the data
 // register. 0 done; kBatchRefused width negative or n out of range (nothing sent); -17
 // a fast scan was dropped or the store did not finish.
-std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n,
-                     const std::uint8_t* source);
+std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n, const std::uint8_t* source);
 
 // Session-checked block read of length bytes into dest, which must hold
 // length bytes. Any alignment. 0 done (bytes a region or the host's break
@@ -69,8 +68,8 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
 // parked) or the core took a data abort (undone: the core stays halted as
 // the program left it); -19 stopped by ReportProgress; -23 wholly inside a
 // read-only region (nothing sent).
-std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source,
-                         std::int32_t width, bool fast);
+std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source, std::int32_t width,
+                         bool fast);
 
 // Publishes done / total as a percentage (engine/progress.h; capped at 100; a
 // total of 0 or below counts as complete) and answers true when the

@@ -18,13 +18,9 @@ constexpr int kLinkReg = 14;
 // after the store. The PC is not corrected: the batches leave it anywhere,
 // and the program's PC lives in the snapshot.
 constexpr ScanStep kCpsrToBus[] = {
-    {arm::kMrsR0Cpsr, 0},  // MRS r0, CPSR
-    {arm::kNop, 0},
-    {arm::kNop, 0},
-    {kStoreR0, 0},         // STMDA r0, {r0}: at debug speed the data goes to the chain
-    {arm::kNop, 0},
-    {arm::kNop, 0},
-    {arm::kNop, 0},        // captured: r0, the CPSR
+    {arm::kMrsR0Cpsr, 0},                                  // MRS r0, CPSR
+    {arm::kNop, 0},       {arm::kNop, 0}, {kStoreR0, 0},   // STMDA r0, {r0}: at debug speed the data goes to the chain
+    {arm::kNop, 0},       {arm::kNop, 0}, {arm::kNop, 0},  // captured: r0, the CPSR
 };
 constexpr int kCpsrCapture = 6;
 
@@ -42,30 +38,40 @@ struct BankStep {
     Row row;
 };
 constexpr BankStep kAbortBankToBus[] = {
+    // clang-format off
     {kLoadR0, Row::Word},         {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
     {0, Row::AbortCpsr},          {arm::kNop, Row::Word},
     {arm::kMsrCpsrR0, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
     {arm::kNop, Row::Word},       {arm::kNop, Row::Word},
     {arm::kStmdaR0 + arm::RegBit(13), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},       // captured: r13_abt
-    {arm::kStmdaR0 + arm::RegBit(14), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},       // captured: r14_abt
-    {arm::kMrsR0Spsr, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {arm::kStmdaR0 + arm::RegBit(0), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},       // captured: SPSR_abt
+    // clang-format on
+    {arm::kNop, Row::Word},  // captured: r13_abt
+    {arm::kStmdaR0 + arm::RegBit(14), Row::Word},
+    {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},  // captured: r14_abt
+    {arm::kMrsR0Spsr, Row::Word},
+    {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},
+    {arm::kStmdaR0 + arm::RegBit(0), Row::Word},
+    {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},  // captured: SPSR_abt
+    // clang-format off
     {kLoadR0, Row::Word},         {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
     {0, Row::ProgramCpsr},        {arm::kNop, Row::Word},
     {arm::kMsrCpsrR0, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
     {arm::kNop, Row::Word},       {arm::kNop, Row::Word},
+    // clang-format on
 };
 constexpr int kR13Capture = 13;
 constexpr int kR14Capture = 17;
 constexpr int kSpsrCapture = 24;
 
 struct AbortBank {
-    bool armed = false;  // taken since the last stop or register write
-    bool kept = false;   // r13, r14 and spsr hold the program's values
-    bool marked = false; // SPSR_abt holds kSpsrMark's value for this transfer
+    bool armed = false;   // taken since the last stop or register write
+    bool kept = false;    // r13, r14 and spsr hold the program's values
+    bool marked = false;  // SPSR_abt holds kSpsrMark's value for this transfer
     std::uint32_t r13 = 0;
     std::uint32_t r14 = 0;
     std::uint32_t spsr = 0;
@@ -83,12 +89,10 @@ std::uint32_t ProgramMode() { return g_regSnapshot[kRegCpsr] & arm::kPsrModeMask
 constexpr std::uint32_t kSpsrMark = 1u << 28;  // V
 std::uint32_t MarkedSpsr() { return ProgramCpsr() ^ kSpsrMark; }
 
-void KeepAbortBank()
-{
+void KeepAbortBank() {
     g_abortBank = AbortBank{};
     g_abortBank.armed = true;
-    if (ProgramMode() == arm::kModeUsr)
-        return;
+    if (ProgramMode() == arm::kModeUsr) return;
     // r0..r7 are work registers of the transfer that follows: not kept.
     if (ProgramMode() == arm::kModeAbt) {
         g_abortBank.r13 = g_regSnapshot[kStackReg];
@@ -115,25 +119,20 @@ void KeepAbortBank()
 // After the batches of a program stopped in abort mode: true when SPSR_abt
 // shows an abort entry; SPSR_abt is the program's again either way (r13 and
 // r14 are the snapshot's, which the next run puts back).
-bool AbortTakenInAbortMode()
-{
-    if (ProgramMode() != arm::kModeAbt || !g_abortBank.kept)
-        return false;
+bool AbortTakenInAbortMode() {
+    if (ProgramMode() != arm::kModeAbt || !g_abortBank.kept) return false;
     std::uint32_t spsr = 0;
     ArmGetReg(kRegSpsr, &spsr);
     const bool aborted = spsr != (g_abortBank.marked ? MarkedSpsr() : g_abortBank.spsr);
-    if (aborted || g_abortBank.marked)
-        ArmSetReg(kRegSpsr, g_abortBank.spsr, 1);
+    if (aborted || g_abortBank.marked) ArmSetReg(kRegSpsr, g_abortBank.spsr, 1);
     g_abortBank.marked = false;
     return aborted;
 }
 
 }  // namespace
 
-void AbortGuardArm()
-{
-    if (!g_abortBank.armed)
-        KeepAbortBank();
+void AbortGuardArm() {
+    if (!g_abortBank.armed) KeepAbortBank();
     if (ProgramMode() == arm::kModeAbt && g_abortBank.kept && g_abortBank.spsr == ProgramCpsr() &&
         !g_abortBank.marked) {
         ArmSetReg(kRegSpsr, MarkedSpsr(), 1);
@@ -141,18 +140,15 @@ void AbortGuardArm()
     }
 }
 
-bool AbortTakenAndUndone()
-{
+bool AbortTakenAndUndone() {
     std::uint32_t bus[std::size(kCpsrToBus)] = {};
     SelectChain1();
     ScanSequence(kCpsrToBus, bus);
     const std::uint32_t cpsr = bus[kCpsrCapture];
     // Nothing in the batches writes the CPSR: any change is the abort entry
     // (mode, and the IRQ mask it sets).
-    if (cpsr == ProgramCpsr())
-        return AbortTakenInAbortMode();
-    if ((cpsr & arm::kPsrModeMask) != arm::kModeAbt)
-        return false;  // not an abort entry; nothing of ours to undo
+    if (cpsr == ProgramCpsr()) return AbortTakenInAbortMode();
+    if ((cpsr & arm::kPsrModeMask) != arm::kModeAbt) return false;  // not an abort entry; nothing of ours to undo
     // In abort mode now: r13, r14 and the SPSR are the abort mode's own
     // (the write batches after the abort loaded r13 and r14 too).
     if (g_abortBank.kept) {

@@ -54,16 +54,15 @@ void WritePartWord(std::uint32_t word, std::uint32_t first, std::uint32_t n, con
 // up to 14 words each, progress and break every 32 batches. kOk (stopped
 // tells whether the break or the sense lines ended it early), or kErrBatch
 // at the first batch that failed.
-std::int32_t WriteBatches(std::uint32_t start, std::int64_t count, const std::uint8_t* from,
-                          std::int32_t width, std::int64_t* i, bool* stopped) {
+std::int32_t WriteBatches(std::uint32_t start, std::int64_t count, const std::uint8_t* from, std::int32_t width,
+                          std::int64_t* i, bool* stopped) {
     while (*i < count) {
         const std::int64_t left = count - *i;
         std::int64_t words = std::min<std::int64_t>(left / 4, kWriteBatchWords);
         // The last source word of the batch must end inside the buffer.
         if (width > 4 && left >= 4) words = std::min<std::int64_t>(words, (left - 4) / width + 1);
         if (words == 0) break;  // a trailing part word is left to the end
-        if (SetData(start + static_cast<std::uint32_t>(*i), width, static_cast<std::int32_t>(words), from + *i) !=
-            kOk)
+        if (SetData(start + static_cast<std::uint32_t>(*i), width, static_cast<std::int32_t>(words), from + *i) != kOk)
             return kErrBatch;
         if (*i % kWriteProgressBytes == 0 &&
             ReportProgress(static_cast<std::int32_t>(*i), static_cast<std::int32_t>(count))) {
@@ -104,8 +103,7 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
     // words that cover the part to read.
     const std::uint32_t offsetInWord = cut.start & 3u;
     const std::uint32_t first = cut.start - offsetInWord;
-    const std::int64_t words =
-        cut.count > 0 ? (static_cast<std::int64_t>(offsetInWord) + cut.count + 3) / 4 : 0;
+    const std::int64_t words = cut.count > 0 ? (static_cast<std::int64_t>(offsetInWord) + cut.count + 3) / 4 : 0;
     const std::size_t scratchBytes = static_cast<std::size_t>(words) * 4;
     std::uint8_t* scratch = new (std::nothrow) std::uint8_t[scratchBytes > 0 ? scratchBytes : 1];
     if (scratch == nullptr) return kErrNoScratch;
@@ -136,14 +134,13 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
     // A stopped read delivers what it read; the rest stays 0xFF.
     if (length > 0) std::memset(dest, kUnreadByte, static_cast<std::size_t>(length));
     if (cut.count > 0)
-        std::memcpy(dest + (cut.start - address), scratch + offsetInWord,
-                    static_cast<std::size_t>(cut.count));
+        std::memcpy(dest + (cut.start - address), scratch + offsetInWord, static_cast<std::size_t>(cut.count));
     delete[] scratch;
     return kOk;
 }
 
-std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source,
-                         std::int32_t width, bool fast) {
+std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source, std::int32_t width,
+                         bool fast) {
     if (!IsHalted()) return kErrState;
     // A zero stride would never advance; a negative one has no meaning.
     if (width <= 0) return kErrParam;

@@ -46,7 +46,7 @@ constexpr BatchStep kReadLoad[] = {
     {arm::kLdrR0Pc, 0, Slot::Word},  // LDR r0, [pc, #0]
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
-    {0, 0, Slot::Operand},           // the LDR's data: the batch address
+    {0, 0, Slot::Operand},  // the LDR's data: the batch address
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
     {arm::kLdmiaR0, 1, Slot::Listed},  // LDMIA r0, {r1-rN}, run at system speed
@@ -60,14 +60,14 @@ constexpr BatchStep kReadStore[] = {
     {arm::kStmiaR0Wb, 0, Slot::Listed},  // STMIA r0!, {r1-rN}
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Capture},          // r1
+    {kNop, 0, Slot::Capture},  // r1
     {kNop, 0, Slot::Capture},
     {kNop, 0, Slot::Capture},
     {kNop, 0, Slot::Capture},
     {kNop, 0, Slot::Capture},
     {kNop, 0, Slot::Capture},
     {kNop, 0, Slot::Capture},
-    {kNop, 0, Slot::Capture},          // r8
+    {kNop, 0, Slot::Capture},  // r8
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
 };
@@ -95,13 +95,10 @@ constexpr BatchStep kCaptureRow = {kNop, 0, Slot::Capture};
 // whose data words the scans after these supply.
 constexpr BatchStep kWriteLoad[] = {
     {arm::kLdrR0Pc, 0, Slot::Word},  // LDR r0, [pc, #0]
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
-    {0, 0, Slot::Operand},           // the LDR's data: the batch address
-    {kNop, 0, Slot::Word},
-    {arm::kLdmiaR0, 0, Slot::Listed},  // LDMIA r0, {r1-rN}
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
+    {kNop, 0, Slot::Word},          {kNop, 0, Slot::Word},
+    {0, 0, Slot::Operand},                                             // the LDR's data: the batch address
+    {kNop, 0, Slot::Word},          {arm::kLdmiaR0, 0, Slot::Listed},  // LDMIA r0, {r1-rN}
+    {kNop, 0, Slot::Word},          {kNop, 0, Slot::Word},
 };
 
 // Write batch, after the data: a tagged NOP makes the STM that follows it
@@ -120,8 +117,7 @@ constexpr std::uint32_t RegisterList(std::int32_t n) { return ((1u << n) - 1u) <
 // Runs the rows; captures go to capture[k] for the k-th Capture row.
 // `list` completes the Listed rows. Rows whose capture is not used run on
 // the cable's active path.
-void RunBatch(std::span<const BatchStep> steps, std::uint32_t operand, std::uint32_t list,
-              std::uint32_t* capture) {
+void RunBatch(std::span<const BatchStep> steps, std::uint32_t operand, std::uint32_t list, std::uint32_t* capture) {
     int k = 0;
     for (const BatchStep& s : steps) {
         std::uint32_t word = s.word;
@@ -167,8 +163,7 @@ bool RestartAndPollShort() {
     {
         const cable::DataRegisterDrivesPins bitBanged;
         status = PollICEReg(ARMICE_DEBUG_ST);
-        for (int read = 1; read < kFastPollReads && !BackInDebug(status); ++read)
-            status = PollICEReg(ARMICE_DEBUG_ST);
+        for (int read = 1; read < kFastPollReads && !BackInDebug(status); ++read) status = PollICEReg(ARMICE_DEBUG_ST);
         for (int pause = 0; pause < kReturnPollPauses && !BackInDebug(status); ++pause) {
             platform::SleepMs(1);
             status = PollICEReg(ARMICE_DEBUG_ST);
@@ -228,8 +223,7 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
     return kOk;
 }
 
-std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n,
-                     const std::uint8_t* source) {
+std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n, const std::uint8_t* source) {
     if (width < 0 || n < 1 || n > kWriteBatchWords) return kBatchRefused;
     const std::uint32_t list = RegisterList(n);
     const std::uint32_t dropped = cable::FastScansDropped();

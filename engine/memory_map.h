@@ -15,10 +15,10 @@ namespace engine {
 
 // One region, exactly as the host sends it at offsets 16..39 of command 85.
 struct MemRegion {
-    std::uint64_t start;     // first address
-    std::uint64_t length;    // bytes; the region ends before start + length
-    std::int32_t property;   // kRegion...
-    std::int32_t reserved;   // stored with the entry, never read
+    std::uint64_t start;    // first address
+    std::uint64_t length;   // bytes; the region ends before start + length
+    std::int32_t property;  // kRegion...
+    std::int32_t reserved;  // stored with the entry, never read
 };
 inline constexpr std::size_t kMemRegionBytes = 24;
 static_assert(sizeof(MemRegion) == kMemRegionBytes, "region entry is part of the host interface");
@@ -45,9 +45,9 @@ MemMapAddResult MemMapAdd(const MemRegion& region);
 
 // What the table leaves of one access.
 struct MemMapCut {
-    bool block;            // the access lies wholly inside a region: do nothing
-    std::uint32_t start;   // first address to access
-    std::int32_t count;    // bytes to access from start
+    bool block;           // the access lies wholly inside a region: do nothing
+    std::uint32_t start;  // first address to access
+    std::int32_t count;   // bytes to access from start
 };
 
 // Tests the access [address, address + length) against the regions of one

@@ -15,8 +15,7 @@
 namespace engine {
 namespace {
 
-constexpr std::array<std::uint32_t, kInstrTableSize> MakeInstrTable()
-{
+constexpr std::array<std::uint32_t, kInstrTableSize> MakeInstrTable() {
     std::array<std::uint32_t, kInstrTableSize> t{};
     for (unsigned n = 0; n <= kRegPc; ++n) {
         t[n] = arm::kStmdaR0 + arm::RegBit(n);
@@ -42,8 +41,7 @@ constexpr int kAdjustAfterPsrWrite = -40;
 constexpr int kAdjustAfterRegWrite = -20;
 
 // A store's data reaches the bus on the third scan after the store.
-std::uint32_t StoreAndCapture(std::uint32_t store)
-{
+std::uint32_t StoreAndCapture(std::uint32_t store) {
     ScanChain1(store, 0);
     ScanChain1(arm::kNop, 0);
     ScanChain1(arm::kNop, 0);
@@ -51,8 +49,7 @@ std::uint32_t StoreAndCapture(std::uint32_t store)
 }
 
 // A load takes its data from the third scan after the load.
-void LoadFromBus(std::uint32_t load, std::uint32_t value)
-{
+void LoadFromBus(std::uint32_t load, std::uint32_t value) {
     ScanChain1(load, 0);
     ScanChain1(arm::kNop, 0);
     ScanChain1(arm::kNop, 0);
@@ -65,8 +62,8 @@ void LoadFromBus(std::uint32_t load, std::uint32_t value)
 // while the engine works in it.
 std::uint32_t AccessMode(std::uint32_t mode) { return mode == arm::kModeUsr ? arm::kModeSys : mode; }
 
-constexpr int kFirstFiqBanked = 8;   // r8..r14 banked in fiq mode
-constexpr int kFirstBanked = 13;     // r13, r14 banked in every privileged mode
+constexpr int kFirstFiqBanked = 8;  // r8..r14 banked in fiq mode
+constexpr int kFirstBanked = 13;    // r13, r14 banked in every privileged mode
 
 bool HasSpsr(std::uint32_t mode) { return mode != arm::kModeUsr && mode != arm::kModeSys; }
 
@@ -75,30 +72,24 @@ bool HasSpsr(std::uint32_t mode) { return mode != arm::kModeUsr && mode != arm::
 // switch, so r0..r7 are saved and put back around it when `keepLowRegs`.
 // `access(false)` is asked for an SPSR that the mode does not have.
 template <typename Access>
-std::int32_t InMode(std::uint32_t mode, int index, int keepLowRegs, Access access)
-{
-    if (!ValidRegIndex(index) || !ValidModeArg(mode))
-        return kErrParam;
+std::int32_t InMode(std::uint32_t mode, int index, int keepLowRegs, Access access) {
+    if (!ValidRegIndex(index) || !ValidModeArg(mode)) return kErrParam;
     std::uint32_t cpsr = 0;
     ArmGetReg(kRegCpsr, &cpsr);
     const std::uint32_t current = cpsr & arm::kPsrModeMask;
     // User and system mode have no SPSR: there is nothing to reach.
-    if (index == kRegSpsr && !HasSpsr(mode ? mode : current))
-        return access(false);
-    if (!BankedAway(mode, current, index))
-        return access(true);
+    if (index == kRegSpsr && !HasSpsr(mode ? mode : current)) return access(false);
+    if (!BankedAway(mode, current, index)) return access(true);
     // In debug state the core changes mode from any mode into any other,
     // user mode included, so every bank is reached the same way.
     std::uint32_t low[kLowRegs] = {};
     if (keepLowRegs)
-        for (int r = 0; r < kLowRegs; ++r)
-            ArmGetReg(r, &low[r]);
+        for (int r = 0; r < kLowRegs; ++r) ArmGetReg(r, &low[r]);
     ArmSetReg(kRegCpsr, (cpsr & ~arm::kPsrModeMask) | AccessMode(mode), 1);
     const std::int32_t result = access(true);
     ArmSetReg(kRegCpsr, cpsr, 1);
     if (keepLowRegs)
-        for (int r = 0; r < kLowRegs; ++r)
-            ArmSetReg(r, low[r], 1);
+        for (int r = 0; r < kLowRegs; ++r) ArmSetReg(r, low[r], 1);
     return result;
 }
 
@@ -106,43 +97,34 @@ std::int32_t InMode(std::uint32_t mode, int index, int keepLowRegs, Access acces
 
 bool ValidRegIndex(int index) { return index >= 0 && index < kRegCount; }
 
-bool ValidModeArg(std::uint32_t mode)
-{
+bool ValidModeArg(std::uint32_t mode) {
     switch (mode) {
-    case 0:
-    case arm::kModeUsr:
-    case arm::kModeFiq:
-    case arm::kModeIrq:
-    case arm::kModeSvc:
-    case arm::kModeAbt:
-    case arm::kModeUnd:
-    case arm::kModeSys:
-        return true;
-    default:
-        return false;
+        case 0:
+        case arm::kModeUsr:
+        case arm::kModeFiq:
+        case arm::kModeIrq:
+        case arm::kModeSvc:
+        case arm::kModeAbt:
+        case arm::kModeUnd:
+        case arm::kModeSys: return true;
+        default: return false;
     }
 }
 
 // True when register `index` of mode `mode` is a different physical register
 // from the one the core sees in mode `current`. The CPSR is one register
 // whatever the mode; r0..r7 and the PC are never banked.
-bool BankedAway(std::uint32_t mode, std::uint32_t current, int index)
-{
-    if (mode == 0 || index < kFirstFiqBanked || index == kRegPc || index == kRegCpsr)
-        return false;
-    if (index < kFirstBanked)
-        return (mode == arm::kModeFiq) != (current == arm::kModeFiq);
-    if (index == kRegSpsr)
-        return mode != current;
+bool BankedAway(std::uint32_t mode, std::uint32_t current, int index) {
+    if (mode == 0 || index < kFirstFiqBanked || index == kRegPc || index == kRegCpsr) return false;
+    if (index < kFirstBanked) return (mode == arm::kModeFiq) != (current == arm::kModeFiq);
+    if (index == kRegSpsr) return mode != current;
     return AccessMode(mode) != AccessMode(current);
 }
 
 const std::array<std::uint32_t, kInstrTableSize> g_instrTable = MakeInstrTable();
 
-std::int32_t ArmGetReg(int index, std::uint32_t* out)
-{
-    if (!ValidRegIndex(index))
-        return kErrParam;
+std::int32_t ArmGetReg(int index, std::uint32_t* out) {
+    if (!ValidRegIndex(index)) return kErrParam;
     std::uint32_t value = 0;
     SelectChain1();
     if (index < kRegCpsr) {
@@ -174,17 +156,14 @@ std::int32_t ArmGetReg(int index, std::uint32_t* out)
                 value |= arm::kPsrThumb;
         }
     }
-    if (out)
-        *out = value;
+    if (out) *out = value;
     return kOk;
 }
 
-std::int32_t ArmSetReg(int index, std::uint32_t value, int armState)
-{
+std::int32_t ArmSetReg(int index, std::uint32_t value, int armState) {
     if (!armState) {
         // Thumb form, for the core back in Thumb state while it resumes.
-        if (index != 0)
-            return kThumbFormR0Only;
+        if (index != 0) return kThumbFormR0Only;
         SelectChain1();
         ScanChain1(arm::kThumbLdmiaR0R0, 0);
         ScanChain1(arm::kThumbNop, 0);
@@ -193,15 +172,12 @@ std::int32_t ArmSetReg(int index, std::uint32_t value, int armState)
         ScanChain1(arm::kThumbNop, 0);
         return kOk;
     }
-    if (!ValidRegIndex(index))
-        return kErrParam;
+    if (!ValidRegIndex(index)) return kErrParam;
     // The state to resume in comes from g_haltedInArm, never from the T bit.
-    if (index == kRegCpsr)
-        value &= ~arm::kPsrThumb;
+    if (index == kRegCpsr) value &= ~arm::kPsrThumb;
     SelectChain1();
     const bool psr = index >= kRegCpsr;
-    if (psr)
-        LoadFromBus(kLoadR0, value);
+    if (psr) LoadFromBus(kLoadR0, value);
     ScanChain1(g_instrTable[kInstrLoadBase + index], 0);
     ScanChain1(arm::kNop, 0);
     ScanChain1(arm::kNop, 0);
@@ -218,19 +194,15 @@ std::int32_t ArmSetReg(int index, std::uint32_t value, int armState)
     return kOk;
 }
 
-std::int32_t ArmGetModeReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs)
-{
+std::int32_t ArmGetModeReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs) {
     return InMode(mode, index, keepLowRegs, [&](bool exists) {
-        if (exists)
-            return ArmGetReg(index, out);
-        if (out)
-            *out = 0;
+        if (exists) return ArmGetReg(index, out);
+        if (out) *out = 0;
         return kOk;
     });
 }
 
-std::int32_t ArmSetModeReg(std::uint32_t mode, int index, std::uint32_t value)
-{
+std::int32_t ArmSetModeReg(std::uint32_t mode, int index, std::uint32_t value) {
     return InMode(mode, index, 1, [&](bool exists) { return exists ? ArmSetReg(index, value, 1) : kOk; });
 }
 

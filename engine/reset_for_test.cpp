@@ -3,8 +3,7 @@
 
 namespace engine {
 
-void EngineResetForTest()
-{
+void EngineResetForTest() {
     SessionStateResetForTest();
     HaltResetForTest();
     RegistersResetForTest();

@@ -9,17 +9,17 @@
 namespace engine {
 
 constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kErrParam = -1;         // bad parameter (register index, name, ...)
-constexpr std::int32_t kErrNoScratch = -9;     // no scratch memory for a transfer
-constexpr std::int32_t kErrNoInterface = cable::kCableNoAdapter;  // no adapter or no interface opened
-constexpr std::int32_t kErrNoTarget = -15;     // target not identified or not stopped
-constexpr std::int32_t kErrState = -16;        // operation refused in this session state
-constexpr std::int32_t kErrBatch = -17;        // a memory batch failed
-constexpr std::int32_t kErrBreak = -19;        // transfer stopped by a break or the sense lines
+constexpr std::int32_t kErrParam = -1;                                // bad parameter (register index, name, ...)
+constexpr std::int32_t kErrNoScratch = -9;                            // no scratch memory for a transfer
+constexpr std::int32_t kErrNoInterface = cable::kCableNoAdapter;      // no adapter or no interface opened
+constexpr std::int32_t kErrNoTarget = -15;                            // target not identified or not stopped
+constexpr std::int32_t kErrState = -16;                               // operation refused in this session state
+constexpr std::int32_t kErrBatch = -17;                               // a memory batch failed
+constexpr std::int32_t kErrBreak = -19;                               // transfer stopped by a break or the sense lines
 constexpr std::int32_t kErrNoPortAccess = cable::kCableNoPortAccess;  // port access not available
-constexpr std::int32_t kErrSwBreakWriteOnly = -22;  // software breakpoint in a write-only region
-constexpr std::int32_t kErrReadOnly = -23;     // write wholly inside a read-only region
-constexpr std::int32_t kErrNotTaken = -24;     // the core does not hold what was written (read back)
+constexpr std::int32_t kErrSwBreakWriteOnly = -22;                    // software breakpoint in a write-only region
+constexpr std::int32_t kErrReadOnly = -23;                            // write wholly inside a read-only region
+constexpr std::int32_t kErrNotTaken = -24;  // the core does not hold what was written (read back)
 // Read: wholly inside a write-only region, nothing read.
 constexpr std::int32_t kReadWriteOnly = 2;
 

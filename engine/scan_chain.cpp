@@ -11,18 +11,15 @@ constexpr int kIceDataBits = 32;
 constexpr std::uint32_t kChainSelectMask = 0xF;
 
 // BREAKPT goes onto the wire first, then data bus bit 31 down to bit 0.
-void Chain1Scan(cable::ScanPath& path, std::uint32_t instruction, int breakpt, std::uint32_t out[2])
-{
+void Chain1Scan(cable::ScanPath& path, std::uint32_t instruction, int breakpt, std::uint32_t out[2]) {
     std::uint32_t in[2] = {instruction, breakpt ? 1u : 0u};
     ReverseBits(in);
     path.ScanDR(kChain1Bits, in, out, true);
 }
 
 // SCAN_N and the chain number on the given path.
-void SelectScanChainOn(cable::ScanPath& path, int chain)
-{
-    if (cable::g_lptIndex < 0)
-        return;
+void SelectScanChainOn(cable::ScanPath& path, int chain) {
+    if (cable::g_lptIndex < 0) return;
     path.ScanIR(kIrBits, kJtagScanN, false);
     const std::uint32_t select = static_cast<std::uint32_t>(chain) & kChainSelectMask;
     path.ScanDR(kChainSelectBits, &select, nullptr, false);
@@ -32,14 +29,12 @@ void SelectScanChainOn(cable::ScanPath& path, int chain)
 
 void SelectScanChain(int chain) { SelectScanChainOn(cable::ActivePath(), chain); }
 
-void SelectChain1()
-{
+void SelectChain1() {
     SelectScanChain(kChainDebug);
     cable::ActivePath().ScanIR(kIrBits, kJtagIntest, false);
 }
 
-void ReverseBits(std::uint32_t bits[2])
-{
+void ReverseBits(std::uint32_t bits[2]) {
     std::uint32_t out[2] = {0, 0};
     for (int k = 0; k < kChain1Bits; ++k) {
         const int src = kChain1Bits - 1 - k;
@@ -50,23 +45,19 @@ void ReverseBits(std::uint32_t bits[2])
     bits[1] = out[1];
 }
 
-std::uint32_t ScanChain1(std::uint32_t instruction, int breakpt)
-{
+std::uint32_t ScanChain1(std::uint32_t instruction, int breakpt) {
     std::uint32_t out[2] = {0, 0};
     Chain1Scan(cable::BitBangPath(), instruction, breakpt, out);
     ReverseBits(out);
     return out[0];
 }
 
-void FeedChain1(std::uint32_t instruction, int breakpt)
-{
+void FeedChain1(std::uint32_t instruction, int breakpt) {
     Chain1Scan(cable::ActivePath(), instruction, breakpt, nullptr);
 }
 
-void ArmAdjustPC(int offset)
-{
-    if (offset == 0 || offset > kAdjustImmMax || offset < -kAdjustImmMax)
-        return;
+void ArmAdjustPC(int offset) {
+    if (offset == 0 || offset > kAdjustImmMax || offset < -kAdjustImmMax) return;
     const std::uint32_t word = offset > 0 ? arm::kAddPcPcImm + static_cast<std::uint32_t>(offset)
                                           : arm::kSubPcPcImm + static_cast<std::uint32_t>(-offset);
     ScanChain1(word, 0);
@@ -76,8 +67,7 @@ void ScanRestart() { cable::ActivePath().ScanIR(kIrBits, kJtagRestart, true); }
 
 namespace {
 
-void AddressICERegOn(cable::ScanPath& path, int reg)
-{
+void AddressICERegOn(cable::ScanPath& path, int reg) {
     SelectScanChainOn(path, kChainIce);
     path.ScanIR(kIrBits, kJtagIntest, false);
     // Address and read bit land in the chain; at Update-DR the EmbeddedICE
@@ -90,10 +80,8 @@ void AddressICERegOn(cable::ScanPath& path, int reg)
 
 void AddressICEReg(int reg) { AddressICERegOn(cable::ActivePath(), reg); }
 
-std::uint32_t PollICEReg(int reg)
-{
-    if (!cable::g_tapActive)
-        return kIceParked;
+std::uint32_t PollICEReg(int reg) {
+    if (!cable::g_tapActive) return kIceParked;
     // Data bit 0 leaves first; the bits shifted in end in the address field
     // and the read/write bit (0: read).
     const std::uint32_t address = static_cast<std::uint32_t>(reg) & kIceRegMask;
@@ -102,10 +90,8 @@ std::uint32_t PollICEReg(int reg)
     return low;
 }
 
-std::uint32_t GetICEReg(int reg)
-{
-    if (!cable::g_tapActive)
-        return kIceParked;
+std::uint32_t GetICEReg(int reg) {
+    if (!cable::g_tapActive) return kIceParked;
     AddressICERegOn(cable::BitBangPath(), reg);
     const std::uint32_t zeros = 0;
     std::uint32_t value = 0;
@@ -113,8 +99,7 @@ std::uint32_t GetICEReg(int reg)
     return value;
 }
 
-void SetICEReg(int reg, std::uint32_t value)
-{
+void SetICEReg(int reg, std::uint32_t value) {
     cable::ScanPath& path = cable::BitBangPath();
     SelectScanChainOn(path, kChainIce);
     path.ScanIR(kIrBits, kJtagIntest, false);
@@ -123,12 +108,10 @@ void SetICEReg(int reg, std::uint32_t value)
     path.ScanDR(kChain2Bits, in, nullptr, false);
 }
 
-void ScanSequence(std::span<const ScanStep> steps, std::uint32_t* captured)
-{
+void ScanSequence(std::span<const ScanStep> steps, std::uint32_t* captured) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const std::uint32_t bus = ScanChain1(steps[i].word, steps[i].breakpt);
-        if (captured)
-            captured[i] = bus;
+        if (captured) captured[i] = bus;
     }
 }
 

@@ -18,19 +18,19 @@
 namespace engine {
 
 // ---- JTAG instructions (4-bit instruction register) ---------------------------
-constexpr std::uint32_t kJtagScanN = 2;     // next 4-bit data scan selects the scan chain
-constexpr std::uint32_t kJtagRestart = 4;   // core leaves debug state on entering Run-Test/Idle
-constexpr std::uint32_t kJtagIntest = 12;   // data scans reach the selected chain
+constexpr std::uint32_t kJtagScanN = 2;    // next 4-bit data scan selects the scan chain
+constexpr std::uint32_t kJtagRestart = 4;  // core leaves debug state on entering Run-Test/Idle
+constexpr std::uint32_t kJtagIntest = 12;  // data scans reach the selected chain
 // IDCODE is the cable layer's (cable::kIrIdcode): it identifies the target.
 constexpr int kIrBits = cable::kIrLength;
 
 // ---- Scan chains ------------------------------------------------------------------
-constexpr int kChainDebug = 1;        // 33 bits: BREAKPT, then data bus bit 31 .. 0
-constexpr int kChainIce = 2;          // 38 bits: data 0..31, register 0..4, read/write
+constexpr int kChainDebug = 1;  // 33 bits: BREAKPT, then data bus bit 31 .. 0
+constexpr int kChainIce = 2;    // 38 bits: data 0..31, register 0..4, read/write
 constexpr int kChainSelectBits = 4;
 constexpr int kChain1Bits = 33;
 constexpr int kChain2Bits = 38;
-constexpr int kIceAddressBits = 6;    // register number and the read/write bit
+constexpr int kIceAddressBits = 6;  // register number and the read/write bit
 constexpr std::uint32_t kIceRegMask = 0x1F;
 constexpr std::uint32_t kIceWrite = 0x20;  // read/write bit above the register number
 

@@ -11,8 +11,7 @@ void SetByteOrder(bool bigEndian) { g_bigEndian = bigEndian ? 1 : 0; }
 
 bool IsHalted() { return g_sessionState == SESSION_ATTACHED || g_sessionState == SESSION_STOPPED; }
 
-void SessionStateResetForTest()
-{
+void SessionStateResetForTest() {
     g_sessionState = SESSION_NONE;
     g_bigEndian = 0;
 }

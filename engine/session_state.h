@@ -11,12 +11,12 @@
 namespace engine {
 
 // Values of g_sessionState.
-constexpr std::int32_t SESSION_NONE = 0xFF00;      // no parallel-port interface opened yet
-constexpr std::int32_t SESSION_OPENING = 0x100;    // passed through while the port opens
-constexpr std::int32_t SESSION_SYSDOWN = 0x200;    // interface open, target not attached
-constexpr std::int32_t SESSION_ATTACHED = 0x300;   // core halted in debug state since attach
-constexpr std::int32_t SESSION_STOPPED = 0x400;    // core halted after a stop or a download
-constexpr std::int32_t SESSION_RUNNING = 0x500;    // core runs after a run command
+constexpr std::int32_t SESSION_NONE = 0xFF00;     // no parallel-port interface opened yet
+constexpr std::int32_t SESSION_OPENING = 0x100;   // passed through while the port opens
+constexpr std::int32_t SESSION_SYSDOWN = 0x200;   // interface open, target not attached
+constexpr std::int32_t SESSION_ATTACHED = 0x300;  // core halted in debug state since attach
+constexpr std::int32_t SESSION_STOPPED = 0x400;   // core halted after a stop or a download
+constexpr std::int32_t SESSION_RUNNING = 0x500;   // core runs after a run command
 
 extern std::int32_t g_sessionState;  // initial SESSION_NONE
 extern std::int32_t g_bigEndian;     // 1: big-endian target; set by attach; initial 0

@@ -31,8 +31,7 @@ bool Verify(std::uint32_t address, const std::uint8_t* source, std::int32_t leng
     const std::size_t bytes = length > 0 ? static_cast<std::size_t>(length) : 0;
     std::uint8_t* back = new (std::nothrow) std::uint8_t[bytes > 0 ? bytes : 1];
     if (back == nullptr) return false;
-    bool same = TargetReadMem(address, back, length) == kOk &&
-                (bytes == 0 || std::memcmp(back, source, bytes) == 0);
+    bool same = TargetReadMem(address, back, length) == kOk && (bytes == 0 || std::memcmp(back, source, bytes) == 0);
     delete[] back;
     return same;
 }
@@ -48,8 +47,8 @@ std::int32_t TargetReadMem(std::uint32_t address, std::uint8_t* dest, std::int32
     return r;
 }
 
-std::int32_t TargetWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
-                            std::int32_t width, std::int32_t verify) {
+std::int32_t TargetWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length, std::int32_t width,
+                            std::int32_t verify) {
     ProgressReset();
     std::int32_t r = WriteMemory(address, length, source, width, length >= kFastWriteBytes);
     if (r == kOk && verify == kVerifyRequested && !Verify(address, source, length)) r = kVerifyFailed;

@@ -22,7 +22,7 @@
 #define FW_BANK_ABT 4
 #define FW_BANK_UND 5
 #define FW_REGS_ARM_VALUE(bank, n) (0xC0DE0000 | ((bank) << 8) | (n))
-#define FW_REGS_ARM_CPSR  (0xA0000000 | FW_PSR_I | FW_PSR_F | FW_MODE_SYS)
+#define FW_REGS_ARM_CPSR (0xA0000000 | FW_PSR_I | FW_PSR_F | FW_MODE_SYS)
 /* The SPSR of each exception mode: distinct flags, user mode, ARM state. */
 #define FW_REGS_ARM_SPSR_FIQ 0x10000010
 #define FW_REGS_ARM_SPSR_IRQ 0x20000010
@@ -46,11 +46,10 @@
 #define FW_CALL_LOOP_COUNT 100
 #define FW_CALL_LOOP_C 3
 #define FW_CALL_LOOP_D 0x100
-#define FW_CALL_LOOP_SUM \
+#define FW_CALL_LOOP_SUM                                        \
     (3u * (FW_CALL_LOOP_COUNT * (FW_CALL_LOOP_COUNT - 1) / 2) + \
      (unsigned)FW_CALL_LOOP_COUNT * (FW_CALL_LOOP_C + FW_CALL_LOOP_D))
-#define FW_CALL_LOOP_LAST \
-    (3u * (FW_CALL_LOOP_COUNT - 1) + FW_CALL_LOOP_C + FW_CALL_LOOP_D)
+#define FW_CALL_LOOP_LAST (3u * (FW_CALL_LOOP_COUNT - 1) + FW_CALL_LOOP_C + FW_CALL_LOOP_D)
 
 /* irq_loop: the timer expires every FW_IRQ_LOOP_PERIOD cycles; the IRQ
  * handler acknowledges it and increments the word at FW_COUNTER_ADDR; the
@@ -119,8 +118,12 @@ inline constexpr std::uint32_t kResultWords = FW_RESULT_WORDS;
 inline constexpr std::uint32_t kFaultAddr = FW_FAULT_ADDR;
 
 enum class Bank : std::uint32_t {
-    Usr = FW_BANK_USR, Fiq = FW_BANK_FIQ, Irq = FW_BANK_IRQ,
-    Svc = FW_BANK_SVC, Abt = FW_BANK_ABT, Und = FW_BANK_UND,
+    Usr = FW_BANK_USR,
+    Fiq = FW_BANK_FIQ,
+    Irq = FW_BANK_IRQ,
+    Svc = FW_BANK_SVC,
+    Abt = FW_BANK_ABT,
+    Und = FW_BANK_UND,
 };
 
 // regs_arm: the value of register n (0..14) of a bank. Registers a bank
@@ -133,8 +136,7 @@ constexpr std::uint32_t RegsArmValue(Bank bank, unsigned n) {
 inline constexpr unsigned kRegsArmCounterReg = 12;
 inline constexpr std::uint32_t kRegsArmCpsr = FW_REGS_ARM_CPSR;
 inline constexpr std::uint32_t kRegsArmSpsr[] = {
-    0, FW_REGS_ARM_SPSR_FIQ, FW_REGS_ARM_SPSR_IRQ, FW_REGS_ARM_SPSR_SVC,
-    FW_REGS_ARM_SPSR_ABT, FW_REGS_ARM_SPSR_UND,
+    0, FW_REGS_ARM_SPSR_FIQ, FW_REGS_ARM_SPSR_IRQ, FW_REGS_ARM_SPSR_SVC, FW_REGS_ARM_SPSR_ABT, FW_REGS_ARM_SPSR_UND,
 };
 
 // regs_thumb: the value of register n (0..14) in the loop.
@@ -159,7 +161,11 @@ inline constexpr std::uint32_t kIrqTimerCount = FW_IRQ_TIMER_COUNT;
 inline constexpr unsigned kFibWords = FW_FIB_WORDS;
 constexpr std::uint32_t Fib(unsigned i) {
     std::uint32_t a = 0, b = 1;
-    for (unsigned k = 0; k < i; ++k) { const std::uint32_t t = a + b; a = b; b = t; }
+    for (unsigned k = 0; k < i; ++k) {
+        const std::uint32_t t = a + b;
+        a = b;
+        b = t;
+    }
     return a;
 }
 
@@ -181,18 +187,18 @@ constexpr std::uint32_t StagesArg(unsigned stage, unsigned round, unsigned k) {
 constexpr std::uint32_t StageReturn(unsigned stage, std::uint32_t r, std::uint32_t b, std::uint32_t c,
                                     std::uint32_t d) {
     switch (stage) {
-    case 0: return FW_STAGE_A(r, b, c, d);
-    case 1: return FW_STAGE_B(r, b, c, d);
-    case 2: return FW_STAGE_C(r, b, c, d);
-    default: return FW_STAGE_D(r, b, c, d);
+        case 0: return FW_STAGE_A(r, b, c, d);
+        case 1: return FW_STAGE_B(r, b, c, d);
+        case 2: return FW_STAGE_C(r, b, c, d);
+        default: return FW_STAGE_D(r, b, c, d);
     }
 }
 constexpr std::uint32_t StagesDigest() {
     std::uint32_t digest = 0;
     for (unsigned round = 0; round < kStagesRounds; ++round)
         for (unsigned s = 0; s < kStagesPerRound; ++s)
-            digest = FW_STAGES_MIX(digest, StageReturn(s, round, StagesArg(s, round, 1), StagesArg(s, round, 2),
-                                                       StagesArg(s, round, 3)));
+            digest = FW_STAGES_MIX(
+                digest, StageReturn(s, round, StagesArg(s, round, 1), StagesArg(s, round, 2), StagesArg(s, round, 3)));
     return digest;
 }
 inline constexpr std::uint32_t kStagesCalls = kStagesRounds * kStagesPerRound;

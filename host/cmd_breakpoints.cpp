@@ -22,8 +22,7 @@ std::int32_t HandleSwBreak(const CommandRecord& in, ResultRecord& out) {
 }
 
 std::int32_t HandleClearBreak(const CommandRecord& in, ResultRecord&) {
-    if (in.Int(JTAG_CLEAR_KIND) == JTAG_CLEAR_HARDWARE)
-        return engine::BreakClear(0, 0, engine::kBreakHardware);
+    if (in.Int(JTAG_CLEAR_KIND) == JTAG_CLEAR_HARDWARE) return engine::BreakClear(0, 0, engine::kBreakHardware);
     return engine::BreakClear(in.Word(JTAG_CLEAR_ADDRESS), in.Word(JTAG_CLEAR_WORD), engine::kBreakSoftware);
 }
 

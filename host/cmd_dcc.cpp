@@ -15,26 +15,22 @@ static_assert(JTAG_DCC_MAX_WORDS * 4 <= JTAG_OUT_AREA_SIZE);
 
 // The words the target sent, in its order: their number in the length
 // field, the words little-endian in the area.
-std::int32_t HandleDccRead(const CommandRecord& in, ResultRecord& out)
-{
+std::int32_t HandleDccRead(const CommandRecord& in, ResultRecord& out) {
     std::uint32_t words[engine::kDccMaxWords] = {};
     int count = 0;
     const std::int32_t result = engine::DccRead(words, in.Int(JTAG_DCC_READ_COUNT), &count);
     if (result == engine::kOk) {
-        for (int i = 0; i < count; ++i)
-            out.PutAreaWord(static_cast<std::size_t>(i), words[i]);
+        for (int i = 0; i < count; ++i) out.PutAreaWord(static_cast<std::size_t>(i), words[i]);
         out.SetLength(count);
     }
     return result;
 }
 
 // One word for the target: the length field says whether it was written.
-std::int32_t HandleDccWrite(const CommandRecord& in, ResultRecord& out)
-{
+std::int32_t HandleDccWrite(const CommandRecord& in, ResultRecord& out) {
     int written = 0;
     const std::int32_t result = engine::DccWrite(in.Word(JTAG_DCC_WRITE_WORD), &written);
-    if (result == engine::kOk)
-        out.SetLength(written);
+    if (result == engine::kOk) out.SetLength(written);
     return result;
 }
 

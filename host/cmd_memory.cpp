@@ -13,8 +13,8 @@ namespace host {
 
 std::int32_t HandleDownload(const CommandRecord& in, ResultRecord&) {
     return JtagDownload(in.Word(JTAG_DOWNLOAD_LOAD), in.Word(JTAG_DOWNLOAD_ENTRY),
-                        static_cast<const std::uint8_t*>(in.Pointer(JTAG_DOWNLOAD_IMAGE)),
-                        in.Int(JTAG_DOWNLOAD_LENGTH), in.Int(JTAG_DOWNLOAD_VERIFY));
+                        static_cast<const std::uint8_t*>(in.Pointer(JTAG_DOWNLOAD_IMAGE)), in.Int(JTAG_DOWNLOAD_LENGTH),
+                        in.Int(JTAG_DOWNLOAD_VERIFY));
 }
 
 std::int32_t HandleWriteMem(const CommandRecord& in, ResultRecord&) {

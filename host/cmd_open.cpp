@@ -13,7 +13,6 @@ namespace host {
 
 namespace {
 
-
 // The port names a host may give, in the order of the port table.
 constexpr const char* kPortNames[cable::kLptCount] = {"lpt1", "lpt2", "lpt3"};
 
@@ -26,8 +25,7 @@ void PutPortAccessAdvice(ResultRecord& out, int index) {
     const char* device = "";
     char line[kAdviceSize];
     switch (platform::LastPortAccessFault(&device)) {
-        case platform::PortAccessFault::None:
-            return;
+        case platform::PortAccessFault::None: return;
         case platform::PortAccessFault::DeviceDenied:
             std::snprintf(line, sizeof line,
                           "%s: permission denied; add yourself to the lp group (adduser $USER lp) and log in again",
@@ -59,8 +57,7 @@ std::int32_t HandleOpen(const CommandRecord& in, ResultRecord& out) {
     const std::int32_t config = in.Int(JTAG_OPEN_CONFIG);
     if (in.Kind() != cable::kInterfaceLpt) {
         // The cable layer refuses every other kind; nothing changes.
-        return cable::OpenInterface(in.Kind(), 0, config) == cable::kCableOk ? cable::kCableOk
-                                                                             : kOpenKindRefused;
+        return cable::OpenInterface(in.Kind(), 0, config) == cable::kCableOk ? cable::kCableOk : kOpenKindRefused;
     }
     int index = -1;
     for (int i = 0; i < cable::kLptCount; ++i)

@@ -72,8 +72,8 @@ constexpr Outcomes kStop = {{engine::kOk, kStatusOk},
                             {engine::kErrState, kStatusFail, M::StatusError},
                             {engine::kStopNotAcknowledged, kStatusFail, M::StopFailed}};
 constexpr Outcomes kStateAndParam = {{engine::kOk, kStatusOk},
-                                       {engine::kErrState, kStatusFail, M::StatusError},
-                                       {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+                                     {engine::kErrState, kStatusFail, M::StatusError},
+                                     {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kSwBreak = {{engine::kOk, kStatusOk},
                                {engine::kErrSwBreakWriteOnly, kStatusFail2, M::WriteOnlyArea},
                                {engine::kErrState, kStatusFail, M::StatusError},
@@ -83,8 +83,7 @@ constexpr Outcomes kWriteMem = {{engine::kOk, kStatusOk},
                                 {engine::kErrState, kStatusFail, M::StatusError},
                                 {engine::kVerifyFailed, kStatusFail, M::VerifyFailed},
                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
-constexpr Outcomes kParamOnly = {{engine::kOk, kStatusOk},
-                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes kParamOnly = {{engine::kOk, kStatusOk}, {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kReadRegs = {{engine::kOk, kStatusOk},
                                 {engine::kErrState, kStatusFail, M::StatusError},
                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
@@ -100,6 +99,7 @@ constexpr Outcomes kReadMem = {{engine::kOk, kStatusOk},
 // The command table, one row per command code. A code missing from the
 // table answers "invalid parameters are used".
 constexpr CommandRow kCommands[] = {
+    // clang-format off
     // code                 echo                  handler            outcomes
     {JTAG_CMD_NAME,         JTAG_CMD_NAME,        HandleName,        &kPlainOk},
     {JTAG_CMD_VERSION,      0,                    HandleVersion,     &kPlainOk},
@@ -125,6 +125,7 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_DCC_READ,     JTAG_CMD_DCC_READ,    HandleDccRead,     &kStateAndParam},
     {JTAG_CMD_DCC_WRITE,    JTAG_CMD_DCC_WRITE,   HandleDccWrite,    &kStateAndParam},
     {JTAG_CMD_READ_PROTOCOL, JTAG_CMD_READ_PROTOCOL, HandleReadProtocol, &kParamOnly},
+    // clang-format on
 };
 
 const CommandRow* FindRow(std::int32_t code) {

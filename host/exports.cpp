@@ -86,20 +86,12 @@ int ARM7JTAG_CALL getDbgStatus(int selector) {
     return value;
 }
 
-int ARM7JTAG_CALL getJtagProcess(void) {
-    return engine::Progress();
-}
+int ARM7JTAG_CALL getJtagProcess(void) { return engine::Progress(); }
 
-void ARM7JTAG_CALL setJtagProcessBreak(void) {
-    engine::RequestBreak();
-}
+void ARM7JTAG_CALL setJtagProcessBreak(void) { engine::RequestBreak(); }
 
-int ARM7JTAG_CALL jtagGetLastError(void) {
-    return host::g_jtagLastError.load(std::memory_order_acquire);
-}
+int ARM7JTAG_CALL jtagGetLastError(void) { return host::g_jtagLastError.load(std::memory_order_acquire); }
 
-void ARM7JTAG_CALL jtagClearLastError(void) {
-    host::TransferStatusReset();
-}
+void ARM7JTAG_CALL jtagClearLastError(void) { host::TransferStatusReset(); }
 
 }  // extern "C"

@@ -18,8 +18,8 @@ constexpr const char* kScopeVariable = "ARM7JTAG_OBJECT_SCOPE";
 constexpr std::size_t kMaxScope = 64;
 
 bool ScopeCharAllowed(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
 }
 
 // The library's lifetime: load steps at static initialisation (before the
@@ -66,14 +66,12 @@ void InstanceLoad() {
     try {
         platform::Handle section = nullptr;
         switch (platform::CreateGuard(ObjectName(kGuardName).c_str(), kGuardSize, &section)) {
-        case platform::GuardResult::Created:
-            g_guardSection = section;
-            break;
-        case platform::GuardResult::AlreadyExists:
-        case platform::GuardResult::Failed:
-            g_guardSection = nullptr;
-            g_instanceOwner = 0;
-            return;
+            case platform::GuardResult::Created: g_guardSection = section; break;
+            case platform::GuardResult::AlreadyExists:
+            case platform::GuardResult::Failed:
+                g_guardSection = nullptr;
+                g_instanceOwner = 0;
+                return;
         }
         if (g_entryLock == nullptr) {
             g_entryLock = platform::CreateNamedMutex(ObjectName(kEntryLockName).c_str());

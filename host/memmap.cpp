@@ -56,9 +56,8 @@ std::size_t MemMapListing(char* out, std::size_t capacity) {
         const MemRegion& r = g_memMap[n];
         char own[16];
         char row[64];
-        const int len = std::snprintf(row, sizeof row, "%02d    0x%08x    0x%08x    %s\r\n",
-                                      static_cast<int>(n + 1), static_cast<unsigned>(r.start),
-                                      static_cast<unsigned>(r.length),
+        const int len = std::snprintf(row, sizeof row, "%02d    0x%08x    0x%08x    %s\r\n", static_cast<int>(n + 1),
+                                      static_cast<unsigned>(r.start), static_cast<unsigned>(r.length),
                                       Label(r.property, own, sizeof own));
         if (len < 0 || used + static_cast<std::size_t>(len) + 1 > capacity) break;
         std::memcpy(out + used, row, static_cast<std::size_t>(len) + 1);

@@ -30,8 +30,7 @@ void* CommandRecord::Pointer(std::size_t offset) const {
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(Word(offset)));
 }
 
-std::size_t CommandRecord::Text(std::size_t offset, std::size_t slot, char* out,
-                                std::size_t size) const {
+std::size_t CommandRecord::Text(std::size_t offset, std::size_t slot, char* out, std::size_t size) const {
     if (out == nullptr || size == 0) return 0;
     std::size_t n = 0;
     while (n < slot && n + 1 < size) {
@@ -43,8 +42,7 @@ std::size_t CommandRecord::Text(std::size_t offset, std::size_t slot, char* out,
     return n;
 }
 
-bool CommandRecord::TextEqualsNoCase(std::size_t offset, std::size_t slot,
-                                     const char* word) const {
+bool CommandRecord::TextEqualsNoCase(std::size_t offset, std::size_t slot, const char* word) const {
     if (word == nullptr) return false;
     std::size_t i = 0;
     for (;; ++i) {
@@ -81,9 +79,7 @@ std::size_t ResultRecord::CopyText(const char* text) {
     return n;
 }
 
-void ResultRecord::SetText(const char* text) {
-    SetLength(static_cast<std::int32_t>(CopyText(text) + 1));
-}
+void ResultRecord::SetText(const char* text) { SetLength(static_cast<std::int32_t>(CopyText(text) + 1)); }
 
 void ResultRecord::PutTextOnly(const char* text) { CopyText(text); }
 

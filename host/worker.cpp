@@ -73,12 +73,8 @@ void JtagTransferThread(void*) {
         case kJobDownload:
             r = engine::TargetDownload(job.address, job.entry, job.source, job.length, job.verify);
             break;
-        case kJobRead:
-            r = engine::TargetReadMem(job.address, job.dest, job.length);
-            break;
-        case kJobWrite:
-            r = engine::TargetWriteMem(job.address, job.source, job.length, job.width, job.verify);
-            break;
+        case kJobRead: r = engine::TargetReadMem(job.address, job.dest, job.length); break;
+        case kJobWrite: r = engine::TargetWriteMem(job.address, job.source, job.length, job.width, job.verify); break;
         default:
             platform::ReleaseSemaphore(g_transferLock);
             g_jobRunning.store(false, std::memory_order_release);
@@ -92,8 +88,7 @@ void JtagTransferThread(void*) {
 
 platform::ThreadsEnd WorkerEnd(int ms) {
     for (int waited = 0;; waited += kStopRequestSliceMs) {
-        if (g_jobRunning.load(std::memory_order_acquire))
-            engine::RequestBreak();
+        if (g_jobRunning.load(std::memory_order_acquire)) engine::RequestBreak();
         const platform::ThreadsEnd end = platform::EndDetachedThreads(kStopRequestSliceMs);
         if (end != platform::ThreadsEnd::StillRunning || waited >= ms) return end;
     }
@@ -101,8 +96,12 @@ platform::ThreadsEnd WorkerEnd(int ms) {
 
 std::int32_t JtagDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
                           std::int32_t length, std::int32_t verify) {
-    return StartJob({.kind = kJobDownload, .address = loadAddress, .entry = entry, .source = image,
-                     .length = length, .verify = verify});
+    return StartJob({.kind = kJobDownload,
+                     .address = loadAddress,
+                     .entry = entry,
+                     .source = image,
+                     .length = length,
+                     .verify = verify});
 }
 
 std::int32_t JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length) {
@@ -110,13 +109,12 @@ std::int32_t JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t
     return StartJob({.kind = kJobRead, .address = address, .dest = dest, .length = length});
 }
 
-std::int32_t JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
-                          std::int32_t width, std::int32_t verify) {
+std::int32_t JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length, std::int32_t width,
+                          std::int32_t verify) {
     if (width <= 0) return engine::kErrParam;
-    if (length < kBackgroundBytes)
-        return engine::TargetWriteMem(address, source, length, width, verify);
-    return StartJob({.kind = kJobWrite, .address = address, .source = source, .length = length, .width = width,
-                     .verify = verify});
+    if (length < kBackgroundBytes) return engine::TargetWriteMem(address, source, length, width, verify);
+    return StartJob(
+        {.kind = kJobWrite, .address = address, .source = source, .length = length, .width = width, .verify = verify});
 }
 
 void WorkerResetForTest() { g_job = TransferJob{}; }

@@ -27,14 +27,14 @@ enum JobKind : std::int32_t {
 // job has ended. Written by a starter before the worker starts, then read
 // only by the worker.
 struct TransferJob {
-    std::int32_t kind = kJobKindNone;  // keeps its last value after the job ends
-    std::uint32_t address = 0;     // target address, or the download's load address
-    std::uint32_t entry = 0;       // download: the PC afterwards
-    std::uint8_t* dest = nullptr;  // read: the host's buffer
+    std::int32_t kind = kJobKindNone;      // keeps its last value after the job ends
+    std::uint32_t address = 0;             // target address, or the download's load address
+    std::uint32_t entry = 0;               // download: the PC afterwards
+    std::uint8_t* dest = nullptr;          // read: the host's buffer
     const std::uint8_t* source = nullptr;  // write: source bytes; download: the image
     std::int32_t length = 0;
-    std::int32_t width = 0;        // write: byte distance between source words
-    std::int32_t verify = 0;       // write and download: 1 read back and compare
+    std::int32_t width = 0;   // write: byte distance between source words
+    std::int32_t verify = 0;  // write and download: 1 read back and compare
 };
 
 extern TransferJob g_job;
@@ -45,8 +45,8 @@ extern TransferJob g_job;
 std::int32_t JtagDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
                           std::int32_t length, std::int32_t verify);
 std::int32_t JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length);
-std::int32_t JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
-                          std::int32_t width, std::int32_t verify);
+std::int32_t JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length, std::int32_t width,
+                          std::int32_t verify);
 
 // The worker thread's procedure (the argument is not used).
 void JtagTransferThread(void*);

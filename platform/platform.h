@@ -132,5 +132,4 @@ void SleepMs(int ms);
 bool PortQuiesce();
 void PortShutdown();
 
-
 }  // namespace platform

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 using cablebench::CableOperations;
 using cablebench::Operation;
 
-constexpr std::uint8_t kAnswerProbe = cable::kProbeByte;       // the data register echoes the probe
+constexpr std::uint8_t kAnswerProbe = cable::kProbeByte;           // the data register echoes the probe
 constexpr std::uint8_t kAnswerReady = cable::kStatusAdapterReady;  // fast scans find the adapter ready
 
 double NsPer(Clock::duration d, std::uint64_t n) {

@@ -13,7 +13,7 @@ struct Call {
 };
 
 extern std::uint64_t g_accesses;
-extern std::uint8_t g_answer;        // what every read answers
+extern std::uint8_t g_answer;         // what every read answers
 extern std::vector<Call>* g_capture;  // when set, every call is appended
 
 }  // namespace nullport

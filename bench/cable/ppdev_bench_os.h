@@ -18,12 +18,12 @@ struct Ioctl {
     std::uint8_t value;
 };
 
-extern std::string g_procRoot;          // the fake /proc/sys/dev/parport
-extern std::string g_devicePath;        // what an open of /dev/parportN opens
-extern std::uint8_t g_status;           // what PPRSTATUS answers
-extern std::vector<Ioctl>* g_capture;   // when set, every register ioctl is appended
-extern std::uint64_t g_ioctls;          // register ioctls made
-extern int g_fd;                        // the descriptor opened
-extern bool g_realDevice;               // g_devicePath is a real ppdev device
+extern std::string g_procRoot;         // the fake /proc/sys/dev/parport
+extern std::string g_devicePath;       // what an open of /dev/parportN opens
+extern std::uint8_t g_status;          // what PPRSTATUS answers
+extern std::vector<Ioctl>* g_capture;  // when set, every register ioctl is appended
+extern std::uint64_t g_ioctls;         // register ioctls made
+extern int g_fd;                       // the descriptor opened
+extern bool g_realDevice;              // g_devicePath is a real ppdev device
 
 }  // namespace ppdevbench

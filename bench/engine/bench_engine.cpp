@@ -19,23 +19,19 @@ constexpr int kRepeats = 100;
 
 std::uint64_t Accesses() { return platform::simbind::SimPortAccesses(); }
 
-void Row(const char* what, const char* scans, const std::function<void()>& op)
-{
+void Row(const char* what, const char* scans, const std::function<void()>& op) {
     const std::uint64_t before = Accesses();
-    for (int i = 0; i < kRepeats; ++i)
-        op();
+    for (int i = 0; i < kRepeats; ++i) op();
     const double per = static_cast<double>(Accesses() - before) / kRepeats;
     std::printf("%-28s %6s %12.1f\n", what, scans, per);
 }
 
 }  // namespace
 
-int main()
-{
+int main() {
     platform::simbind::RecreateSimTarget({});
     std::vector<std::uint8_t> spin;
-    for (int b = 0; b < 4; ++b)
-        spin.push_back(static_cast<std::uint8_t>(kBranchToSelf >> (8 * b)));
+    for (int b = 0; b < 4; ++b) spin.push_back(static_cast<std::uint8_t>(kBranchToSelf >> (8 * b)));
     platform::simbind::SimTarget().LoadBytes(0, spin);
     cable::CableResetForTest(true);
     if (cable::OpenInterface(cable::kInterfaceLpt, 0, 0) != 0) {

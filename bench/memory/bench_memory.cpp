@@ -39,9 +39,9 @@ constexpr long SlowDr(long n, bool idle) { return 3 * kMove + ShiftBits(n) + kMo
 // Instruction scan: four moves in, the bits, Update-IR (+ Run-Test/Idle).
 constexpr long SlowIr(long n, bool idle) { return 4 * kMove + ShiftBits(n) + kMove + (idle ? kMove : 0); }
 
-constexpr long kSlowChain1 = SlowDr(33, true);                            // 120
-constexpr long kSlowSelect = SlowIr(4, false) + SlowDr(4, false);         // SCAN_N, chain number
-constexpr long kSlowSelectChain1 = kSlowSelect + SlowIr(4, false);        // + INTEST
+constexpr long kSlowChain1 = SlowDr(33, true);                      // 120
+constexpr long kSlowSelect = SlowIr(4, false) + SlowDr(4, false);   // SCAN_N, chain number
+constexpr long kSlowSelectChain1 = kSlowSelect + SlowIr(4, false);  // + INTEST
 constexpr long kSlowRestart = SlowIr(4, true);
 constexpr long kIceRead = kSlowSelect + SlowIr(4, false) + SlowDr(6, false) + SlowDr(32, false);
 
@@ -56,8 +56,7 @@ constexpr long kReadBatchBytes = 32;
 
 // Write batch of 14 words: chain 1 selected before and after, 8 + 14 + 5
 // chain 1 scans, RESTART, one status read.
-constexpr long kSlowWriteBatch =
-    2 * kSlowSelectChain1 + 27 * kSlowChain1 + kSlowRestart + kIceRead;
+constexpr long kSlowWriteBatch = 2 * kSlowSelectChain1 + 27 * kSlowChain1 + kSlowRestart + kIceRead;
 
 // The same batch in the fast bracket. The adapter runs the 27 chain 1
 // scans and the RESTART, then SCAN_N, chain 2, INTEST and the 6-bit
@@ -70,7 +69,7 @@ constexpr long kSlowWriteBatch =
 constexpr long kFastChain1Scans = 27 * FastScan(33);
 constexpr long kFastRestart = FastScan(4);
 constexpr long kFastAddressStatus = 4 * FastScan(4);  // SCAN_N, 2, INTEST, address (6 bits)
-constexpr long kModeSwitches = 3;                    // data 0 and code 15; code 7
+constexpr long kModeSwitches = 3;                     // data 0 and code 15; code 7
 constexpr long kShortStatusRead = SlowDr(6, false);
 constexpr long kFastSelectChain1 = 3 * FastScan(4);
 constexpr long kFastRegWrites = 6 * kFastRegWrite;
@@ -91,9 +90,11 @@ constexpr long LeanShift(long n, bool captured) { return captured ? ShiftBits(n)
 constexpr long LeanDr(long n, bool idle, bool captured) {
     return 3 * kLeanMove + LeanShift(n, captured) + kLeanMove + (idle ? kLeanMove : 0);
 }
-constexpr long LeanIr(long n, bool idle) { return 4 * kLeanMove + LeanShift(n, false) + kLeanMove + (idle ? kLeanMove : 0); }
-constexpr long kLeanFeed = LeanDr(33, true, false);      // an uncaptured chain 1 scan
-constexpr long kLeanCapture = LeanDr(33, true, true);    // a captured one
+constexpr long LeanIr(long n, bool idle) {
+    return 4 * kLeanMove + LeanShift(n, false) + kLeanMove + (idle ? kLeanMove : 0);
+}
+constexpr long kLeanFeed = LeanDr(33, true, false);    // an uncaptured chain 1 scan
+constexpr long kLeanCapture = LeanDr(33, true, true);  // a captured one
 constexpr long kLeanSelect = LeanIr(4, false) + LeanDr(4, false, false);
 constexpr long kLeanSelectChain1 = kLeanSelect + LeanIr(4, false);
 // The short poll: SCAN_N, chain 2, INTEST, the status address, one 6-bit read.
@@ -109,10 +110,9 @@ constexpr long kLeanPoll = kLeanSelect + LeanIr(4, false) + LeanDr(6, false, fal
 constexpr long kHandOver = 2;  // data lines low, code 15
 constexpr long kTakeBack = 1;  // code 7
 constexpr long FastReadBatch(long n) {
-    return 3 * FastScan(33) + FastScan(4) + kRestartReadyReads +
-           (4 * FastScan(4) + 3 * kFastRegWrite) + kHandOver + LeanDr(6, false, true) + kTakeBack +
-           (3 * FastScan(4) + kFastRegWrite) + (3 * FastScan(33) + 2 * kFastRegWrite) + kHandOver +
-           n * kLeanCapture + kTakeBack;
+    return 3 * FastScan(33) + FastScan(4) + kRestartReadyReads + (4 * FastScan(4) + 3 * kFastRegWrite) + kHandOver +
+           LeanDr(6, false, true) + kTakeBack + (3 * FastScan(4) + kFastRegWrite) +
+           (3 * FastScan(33) + 2 * kFastRegWrite) + kHandOver + n * kLeanCapture + kTakeBack;
 }
 // A KiB is 256 words: 18 batches of 14 and one of 4, so that the batches
 // end at every multiple of 256 words.
@@ -210,10 +210,9 @@ int main() {
          kFastWriteBatch * (1024.0 / kWriteBatchBytes), kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes)},
     };
 
-    std::printf("memory transfers on the simulated target (per KiB, from %d and %d byte transfers)\n",
-                kShort, kLong);
-    std::printf("%-13s %12s %12s %6s %12s %6s %9s %9s %8s\n", "transfer", "accesses", "least", "ratio",
-                "with waits", "ratio", "pause ms", "ms @1us", "KiB/s");
+    std::printf("memory transfers on the simulated target (per KiB, from %d and %d byte transfers)\n", kShort, kLong);
+    std::printf("%-13s %12s %12s %6s %12s %6s %9s %9s %8s\n", "transfer", "accesses", "least", "ratio", "with waits",
+                "ratio", "pause ms", "ms @1us", "KiB/s");
     for (const Row& row : rows) {
         bool ok = true;
         const Cost small = Measure(row.transfer, kShort, &ok);
@@ -221,9 +220,9 @@ int main() {
         const double perKiB = (large.accesses - small.accesses) / kibs;
         const double pausePerKiB = (large.sleepMs - small.sleepMs) / kibs;
         const double msPerKiB = perKiB / 1000.0 + pausePerKiB;
-        std::printf("%-13s %12.1f %12.1f %6.2f %12.1f %6.2f %9.2f %9.2f %8.2f%s\n", row.name, perKiB,
-                    row.modelPerKiB, perKiB / row.modelPerKiB, row.seenModelPerKiB, perKiB / row.seenModelPerKiB,
-                    pausePerKiB, msPerKiB, 1000.0 / msPerKiB, ok ? "" : "  (transfer failed)");
+        std::printf("%-13s %12.1f %12.1f %6.2f %12.1f %6.2f %9.2f %9.2f %8.2f%s\n", row.name, perKiB, row.modelPerKiB,
+                    perKiB / row.modelPerKiB, row.seenModelPerKiB, perKiB / row.seenModelPerKiB, pausePerKiB, msPerKiB,
+                    1000.0 / msPerKiB, ok ? "" : "  (transfer failed)");
     }
     std::printf("(per KiB; 'least': every poll passes at once; 'with waits': with the adapter's ready waits)\n");
     std::printf("fast read protocol where no adapter runs scans (model): %.1f accesses/KiB\n",
@@ -244,10 +243,11 @@ int main() {
         const std::uint64_t a1 = platform::simbind::SimPortAccesses();
         ok = ok && engine::TargetReadMem(at, word, 4) == 0;
         const std::uint64_t a2 = platform::simbind::SimPortAccesses();
-        std::printf("4-byte read, CPSR 0x%X: %llu accesses the first after a stop, %llu the next "
-                    "(one read batch with its chain selection: %ld)%s\n",
-                    mode, static_cast<unsigned long long>(a1 - a0), static_cast<unsigned long long>(a2 - a1),
-                    kReadBatch + kSlowSelectChain1, ok ? "" : "  (transfer failed)");
+        std::printf(
+            "4-byte read, CPSR 0x%X: %llu accesses the first after a stop, %llu the next "
+            "(one read batch with its chain selection: %ld)%s\n",
+            mode, static_cast<unsigned long long>(a1 - a0), static_cast<unsigned long long>(a2 - a1),
+            kReadBatch + kSlowSelectChain1, ok ? "" : "  (transfer failed)");
     }
 
     std::printf("\ncost model by phase, accesses per KiB\n%-52s %10s %12s\n", "phase", "read", "fast write");

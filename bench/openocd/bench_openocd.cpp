@@ -91,8 +91,10 @@ private:
                 }
                 if (n < 0) break;
                 for (long i = 0; i < n; ++i) {
-                    if (buf[i] >= '0' && buf[i] <= '7') ++c.pins;
-                    else if (buf[i] == 'R') ++c.reads;
+                    if (buf[i] >= '0' && buf[i] <= '7')
+                        ++c.pins;
+                    else if (buf[i] == 'R')
+                        ++c.reads;
                 }
                 replies.clear();
                 const bool more = session.Feed(buf, static_cast<std::size_t>(n), replies);
@@ -117,7 +119,7 @@ private:
 struct Figure {
     double accesses = 0;  // per KiB
     double ms = 0;
-    double pauseMs = 0;   // the whole operation's pauses (this driver only)
+    double pauseMs = 0;  // the whole operation's pauses (this driver only)
     bool ok = false;
     // 1 us per access plus the pauses, per KiB.
     double ModelMsPerKiB() const { return accesses / 1000.0 + pauseMs / (kBytes / 1024); }
@@ -154,8 +156,8 @@ bool RunOpenocd(const std::string& openocd, CountingServer& server, const std::s
         f << opScript << "\n";
     }
     const std::string log = TempFile("openocd.log");
-    const std::string cmd = "timeout 600 " + openocd + " -f " + cfg + " -c init -c halt -f " + op +
-                            " -c shutdown >" + log + " 2>&1";
+    const std::string cmd =
+        "timeout 600 " + openocd + " -f " + cfg + " -c init -c halt -f " + op + " -c shutdown >" + log + " 2>&1";
     server.ExpectSession();
     const auto t0 = Clock::now();
     const int rc = std::system(cmd.c_str());
@@ -186,7 +188,8 @@ template <typename Start>
 Figure OurFigure(Start start, std::uint32_t readProtocol = 0) {
     Figure f;
     if (!benchsession::OpenAndAttach()) return f;
-    if (benchsession::Command(JTAG_CMD_READ_PROTOCOL).Put(JTAG_READ_PROTOCOL_MODE, readProtocol).Send().status != 0) return f;
+    if (benchsession::Command(JTAG_CMD_READ_PROTOCOL).Put(JTAG_READ_PROTOCOL_MODE, readProtocol).Send().status != 0)
+        return f;
     jtagClearLastError();
     const std::uint64_t a0 = platform::simbind::SimPortAccesses();
     const std::uint64_t c0 = platform::simbind::SimTarget().SystemCycles();
@@ -209,9 +212,8 @@ void Row(const char* what, const Figure& ours, const Figure& theirs) {
         return;
     }
     std::printf("| %-20s | %10.0f | %10.0f | %6.3f | %6.0f | %8.2f | %8.2f | %6.3f | %7.0f | %7.0f |\n", what,
-                ours.accesses, theirs.accesses, ours.accesses / theirs.accesses, ours.pauseMs,
-                ours.ModelMsPerKiB(), theirs.ModelMsPerKiB(), ours.ModelMsPerKiB() / theirs.ModelMsPerKiB(),
-                ours.ms, theirs.ms);
+                ours.accesses, theirs.accesses, ours.accesses / theirs.accesses, ours.pauseMs, ours.ModelMsPerKiB(),
+                theirs.ModelMsPerKiB(), ours.ModelMsPerKiB() / theirs.ModelMsPerKiB(), ours.ms, theirs.ms);
 }
 
 }  // namespace
@@ -231,8 +233,7 @@ int main(int argc, char** argv) {
     const Figure ourRead = OurFigure([&] { return benchsession::StartRead(kAt, dest.data(), kBytes); });
     const Figure ourWrite = OurFigure([&] { return benchsession::StartWrite(kAt, image.data(), kBytes); });
     const Figure ourDownload = OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes); });
-    const Figure ourVerified =
-        OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes, 1); });
+    const Figure ourVerified = OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes, 1); });
     const Figure ourFastRead = OurFigure([&] { return benchsession::StartRead(kAt, dest.data(), kBytes); }, 1);
     const Figure ourFastVerified =
         OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes, 1); }, 1);
@@ -260,19 +261,19 @@ int main(int argc, char** argv) {
     Counts base;
     double baseMs = 0;
     if (!RunOpenocd(openocd, server, "", &base, &baseMs)) return 1;
-    const Figure theirRead = OpenocdFigure(openocd, server, "dump_image " + TempFile("read.bin") + " " + hex,
-                                           base, baseMs);
+    const Figure theirRead =
+        OpenocdFigure(openocd, server, "dump_image " + TempFile("read.bin") + " " + hex, base, baseMs);
     const Figure theirWrite = OpenocdFigure(openocd, server, words, base, baseMs);
-    const Figure theirDownload =
-        OpenocdFigure(openocd, server, "load_image " + bin + " 0x10000 bin", base, baseMs);
+    const Figure theirDownload = OpenocdFigure(openocd, server, "load_image " + bin + " 0x10000 bin", base, baseMs);
     const Figure theirVerified = OpenocdFigure(
         openocd, server, "load_image " + bin + " 0x10000 bin\nverify_image " + bin + " 0x10000 bin", base, baseMs);
 
     std::printf("64 KiB on the simulated ARM7TDMI; port accesses per KiB and wall time (ms)\n");
     std::printf("OpenOCD session baseline (init, halt, shutdown): %llu accesses, %.0f ms, taken off below\n",
                 static_cast<unsigned long long>(base.Total()), baseMs);
-    std::printf("| operation | ours accesses/KiB | OpenOCD accesses/KiB | ratio | ours pauses (ms) | ours model "
-                "ms/KiB | OpenOCD model ms/KiB | ratio | ours wall ms | OpenOCD wall ms |\n");
+    std::printf(
+        "| operation | ours accesses/KiB | OpenOCD accesses/KiB | ratio | ours pauses (ms) | ours model "
+        "ms/KiB | OpenOCD model ms/KiB | ratio | ours wall ms | OpenOCD wall ms |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     Row("read", ourRead, theirRead);
     Row("read, fast reads", ourFastRead, theirRead);

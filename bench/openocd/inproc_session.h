@@ -26,7 +26,8 @@ using testsupport::Command;
 inline bool OpenAndAttach() {
     testsupport::ResetLibraryForTest();
     platform::simbind::RecreateSimTarget(platform::simbind::BindingConfig{});
-    if (Command(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).PutText(JTAG_OPEN_PORT_NAME, "lpt1").Send().status != 0) return false;
+    if (Command(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).PutText(JTAG_OPEN_PORT_NAME, "lpt1").Send().status != 0)
+        return false;
     if (Command(JTAG_CMD_ATTACH).Put(JTAG_ATTACH_BYTE_ORDER, 0).Send().status != 0) return false;
     return getDbgStatus(1) == 3;
 }
@@ -43,16 +44,32 @@ inline int WaitForJob() {
 }
 
 inline std::int32_t StartRead(std::uint32_t address, void* dest, std::int32_t n) {
-    return Command(JTAG_CMD_READ_MEM).PutPointer(JTAG_READ_DESTINATION, dest).Put(JTAG_READ_ADDRESS, address).Put(JTAG_READ_LENGTH, static_cast<std::uint32_t>(n)).Send().status;
+    return Command(JTAG_CMD_READ_MEM)
+        .PutPointer(JTAG_READ_DESTINATION, dest)
+        .Put(JTAG_READ_ADDRESS, address)
+        .Put(JTAG_READ_LENGTH, static_cast<std::uint32_t>(n))
+        .Send()
+        .status;
 }
 inline std::int32_t StartWrite(std::uint32_t address, const void* src, std::int32_t n) {
-    return Command(JTAG_CMD_WRITE_MEM).Put(JTAG_WRITE_VERIFY, 0).Put(JTAG_WRITE_ADDRESS, address).PutPointer(JTAG_WRITE_SOURCE, src)
-        .Put(JTAG_WRITE_LENGTH, static_cast<std::uint32_t>(n)).Put(JTAG_WRITE_WIDTH, JTAG_WIDTH_CONTIGUOUS).Send().status;
+    return Command(JTAG_CMD_WRITE_MEM)
+        .Put(JTAG_WRITE_VERIFY, 0)
+        .Put(JTAG_WRITE_ADDRESS, address)
+        .PutPointer(JTAG_WRITE_SOURCE, src)
+        .Put(JTAG_WRITE_LENGTH, static_cast<std::uint32_t>(n))
+        .Put(JTAG_WRITE_WIDTH, JTAG_WIDTH_CONTIGUOUS)
+        .Send()
+        .status;
 }
-inline std::int32_t StartDownload(std::uint32_t address, const void* image, std::int32_t n,
-                                  std::uint32_t verify = 0) {
-    return Command(JTAG_CMD_DOWNLOAD).Put(JTAG_DOWNLOAD_VERIFY, verify).Put(JTAG_DOWNLOAD_LOAD, address).Put(JTAG_DOWNLOAD_ENTRY, address)
-        .PutPointer(JTAG_DOWNLOAD_IMAGE, image).Put(JTAG_DOWNLOAD_LENGTH, static_cast<std::uint32_t>(n)).Send().status;
+inline std::int32_t StartDownload(std::uint32_t address, const void* image, std::int32_t n, std::uint32_t verify = 0) {
+    return Command(JTAG_CMD_DOWNLOAD)
+        .Put(JTAG_DOWNLOAD_VERIFY, verify)
+        .Put(JTAG_DOWNLOAD_LOAD, address)
+        .Put(JTAG_DOWNLOAD_ENTRY, address)
+        .PutPointer(JTAG_DOWNLOAD_IMAGE, image)
+        .Put(JTAG_DOWNLOAD_LENGTH, static_cast<std::uint32_t>(n))
+        .Send()
+        .status;
 }
 
 }  // namespace benchsession

@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     {
         Workload w;
-        for (std::uint32_t i = 0; i < kCrcLength; ++i) w.memory.Poke8(kCrcBuffer + i, static_cast<std::uint8_t>(i * 7 + 3));
+        for (std::uint32_t i = 0; i < kCrcLength; ++i)
+            w.memory.Poke8(kCrcBuffer + i, static_cast<std::uint8_t>(i * 7 + 3));
         Load(w, kCrcProgram);
         w.core.SetReg(3, kCrcPoly);
         Measure("crc32", "RunCycles", w, [](Workload& x, std::uint64_t n) { x.core.RunCycles(x.memory, n); });

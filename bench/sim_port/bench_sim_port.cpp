@@ -18,7 +18,7 @@ constexpr std::uint16_t kData = platform::simbind::kDefaultPortBase;
 constexpr std::uint16_t kStatus = kData + 1;
 constexpr std::uint64_t kDefaultClocks = 4'000'000;  // 3 accesses each; argv[1] overrides (e.g. under callgrind)
 std::uint64_t g_clocks = kDefaultClocks;
-constexpr double kRealPortPerSecond = 1e6;    // an ISA-timed parallel port
+constexpr double kRealPortPerSecond = 1e6;  // an ISA-timed parallel port
 
 constexpr std::uint32_t kAddR2R2One = 0xE2822001;  // ADD r2, r2, #1
 constexpr std::uint32_t kBranchBack = 0xEAFFFFFD;  // B .-4 (from 0x8 to 0x4)
@@ -28,9 +28,9 @@ double Measure(const char* what) {
     const auto t0 = std::chrono::steady_clock::now();
     volatile std::uint8_t sink = 0;  // keeps the reads
     for (std::uint64_t i = 0; i < g_clocks; ++i) {
-        platform::PortOut(kData, 0x00);   // TCK low in Run-Test/Idle
+        platform::PortOut(kData, 0x00);  // TCK low in Run-Test/Idle
         sink = platform::PortIn(kStatus);
-        platform::PortOut(kData, 0x01);   // TCK high
+        platform::PortOut(kData, 0x01);  // TCK high
     }
     const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
     static_cast<void>(sink);

@@ -29,9 +29,7 @@ struct Measurement {
     bool ok = false;
 };
 
-double Seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 Measurement MeasureSim(const std::vector<std::uint8_t>& ram, double seconds) {
     Measurement m;
@@ -54,8 +52,7 @@ Measurement MeasureSim(const std::vector<std::uint8_t>& ram, double seconds) {
 
 // Unicorn has no instruction counter at full speed: each run executes the
 // same program as the simulated core, so it is credited with the same count.
-Measurement MeasureUnicorn(const std::vector<std::uint8_t>& ram, std::uint64_t perRun,
-                           double seconds) {
+Measurement MeasureUnicorn(const std::vector<std::uint8_t>& ram, std::uint64_t perRun, double seconds) {
     Measurement m;
     uc_engine* uc = nullptr;
     if (uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc) != UC_ERR_OK) return m;
@@ -84,8 +81,7 @@ Measurement MeasureUnicorn(const std::vector<std::uint8_t>& ram, std::uint64_t p
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
-    std::printf("%-12s %12s %16s %16s %8s\n", "program", "instr/run", "sim instr/s",
-                "unicorn instr/s", "ratio");
+    std::printf("%-12s %12s %16s %16s %8s\n", "program", "instr/run", "sim instr/s", "unicorn instr/s", "ratio");
     int failures = 0;
     for (const char* name : {"crc32", "sort", "crc32_thumb", "sort_thumb"}) {
         const std::string path = std::string(A7_FIRMWARE_DIR) + "/" + name + ".elf";
@@ -105,18 +101,15 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> ram(end);
         loaded.PeekBytes(0, ram);
         const Measurement ours = MeasureSim(ram, seconds);
-        const Measurement theirs = ours.ok ? MeasureUnicorn(ram, ours.instructionsPerRun, seconds)
-                                           : Measurement{};
+        const Measurement theirs = ours.ok ? MeasureUnicorn(ram, ours.instructionsPerRun, seconds) : Measurement{};
         if (!ours.ok || !theirs.ok) {
-            std::printf("%-12s did not reach the end marker (%s)\n", name,
-                        ours.ok ? "Unicorn" : "simulated core");
+            std::printf("%-12s did not reach the end marker (%s)\n", name, ours.ok ? "Unicorn" : "simulated core");
             ++failures;
             continue;
         }
         std::printf("%-12s %12llu %16.0f %16.0f %8.2f\n", name,
-                    static_cast<unsigned long long>(ours.instructionsPerRun),
-                    ours.instructionsPerSecond, theirs.instructionsPerSecond,
-                    theirs.instructionsPerSecond / ours.instructionsPerSecond);
+                    static_cast<unsigned long long>(ours.instructionsPerRun), ours.instructionsPerSecond,
+                    theirs.instructionsPerSecond, theirs.instructionsPerSecond / ours.instructionsPerSecond);
     }
     std::printf("ratio = Unicorn / simulated core\n");
     return failures == 0 ? 0 : 1;

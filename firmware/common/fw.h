@@ -13,8 +13,7 @@ typedef unsigned char u8;
 extern volatile u32 result[FW_RESULT_WORDS];
 
 /* The corpus's pseudo-random source: a 32-bit linear congruential step. */
-static inline u32 fw_lcg(u32 *state)
-{
+static inline u32 fw_lcg(u32* state) {
     *state = *state * 1664525u + 1013904223u;
     return *state;
 }

@@ -4,16 +4,12 @@
 #include "firmware/known_values.h"
 
 #ifdef ADD4_ELSEWHERE
-int add4(int a, int b, int c, int d);   /* Thumb, reached through interworking */
+int add4(int a, int b, int c, int d); /* Thumb, reached through interworking */
 #else
-__attribute__((noinline, noipa)) int add4(int a, int b, int c, int d)
-{
-    return a + b + c + d;
-}
+__attribute__((noinline, noipa)) int add4(int a, int b, int c, int d) { return a + b + c + d; }
 #endif
 
-int main(void)
-{
+int main(void) {
     u32 sum = 0, last = 0, i;
     for (i = 0; i < FW_CALL_LOOP_COUNT; ++i) {
         last = (u32)add4((int)i, (int)(2 * i), FW_CALL_LOOP_C, FW_CALL_LOOP_D);

@@ -8,41 +8,33 @@ enum { kPoly = 0xEDB88320u, kBufferBytes = 1024 };
 static u32 table[256];
 static u8 buffer[kBufferBytes];
 
-static u32 crc32_bitwise(const u8 *p, u32 n)
-{
+static u32 crc32_bitwise(const u8* p, u32 n) {
     u32 crc = 0xFFFFFFFFu;
     while (n--) {
         crc ^= *p++;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (kPoly & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (kPoly & (0u - (crc & 1u)));
     }
     return ~crc;
 }
 
-static void crc32_make_table(void)
-{
+static void crc32_make_table(void) {
     for (u32 i = 0; i < 256; ++i) {
         u32 c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) ? (c >> 1) ^ kPoly : c >> 1;
+        for (int k = 0; k < 8; ++k) c = (c & 1u) ? (c >> 1) ^ kPoly : c >> 1;
         table[i] = c;
     }
 }
 
-static u32 crc32_table(const u8 *p, u32 n)
-{
+static u32 crc32_table(const u8* p, u32 n) {
     u32 crc = 0xFFFFFFFFu;
-    while (n--)
-        crc = table[(crc ^ *p++) & 0xFFu] ^ (crc >> 8);
+    while (n--) crc = table[(crc ^ *p++) & 0xFFu] ^ (crc >> 8);
     return ~crc;
 }
 
-int main(void)
-{
+int main(void) {
     static const u8 check[] = "123456789";
     u32 seed = 0x1234ABCDu;
-    for (u32 i = 0; i < kBufferBytes; ++i)
-        buffer[i] = (u8)(fw_lcg(&seed) >> 24);
+    for (u32 i = 0; i < kBufferBytes; ++i) buffer[i] = (u8)(fw_lcg(&seed) >> 24);
     crc32_make_table();
     result[0] = crc32_bitwise(check, sizeof check - 1);
     result[1] = crc32_bitwise(buffer, kBufferBytes);

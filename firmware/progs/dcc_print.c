@@ -7,19 +7,16 @@
 #include "firmware/common/fw.h"
 #include "firmware/known_values.h"
 
-void dcc_put(u32 word);  /* dcc.S: ARM, reached from Thumb by interworking */
+void dcc_put(u32 word); /* dcc.S: ARM, reached from Thumb by interworking */
 
-static u32 length(const char *s)
-{
+static u32 length(const char* s) {
     u32 n = 0;
-    while (s[n])
-        ++n;
+    while (s[n]) ++n;
     return n;
 }
 
 #ifdef DCC_DEBUGMSGS
-static void print(const char *s)
-{
+static void print(const char* s) {
     const u32 n = length(s);
     dcc_put(FW_DCC_MSG_ASCII | (n << 16));
     for (u32 i = 0; i < n; i += 4) {
@@ -28,25 +25,20 @@ static void print(const char *s)
             u32 word;
             u8 bytes[4];
         } w = {0};
-        for (u32 j = 0; j < 4 && i + j < n; ++j)
-            w.bytes[j] = (u8)s[i + j];
+        for (u32 j = 0; j < 4 && i + j < n; ++j) w.bytes[j] = (u8)s[i + j];
         dcc_put(w.word);
     }
 }
 #else
-static void print(const char *s)
-{
-    for (u32 i = 0, n = length(s); i < n; ++i)
-        dcc_put((u8)s[i]);
+static void print(const char* s) {
+    for (u32 i = 0, n = length(s); i < n; ++i) dcc_put((u8)s[i]);
     dcc_put('\n');
 }
 #endif
 
-int main(void)
-{
-    static const char *const lines[FW_DCC_LINES] = {FW_DCC_LINE0, FW_DCC_LINE1, FW_DCC_LINE2};
-    for (u32 i = 0; i < FW_DCC_LINES; ++i)
-        print(lines[i]);
+int main(void) {
+    static const char* const lines[FW_DCC_LINES] = {FW_DCC_LINE0, FW_DCC_LINE1, FW_DCC_LINE2};
+    for (u32 i = 0; i < FW_DCC_LINES; ++i) print(lines[i]);
     result[0] = FW_DCC_LINES;
     return 0;
 }

@@ -3,8 +3,7 @@
 #include "firmware/common/fw.h"
 #include "firmware/known_values.h"
 
-int main(void)
-{
+int main(void) {
     u32 a = 0, b = 1, sum = 0;
     for (u32 i = 0; i < FW_FIB_WORDS; ++i) {
         result[i] = a;

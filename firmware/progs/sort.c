@@ -8,8 +8,7 @@ enum { kCount = 64 };
 static u32 a[kCount];
 static u32 b[kCount];
 
-static void quicksort(u32 *v, int lo, int hi)
-{
+static void quicksort(u32* v, int lo, int hi) {
     while (lo < hi) {
         u32 pivot = v[(lo + hi) / 2];
         int i = lo, j = hi;
@@ -17,27 +16,36 @@ static void quicksort(u32 *v, int lo, int hi)
             while (v[i] < pivot) ++i;
             while (v[j] > pivot) --j;
             if (i <= j) {
-                u32 t = v[i]; v[i] = v[j]; v[j] = t;
-                ++i; --j;
+                u32 t = v[i];
+                v[i] = v[j];
+                v[j] = t;
+                ++i;
+                --j;
             }
         }
-        if (j - lo < hi - i) { quicksort(v, lo, j); lo = i; }
-        else { quicksort(v, i, hi); hi = j; }
+        if (j - lo < hi - i) {
+            quicksort(v, lo, j);
+            lo = i;
+        } else {
+            quicksort(v, i, hi);
+            hi = j;
+        }
     }
 }
 
-static void insertion_sort(u32 *v, int n)
-{
+static void insertion_sort(u32* v, int n) {
     for (int i = 1; i < n; ++i) {
         u32 x = v[i];
         int j = i - 1;
-        while (j >= 0 && v[j] > x) { v[j + 1] = v[j]; --j; }
+        while (j >= 0 && v[j] > x) {
+            v[j + 1] = v[j];
+            --j;
+        }
         v[j + 1] = x;
     }
 }
 
-int main(void)
-{
+int main(void) {
     u32 seed = 42;
     for (int i = 0; i < kCount; ++i) {
         a[i] = fw_lcg(&seed) >> 4;

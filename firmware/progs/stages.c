@@ -7,28 +7,17 @@
 #include "firmware/common/fw.h"
 #include "firmware/known_values.h"
 
-__attribute__((noinline, noipa, aligned(4))) u32 stage_a(u32 round, u32 b, u32 c, u32 d)
-{
+__attribute__((noinline, noipa, aligned(4))) u32 stage_a(u32 round, u32 b, u32 c, u32 d) {
     return FW_STAGE_A(round, b, c, d);
 }
 
-__attribute__((noinline, noipa)) u32 stage_b(u32 round, u32 b, u32 c, u32 d)
-{
-    return FW_STAGE_B(round, b, c, d);
-}
+__attribute__((noinline, noipa)) u32 stage_b(u32 round, u32 b, u32 c, u32 d) { return FW_STAGE_B(round, b, c, d); }
 
-__attribute__((noinline, noipa)) u32 stage_c(u32 round, u32 b, u32 c, u32 d)
-{
-    return FW_STAGE_C(round, b, c, d);
-}
+__attribute__((noinline, noipa)) u32 stage_c(u32 round, u32 b, u32 c, u32 d) { return FW_STAGE_C(round, b, c, d); }
 
-__attribute__((noinline, noipa)) u32 stage_d(u32 round, u32 b, u32 c, u32 d)
-{
-    return FW_STAGE_D(round, b, c, d);
-}
+__attribute__((noinline, noipa)) u32 stage_d(u32 round, u32 b, u32 c, u32 d) { return FW_STAGE_D(round, b, c, d); }
 
-int main(void)
-{
+int main(void) {
     u32 digest = 0, calls = 0;
     for (u32 round = 0; round < FW_STAGES_ROUNDS; ++round) {
         digest = FW_STAGES_MIX(digest, stage_a(round, FW_STAGES_ARG(0, 1), FW_STAGES_ARG(0, 2), FW_STAGES_ARG(0, 3)));

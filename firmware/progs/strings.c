@@ -3,80 +3,85 @@
  * number formatting and parsing. */
 #include "firmware/common/fw.h"
 
-static u32 str_len(const char *s)
-{
-    const char *p = s;
+static u32 str_len(const char* s) {
+    const char* p = s;
     while (*p) ++p;
     return (u32)(p - s);
 }
 
-static char *str_cpy(char *d, const char *s)
-{
-    char *r = d;
-    while ((*d++ = *s++) != 0) {}
+static char* str_cpy(char* d, const char* s) {
+    char* r = d;
+    while ((*d++ = *s++) != 0) {
+    }
     return r;
 }
 
-static int str_cmp(const char *a, const char *b)
-{
-    while (*a && *a == *b) { ++a; ++b; }
+static int str_cmp(const char* a, const char* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
     return (int)(u8)*a - (int)(u8)*b;
 }
 
-static void mem_set(void *d, int c, u32 n)
-{
-    u8 *p = d;
+static void mem_set(void* d, int c, u32 n) {
+    u8* p = d;
     while (n--) *p++ = (u8)c;
 }
 
-static void mem_cpy(void *d, const void *s, u32 n)
-{
-    u8 *p = d;
-    const u8 *q = s;
+static void mem_cpy(void* d, const void* s, u32 n) {
+    u8* p = d;
+    const u8* q = s;
     if ((((u32)p | (u32)q | n) & 3u) == 0) {
-        for (u32 i = 0; i < n / 4; ++i) ((u32 *)p)[i] = ((const u32 *)q)[i];
+        for (u32 i = 0; i < n / 4; ++i) ((u32*)p)[i] = ((const u32*)q)[i];
         return;
     }
     while (n--) *p++ = *q++;
 }
 
-static void str_rev(char *s)
-{
+static void str_rev(char* s) {
     u32 n = str_len(s);
     for (u32 i = 0; i < n / 2; ++i) {
-        char t = s[i]; s[i] = s[n - 1 - i]; s[n - 1 - i] = t;
+        char t = s[i];
+        s[i] = s[n - 1 - i];
+        s[n - 1 - i] = t;
     }
 }
 
 /* Decimal digits by repeated subtraction of powers of ten (no divide on
  * ARMv4T). */
-static u32 utoa10(u32 v, char *out)
-{
-    static const u32 powers[] = { 1000000000u, 100000000u, 10000000u, 1000000u,
-                                  100000u, 10000u, 1000u, 100u, 10u, 1u };
+static u32 utoa10(u32 v, char* out) {
+    static const u32 powers[] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u, 10000u, 1000u, 100u, 10u, 1u};
     u32 n = 0;
     for (u32 k = 0; k < 10; ++k) {
         char d = '0';
-        while (v >= powers[k]) { v -= powers[k]; ++d; }
+        while (v >= powers[k]) {
+            v -= powers[k];
+            ++d;
+        }
         if (d != '0' || n != 0 || k == 9) out[n++] = d;
     }
     out[n] = 0;
     return n;
 }
 
-static s32 atoi10(const char *s)
-{
+static s32 atoi10(const char* s) {
     s32 sign = 1, v = 0;
-    if (*s == '-') { sign = -1; ++s; }
+    if (*s == '-') {
+        sign = -1;
+        ++s;
+    }
     while (*s >= '0' && *s <= '9') v = v * 10 + (*s++ - '0');
     return sign * v;
 }
 
-static u32 digest(const void *p, u32 n)
-{
-    const u8 *q = p;
-    u32 h = 2166136261u;               /* FNV-1a */
-    while (n--) { h ^= *q++; h *= 16777619u; }
+static u32 digest(const void* p, u32 n) {
+    const u8* q = p;
+    u32 h = 2166136261u; /* FNV-1a */
+    while (n--) {
+        h ^= *q++;
+        h *= 16777619u;
+    }
     return h;
 }
 
@@ -85,8 +90,7 @@ static char buf_b[64];
 static u32 words_a[16];
 static u32 words_b[16];
 
-int main(void)
-{
+int main(void) {
     static const char hello[] = "The quick brown fox jumps over the lazy dog";
     result[0] = str_len(hello);
     str_cpy(buf_a, hello);

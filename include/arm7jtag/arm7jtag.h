@@ -27,53 +27,54 @@ extern "C" {
 #endif
 
 /* ---- command record (host to library, read only) ---------------------- */
-#define JTAG_IN_KIND        0    /* interface kind */
-#define JTAG_IN_CODE        8    /* command code */
-#define JTAG_IN_PARAM       16   /* first parameter word */
+#define JTAG_IN_KIND 0   /* interface kind */
+#define JTAG_IN_CODE 8   /* command code */
+#define JTAG_IN_PARAM 16 /* first parameter word */
 
 /* interface kinds */
-#define JTAG_KIND_LPT       1
-#define JTAG_KIND_USB       2
-#define JTAG_KIND_NET       3
-#define JTAG_KIND_SIM       4
+#define JTAG_KIND_LPT 1
+#define JTAG_KIND_USB 2
+#define JTAG_KIND_NET 3
+#define JTAG_KIND_SIM 4
 
 /* ---- result record (library to host) ---------------------------------- */
-#define JTAG_OUT_ECHO       0    /* command code echo */
-#define JTAG_OUT_STATUS     4    /* JTAG_RESULT_* */
-#define JTAG_OUT_LENGTH     8    /* text length + 1, data byte count, or a value */
-#define JTAG_OUT_AREA       12   /* 1024-byte text/data area; a failed open's message
-                                    "LPT driver initialization failed" may be followed, after its
-                                    terminator, by a second text saying what to do (Linux ppdev) */
-#define JTAG_OUT_AREA_SIZE  1024
-#define JTAG_OUT_SIZE       (JTAG_OUT_AREA + JTAG_OUT_AREA_SIZE)
+#define JTAG_OUT_ECHO 0   /* command code echo */
+#define JTAG_OUT_STATUS 4 /* JTAG_RESULT_* */
+#define JTAG_OUT_LENGTH 8 /* text length + 1, data byte count, or a value */
+#define JTAG_OUT_AREA                                                   \
+    12 /* 1024-byte text/data area; a failed open's message             \
+          "LPT driver initialization failed" may be followed, after its \
+          terminator, by a second text saying what to do (Linux ppdev) */
+#define JTAG_OUT_AREA_SIZE 1024
+#define JTAG_OUT_SIZE (JTAG_OUT_AREA + JTAG_OUT_AREA_SIZE)
 
 /* values of the status field */
-#define JTAG_RESULT_OK       0
-#define JTAG_RESULT_FAILED   1
-#define JTAG_RESULT_FAILED2  2    /* failure of a second class, for a few named cases */
-#define JTAG_RESULT_REFUSED  (-1) /* another copy of the library is the active one */
+#define JTAG_RESULT_OK 0
+#define JTAG_RESULT_FAILED 1
+#define JTAG_RESULT_FAILED2 2    /* failure of a second class, for a few named cases */
+#define JTAG_RESULT_REFUSED (-1) /* another copy of the library is the active one */
 
 /* ---- command codes (their parameter fields follow below) ---------------- */
-#define JTAG_CMD_NAME        17  /* processor name */
-#define JTAG_CMD_VERSION     18  /* library version */
-#define JTAG_CMD_OPEN        19  /* JTAG_OPEN_* */
-#define JTAG_CMD_ATTACH      33  /* JTAG_ATTACH_* */
-#define JTAG_CMD_SYSDOWN     34
-#define JTAG_CMD_DOWNLOAD    35  /* JTAG_DOWNLOAD_* */
-#define JTAG_CMD_RUN         36
-#define JTAG_CMD_STOP        37  /* result LENGTH: the PC where the core stopped */
-#define JTAG_CMD_RESET       38
-#define JTAG_CMD_HW_BREAK    49  /* JTAG_BREAK_* */
-#define JTAG_CMD_SW_BREAK    50  /* JTAG_BREAK_*; result: the replaced word (4 bytes) */
-#define JTAG_CMD_CLEAR_BREAK 51  /* JTAG_CLEAR_* */
-#define JTAG_CMD_SET_REG     65  /* JTAG_SET_REG_* */
-#define JTAG_CMD_READ_REGS   66  /* JTAG_READ_REGS_* */
-#define JTAG_CMD_READ_ICE    67  /* result: JTAG_ICE_DUMP_WORDS EmbeddedICE register words */
-#define JTAG_CMD_WRITE_MEM   81  /* JTAG_WRITE_* */
-#define JTAG_CMD_READ_MEM    82  /* JTAG_READ_* */
-#define JTAG_CMD_WRITE_MEM2  83  /* as 81 */
-#define JTAG_CMD_READ_MEM2   84  /* as 82 */
-#define JTAG_CMD_ADD_REGION  85  /* JTAG_ADD_REGION_* */
+#define JTAG_CMD_NAME 17    /* processor name */
+#define JTAG_CMD_VERSION 18 /* library version */
+#define JTAG_CMD_OPEN 19    /* JTAG_OPEN_* */
+#define JTAG_CMD_ATTACH 33  /* JTAG_ATTACH_* */
+#define JTAG_CMD_SYSDOWN 34
+#define JTAG_CMD_DOWNLOAD 35 /* JTAG_DOWNLOAD_* */
+#define JTAG_CMD_RUN 36
+#define JTAG_CMD_STOP 37 /* result LENGTH: the PC where the core stopped */
+#define JTAG_CMD_RESET 38
+#define JTAG_CMD_HW_BREAK 49    /* JTAG_BREAK_* */
+#define JTAG_CMD_SW_BREAK 50    /* JTAG_BREAK_*; result: the replaced word (4 bytes) */
+#define JTAG_CMD_CLEAR_BREAK 51 /* JTAG_CLEAR_* */
+#define JTAG_CMD_SET_REG 65     /* JTAG_SET_REG_* */
+#define JTAG_CMD_READ_REGS 66   /* JTAG_READ_REGS_* */
+#define JTAG_CMD_READ_ICE 67    /* result: JTAG_ICE_DUMP_WORDS EmbeddedICE register words */
+#define JTAG_CMD_WRITE_MEM 81   /* JTAG_WRITE_* */
+#define JTAG_CMD_READ_MEM 82    /* JTAG_READ_* */
+#define JTAG_CMD_WRITE_MEM2 83  /* as 81 */
+#define JTAG_CMD_READ_MEM2 84   /* as 82 */
+#define JTAG_CMD_ADD_REGION 85  /* JTAG_ADD_REGION_* */
 #define JTAG_CMD_LIST_REGIONS 86
 
 /* ---- parameter fields of the command record, by command ----------------- */
@@ -81,91 +82,94 @@ extern "C" {
    may occupy, terminator included (the library reads no further). */
 
 /* 19 open */
-#define JTAG_OPEN_CONFIG         16  /* adapter configuration value (low 7 bits used) */
-#define JTAG_OPEN_PORT_NAME      20  /* "lpt1", "lpt2" or "lpt3", any case */
-#define JTAG_OPEN_PORT_NAME_SLOT 64  /* offsets 20..83 */
+#define JTAG_OPEN_CONFIG 16         /* adapter configuration value (low 7 bits used) */
+#define JTAG_OPEN_PORT_NAME 20      /* "lpt1", "lpt2" or "lpt3", any case */
+#define JTAG_OPEN_PORT_NAME_SLOT 64 /* offsets 20..83 */
 
 /* 33 attach */
-#define JTAG_ATTACH_BYTE_ORDER   16  /* JTAG_BIG_ENDIAN: big-endian; any other value little */
-#define JTAG_BIG_ENDIAN          1
+#define JTAG_ATTACH_BYTE_ORDER 16 /* JTAG_BIG_ENDIAN: big-endian; any other value little */
+#define JTAG_BIG_ENDIAN 1
 
 /* 35 download */
-#define JTAG_DOWNLOAD_VERIFY     16  /* JTAG_VERIFY: read back and compare */
-#define JTAG_DOWNLOAD_LOAD       20  /* target load address */
-#define JTAG_DOWNLOAD_ENTRY      24  /* the PC after the download */
-#define JTAG_DOWNLOAD_IMAGE      28  /* host pointer to the image */
-#define JTAG_DOWNLOAD_LENGTH     32  /* bytes */
-#define JTAG_VERIFY              1
+#define JTAG_DOWNLOAD_VERIFY 16 /* JTAG_VERIFY: read back and compare */
+#define JTAG_DOWNLOAD_LOAD 20   /* target load address */
+#define JTAG_DOWNLOAD_ENTRY 24  /* the PC after the download */
+#define JTAG_DOWNLOAD_IMAGE 28  /* host pointer to the image */
+#define JTAG_DOWNLOAD_LENGTH 32 /* bytes */
+#define JTAG_VERIFY 1
 
 /* 49 and 50 set a breakpoint */
-#define JTAG_BREAK_ADDRESS       16
+#define JTAG_BREAK_ADDRESS 16
 
 /* 51 clear a breakpoint */
-#define JTAG_CLEAR_KIND          16  /* JTAG_CLEAR_HARDWARE, any other value software */
-#define JTAG_CLEAR_ADDRESS       20  /* software kind */
-#define JTAG_CLEAR_WORD          24  /* software kind: the replaced word to put back */
-#define JTAG_CLEAR_HARDWARE      1
+#define JTAG_CLEAR_KIND 16    /* JTAG_CLEAR_HARDWARE, any other value software */
+#define JTAG_CLEAR_ADDRESS 20 /* software kind */
+#define JTAG_CLEAR_WORD 24    /* software kind: the replaced word to put back */
+#define JTAG_CLEAR_HARDWARE 1
 
 /* 65 set a register */
-#define JTAG_REGNAME_SLOT        64  /* bytes per register name slot */
-#define JTAG_SET_REG_NAME        16  /* offsets 16..79 */
-#define JTAG_SET_REG_VALUE       80
+#define JTAG_REGNAME_SLOT 64 /* bytes per register name slot */
+#define JTAG_SET_REG_NAME 16 /* offsets 16..79 */
+#define JTAG_SET_REG_VALUE 80
 
 /* 66 read registers */
-#define JTAG_MAX_REG_NAMES       18
-#define JTAG_READ_REGS_SELECTOR  16  /* JTAG_READ_REGS_BANK: a bank; any other value a list */
-#define JTAG_READ_REGS_BANK      1
-#define JTAG_READ_REGS_KEYWORD   20  /* bank keyword (selector JTAG_READ_REGS_BANK) */
-#define JTAG_READ_REGS_KEYWORD_SLOT 64  /* offsets 20..83, up to the count */
-#define JTAG_READ_REGS_COUNT     84  /* names in the list, signed */
-#define JTAG_READ_REGS_NAMES     88  /* name i at 88 + JTAG_REGNAME_SLOT * i */
+#define JTAG_MAX_REG_NAMES 18
+#define JTAG_READ_REGS_SELECTOR 16 /* JTAG_READ_REGS_BANK: a bank; any other value a list */
+#define JTAG_READ_REGS_BANK 1
+#define JTAG_READ_REGS_KEYWORD 20      /* bank keyword (selector JTAG_READ_REGS_BANK) */
+#define JTAG_READ_REGS_KEYWORD_SLOT 64 /* offsets 20..83, up to the count */
+#define JTAG_READ_REGS_COUNT 84        /* names in the list, signed */
+#define JTAG_READ_REGS_NAMES 88        /* name i at 88 + JTAG_REGNAME_SLOT * i */
 
 /* 81 and 83 write memory */
-#define JTAG_WRITE_VERIFY        16  /* JTAG_VERIFY: read back and compare */
-#define JTAG_WRITE_ADDRESS       20
-#define JTAG_WRITE_SOURCE        24  /* host pointer to the bytes */
-#define JTAG_WRITE_LENGTH        28  /* bytes */
-#define JTAG_WRITE_WIDTH         32  /* byte distance of source words */
-#define JTAG_WIDTH_CONTIGUOUS    4   /* source words back to back */
+#define JTAG_WRITE_VERIFY 16 /* JTAG_VERIFY: read back and compare */
+#define JTAG_WRITE_ADDRESS 20
+#define JTAG_WRITE_SOURCE 24    /* host pointer to the bytes */
+#define JTAG_WRITE_LENGTH 28    /* bytes */
+#define JTAG_WRITE_WIDTH 32     /* byte distance of source words */
+#define JTAG_WIDTH_CONTIGUOUS 4 /* source words back to back */
 
 /* 82 and 84 read memory */
-#define JTAG_READ_DESTINATION    16  /* host pointer to the buffer */
-#define JTAG_READ_ADDRESS        20
-#define JTAG_READ_LENGTH         24  /* bytes */
+#define JTAG_READ_DESTINATION 16 /* host pointer to the buffer */
+#define JTAG_READ_ADDRESS 20
+#define JTAG_READ_LENGTH 24 /* bytes */
 
 /* 67 result: the EmbeddedICE dump, little-endian words */
-#define JTAG_ICE_DUMP_WORDS      16
+#define JTAG_ICE_DUMP_WORDS 16
 
 /* 85 add a memory region: the 24-byte entry below, copied unchanged */
-#define JTAG_ADD_REGION_ENTRY    16  /* offsets 16..39 */
+#define JTAG_ADD_REGION_ENTRY 16 /* offsets 16..39 */
 
 /* ---- extensions beyond the classic command table ------------------------ */
-#define JTAG_CMD_DCC_READ    97  /* 16: most words wanted (1..256); result: LENGTH = words delivered
-                                    (0 when the target has sent nothing), AREA = the words, each a
-                                    little-endian 32-bit value, in the order the target sent them */
-#define JTAG_CMD_DCC_WRITE   98  /* 16: the word for the target; result: LENGTH = 1 when the word was
-                                    written, 0 when the target has not yet taken the previous one
-                                    (nothing written; try again) */
-#define JTAG_CMD_READ_PROTOCOL 99 /* 16: 0 the described read protocol, 1 the fast one; result LENGTH = the protocol now in force */
-#define JTAG_DCC_MAX_WORDS  256
+#define JTAG_CMD_DCC_READ                                                  \
+    97 /* 16: most words wanted (1..256); result: LENGTH = words delivered \
+          (0 when the target has sent nothing), AREA = the words, each a   \
+          little-endian 32-bit value, in the order the target sent them */
+#define JTAG_CMD_DCC_WRITE                                                  \
+    98 /* 16: the word for the target; result: LENGTH = 1 when the word was \
+          written, 0 when the target has not yet taken the previous one     \
+          (nothing written; try again) */
+#define JTAG_CMD_READ_PROTOCOL \
+    99 /* 16: 0 the described read protocol, 1 the fast one; result LENGTH = the protocol now in force */
+#define JTAG_DCC_MAX_WORDS 256
 
 /* 97 read the comms channel */
-#define JTAG_DCC_READ_COUNT      16  /* most words wanted, 1..JTAG_DCC_MAX_WORDS */
+#define JTAG_DCC_READ_COUNT 16 /* most words wanted, 1..JTAG_DCC_MAX_WORDS */
 /* 98 write the comms channel */
-#define JTAG_DCC_WRITE_WORD      16  /* the word for the target */
+#define JTAG_DCC_WRITE_WORD 16 /* the word for the target */
 /* 99 choose the read protocol */
-#define JTAG_READ_PROTOCOL_MODE  16  /* JTAG_READ_PROTOCOL_DESCRIBED or JTAG_READ_PROTOCOL_FAST */
+#define JTAG_READ_PROTOCOL_MODE 16 /* JTAG_READ_PROTOCOL_DESCRIBED or JTAG_READ_PROTOCOL_FAST */
 #define JTAG_READ_PROTOCOL_DESCRIBED 0
-#define JTAG_READ_PROTOCOL_FAST      1
+#define JTAG_READ_PROTOCOL_FAST 1
 
 /* memory region entry of command 85 (offsets inside the 24-byte entry) */
-#define JTAG_REGION_START    0   /* unsigned 64-bit */
-#define JTAG_REGION_LENGTH   8   /* unsigned 64-bit */
-#define JTAG_REGION_PROPERTY 16  /* 0 read-only, 1 write-only, 2 read-write */
-#define JTAG_REGION_SIZE     24
+#define JTAG_REGION_START 0     /* unsigned 64-bit */
+#define JTAG_REGION_LENGTH 8    /* unsigned 64-bit */
+#define JTAG_REGION_PROPERTY 16 /* 0 read-only, 1 write-only, 2 read-write */
+#define JTAG_REGION_SIZE 24
 
 /* largest record the library reads: command 66 with the most names */
-#define JTAG_IN_MAX_SIZE     1240
+#define JTAG_IN_MAX_SIZE 1240
 
 /* The layout checks itself (C++ and C11 compilers). */
 #if defined(__cplusplus)
@@ -191,25 +195,25 @@ ARM7JTAG_LAYOUT_CHECK(JTAG_OUT_AREA == JTAG_OUT_LENGTH + 4)
 #undef ARM7JTAG_LAYOUT_CHECK
 
 /* last-error codes of background jobs */
-#define JTAG_JOB_NONE            1
-#define JTAG_JOB_OK              0
+#define JTAG_JOB_NONE 1
+#define JTAG_JOB_OK 0
 #define JTAG_JOB_DOWNLOAD_FAILED (-1)
-#define JTAG_JOB_READ_FAILED     (-2)
-#define JTAG_JOB_WRITE_FAILED    (-3)
+#define JTAG_JOB_READ_FAILED (-2)
+#define JTAG_JOB_WRITE_FAILED (-3)
 #define JTAG_JOB_DOWNLOAD_VERIFY (-4)
-#define JTAG_JOB_WRITE_VERIFY    (-5)
+#define JTAG_JOB_WRITE_VERIFY (-5)
 
 /* status word of getDbgStatus(0): bit 0 DBGACK, bit 4 Thumb, bits 8.. session state */
-#define JTAG_STATUS_DBGACK   0x01
-#define JTAG_STATUS_THUMB    0x10
+#define JTAG_STATUS_DBGACK 0x01
+#define JTAG_STATUS_THUMB 0x10
 #define JTAG_STATUS_SESSION_SHIFT 8
 
 /* ---- the six exports ---------------------------------------------------- */
 void ARM7JTAG_CALL Dll_Jtag_Entry(void* p_jtag_input, void* p_jtag_output);
-int  ARM7JTAG_CALL getDbgStatus(int selector);
-int  ARM7JTAG_CALL getJtagProcess(void);
+int ARM7JTAG_CALL getDbgStatus(int selector);
+int ARM7JTAG_CALL getJtagProcess(void);
 void ARM7JTAG_CALL setJtagProcessBreak(void);
-int  ARM7JTAG_CALL jtagGetLastError(void);
+int ARM7JTAG_CALL jtagGetLastError(void);
 void ARM7JTAG_CALL jtagClearLastError(void);
 
 #ifdef __cplusplus

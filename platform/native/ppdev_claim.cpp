@@ -54,18 +54,15 @@ Claim OpenFailure(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-        case EROFS:
-            return Claim::Denied;
+        case EROFS: return Claim::Denied;
         case ENOENT:
         case ENODEV:
         case ENXIO:
             // The kernel knows the port but ppdev is not loaded (no device
             // file, or no driver behind it).
             return Claim::NoDevice;
-        case EBUSY:
-            return Claim::Busy;
-        default:
-            return Claim::Failed;
+        case EBUSY: return Claim::Busy;
+        default: return Claim::Failed;
     }
 }
 
@@ -146,14 +143,9 @@ bool Out(std::uint16_t port, std::uint8_t value) {
     const Device* d = Covering(port);
     if (d == nullptr) return false;
     switch (port - d->base) {
-        case kDataRegister:
-            native_os::Ioctl(d->fd, PPWDATA, &value);
-            break;
-        case kControlRegister:
-            native_os::Ioctl(d->fd, PPWCONTROL, &value);
-            break;
-        default:
-            break;  // the status register takes no writes
+        case kDataRegister: native_os::Ioctl(d->fd, PPWDATA, &value); break;
+        case kControlRegister: native_os::Ioctl(d->fd, PPWCONTROL, &value); break;
+        default: break;  // the status register takes no writes
     }
     return true;
 }

@@ -75,8 +75,7 @@ private:
 }  // namespace
 
 bool SleepOnHighResolutionTimer(int ms) {
-    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                          TIMER_ALL_ACCESS);
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     if (timer == nullptr) return false;
     LARGE_INTEGER due;
     due.QuadPart = -kTicksPerMs * ms;  // relative

@@ -15,8 +15,7 @@
 
 namespace platform {
 
-GuardResult CreateGuard(const char* name, std::size_t /*size: nothing is mapped*/,
-                        Handle* handle) {
+GuardResult CreateGuard(const char* name, std::size_t /*size: nothing is mapped*/, Handle* handle) {
     if (name == nullptr || handle == nullptr) return GuardResult::Failed;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;

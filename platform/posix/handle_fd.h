@@ -8,12 +8,8 @@
 
 namespace platform::posix {
 
-inline Handle HandleFromFd(int fd) {
-    return reinterpret_cast<Handle>(static_cast<std::intptr_t>(fd) + 1);
-}
+inline Handle HandleFromFd(int fd) { return reinterpret_cast<Handle>(static_cast<std::intptr_t>(fd) + 1); }
 
-inline int FdFromHandle(Handle h) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(h) - 1);
-}
+inline int FdFromHandle(Handle h) { return static_cast<int>(reinterpret_cast<std::intptr_t>(h) - 1); }
 
 }  // namespace platform::posix

@@ -21,9 +21,7 @@ struct BinarySemaphore {
 
 }  // namespace
 
-Handle CreateNamedMutex(const char* /*name*/) {
-    return new (std::nothrow) std::recursive_mutex;
-}
+Handle CreateNamedMutex(const char* /*name*/) { return new (std::nothrow) std::recursive_mutex; }
 
 bool WaitMutex(Handle mutex) {
     if (mutex == nullptr) return false;
@@ -39,13 +37,9 @@ void ReleaseMutex(Handle mutex) {
     if (mutex != nullptr) static_cast<std::recursive_mutex*>(mutex)->unlock();
 }
 
-void CloseMutex(Handle mutex) {
-    delete static_cast<std::recursive_mutex*>(mutex);
-}
+void CloseMutex(Handle mutex) { delete static_cast<std::recursive_mutex*>(mutex); }
 
-Handle CreateNamedSemaphore(const char* /*name*/) {
-    return new (std::nothrow) BinarySemaphore;
-}
+Handle CreateNamedSemaphore(const char* /*name*/) { return new (std::nothrow) BinarySemaphore; }
 
 bool WaitSemaphore(Handle sem) {
     if (sem == nullptr) return false;
@@ -70,8 +64,6 @@ void ReleaseSemaphore(Handle sem) {
     s->freed.notify_one();
 }
 
-void CloseSemaphore(Handle sem) {
-    delete static_cast<BinarySemaphore*>(sem);
-}
+void CloseSemaphore(Handle sem) { delete static_cast<BinarySemaphore*>(sem); }
 
 }  // namespace platform

@@ -190,8 +190,7 @@ ThreadsEnd EndDetachedThreads(int ms) {
         if (running == 0) return ThreadsEnd::Ended;
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long elapsedMs =
-            (now.tv_sec - begin.tv_sec) * 1000LL + (now.tv_nsec - begin.tv_nsec) / 1000000LL;
+        const long long elapsedMs = (now.tv_sec - begin.tv_sec) * 1000LL + (now.tv_nsec - begin.tv_nsec) / 1000000LL;
         if (elapsedMs >= ms) return ThreadsEnd::StillRunning;
         timespec pause{0, kPollNs};
         while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {

@@ -45,12 +45,9 @@ std::ostream& operator<<(std::ostream& os, const Access& a) {
     switch (a.kind) {
         case Access::Kind::Out:
             return os << "out(0x" << std::hex << a.port << ", 0x" << int(a.value) << std::dec << ")";
-        case Access::Kind::In:
-            return os << "in(0x" << std::hex << a.port << ") = 0x" << int(a.value) << std::dec;
-        case Access::Kind::Sleep:
-            return os << "sleep(" << a.ms << " ms)";
-        case Access::Kind::Arrange:
-            return os << "arrange(0x" << std::hex << a.port << std::dec << ")";
+        case Access::Kind::In: return os << "in(0x" << std::hex << a.port << ") = 0x" << int(a.value) << std::dec;
+        case Access::Kind::Sleep: return os << "sleep(" << a.ms << " ms)";
+        case Access::Kind::Arrange: return os << "arrange(0x" << std::hex << a.port << std::dec << ")";
     }
     return os;
 }
@@ -140,15 +137,13 @@ void RecordPort::RefusePortAccess(platform::PortAccessFault fault, const std::st
     S().faultDevice = device;
 }
 
-std::vector<TapEdge> RecordPort::TapEdges(const std::vector<Access>& record, std::uint16_t dataPort,
-                                          TapPins pins) {
+std::vector<TapEdge> RecordPort::TapEdges(const std::vector<Access>& record, std::uint16_t dataPort, TapPins pins) {
     std::vector<TapEdge> edges;
     bool tckHigh = false;
     for (const Access& a : record) {
         if (a.kind != Access::Kind::Out || a.port != dataPort) continue;
         const bool high = (a.value & pins.tck) != 0;
-        if (high && !tckHigh)
-            edges.push_back({(a.value & pins.tms) ? 1 : 0, (a.value & pins.tdi) ? 1 : 0});
+        if (high && !tckHigh) edges.push_back({(a.value & pins.tms) ? 1 : 0, (a.value & pins.tdi) ? 1 : 0});
         tckHigh = high;
     }
     return edges;
@@ -202,8 +197,7 @@ TapWalk RecordPort::Walk(const std::vector<TapEdge>& edges, TapState start) {
                 ++walk.scans.back().idleClocks;
         }
         if (state == T::CaptureDr || state == T::CaptureIr) walk.scans.push_back({state == T::CaptureIr, {}});
-        if ((state == T::ShiftDr || state == T::ShiftIr) && !walk.scans.empty())
-            walk.scans.back().tdi.push_back(e.tdi);
+        if ((state == T::ShiftDr || state == T::ShiftIr) && !walk.scans.empty()) walk.scans.back().tdi.push_back(e.tdi);
         const TapState next = NextTapState(state, e.tms);
         if ((next == T::UpdateDr || next == T::UpdateIr) && !walk.scans.empty()) walk.scans.back().updated = true;
         if (next == T::TestLogicReset && state != T::TestLogicReset) ++walk.resets;

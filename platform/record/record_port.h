@@ -27,9 +27,9 @@ namespace record {
 struct Access {
     enum class Kind : std::uint8_t { Out, In, Sleep, Arrange };
     Kind kind;
-    std::uint16_t port;   // Out, In, Arrange (the base asked for)
-    std::uint8_t value;   // Out: byte written; In: byte answered
-    int ms;               // Sleep
+    std::uint16_t port;  // Out, In, Arrange (the base asked for)
+    std::uint8_t value;  // Out: byte written; In: byte answered
+    int ms;              // Sleep
 
     static Access Write(std::uint16_t port, std::uint8_t value) { return {Kind::Out, port, value, 0}; }
     static Access Read(std::uint16_t port, std::uint8_t value) { return {Kind::In, port, value, 0}; }
@@ -58,9 +58,22 @@ struct TapPins {
 
 // The sixteen states of a JTAG TAP controller.
 enum class TapState : std::uint8_t {
-    TestLogicReset, RunTestIdle,
-    SelectDrScan, CaptureDr, ShiftDr, Exit1Dr, PauseDr, Exit2Dr, UpdateDr,
-    SelectIrScan, CaptureIr, ShiftIr, Exit1Ir, PauseIr, Exit2Ir, UpdateIr,
+    TestLogicReset,
+    RunTestIdle,
+    SelectDrScan,
+    CaptureDr,
+    ShiftDr,
+    Exit1Dr,
+    PauseDr,
+    Exit2Dr,
+    UpdateDr,
+    SelectIrScan,
+    CaptureIr,
+    ShiftIr,
+    Exit1Ir,
+    PauseIr,
+    Exit2Ir,
+    UpdateIr,
 };
 
 // The state a TAP reaches from state on a rising TCK edge with this TMS.
@@ -69,18 +82,18 @@ TapState NextTapState(TapState state, int tms);
 // One instruction or data scan as a TAP saw it: the TDI bits taken in its
 // Shift state (bit 0 first), and how it ended.
 struct TapScan {
-    bool ir;                  // instruction register scan
-    std::vector<int> tdi;     // shifted bits, first on the wire first
-    bool updated = false;     // passed through Update-IR/Update-DR
-    int idleClocks = 0;       // rising edges that found the TAP in Run-Test/Idle after it
+    bool ir;               // instruction register scan
+    std::vector<int> tdi;  // shifted bits, first on the wire first
+    bool updated = false;  // passed through Update-IR/Update-DR
+    int idleClocks = 0;    // rising edges that found the TAP in Run-Test/Idle after it
     bool operator==(const TapScan&) const = default;
 };
 
 // The TAP's walk through a run of edges from a known state.
 struct TapWalk {
     std::vector<TapScan> scans;
-    int resets = 0;           // entries into Test-Logic-Reset
-    int idleClocksBefore = 0; // edges in Run-Test/Idle before the first scan
+    int resets = 0;            // entries into Test-Logic-Reset
+    int idleClocksBefore = 0;  // edges in Run-Test/Idle before the first scan
     TapState end = TapState::TestLogicReset;
 };
 
@@ -122,8 +135,7 @@ public:
     // ---- TAP decoding --------------------------------------------------------
     // The TMS/TDI bits on every rising TCK edge among the writes to dataPort,
     // TCK taken as low before the first write.
-    static std::vector<TapEdge> TapEdges(const std::vector<Access>& record, std::uint16_t dataPort,
-                                         TapPins pins);
+    static std::vector<TapEdge> TapEdges(const std::vector<Access>& record, std::uint16_t dataPort, TapPins pins);
     static std::vector<int> TmsBits(const std::vector<TapEdge>& edges);
     static std::vector<int> TdiBits(const std::vector<TapEdge>& edges);
     // Follows the sixteen-state machine over edges from start.

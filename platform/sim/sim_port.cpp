@@ -30,9 +30,9 @@ struct Binding {
     BindingConfig config;
     sim::Target target;
     std::uint64_t accesses = 0;
-    bool refused = false;  // built otherwise than configured: nothing answers
-    std::mutex lock;                 // taken only with real time on
-    std::uint64_t activity = 0;      // port accesses and sleeps, under the lock
+    bool refused = false;        // built otherwise than configured: nothing answers
+    std::mutex lock;             // taken only with real time on
+    std::uint64_t activity = 0;  // port accesses and sleeps, under the lock
     std::uint64_t activityAtTick = 0;
     Handle ticker = nullptr;
 };
@@ -79,7 +79,8 @@ Binding* Create(const BindingConfig& config) {
 
 // Every port access comes here: the board exists after the first.
 inline Binding& Get() {
-    if (!g_simBoard) [[unlikely]] CreateFromEnvironment();
+    if (!g_simBoard) [[unlikely]]
+        CreateFromEnvironment();
     return *g_simBoard;
 }
 

@@ -9,8 +9,8 @@ namespace platform {
 
 GuardResult CreateGuard(const char* name, std::size_t size, Handle* handle) {
     if (name == nullptr || handle == nullptr) return GuardResult::Failed;
-    HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                        static_cast<DWORD>(size), name);
+    HANDLE section =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(size), name);
     if (section == nullptr) return GuardResult::Failed;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(section);

@@ -7,9 +7,7 @@
 
 namespace platform {
 
-Handle CreateNamedMutex(const char* name) {
-    return CreateMutexA(nullptr, FALSE, name);
-}
+Handle CreateNamedMutex(const char* name) { return CreateMutexA(nullptr, FALSE, name); }
 
 bool WaitMutex(Handle mutex) {
     if (mutex == nullptr) return false;
@@ -26,9 +24,7 @@ void CloseMutex(Handle mutex) {
     if (mutex != nullptr) CloseHandle(mutex);
 }
 
-Handle CreateNamedSemaphore(const char* name) {
-    return CreateSemaphoreA(nullptr, 1, 1, name);
-}
+Handle CreateNamedSemaphore(const char* name) { return CreateSemaphoreA(nullptr, 1, 1, name); }
 
 bool WaitSemaphore(Handle sem) {
     if (sem == nullptr) return false;

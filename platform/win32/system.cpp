@@ -32,8 +32,7 @@ char PathSeparator() { return '\\'; }
 
 Handle OpenDevice(const char* name) {
     if (name == nullptr) return nullptr;
-    HANDLE h = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 

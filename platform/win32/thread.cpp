@@ -72,8 +72,7 @@ DWORD WINAPI DetachedEntry(LPVOID p) {
 bool StartDetachedThread(void (*proc)(void*), void* arg) {
     if (proc == nullptr) return false;
     HMODULE self = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCSTR>(&DetachedEntry), &self)) {
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&DetachedEntry), &self)) {
         return false;
     }
     ThreadSlot* slot = TakeSlot();

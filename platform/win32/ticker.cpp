@@ -18,9 +18,9 @@ namespace platform {
 namespace {
 
 struct Ticker : TickerJob {
-    HANDLE stop = nullptr;    // set by StopTicker
-    HANDLE done = nullptr;    // set by the thread as it parks
-    HANDLE park = nullptr;    // never set
+    HANDLE stop = nullptr;  // set by StopTicker
+    HANDLE done = nullptr;  // set by the thread as it parks
+    HANDLE park = nullptr;  // never set
     HANDLE thread = nullptr;
 };
 

@@ -3,10 +3,10 @@
 namespace sim {
 namespace {
 
-constexpr std::uint8_t kLengthIsDr = 0x80;   // code 9: bit 7 selects the data-scan length
+constexpr std::uint8_t kLengthIsDr = 0x80;  // code 9: bit 7 selects the data-scan length
 constexpr std::uint8_t kLengthBits = 0x7F;
-constexpr std::uint8_t kModeRegSelect = 0x80;     // code 5: bit 7 set on every mode write
-constexpr std::uint8_t kModeRegSecondForm = 0x40; // code 5: bit 6 picks the second register
+constexpr std::uint8_t kModeRegSelect = 0x80;      // code 5: bit 7 set on every mode write
+constexpr std::uint8_t kModeRegSecondForm = 0x40;  // code 5: bit 6 picks the second register
 constexpr std::uint8_t kModeBits = 0x3F;
 constexpr std::uint8_t kCodeBits = 0x0F;
 
@@ -25,8 +25,7 @@ Adapter::Adapter(Tap& tap, const AdapterConfig& config)
     : tap_(tap),
       config_(config),
       plugged_status_(PluggedStatus(config.sense)),
-      unplug_at_(config.sense.unplug_after_accesses != 0 ? config.sense.unplug_after_accesses
-                                                         : kNeverUnplugged),
+      unplug_at_(config.sense.unplug_after_accesses != 0 ? config.sense.unplug_after_accesses : kNeverUnplugged),
       tdo_bit_keep_(config.fault == AdapterFault::TdoStuckHigh ? 0 : kStatusTdoInverted),
       tdo_bit_force_(config.fault == AdapterFault::TdoStuckLow ? kStatusTdoInverted : 0) {}
 
@@ -36,22 +35,21 @@ void Adapter::Write(PortReg reg, std::uint8_t value) {
     ++accesses_;
     if (config_.fault == AdapterFault::NoAdapter) return;
     switch (reg) {
-    case PortReg::Data:
-        data_ = value;
-        if (!fast_) {
-            tap_.SetPins((value & kDataTck) != 0, (value & kDataTms) != 0, (value & kDataTdi) != 0);
+        case PortReg::Data:
+            data_ = value;
+            if (!fast_) {
+                tap_.SetPins((value & kDataTck) != 0, (value & kDataTms) != 0, (value & kDataTdi) != 0);
+            }
+            break;
+        case PortReg::Control: {
+            const std::uint8_t previous = control_;
+            control_ = value;
+            if ((value & kCodeBits) != (previous & kCodeBits)) {
+                Command(static_cast<AdapterCode>(value & kCodeBits));
+            }
+            break;
         }
-        break;
-    case PortReg::Control: {
-        const std::uint8_t previous = control_;
-        control_ = value;
-        if ((value & kCodeBits) != (previous & kCodeBits)) {
-            Command(static_cast<AdapterCode>(value & kCodeBits));
-        }
-        break;
-    }
-    case PortReg::Status:
-        break;  // input-only register
+        case PortReg::Status: break;  // input-only register
     }
 }
 
@@ -59,12 +57,9 @@ std::uint8_t Adapter::Read(PortReg reg) {
     ++accesses_;
     if (config_.fault == AdapterFault::NoAdapter) return kStatusFloating;
     switch (reg) {
-    case PortReg::Data:
-        return data_;
-    case PortReg::Control:
-        return control_;
-    case PortReg::Status:
-        return StatusValue();
+        case PortReg::Data: return data_;
+        case PortReg::Control: return control_;
+        case PortReg::Status: return StatusValue();
     }
     return kStatusFloating;
 }
@@ -105,51 +100,46 @@ void Adapter::ResetLogic() {
 
 void Adapter::Command(AdapterCode code) {
     switch (code) {
-    case AdapterCode::ResetLogic:
-        ResetLogic();
-        break;
-    case AdapterCode::EvenByte:
-        if (2 * even_bytes_ < bytes_.size()) bytes_[2 * even_bytes_++] = data_;
-        break;
-    case AdapterCode::OddByte:
-        if (2 * odd_bytes_ + 1 < bytes_.size()) bytes_[2 * odd_bytes_++ + 1] = data_;
-        break;
-    case AdapterCode::ScanIr:
-        if (fast_) RunScan(true);
-        break;
-    case AdapterCode::ScanDr:
-        if (fast_) RunScan(false);
-        break;
-    case AdapterCode::ModeReg:
-        if (data_ & kModeRegSelect) {
-            if (data_ & kModeRegSecondForm) {
-                mode2_ = data_ & 1;
-            } else {
-                mode_ = data_ & kModeBits;
+        case AdapterCode::ResetLogic: ResetLogic(); break;
+        case AdapterCode::EvenByte:
+            if (2 * even_bytes_ < bytes_.size()) bytes_[2 * even_bytes_++] = data_;
+            break;
+        case AdapterCode::OddByte:
+            if (2 * odd_bytes_ + 1 < bytes_.size()) bytes_[2 * odd_bytes_++ + 1] = data_;
+            break;
+        case AdapterCode::ScanIr:
+            if (fast_) RunScan(true);
+            break;
+        case AdapterCode::ScanDr:
+            if (fast_) RunScan(false);
+            break;
+        case AdapterCode::ModeReg:
+            if (data_ & kModeRegSelect) {
+                if (data_ & kModeRegSecondForm) {
+                    mode2_ = data_ & 1;
+                } else {
+                    mode_ = data_ & kModeBits;
+                }
             }
-        }
-        break;
-    case AdapterCode::Length:
-        if (data_ & kLengthIsDr) {
-            dr_length_ = data_ & kLengthBits;
-        } else {
-            ir_length_ = data_ & kLengthBits;
-        }
-        break;
-    case AdapterCode::FastMode:
-        fast_ = true;
-        if (config_.fault == AdapterFault::ReadyAfterReads) busy_reads_left_ = config_.ready_after_reads;
-        break;
-    case AdapterCode::SlowMode:
-        fast_ = false;
-        break;
-    case AdapterCode::Config:
-        config_value_ = data_;
-        config_written_ = true;
-        break;
-    case AdapterCode::Neutral:
-    default:
-        break;
+            break;
+        case AdapterCode::Length:
+            if (data_ & kLengthIsDr) {
+                dr_length_ = data_ & kLengthBits;
+            } else {
+                ir_length_ = data_ & kLengthBits;
+            }
+            break;
+        case AdapterCode::FastMode:
+            fast_ = true;
+            if (config_.fault == AdapterFault::ReadyAfterReads) busy_reads_left_ = config_.ready_after_reads;
+            break;
+        case AdapterCode::SlowMode: fast_ = false; break;
+        case AdapterCode::Config:
+            config_value_ = data_;
+            config_written_ = true;
+            break;
+        case AdapterCode::Neutral:
+        default: break;
     }
 }
 
@@ -165,15 +155,15 @@ void Adapter::Clock(bool tms, bool tdi) {
 void Adapter::RunScan(bool instruction) {
     const unsigned length = instruction ? ir_length_ : dr_length_;
     last_tdo_.clear();
-    Clock(true, false);                  // Select-DR-Scan
-    if (instruction) Clock(true, false); // Select-IR-Scan
-    Clock(false, false);                 // Capture
-    Clock(length == 0, false);           // Shift, or straight to Exit1 with nothing to shift
+    Clock(true, false);                   // Select-DR-Scan
+    if (instruction) Clock(true, false);  // Select-IR-Scan
+    Clock(false, false);                  // Capture
+    Clock(length == 0, false);            // Shift, or straight to Exit1 with nothing to shift
     for (unsigned i = 0; i < length; ++i) {
         const bool tdi = ((bytes_[i / 8] >> (i % 8)) & 1) != 0;
-        Clock(i + 1 == length, tdi);     // the last bit moves to Exit1
+        Clock(i + 1 == length, tdi);  // the last bit moves to Exit1
     }
-    Clock(true, false);                  // Update
+    Clock(true, false);  // Update
     if (EndInIdle()) Clock(false, false);
     tap_.SetPins(false, false, false);
     ++scans_run_;

@@ -51,8 +51,8 @@ enum class AdapterFault : std::uint8_t {
 };
 
 struct SenseLines {
-    bool ack_present = true;       // status bit 6 low
-    bool paper_end_present = true; // status bit 5 low
+    bool ack_present = true;        // status bit 6 low
+    bool paper_end_present = true;  // status bit 5 low
     // Both lines go high (cable pulled) after this many port accesses; 0 = never.
     std::uint64_t unplug_after_accesses = 0;
 };
@@ -127,10 +127,10 @@ private:
     std::uint8_t mode_ = 0;
     std::uint8_t mode2_ = 0;
     std::array<std::uint8_t, (kAdapterMaxScanBits + 7) / 8> bytes_{};
-    unsigned even_bytes_ = 0;  // bytes taken with code 1 since the last scan
-    unsigned odd_bytes_ = 0;   // bytes taken with code 10 since the last scan
-    std::uint64_t busy_until_ = 0;       // access count at which a running scan ends
-    unsigned busy_reads_left_ = 0;       // ReadyAfterReads fault
+    unsigned even_bytes_ = 0;       // bytes taken with code 1 since the last scan
+    unsigned odd_bytes_ = 0;        // bytes taken with code 10 since the last scan
+    std::uint64_t busy_until_ = 0;  // access count at which a running scan ends
+    unsigned busy_reads_left_ = 0;  // ReadyAfterReads fault
     std::uint64_t accesses_ = 0;
     std::uint64_t scans_run_ = 0;
     std::vector<bool> last_tdo_;

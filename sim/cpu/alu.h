@@ -21,22 +21,21 @@ inline std::uint32_t Ror(std::uint32_t v, unsigned n) {
 // Shift by an immediate amount as encoded: LSR/ASR #0 mean #32, ROR #0 is RRX.
 inline Shifted ShiftImmediate(std::uint32_t v, std::uint8_t type, unsigned amount, bool carryIn) {
     switch (type) {
-    case kLsl:
-        if (amount == 0) return {v, carryIn};
-        return {v << amount, ((v >> (32 - amount)) & 1) != 0};
-    case kLsr:
-        if (amount == 0) return {0, (v >> 31) != 0};
-        return {v >> amount, ((v >> (amount - 1)) & 1) != 0};
-    case kAsr:
-        if (amount == 0) {
-            const bool sign = (v >> 31) != 0;
-            return {sign ? 0xFFFFFFFFu : 0u, sign};
-        }
-        return {static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> amount),
-                ((v >> (amount - 1)) & 1) != 0};
-    default:
-        if (amount == 0) return {(carryIn ? 0x80000000u : 0u) | (v >> 1), (v & 1) != 0};  // RRX
-        return {Ror(v, amount), ((v >> (amount - 1)) & 1) != 0};
+        case kLsl:
+            if (amount == 0) return {v, carryIn};
+            return {v << amount, ((v >> (32 - amount)) & 1) != 0};
+        case kLsr:
+            if (amount == 0) return {0, (v >> 31) != 0};
+            return {v >> amount, ((v >> (amount - 1)) & 1) != 0};
+        case kAsr:
+            if (amount == 0) {
+                const bool sign = (v >> 31) != 0;
+                return {sign ? 0xFFFFFFFFu : 0u, sign};
+            }
+            return {static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> amount), ((v >> (amount - 1)) & 1) != 0};
+        default:
+            if (amount == 0) return {(carryIn ? 0x80000000u : 0u) | (v >> 1), (v & 1) != 0};  // RRX
+            return {Ror(v, amount), ((v >> (amount - 1)) & 1) != 0};
     }
 }
 
@@ -46,24 +45,24 @@ inline Shifted ShiftRegister(std::uint32_t v, std::uint8_t type, unsigned amount
     amount &= 0xFF;
     if (amount == 0) return {v, carryIn};
     switch (type) {
-    case kLsl:
-        if (amount < 32) return {v << amount, ((v >> (32 - amount)) & 1) != 0};
-        if (amount == 32) return {0, (v & 1) != 0};
-        return {0, false};
-    case kLsr:
-        if (amount < 32) return {v >> amount, ((v >> (amount - 1)) & 1) != 0};
-        if (amount == 32) return {0, (v >> 31) != 0};
-        return {0, false};
-    case kAsr:
-        if (amount < 32)
-            return {static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> amount),
-                    ((v >> (amount - 1)) & 1) != 0};
-        return {(v >> 31) ? 0xFFFFFFFFu : 0u, (v >> 31) != 0};
-    default: {
-        const unsigned n = amount & 31;
-        if (n == 0) return {v, (v >> 31) != 0};  // ROR by a multiple of 32
-        return {Ror(v, n), ((v >> (n - 1)) & 1) != 0};
-    }
+        case kLsl:
+            if (amount < 32) return {v << amount, ((v >> (32 - amount)) & 1) != 0};
+            if (amount == 32) return {0, (v & 1) != 0};
+            return {0, false};
+        case kLsr:
+            if (amount < 32) return {v >> amount, ((v >> (amount - 1)) & 1) != 0};
+            if (amount == 32) return {0, (v >> 31) != 0};
+            return {0, false};
+        case kAsr:
+            if (amount < 32)
+                return {static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> amount),
+                        ((v >> (amount - 1)) & 1) != 0};
+            return {(v >> 31) ? 0xFFFFFFFFu : 0u, (v >> 31) != 0};
+        default: {
+            const unsigned n = amount & 31;
+            if (n == 0) return {v, (v >> 31) != 0};  // ROR by a multiple of 32
+            return {Ror(v, n), ((v >> (n - 1)) & 1) != 0};
+        }
     }
 }
 

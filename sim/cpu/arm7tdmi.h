@@ -34,16 +34,22 @@ namespace sim {
 class Memory;
 
 enum class Exception : std::uint8_t {
-    Reset, Undefined, SoftwareInterrupt, PrefetchAbort, DataAbort, Irq, Fiq,
+    Reset,
+    Undefined,
+    SoftwareInterrupt,
+    PrefetchAbort,
+    DataAbort,
+    Irq,
+    Fiq,
 };
 
 // Why the core last entered debug state.
 enum class DebugEntry : std::uint8_t {
     None,
-    Breakpoint,        // a BREAKPT-tagged instruction reached execute
-    Watchpoint,        // BREAKPT with a data access; entered after that instruction
-    DebugRequest,      // DBGRQ at an instruction boundary
-    SystemSpeedReturn, // back from instructions run at system speed after RESTART
+    Breakpoint,         // a BREAKPT-tagged instruction reached execute
+    Watchpoint,         // BREAKPT with a data access; entered after that instruction
+    DebugRequest,       // DBGRQ at an instruction boundary
+    SystemSpeedReturn,  // back from instructions run at system speed after RESTART
 };
 
 // Where the core takes its clock and its instructions from.
@@ -66,16 +72,16 @@ public:
     // instruction boundary.
     // (The board drives them every cycle; a level that did not change costs
     // only the comparison.)
-    void SetIrq(bool asserted) {   // nIRQ low
+    void SetIrq(bool asserted) {  // nIRQ low
         if (irq_ != asserted) ChangeIrq(asserted);
     }
-    void SetFiq(bool asserted) {   // nFIQ low
+    void SetFiq(bool asserted) {  // nFIQ low
         if (fiq_ != asserted) ChangeFiq(asserted);
     }
-    void SetDbgrq(bool asserted) { // DBGRQ
+    void SetDbgrq(bool asserted) {  // DBGRQ
         if (dbgrq_ != asserted) ChangeDbgrq(asserted);
     }
-    void SetBigEndian(bool big) { bigEndian_ = big; } // BIGEND
+    void SetBigEndian(bool big) { bigEndian_ = big; }  // BIGEND
     bool BigEndian() const { return bigEndian_; }
     // The coprocessor that answers register transfers (the board's
     // EmbeddedICE for coprocessor 14); none: every one traps.
@@ -91,9 +97,7 @@ public:
     void Clock(std::uint32_t data, bool abort, bool breakpt);
     // The value on the data bus for the pending cycle: the store data in a
     // write cycle, otherwise the last word the core took in.
-    std::uint32_t DataBus() const {
-        return Pending().type == CycleType::Write ? Pending().data : lastData_;
-    }
+    std::uint32_t DataBus() const { return Pending().type == CycleType::Write ? Pending().data : lastData_; }
 
     // ---- convenience runners (BREAKPT low, no comparator) -----------------
     // Each comes for a plain Memory, whose accesses are then called directly
@@ -133,7 +137,7 @@ public:
     void Restart();
     // Between Restart() and either re-entry or a PC write.
     bool AtSystemSpeed() const { return state_ == CoreState::SystemSpeed; }
-    bool Thumb() const { return psr::Thumb(cpsr_); }             // TBIT
+    bool Thumb() const { return psr::Thumb(cpsr_); }  // TBIT
 
     // ---- registers --------------------------------------------------------
     // r0..r14 of the current mode; r15 is Pc().
@@ -180,10 +184,11 @@ public:
     Counters CountersNow() const;
     // Books `times` more repeats of a stretch that began at `start`.
     void RepeatStretch(const Counters& start, std::uint64_t times);
+
 private:
     bool SerialInUse(std::size_t slot) const;
-public:
 
+public:
 private:
     // One stage of the pipeline: an opcode with the signals latched with it.
     struct Slot {
@@ -191,8 +196,8 @@ private:
         std::uint32_t word = 0;
         std::uint64_t serial = 0;  // fetch order, for the RESTART rules
         bool valid = false;
-        bool tagged = false;       // BREAKPT latched with the fetch
-        bool aborted = false;      // prefetch abort
+        bool tagged = false;   // BREAKPT latched with the fetch
+        bool aborted = false;  // prefetch abort
         bool operator==(const Slot&) const = default;
     };
     // What a cycle of the current plan does when it completes.
@@ -204,10 +209,16 @@ private:
         Internal,
     };
     enum class LoadKind : std::uint8_t {
-        None, Word, BlockWord, Byte, Half, SignedByte, SignedHalf,
+        None,
+        Word,
+        BlockWord,
+        Byte,
+        Half,
+        SignedByte,
+        SignedHalf,
     };
     struct Step {
-        BusCycle bus;         // what the core drives for this cycle
+        BusCycle bus;  // what the core drives for this cycle
         StepKind kind = StepKind::Internal;
         LoadKind load = LoadKind::None;
         std::uint8_t reg = 0;
@@ -220,18 +231,18 @@ private:
     };
     // What happens when the plan's last cycle has completed.
     struct Finish {
-        bool writesPc = false;      // newPc, flush
-        bool pcFromLoad = false;    // a load into r15 supplies newPc
-        bool restoreCpsr = false;   // SPSR to CPSR (S bit with r15)
-        bool userBank = false;      // loads land in the User bank
-        bool isBlock = false;       // LDM/STM abort rules
-        int thumbAfter = -1;        // BX: the new T bit
-        bool raise = false;         // take exception after the plan
+        bool writesPc = false;     // newPc, flush
+        bool pcFromLoad = false;   // a load into r15 supplies newPc
+        bool restoreCpsr = false;  // SPSR to CPSR (S bit with r15)
+        bool userBank = false;     // loads land in the User bank
+        bool isBlock = false;      // LDM/STM abort rules
+        int thumbAfter = -1;       // BX: the new T bit
+        bool raise = false;        // take exception after the plan
         Exception exception = Exception::Undefined;
         std::uint8_t baseReg = 0;
         std::uint32_t baseFinal = 0;
         std::uint32_t newPc = 0;
-        std::uint32_t link = 0;     // r14 of the exception mode
+        std::uint32_t link = 0;  // r14 of the exception mode
         bool operator==(const Finish&) const = default;
     };
 
@@ -264,8 +275,8 @@ private:
     std::uint32_t SelectOpcode(std::uint32_t data, std::uint32_t address) const;
     void PushFetch(StepKind kind);
     void RebuildFetchTemplate(std::uint32_t key);
-    void PushData(StepKind kind, std::uint32_t address, Mas mas, LoadKind load,
-                  std::uint8_t reg, std::uint32_t data, bool seq);
+    void PushData(StepKind kind, std::uint32_t address, Mas mas, LoadKind load, std::uint8_t reg, std::uint32_t data,
+                  bool seq);
     void PushInternal();
     void InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas, bool seq);
     void CompleteRead(const Step& s, std::uint32_t data);
@@ -299,7 +310,7 @@ private:
     bool ConditionPassed(std::uint8_t cond) const;
     std::uint32_t ReadOperand(unsigned r, std::uint32_t pcValue) const { return r == 15 ? pcValue : r_[r]; }
     std::uint32_t R15Value() const { return Current().addr + 2 * InstructionWidth(); }  // instruction address + 2u
-    void WriteRegister(unsigned r, std::uint32_t value) { r_[r] = value; }  // r < 15, current bank
+    void WriteRegister(unsigned r, std::uint32_t value) { r_[r] = value; }              // r < 15, current bank
     // Where r (0..14) of the mode with these M bits lives, given the current mode.
     std::uint32_t* BankedPtr(std::uint32_t modeBits, unsigned r);
     const std::uint32_t* BankedPtr(std::uint32_t modeBits, unsigned r) const;
@@ -311,10 +322,10 @@ private:
 
     // registers: r_ is the current mode's view; the banks hold the rest
     std::array<std::uint32_t, 16> r_{};
-    std::array<std::uint32_t, 7> userHigh_{};   // r8..r14 User/System
-    std::array<std::uint32_t, 7> fiqHigh_{};    // r8..r14 FIQ
+    std::array<std::uint32_t, 7> userHigh_{};                   // r8..r14 User/System
+    std::array<std::uint32_t, 7> fiqHigh_{};                    // r8..r14 FIQ
     std::array<std::array<std::uint32_t, 2>, 5> bankedSpLr_{};  // svc, abt, und, irq, (unused)
-    std::array<std::uint32_t, 5> spsr_{};       // fiq, svc, abt, irq, und
+    std::array<std::uint32_t, 5> spsr_{};                       // fiq, svc, abt, irq, und
     std::uint32_t cpsr_ = 0;
 
     // pins
@@ -336,26 +347,26 @@ private:
     const Slot& Current() const { return slots_[currentIdx_]; }
     std::uint32_t fetchAddr_ = 0;
     std::uint64_t fetchSerial_ = 0;
-    bool lastWasData_ = false;     // the previous cycle was a data access (next fetch is N)
+    bool lastWasData_ = false;  // the previous cycle was a data access (next fetch is N)
     // The fetch cycle for the state, mode and system speed in fetchKey_.
     static constexpr std::uint32_t kFetchKeySystemSpeed = 1u << 8;
     static constexpr std::uint32_t kFetchKeyNone = ~0u;
     BusCycle fetchTemplate_{};
     std::uint32_t fetchKey_ = kFetchKeyNone;
-    bool flushed_ = true;          // the next fetch is the first after a flush (N)
+    bool flushed_ = true;  // the next fetch is the first after a flush (N)
 
     // the current plan
     std::array<Step, 24> plan_{};
     unsigned planLen_ = 0, planPos_ = 0;
     Finish finish_{};
-    bool finishUsed_ = false;      // finish_ differs from its defaults
+    bool finishUsed_ = false;  // finish_ differs from its defaults
     Finish& Fin() {
         finishUsed_ = true;
         return finish_;
     }
-    bool dataAborted_ = false;     // in the current plan
-    bool instructionPlan_ = false; // the plan belongs to an instruction (counts, boundary)
-    bool exceptionPlan_ = false;   // the plan is an exception entry in place of Current()
+    bool dataAborted_ = false;      // in the current plan
+    bool instructionPlan_ = false;  // the plan belongs to an instruction (counts, boundary)
+    bool exceptionPlan_ = false;    // the plan is an exception entry in place of Current()
     std::uint32_t lastData_ = 0;
 
     // boundary state
@@ -366,13 +377,13 @@ private:
     // debug state
     CoreState state_ = CoreState::Running;
     DebugEntry entryReason_ = DebugEntry::None;
-    std::uint64_t taggedSerial_ = 0;    // T: last tagged fetch in debug state (0 = none)
+    std::uint64_t taggedSerial_ = 0;       // T: last tagged fetch in debug state (0 = none)
     std::uint64_t systemSpeedSerial_ = 0;  // S
 
     // counters
     std::uint64_t cycles_ = 0;
     std::uint64_t instructions_ = 0;
-    std::uint64_t exceptions_ = 0;  // exception entries
+    std::uint64_t exceptions_ = 0;     // exception entries
     bool completedSinceStep_ = false;  // an instruction or entry completed since StepInstruction last returned true
 
     static constexpr unsigned kArmCacheSize = 4096;  // decoded ARM words, by value

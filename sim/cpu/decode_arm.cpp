@@ -7,9 +7,7 @@
 namespace sim {
 namespace {
 
-constexpr unsigned Bits(std::uint32_t w, unsigned hi, unsigned lo) {
-    return (w >> lo) & ((1u << (hi - lo + 1)) - 1);
-}
+constexpr unsigned Bits(std::uint32_t w, unsigned hi, unsigned lo) { return (w >> lo) & ((1u << (hi - lo + 1)) - 1); }
 constexpr bool Bit(std::uint32_t w, unsigned b) { return ((w >> b) & 1) != 0; }
 
 Op Common(std::uint32_t w, OpClass cls) {
@@ -114,7 +112,7 @@ void TransferFlags(std::uint32_t w, Op& op) {
 
 Op HalfwordTransfer(std::uint32_t w) {
     const unsigned sh = Bits(w, 6, 5);
-    if (sh == 0) return Undefined(w);  // SWP / multiply space, not matched above
+    if (sh == 0) return Undefined(w);                 // SWP / multiply space, not matched above
     if (!Bit(w, 20) && sh != 1) return Undefined(w);  // LDRD/STRD do not exist in ARMv4T
     Op op = Common(w, OpClass::HalfwordTransfer);
     TransferFlags(w, op);

@@ -10,9 +10,7 @@
 namespace sim {
 namespace {
 
-constexpr unsigned Bits(std::uint32_t w, unsigned hi, unsigned lo) {
-    return (w >> lo) & ((1u << (hi - lo + 1)) - 1);
-}
+constexpr unsigned Bits(std::uint32_t w, unsigned hi, unsigned lo) { return (w >> lo) & ((1u << (hi - lo + 1)) - 1); }
 constexpr bool Bit(std::uint32_t w, unsigned b) { return ((w >> b) & 1) != 0; }
 constexpr std::uint8_t R(unsigned v) { return static_cast<std::uint8_t>(v); }
 
@@ -74,30 +72,30 @@ Op Alu(std::uint16_t h) {
     };
     auto plain = [&](std::uint8_t opcode) { return WithRegister(DataOp(opcode, rd, rd, true), rs); };
     switch (Bits(h, 9, 6)) {
-    case 0x0: return plain(kAnd);
-    case 0x1: return plain(kEor);
-    case 0x2: return shiftByRegister(kLsl);
-    case 0x3: return shiftByRegister(kLsr);
-    case 0x4: return shiftByRegister(kAsr);
-    case 0x5: return plain(kAdc);
-    case 0x6: return plain(kSbc);
-    case 0x7: return shiftByRegister(kRor);
-    case 0x8: return plain(kTst);
-    case 0x9: return WithImmediate(DataOp(kRsb, rd, rs, true), 0);  // NEG = RSBS Rd, Rs, #0
-    case 0xA: return plain(kCmp);
-    case 0xB: return plain(kCmn);
-    case 0xC: return plain(kOrr);
-    case 0xD: {  // MUL Rd, Rs = MULS Rd, Rs, Rd: the multiplier (and the cycle count) is Rd
-        Op op;
-        op.cls = OpClass::Multiply;
-        op.rd = rd;
-        op.rm = rs;
-        op.rs = rd;
-        op.setFlags = true;
-        return op;
-    }
-    case 0xE: return plain(kBic);
-    default: return WithRegister(DataOp(kMvn, rd, 0, true), rs);
+        case 0x0: return plain(kAnd);
+        case 0x1: return plain(kEor);
+        case 0x2: return shiftByRegister(kLsl);
+        case 0x3: return shiftByRegister(kLsr);
+        case 0x4: return shiftByRegister(kAsr);
+        case 0x5: return plain(kAdc);
+        case 0x6: return plain(kSbc);
+        case 0x7: return shiftByRegister(kRor);
+        case 0x8: return plain(kTst);
+        case 0x9: return WithImmediate(DataOp(kRsb, rd, rs, true), 0);  // NEG = RSBS Rd, Rs, #0
+        case 0xA: return plain(kCmp);
+        case 0xB: return plain(kCmn);
+        case 0xC: return plain(kOrr);
+        case 0xD: {  // MUL Rd, Rs = MULS Rd, Rs, Rd: the multiplier (and the cycle count) is Rd
+            Op op;
+            op.cls = OpClass::Multiply;
+            op.rd = rd;
+            op.rm = rs;
+            op.rs = rd;
+            op.setFlags = true;
+            return op;
+        }
+        case 0xE: return plain(kBic);
+        default: return WithRegister(DataOp(kMvn, rd, 0, true), rs);
     }
 }
 
@@ -106,16 +104,16 @@ Op HiRegister(std::uint16_t h) {
     const std::uint8_t rd = R(Bits(h, 2, 0) | (Bit(h, 7) ? 8 : 0));
     const std::uint8_t rs = R(Bits(h, 5, 3) | (Bit(h, 6) ? 8 : 0));
     switch (Bits(h, 9, 8)) {
-    case 0: return WithRegister(DataOp(kAdd, rd, rd, false), rs);
-    case 1: return WithRegister(DataOp(kCmp, rd, rd, true), rs);
-    case 2: return WithRegister(DataOp(kMov, rd, 0, false), rs);
-    default: {
-        // H1 set is BLX on later cores; the ARM7TDMI executes it as BX.
-        Op op;
-        op.cls = OpClass::BranchExchange;
-        op.rm = rs;
-        return op;
-    }
+        case 0: return WithRegister(DataOp(kAdd, rd, rd, false), rs);
+        case 1: return WithRegister(DataOp(kCmp, rd, rd, true), rs);
+        case 2: return WithRegister(DataOp(kMov, rd, 0, false), rs);
+        default: {
+            // H1 set is BLX on later cores; the ARM7TDMI executes it as BX.
+            Op op;
+            op.cls = OpClass::BranchExchange;
+            op.rm = rs;
+            return op;
+        }
     }
 }
 
@@ -171,8 +169,7 @@ Op HalfwordImmediate(std::uint16_t h) {
 
 // Format 11: LDR/STR Rd, [SP, #word8 * 4]
 Op SpRelative(std::uint16_t h) {
-    return WithImmediate(Transfer(OpClass::SingleTransfer, Bit(h, 11), R(Bits(h, 10, 8)), kSp),
-                         Bits(h, 7, 0) << 2);
+    return WithImmediate(Transfer(OpClass::SingleTransfer, Bit(h, 11), R(Bits(h, 10, 8)), kSp), Bits(h, 7, 0) << 2);
 }
 
 // Format 12: ADD Rd, PC|SP, #word8 * 4

@@ -16,22 +16,22 @@ constexpr std::array<std::uint16_t, 16> kConditionTable = [] {
     for (unsigned f = 0; f < 16; ++f) {
         const bool n = f & 8, z = f & 4, c = f & 2, v = f & 1;
         const bool pass[16] = {
-            z,                 // EQ
-            !z,                // NE
-            c,                 // CS
-            !c,                // CC
-            n,                 // MI
-            !n,                // PL
-            v,                 // VS
-            !v,                // VC
-            c && !z,           // HI
-            !c || z,           // LS
-            n == v,            // GE
-            n != v,            // LT
-            !z && n == v,      // GT
-            z || n != v,       // LE
-            true,              // AL
-            false,             // NV: never executes on ARMv4
+            z,             // EQ
+            !z,            // NE
+            c,             // CS
+            !c,            // CC
+            n,             // MI
+            !n,            // PL
+            v,             // VS
+            !v,            // VC
+            c && !z,       // HI
+            !c || z,       // LS
+            n == v,        // GE
+            n != v,        // LT
+            !z && n == v,  // GT
+            z || n != v,   // LE
+            true,          // AL
+            false,         // NV: never executes on ARMv4
         };
         for (unsigned cond = 0; cond < 16; ++cond)
             if (pass[cond]) t[cond] = static_cast<std::uint16_t>(t[cond] | (1u << f));
@@ -82,22 +82,22 @@ void Arm7tdmi::Execute() {
     const Op& op = Decoded(Current());
     if (!ConditionPassed(op.cond)) return;  // 1S: the prefetch was all
     switch (op.cls) {
-    case OpClass::DataProcessing: ExecDataProcessing(op); break;
-    case OpClass::Mrs: ExecMrs(op); break;
-    case OpClass::Msr: ExecMsr(op); break;
-    case OpClass::Multiply: ExecMultiply(op); break;
-    case OpClass::MultiplyLong: ExecMultiplyLong(op); break;
-    case OpClass::Swap: ExecSwap(op); break;
-    case OpClass::BranchExchange: ExecBranchExchange(op); break;
-    case OpClass::SingleTransfer: ExecSingleTransfer(op); break;
-    case OpClass::HalfwordTransfer: ExecHalfwordTransfer(op); break;
-    case OpClass::BlockTransfer: ExecBlockTransfer(op); break;
-    case OpClass::Branch: ExecBranch(op); break;
-    case OpClass::ThumbBlHigh: ExecThumbBlHigh(op); break;
-    case OpClass::ThumbBlLow: ExecThumbBlLow(op); break;
-    case OpClass::SoftwareInterrupt: ExecSoftwareInterrupt(); break;
-    case OpClass::CoprocessorTransfer: ExecCoprocessorTransfer(op); break;
-    case OpClass::Undefined: ExecUndefined(); break;
+        case OpClass::DataProcessing: ExecDataProcessing(op); break;
+        case OpClass::Mrs: ExecMrs(op); break;
+        case OpClass::Msr: ExecMsr(op); break;
+        case OpClass::Multiply: ExecMultiply(op); break;
+        case OpClass::MultiplyLong: ExecMultiplyLong(op); break;
+        case OpClass::Swap: ExecSwap(op); break;
+        case OpClass::BranchExchange: ExecBranchExchange(op); break;
+        case OpClass::SingleTransfer: ExecSingleTransfer(op); break;
+        case OpClass::HalfwordTransfer: ExecHalfwordTransfer(op); break;
+        case OpClass::BlockTransfer: ExecBlockTransfer(op); break;
+        case OpClass::Branch: ExecBranch(op); break;
+        case OpClass::ThumbBlHigh: ExecThumbBlHigh(op); break;
+        case OpClass::ThumbBlLow: ExecThumbBlLow(op); break;
+        case OpClass::SoftwareInterrupt: ExecSoftwareInterrupt(); break;
+        case OpClass::CoprocessorTransfer: ExecCoprocessorTransfer(op); break;
+        case OpClass::Undefined: ExecUndefined(); break;
     }
 }
 
@@ -139,18 +139,40 @@ void Arm7tdmi::ExecDataProcessing(const Op& op) {
     alu::Result r{0, op2.carry, psr::V(cpsr_)};
     bool logical = false;
     switch (op.opcode) {
-    case kAnd: case kTst: r.value = rn & op2.value; logical = true; break;
-    case kEor: case kTeq: r.value = rn ^ op2.value; logical = true; break;
-    case kSub: case kCmp: r = alu::Sub(rn, op2.value, true); break;
-    case kRsb: r = alu::Sub(op2.value, rn, true); break;
-    case kAdd: case kCmn: r = alu::Add(rn, op2.value, false); break;
-    case kAdc: r = alu::Add(rn, op2.value, carryIn); break;
-    case kSbc: r = alu::Sub(rn, op2.value, carryIn); break;
-    case kRsc: r = alu::Sub(op2.value, rn, carryIn); break;
-    case kOrr: r.value = rn | op2.value; logical = true; break;
-    case kMov: r.value = op2.value; logical = true; break;
-    case kBic: r.value = rn & ~op2.value; logical = true; break;
-    default: r.value = ~op2.value; logical = true; break;  // MVN
+        case kAnd:
+        case kTst:
+            r.value = rn & op2.value;
+            logical = true;
+            break;
+        case kEor:
+        case kTeq:
+            r.value = rn ^ op2.value;
+            logical = true;
+            break;
+        case kSub:
+        case kCmp: r = alu::Sub(rn, op2.value, true); break;
+        case kRsb: r = alu::Sub(op2.value, rn, true); break;
+        case kAdd:
+        case kCmn: r = alu::Add(rn, op2.value, false); break;
+        case kAdc: r = alu::Add(rn, op2.value, carryIn); break;
+        case kSbc: r = alu::Sub(rn, op2.value, carryIn); break;
+        case kRsc: r = alu::Sub(op2.value, rn, carryIn); break;
+        case kOrr:
+            r.value = rn | op2.value;
+            logical = true;
+            break;
+        case kMov:
+            r.value = op2.value;
+            logical = true;
+            break;
+        case kBic:
+            r.value = rn & ~op2.value;
+            logical = true;
+            break;
+        default:
+            r.value = ~op2.value;
+            logical = true;
+            break;  // MVN
     }
     if (logical) {
         r.carry = op2.carry;
@@ -222,10 +244,10 @@ void Arm7tdmi::ExecMultiply(const Op& op) {
 void Arm7tdmi::ExecMultiplyLong(const Op& op) {
     // UMULL/SMULL: 1S + (m+1)I; UMLAL/SMLAL: 1S + (m+2)I.
     const std::uint32_t rs = r_[op.rs];
-    std::uint64_t result = op.signedMul
-        ? static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(r_[op.rm])) *
-                                     static_cast<std::int32_t>(rs))
-        : std::uint64_t{r_[op.rm]} * rs;
+    std::uint64_t result =
+        op.signedMul ? static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(r_[op.rm])) *
+                                                  static_cast<std::int32_t>(rs))
+                     : std::uint64_t{r_[op.rm]} * rs;
     unsigned internal = alu::MultiplyCycles(rs, op.signedMul) + 1;
     if (op.accumulate) {
         result += (std::uint64_t{r_[op.rd]} << 32) | r_[op.rn];

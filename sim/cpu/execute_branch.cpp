@@ -20,9 +20,7 @@ void Arm7tdmi::ExecBranchExchange(const Op& op) {
 }
 
 // First half: the upper part of the offset, relative to r15, parked in LR. 1S.
-void Arm7tdmi::ExecThumbBlHigh(const Op& op) {
-    WriteRegister(14, R15Value() + static_cast<std::uint32_t>(op.offset));
-}
+void Arm7tdmi::ExecThumbBlHigh(const Op& op) { WriteRegister(14, R15Value() + static_cast<std::uint32_t>(op.offset)); }
 
 // Second half: branch to LR + the lower offset; LR becomes the return
 // address with bit 0 set (Thumb).

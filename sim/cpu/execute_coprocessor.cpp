@@ -18,8 +18,10 @@ void Arm7tdmi::ExecCoprocessorTransfer(const Op& op) {
         }
         PushInternal();
         PushInternal();
-        if (op.rd == 15) cpsr_ = (cpsr_ & ~psr::kFlagsMask) | (value & psr::kFlagsMask);
-        else WriteRegister(op.rd, value);
+        if (op.rd == 15)
+            cpsr_ = (cpsr_ & ~psr::kFlagsMask) | (value & psr::kFlagsMask);
+        else
+            WriteRegister(op.rd, value);
         return;
     }
     // MCR: 1S + 1C. The register is read in the second cycle, so r15 gives

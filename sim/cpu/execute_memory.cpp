@@ -14,9 +14,7 @@
 namespace sim {
 namespace {
 
-std::uint32_t Offset(std::uint32_t base, std::uint32_t offset, bool up) {
-    return up ? base + offset : base - offset;
-}
+std::uint32_t Offset(std::uint32_t base, std::uint32_t offset, bool up) { return up ? base + offset : base - offset; }
 
 // r15 stored by STR/STM is the instruction's address + 12: the store data
 // is read in the second cycle, when r15 has moved on once more.
@@ -28,9 +26,9 @@ void Arm7tdmi::ExecSingleTransfer(const Op& op) {
     const std::uint32_t pc = R15Value();
     std::uint32_t base = ReadOperand(op.rn, pc);
     if (op.rn == 15 && op.pcWordAligned) base &= ~2u;
-    const std::uint32_t offset = op.immediate
-        ? op.imm
-        : alu::ShiftImmediate(ReadOperand(op.rm, pc), op.shiftType, op.shiftImm, psr::C(cpsr_)).value;
+    const std::uint32_t offset =
+        op.immediate ? op.imm
+                     : alu::ShiftImmediate(ReadOperand(op.rm, pc), op.shiftType, op.shiftImm, psr::C(cpsr_)).value;
     const std::uint32_t moved = Offset(base, offset, op.up);
     const std::uint32_t address = op.pre ? moved : base;
     const Mas mas = op.byte ? Mas::Byte : Mas::Word;
@@ -100,10 +98,14 @@ void Arm7tdmi::ExecBlockTransfer(const Op& op) {
             PushData(StepKind::Read, address, Mas::Word, LoadKind::BlockWord, static_cast<std::uint8_t>(r), 0, !first);
         } else {
             std::uint32_t data;
-            if (r == 15) data = StoredPc(Current().addr);
-            else if (r == op.rn && !first && op.writeback) data = newBase;  // base written back after the first transfer
-            else if (userBank) data = *BankedPtr(static_cast<std::uint32_t>(Mode::User), r);
-            else data = r_[r];
+            if (r == 15)
+                data = StoredPc(Current().addr);
+            else if (r == op.rn && !first && op.writeback)
+                data = newBase;  // base written back after the first transfer
+            else if (userBank)
+                data = *BankedPtr(static_cast<std::uint32_t>(Mode::User), r);
+            else
+                data = r_[r];
             PushData(StepKind::Write, address, Mas::Word, LoadKind::None, 0, data, !first);
         }
         address += 4;

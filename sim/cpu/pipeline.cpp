@@ -33,7 +33,6 @@ constexpr std::uint32_t kVectorDataAbort = 0x10;
 constexpr std::uint32_t kVectorIrq = 0x18;
 constexpr std::uint32_t kVectorFiq = 0x1C;
 
-
 struct ExceptionEntry {
     Mode mode;
     std::uint32_t vector;
@@ -42,13 +41,13 @@ struct ExceptionEntry {
 
 ExceptionEntry EntryOf(Exception e) {
     switch (e) {
-    case Exception::Reset: return {Mode::Supervisor, kVectorReset, true};
-    case Exception::Undefined: return {Mode::Undefined, kVectorUndefined, false};
-    case Exception::SoftwareInterrupt: return {Mode::Supervisor, kVectorSwi, false};
-    case Exception::PrefetchAbort: return {Mode::Abort, kVectorPrefetchAbort, false};
-    case Exception::DataAbort: return {Mode::Abort, kVectorDataAbort, false};
-    case Exception::Irq: return {Mode::Irq, kVectorIrq, false};
-    case Exception::Fiq: return {Mode::Fiq, kVectorFiq, true};
+        case Exception::Reset: return {Mode::Supervisor, kVectorReset, true};
+        case Exception::Undefined: return {Mode::Undefined, kVectorUndefined, false};
+        case Exception::SoftwareInterrupt: return {Mode::Supervisor, kVectorSwi, false};
+        case Exception::PrefetchAbort: return {Mode::Abort, kVectorPrefetchAbort, false};
+        case Exception::DataAbort: return {Mode::Abort, kVectorDataAbort, false};
+        case Exception::Irq: return {Mode::Irq, kVectorIrq, false};
+        case Exception::Fiq: return {Mode::Fiq, kVectorFiq, true};
     }
     return {Mode::Undefined, kVectorUndefined, false};
 }
@@ -165,7 +164,8 @@ A7_HOT_INLINE void Arm7tdmi::LatchFetch(std::uint32_t data, bool abort, bool bre
 
 // ---- plans ------------------------------------------------------------------
 
-A7_HOT_INLINE void Arm7tdmi::InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas, bool seq) {
+A7_HOT_INLINE void Arm7tdmi::InitStep(Step& s, StepKind kind, CycleType type, std::uint32_t address, Mas mas,
+                                      bool seq) {
     const bool privileged = psr::ModeBits(cpsr_) != static_cast<std::uint32_t>(Mode::User);
     s.bus = BusCycle{type, address, mas, seq, privileged, Thumb(), false, 0};
     s.kind = kind;  // load and reg matter to reads only; PushData sets them
@@ -175,8 +175,10 @@ A7_HOT_INLINE void Arm7tdmi::PushFetch(StepKind kind) {
     // An opcode fetch differs from the one before only in its address and
     // SEQ until the state, the mode or system speed change: it is copied
     // from a template kept for the current ones.
-    const std::uint32_t key = (cpsr_ & (psr::kT | psr::kModeMask)) | (state_ == CoreState::SystemSpeed ? kFetchKeySystemSpeed : 0);
-    if (key != fetchKey_) [[unlikely]] RebuildFetchTemplate(key);
+    const std::uint32_t key =
+        (cpsr_ & (psr::kT | psr::kModeMask)) | (state_ == CoreState::SystemSpeed ? kFetchKeySystemSpeed : 0);
+    if (key != fetchKey_) [[unlikely]]
+        RebuildFetchTemplate(key);
     Step& s = plan_[planLen_++];
     s.bus = fetchTemplate_;
     s.bus.address = fetchAddr_;
@@ -194,16 +196,18 @@ A7_HOT_INLINE void Arm7tdmi::PushFetch(StepKind kind) {
     fetchKey_ = key;
 }
 
-void Arm7tdmi::PushData(StepKind kind, std::uint32_t address, Mas mas, LoadKind load,
-                        std::uint8_t reg, std::uint32_t data, bool seq) {
+void Arm7tdmi::PushData(StepKind kind, std::uint32_t address, Mas mas, LoadKind load, std::uint8_t reg,
+                        std::uint32_t data, bool seq) {
     Step& s = plan_[planLen_++];
     InitStep(s, kind, kind == StepKind::Write ? CycleType::Write : CycleType::Read, address, mas, seq);
     s.load = load;
     s.reg = reg;
     if (kind == StepKind::Write) {
         // The core drives the value on every lane of its size.
-        if (mas == Mas::Byte) data = (data & 0xFF) * 0x01010101u;
-        else if (mas == Mas::Half) data = (data & 0xFFFF) * 0x00010001u;
+        if (mas == Mas::Byte)
+            data = (data & 0xFF) * 0x01010101u;
+        else if (mas == Mas::Half)
+            data = (data & 0xFFFF) * 0x00010001u;
         s.bus.data = data;
     }
 }
@@ -267,8 +271,8 @@ A7_HOT_INLINE void Arm7tdmi::Schedule() {
         const std::uint32_t u = InstructionWidth();
         const bool fiq = fiq_ && !(cpsr_ & psr::kF);
         const bool irq = irq_ && !(cpsr_ & psr::kI);
-        const bool attention = pendingDataAbort_ || pendingWatchpoint_ || dbgrq_ || fiq || irq ||
-                               Exec().aborted || Exec().tagged;
+        const bool attention =
+            pendingDataAbort_ || pendingWatchpoint_ || dbgrq_ || fiq || irq || Exec().aborted || Exec().tagged;
         // Interrupts and debug requests are ignored in debug state and at
         // system speed.
         if (attention && state_ == CoreState::Running) {
@@ -348,35 +352,34 @@ A7_HOT_INLINE void Arm7tdmi::ClockCycle(std::uint32_t data, bool abort, bool bre
     // (A fetch in debug state or at system speed ignores ABORT and takes
     // BREAKPT as LatchFetch says; data cycles below.)
     switch (kind) {
-    case StepKind::Prefetch:
-        LatchFetch(data, abort, breakpt);
-        if (planPos_ == 0 && instructionPlan_) Execute();
-        break;
-    case StepKind::Refill:
-        LatchFetch(data, abort, breakpt);
-        AdvancePipeline();
-        break;
-    case StepKind::Read:
-        lastData_ = data;
-        if (state_ == CoreState::Debug) abort = false;  // the chain supplies the data in debug state
-        if (abort) {
-            // SWP: an aborted read suppresses the write.
-            if (s.bus.locked && planPos_ + 1 < planLen_) {
-                plan_[planPos_ + 1].kind = StepKind::Internal;
-                plan_[planPos_ + 1].bus.type = CycleType::Internal;
+        case StepKind::Prefetch:
+            LatchFetch(data, abort, breakpt);
+            if (planPos_ == 0 && instructionPlan_) Execute();
+            break;
+        case StepKind::Refill:
+            LatchFetch(data, abort, breakpt);
+            AdvancePipeline();
+            break;
+        case StepKind::Read:
+            lastData_ = data;
+            if (state_ == CoreState::Debug) abort = false;  // the chain supplies the data in debug state
+            if (abort) {
+                // SWP: an aborted read suppresses the write.
+                if (s.bus.locked && planPos_ + 1 < planLen_) {
+                    plan_[planPos_ + 1].kind = StepKind::Internal;
+                    plan_[planPos_ + 1].bus.type = CycleType::Internal;
+                }
+                dataAborted_ = true;
+            } else {
+                CompleteRead(s, data);
             }
-            dataAborted_ = true;
-        } else {
-            CompleteRead(s, data);
-        }
-        if (breakpt && state_ == CoreState::Running) pendingWatchpoint_ = true;
-        break;
-    case StepKind::Write:
-        if (abort && state_ != CoreState::Debug) dataAborted_ = true;
-        if (breakpt && state_ == CoreState::Running) pendingWatchpoint_ = true;
-        break;
-    case StepKind::Internal:
-        break;
+            if (breakpt && state_ == CoreState::Running) pendingWatchpoint_ = true;
+            break;
+        case StepKind::Write:
+            if (abort && state_ != CoreState::Debug) dataAborted_ = true;
+            if (breakpt && state_ == CoreState::Running) pendingWatchpoint_ = true;
+            break;
+        case StepKind::Internal: break;
     }
     lastWasData_ = kind == StepKind::Read || kind == StepKind::Write;
     if (++planPos_ >= planLen_) EndPlan();
@@ -454,38 +457,41 @@ void Arm7tdmi::CompleteRead(const Step& s, std::uint32_t data) {
     const unsigned halfLane = (((a & 2) != 0) != bigEndian_) ? 16 : 0;
     std::uint32_t value = 0;
     switch (s.load) {
-    case LoadKind::None:
-        return;
-    case LoadKind::Word: {
-        // An unaligned word load rotates the addressed byte into the
-        // least significant lane (little-endian) or the most significant
-        // (big-endian).
-        const unsigned rot = 8 * (a & 3);
-        if (bigEndian_) value = rot ? (data << rot) | (data >> (32 - rot)) : data;
-        else value = rot ? (data >> rot) | (data << (32 - rot)) : data;
-        break;
-    }
-    case LoadKind::BlockWord:
-        // LDM takes whole words: the ARM7TDMI ignores address bits 1:0 for
-        // block transfers and rotates nothing, unlike a single LDR.
-        value = data;
-        break;
-    case LoadKind::Byte: value = (data >> byteLane) & 0xFF; break;
-    case LoadKind::SignedByte:
-        value = static_cast<std::uint32_t>(static_cast<std::int8_t>(data >> byteLane));
-        break;
-    case LoadKind::Half: {
-        // An odd address returns the halfword rotated by a byte, as the
-        // ARM7TDMI's byte-rotating load path does.
-        const std::uint32_t h = (data >> halfLane) & 0xFFFF;
-        value = (a & 1) ? (h >> 8) | (h << 24) : h;
-        break;
-    }
-    case LoadKind::SignedHalf:
-        // An odd address loads the addressed byte, sign-extended.
-        if (a & 1) value = static_cast<std::uint32_t>(static_cast<std::int8_t>(data >> byteLane));
-        else value = static_cast<std::uint32_t>(static_cast<std::int16_t>(data >> halfLane));
-        break;
+        case LoadKind::None: return;
+        case LoadKind::Word: {
+            // An unaligned word load rotates the addressed byte into the
+            // least significant lane (little-endian) or the most significant
+            // (big-endian).
+            const unsigned rot = 8 * (a & 3);
+            if (bigEndian_)
+                value = rot ? (data << rot) | (data >> (32 - rot)) : data;
+            else
+                value = rot ? (data >> rot) | (data << (32 - rot)) : data;
+            break;
+        }
+        case LoadKind::BlockWord:
+            // LDM takes whole words: the ARM7TDMI ignores address bits 1:0 for
+            // block transfers and rotates nothing, unlike a single LDR.
+            value = data;
+            break;
+        case LoadKind::Byte: value = (data >> byteLane) & 0xFF; break;
+        case LoadKind::SignedByte:
+            value = static_cast<std::uint32_t>(static_cast<std::int8_t>(data >> byteLane));
+            break;
+        case LoadKind::Half: {
+            // An odd address returns the halfword rotated by a byte, as the
+            // ARM7TDMI's byte-rotating load path does.
+            const std::uint32_t h = (data >> halfLane) & 0xFFFF;
+            value = (a & 1) ? (h >> 8) | (h << 24) : h;
+            break;
+        }
+        case LoadKind::SignedHalf:
+            // An odd address loads the addressed byte, sign-extended.
+            if (a & 1)
+                value = static_cast<std::uint32_t>(static_cast<std::int8_t>(data >> byteLane));
+            else
+                value = static_cast<std::uint32_t>(static_cast<std::int16_t>(data >> halfLane));
+            break;
     }
     if (s.reg == 15) {
         Fin().writesPc = true;
@@ -544,8 +550,10 @@ std::uint64_t Arm7tdmi::RunCyclesOn(B& bus, std::uint64_t n) {
         // value taken in), as Pending() then shows.
         BusCycle& c = plan_[planPos_].bus;
         bool ok = true;
-        if (c.type == CycleType::Fetch || c.type == CycleType::Read) ok = bus.Read(c);
-        else if (c.type == CycleType::Write) ok = bus.Write(c);
+        if (c.type == CycleType::Fetch || c.type == CycleType::Read)
+            ok = bus.Read(c);
+        else if (c.type == CycleType::Write)
+            ok = bus.Write(c);
         ClockCycle(c.data, !ok, false);
         ++done;
     }
@@ -581,7 +589,6 @@ bool Arm7tdmi::RunUntilOn(B& bus, std::uint32_t pc, std::uint64_t maxInstruction
     }
     return instructionPlan_ && planPos_ == 0 && Current().addr == pc;
 }
-
 
 std::uint64_t Arm7tdmi::RunCycles(Bus& bus, std::uint64_t n) { return RunCyclesOn(bus, n); }
 std::uint64_t Arm7tdmi::RunCycles(Memory& bus, std::uint64_t n) { return RunCyclesOn(bus, n); }

@@ -42,12 +42,8 @@ constexpr bool V(std::uint32_t p) { return (p & kV) != 0; }
 constexpr bool Thumb(std::uint32_t p) { return (p & kT) != 0; }
 constexpr std::uint32_t ModeBits(std::uint32_t p) { return p & kModeMask; }
 
-constexpr std::uint32_t WithBit(std::uint32_t p, std::uint32_t bit, bool on) {
-    return on ? (p | bit) : (p & ~bit);
-}
-constexpr std::uint32_t WithMode(std::uint32_t p, Mode m) {
-    return (p & ~kModeMask) | static_cast<std::uint32_t>(m);
-}
+constexpr std::uint32_t WithBit(std::uint32_t p, std::uint32_t bit, bool on) { return on ? (p | bit) : (p & ~bit); }
+constexpr std::uint32_t WithMode(std::uint32_t p, Mode m) { return (p & ~kModeMask) | static_cast<std::uint32_t>(m); }
 constexpr std::uint32_t WithNzcv(std::uint32_t p, bool n, bool z, bool c, bool v) {
     return (p & ~kFlagsMask) | (n ? kN : 0) | (z ? kZ : 0) | (c ? kC : 0) | (v ? kV : 0);
 }
@@ -55,8 +51,14 @@ constexpr std::uint32_t WithNzcv(std::uint32_t p, bool n, bool z, bool c, bool v
 // True for the seven mode encodings the core implements.
 constexpr bool IsValidMode(std::uint32_t bits) {
     switch (bits) {
-    case 0x10: case 0x11: case 0x12: case 0x13: case 0x17: case 0x1B: case 0x1F: return true;
-    default: return false;
+        case 0x10:
+        case 0x11:
+        case 0x12:
+        case 0x13:
+        case 0x17:
+        case 0x1B:
+        case 0x1F: return true;
+        default: return false;
     }
 }
 

@@ -11,11 +11,11 @@ namespace {
 // the User set (their behaviour is unpredictable on the silicon).
 int SpLrBank(std::uint32_t modeBits) {
     switch (modeBits) {
-    case 0x13: return 0;  // Supervisor
-    case 0x17: return 1;  // Abort
-    case 0x1B: return 2;  // Undefined
-    case 0x12: return 3;  // IRQ
-    default: return -1;
+        case 0x13: return 0;  // Supervisor
+        case 0x17: return 1;  // Abort
+        case 0x1B: return 2;  // Undefined
+        case 0x12: return 3;  // IRQ
+        default: return -1;
     }
 }
 
@@ -25,12 +25,12 @@ constexpr std::uint32_t kFiqBits = static_cast<std::uint32_t>(Mode::Fiq);
 
 int Arm7tdmi::SpsrIndex(std::uint32_t modeBits) const {
     switch (modeBits) {
-    case 0x11: return 0;  // FIQ
-    case 0x13: return 1;  // Supervisor
-    case 0x17: return 2;  // Abort
-    case 0x12: return 3;  // IRQ
-    case 0x1B: return 4;  // Undefined
-    default: return -1;   // User, System: no SPSR
+        case 0x11: return 0;  // FIQ
+        case 0x13: return 1;  // Supervisor
+        case 0x17: return 2;  // Abort
+        case 0x12: return 3;  // IRQ
+        case 0x1B: return 4;  // Undefined
+        default: return -1;   // User, System: no SPSR
     }
 }
 
@@ -119,8 +119,10 @@ void Arm7tdmi::SetCpsr(std::uint32_t value) {
     WriteCpsr(value);
     // A new instruction width invalidates what is in the pipeline; a new
     // mode or interrupt mask is seen by the boundary the core sits on.
-    if (stateChanged) SetPc(pc);
-    else Resample();
+    if (stateChanged)
+        SetPc(pc);
+    else
+        Resample();
 }
 
 std::uint32_t Arm7tdmi::Spsr(Mode mode) const {
@@ -132,6 +134,5 @@ void Arm7tdmi::SetSpsr(Mode mode, std::uint32_t value) {
     const int i = SpsrIndex(static_cast<std::uint32_t>(mode));
     if (i >= 0) spsr_[i] = value;
 }
-
 
 }  // namespace sim

@@ -2,9 +2,7 @@
 
 namespace sim {
 
-void IrqTimer::Reset() {
-    *this = IrqTimer{};
-}
+void IrqTimer::Reset() { *this = IrqTimer{}; }
 
 void IrqTimer::Tick(std::uint64_t cycles) {
     if (!enabled_ || period_ == 0 || cycles == 0) return;
@@ -23,12 +21,12 @@ void IrqTimer::Tick(std::uint64_t cycles) {
 bool IrqTimer::Read(BusCycle& cycle) {
     if (!Contains(cycle.address) || cycle.mas != Mas::Word) return false;
     switch (cycle.address - kBase) {
-    case IRQ_TIMER_CTRL:    cycle.data = enabled_ ? IRQ_TIMER_CTRL_ENABLE : 0u; break;
-    case IRQ_TIMER_PERIOD:  cycle.data = period_; break;
-    case IRQ_TIMER_COUNT:   cycle.data = Count(); break;
-    case IRQ_TIMER_STATUS:  cycle.data = pending_ ? IRQ_TIMER_STATUS_PENDING : 0u; break;
-    case IRQ_TIMER_EXPIRED: cycle.data = static_cast<std::uint32_t>(expired_); break;
-    default:                cycle.data = 0; break;  // ACK and unused words read 0
+        case IRQ_TIMER_CTRL: cycle.data = enabled_ ? IRQ_TIMER_CTRL_ENABLE : 0u; break;
+        case IRQ_TIMER_PERIOD: cycle.data = period_; break;
+        case IRQ_TIMER_COUNT: cycle.data = Count(); break;
+        case IRQ_TIMER_STATUS: cycle.data = pending_ ? IRQ_TIMER_STATUS_PENDING : 0u; break;
+        case IRQ_TIMER_EXPIRED: cycle.data = static_cast<std::uint32_t>(expired_); break;
+        default: cycle.data = 0; break;  // ACK and unused words read 0
     }
     return true;
 }
@@ -36,21 +34,18 @@ bool IrqTimer::Read(BusCycle& cycle) {
 bool IrqTimer::Write(const BusCycle& cycle) {
     if (!Contains(cycle.address) || cycle.mas != Mas::Word) return false;
     switch (cycle.address - kBase) {
-    case IRQ_TIMER_CTRL: {
-        const bool enable = (cycle.data & IRQ_TIMER_CTRL_ENABLE) != 0;
-        if (enable && !enabled_) Restart();
-        enabled_ = enable;
-        break;
-    }
-    case IRQ_TIMER_PERIOD:
-        period_ = cycle.data;
-        Restart();
-        break;
-    case IRQ_TIMER_ACK:
-        pending_ = false;
-        break;
-    default:
-        break;  // read-only and unused words ignore writes
+        case IRQ_TIMER_CTRL: {
+            const bool enable = (cycle.data & IRQ_TIMER_CTRL_ENABLE) != 0;
+            if (enable && !enabled_) Restart();
+            enabled_ = enable;
+            break;
+        }
+        case IRQ_TIMER_PERIOD:
+            period_ = cycle.data;
+            Restart();
+            break;
+        case IRQ_TIMER_ACK: pending_ = false; break;
+        default: break;  // read-only and unused words ignore writes
     }
     return true;
 }

@@ -32,9 +32,7 @@ public:
     void Tick(std::uint64_t cycles);
     // The level on the core's IRQ input.
     bool IrqLine() const { return pending_; }
-    bool Contains(std::uint32_t address) const {
-        return address - kBase < kWindow;
-    }
+    bool Contains(std::uint32_t address) const { return address - kBase < kWindow; }
 
     // Register accesses from the bus. Only word accesses are answered; a
     // byte or halfword access aborts, as does an address outside the window.
@@ -52,7 +50,7 @@ private:
     bool enabled_ = false;
     bool pending_ = false;
     std::uint32_t period_ = 0;
-    std::uint32_t count_ = 0;   // cycles to the next expiry while enabled
+    std::uint32_t count_ = 0;  // cycles to the next expiry while enabled
     std::uint64_t expired_ = 0;
 };
 

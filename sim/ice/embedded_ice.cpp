@@ -32,12 +32,12 @@ bool WatchpointFieldOf(unsigned reg, unsigned* unit, unsigned* field) {
 
 std::uint32_t* FieldOf(WatchpointRegs& w, unsigned field) {
     switch (field) {
-    case kFieldAddress: return &w.address;
-    case kFieldAddressMask: return &w.address_mask;
-    case kFieldData: return &w.data;
-    case kFieldDataMask: return &w.data_mask;
-    case kFieldControl: return &w.control;
-    default: return &w.control_mask;
+        case kFieldAddress: return &w.address;
+        case kFieldAddressMask: return &w.address_mask;
+        case kFieldData: return &w.data;
+        case kFieldDataMask: return &w.data_mask;
+        case kFieldControl: return &w.control;
+        default: return &w.control_mask;
     }
 }
 
@@ -58,25 +58,21 @@ std::uint32_t EmbeddedIce::ReadRegister(unsigned reg, const CoreDebugLines& line
         return *FieldOf(copy, field);
     }
     switch (reg) {
-    case kIceDebugCtrl:
-        return control_;
-    case kIceDebugStatus: {
-        std::uint32_t st = 0;
-        if (lines.dbgack) st |= kDbgStDbgack;
-        if (dbgrq_synced_) st |= kDbgStDbgrq;
-        // IFEN: the core's interrupt enable, low while INTDIS is set or the
-        // core acknowledges debug state.
-        if (!InterruptsDisabled() && !lines.dbgack) st |= kDbgStIfen;
-        if (lines.nmreq) st |= kDbgStNmreq;
-        if (lines.tbit) st |= kDbgStTbit;
-        return st;
-    }
-    case kIceCommsCtrl:
-        return kCommsVersion | (comms_w_ ? kCommsW : 0) | (comms_r_ ? kCommsR : 0);
-    case kIceCommsData:
-        return comms_to_debugger_;
-    default:
-        return 0;  // no register at this address
+        case kIceDebugCtrl: return control_;
+        case kIceDebugStatus: {
+            std::uint32_t st = 0;
+            if (lines.dbgack) st |= kDbgStDbgack;
+            if (dbgrq_synced_) st |= kDbgStDbgrq;
+            // IFEN: the core's interrupt enable, low while INTDIS is set or the
+            // core acknowledges debug state.
+            if (!InterruptsDisabled() && !lines.dbgack) st |= kDbgStIfen;
+            if (lines.nmreq) st |= kDbgStNmreq;
+            if (lines.tbit) st |= kDbgStTbit;
+            return st;
+        }
+        case kIceCommsCtrl: return kCommsVersion | (comms_w_ ? kCommsW : 0) | (comms_r_ ? kCommsR : 0);
+        case kIceCommsData: return comms_to_debugger_;
+        default: return 0;  // no register at this address
     }
 }
 
@@ -90,15 +86,12 @@ void EmbeddedIce::WriteRegister(unsigned reg, std::uint32_t value) {
         return;
     }
     switch (reg) {
-    case kIceDebugCtrl:
-        control_ = value & kDbgCtrlBits;
-        break;
-    case kIceCommsData:
-        comms_to_core_ = value;
-        comms_r_ = true;
-        break;
-    default:
-        break;  // status and comms control are read-only
+        case kIceDebugCtrl: control_ = value & kDbgCtrlBits; break;
+        case kIceCommsData:
+            comms_to_core_ = value;
+            comms_r_ = true;
+            break;
+        default: break;  // status and comms control are read-only
     }
 }
 
@@ -137,8 +130,7 @@ bool EmbeddedIce::MatchUnits(const BusCycle& cycle, bool big_endian, bool range)
         // Unit 1's RANGE output (its address comparator) and CHAINOUT latch
         // feed unit 0, whether or not unit 1 itself is enabled; the latch as
         // it stood before this cycle.
-        const std::uint32_t inputs0 =
-            inputs | (chainout1_ ? kWpCtrlChain : 0) | (range ? kWpCtrlRange : 0);
+        const std::uint32_t inputs0 = inputs | (chainout1_ ? kWpCtrlChain : 0) | (range ? kWpCtrlRange : 0);
         fired = fired || (unit0.AddressMatches(cycle.address) && unit0.ControlMatches(inputs0) &&
                           unit0.DataMatches(cycle.data, lanes));
     }

@@ -24,7 +24,7 @@ enum IceRegister : unsigned {
     kIceDebugStatus = 1,
     kIceCommsCtrl = 4,
     kIceCommsData = 5,
-    kIceWp0Base = 8,   // address value, address mask, data value, data mask, control value, control mask
+    kIceWp0Base = 8,  // address value, address mask, data value, data mask, control value, control mask
     kIceWp1Base = 16,
 };
 
@@ -131,13 +131,13 @@ private:
     // wp_ as the comparators use it, rebuilt on every write to a unit.
     std::array<WatchpointComparator, 2> comparator_{WatchpointComparator(WatchpointRegs{}),
                                                     WatchpointComparator(WatchpointRegs{})};
-    bool chainout1_ = false;          // unit 1's CHAINOUT latch, into unit 0's CHAIN input
+    bool chainout1_ = false;  // unit 1's CHAINOUT latch, into unit 0's CHAIN input
     std::uint32_t comms_to_core_ = 0;
     std::uint32_t comms_to_debugger_ = 0;
     bool comms_r_ = false;
     bool comms_w_ = false;
-    unsigned read_address_ = 0;       // the register the next capture shows
-    bool read_armed_ = true;          // the last update was a read (R/W = 0)
+    unsigned read_address_ = 0;  // the register the next capture shows
+    bool read_armed_ = true;     // the last update was a read (R/W = 0)
 };
 
 }  // namespace sim

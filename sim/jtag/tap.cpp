@@ -3,9 +3,7 @@
 namespace sim {
 namespace {
 
-constexpr std::uint64_t LowBits(unsigned n) {
-    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-}
+constexpr std::uint64_t LowBits(unsigned n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
 
 // Scan chains 0 and 3 (macrocell test, external boundary scan) are not
 // modelled: they appear as a single cell that captures 0.
@@ -35,18 +33,14 @@ void Tap::SetPins(bool tck, bool tms, bool tdi) {
 
 bool Tap::ChainPathActive() const {
     const auto ir = static_cast<TapInstruction>(ir_);
-    return ir == TapInstruction::Intest || ir == TapInstruction::Extest ||
-           ir == TapInstruction::SamplePreload;
+    return ir == TapInstruction::Intest || ir == TapInstruction::Extest || ir == TapInstruction::SamplePreload;
 }
 
 unsigned Tap::DrLength() const {
     switch (static_cast<TapInstruction>(ir_)) {
-    case TapInstruction::Idcode:
-        return 32;
-    case TapInstruction::ScanN:
-        return kScanNLength;
-    default:
-        break;
+        case TapInstruction::Idcode: return 32;
+        case TapInstruction::ScanN: return kScanNLength;
+        default: break;
     }
     if (!ChainPathActive()) return 1;  // BYPASS and every code that selects it
     if (chain_ == kDebugChain) return kDebugChainLength;
@@ -57,14 +51,9 @@ unsigned Tap::DrLength() const {
 void Tap::CaptureDr() {
     shift_length_ = DrLength();
     switch (static_cast<TapInstruction>(ir_)) {
-    case TapInstruction::Idcode:
-        shift_ = kArm7tdmiIdcode;
-        return;
-    case TapInstruction::ScanN:
-        shift_ = kScanNCapture;
-        return;
-    default:
-        break;
+        case TapInstruction::Idcode: shift_ = kArm7tdmiIdcode; return;
+        case TapInstruction::ScanN: shift_ = kScanNCapture; return;
+        default: break;
     }
     if (ChainPathActive() && (chain_ == kDebugChain || chain_ == kIceChain)) {
         shift_ = client_.CaptureChain(chain_) & LowBits(shift_length_);
@@ -91,25 +80,19 @@ void Tap::RisingEdge(bool tms, bool tdi) {
     ++rising_edges_;
     const TapState before = state_;
     switch (before) {
-    case TapState::RunTestIdle: {
-        const bool dclk = ir_ == static_cast<std::uint8_t>(TapInstruction::Intest) &&
-                          chain_ == kDebugChain;
-        client_.IdleClock(dclk);
-        break;
-    }
-    case TapState::CaptureDr:
-        CaptureDr();
-        break;
-    case TapState::CaptureIr:
-        shift_length_ = kIrLength;
-        shift_ = kIrCapture;
-        break;
-    case TapState::ShiftDr:
-    case TapState::ShiftIr:
-        shift_ = (shift_ >> 1) | (std::uint64_t{tdi} << (shift_length_ - 1));
-        break;
-    default:
-        break;
+        case TapState::RunTestIdle: {
+            const bool dclk = ir_ == static_cast<std::uint8_t>(TapInstruction::Intest) && chain_ == kDebugChain;
+            client_.IdleClock(dclk);
+            break;
+        }
+        case TapState::CaptureDr: CaptureDr(); break;
+        case TapState::CaptureIr:
+            shift_length_ = kIrLength;
+            shift_ = kIrCapture;
+            break;
+        case TapState::ShiftDr:
+        case TapState::ShiftIr: shift_ = (shift_ >> 1) | (std::uint64_t{tdi} << (shift_length_ - 1)); break;
+        default: break;
     }
     state_ = NextTapState(before, tms);
     if (state_ == TapState::TestLogicReset) {
@@ -125,18 +108,11 @@ void Tap::RisingEdge(bool tms, bool tdi) {
 
 void Tap::FallingEdge() {
     switch (state_) {
-    case TapState::ShiftDr:
-    case TapState::ShiftIr:
-        tdo_ = (shift_ & 1) != 0;
-        break;
-    case TapState::UpdateIr:
-        ir_ = static_cast<std::uint8_t>(shift_ & LowBits(kIrLength));
-        break;
-    case TapState::UpdateDr:
-        UpdateDr();
-        break;
-    default:
-        break;
+        case TapState::ShiftDr:
+        case TapState::ShiftIr: tdo_ = (shift_ & 1) != 0; break;
+        case TapState::UpdateIr: ir_ = static_cast<std::uint8_t>(shift_ & LowBits(kIrLength)); break;
+        case TapState::UpdateDr: UpdateDr(); break;
+        default: break;
     }
 }
 

@@ -33,15 +33,15 @@ enum class TapInstruction : std::uint8_t {
 };
 
 inline constexpr unsigned kIrLength = 4;
-inline constexpr std::uint32_t kIrCapture = 0x1;       // Capture-IR loads 0b0001
+inline constexpr std::uint32_t kIrCapture = 0x1;  // Capture-IR loads 0b0001
 inline constexpr std::uint32_t kArm7tdmiIdcode = 0x3F0F0F0F;
 inline constexpr unsigned kScanNLength = 4;
-inline constexpr std::uint32_t kScanNCapture = 0x8;    // Capture-DR through SCAN_N loads 0b1000
-inline constexpr unsigned kChainAfterReset = 3;        // external boundary scan
+inline constexpr std::uint32_t kScanNCapture = 0x8;  // Capture-DR through SCAN_N loads 0b1000
+inline constexpr unsigned kChainAfterReset = 3;      // external boundary scan
 
-inline constexpr unsigned kDebugChain = 1;             // core data bus + BREAKPT
+inline constexpr unsigned kDebugChain = 1;  // core data bus + BREAKPT
 inline constexpr unsigned kDebugChainLength = 33;
-inline constexpr unsigned kIceChain = 2;               // EmbeddedICE registers
+inline constexpr unsigned kIceChain = 2;  // EmbeddedICE registers
 inline constexpr unsigned kIceChainLength = 38;
 
 // The logic behind scan chains 1 and 2. Chain contents are passed in wire
@@ -89,7 +89,7 @@ private:
     TapState state_ = TapState::TestLogicReset;
     std::uint8_t ir_ = static_cast<std::uint8_t>(TapInstruction::Idcode);
     unsigned chain_ = kChainAfterReset;
-    std::uint64_t shift_ = 0;   // the register between TDI and TDO, bit 0 at TDO
+    std::uint64_t shift_ = 0;  // the register between TDI and TDO, bit 0 at TDO
     unsigned shift_length_ = 1;
     bool tck_ = false;
     bool tdo_ = false;

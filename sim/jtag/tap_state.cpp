@@ -36,8 +36,6 @@ TapState NextTapState(TapState state, bool tms) {
     return tms ? t.on_tms1 : t.on_tms0;
 }
 
-const char* TapStateName(TapState state) {
-    return kTransitions[static_cast<int>(state) & 0xF].name;
-}
+const char* TapStateName(TapState state) { return kTransitions[static_cast<int>(state) & 0xF].name; }
 
 }  // namespace sim

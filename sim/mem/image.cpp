@@ -13,18 +13,18 @@ namespace {
 ImageError FromReader(base::elf::Error e) {
     using base::elf::Error;
     switch (e) {
-    case Error::None: return ImageError::None;
-    case Error::NotElf: return ImageError::NotElf;
-    case Error::NotElf32: return ImageError::NotElf32;
-    case Error::BadEncoding: return ImageError::BadEncoding;
-    case Error::BadVersion: return ImageError::NotElf;
-    case Error::NotExecutable: return ImageError::NotExecutable;
-    case Error::NotArm: return ImageError::NotArm;
-    case Error::Truncated: return ImageError::Truncated;
-    case Error::NoProgramHeaders: return ImageError::NoProgramHeaders;
-    case Error::BadSegment: return ImageError::BadSegment;
-    case Error::Overlap: return ImageError::Overlap;
-    case Error::BadSymbols: return ImageError::BadSymbols;
+        case Error::None: return ImageError::None;
+        case Error::NotElf: return ImageError::NotElf;
+        case Error::NotElf32: return ImageError::NotElf32;
+        case Error::BadEncoding: return ImageError::BadEncoding;
+        case Error::BadVersion: return ImageError::NotElf;
+        case Error::NotExecutable: return ImageError::NotExecutable;
+        case Error::NotArm: return ImageError::NotArm;
+        case Error::Truncated: return ImageError::Truncated;
+        case Error::NoProgramHeaders: return ImageError::NoProgramHeaders;
+        case Error::BadSegment: return ImageError::BadSegment;
+        case Error::Overlap: return ImageError::Overlap;
+        case Error::BadSymbols: return ImageError::BadSymbols;
     }
     return ImageError::Truncated;
 }
@@ -51,27 +51,28 @@ void Describe(base::elf::File& parsed, ElfImage& image) {
     image.entry = parsed.entry;
     image.bigEndian = parsed.bigEndian;
     for (const base::elf::Segment& s : parsed.segments) image.segments.push_back({s.address, s.fileSize, s.memSize});
-    for (base::elf::Symbol& s : parsed.symbols) image.symbols.push_back({std::move(s.name), s.value, s.size, s.type, s.bind});
+    for (base::elf::Symbol& s : parsed.symbols)
+        image.symbols.push_back({std::move(s.name), s.value, s.size, s.type, s.bind});
 }
 
 }  // namespace
 
 const char* ImageErrorText(ImageError e) {
     switch (e) {
-    case ImageError::None: return "ok";
-    case ImageError::NotElf: return "not an ELF file";
-    case ImageError::NotElf32: return "not a 32-bit ELF file";
-    case ImageError::BadEncoding: return "unknown ELF byte order";
-    case ImageError::NotExecutable: return "not an executable ELF file";
-    case ImageError::NotArm: return "not an ARM ELF file";
-    case ImageError::Truncated: return "ELF file truncated or malformed";
-    case ImageError::BadSegment: return "ELF segment malformed";
-    case ImageError::Unmapped: return "image outside target memory";
-    case ImageError::FileUnreadable: return "cannot read file";
-    case ImageError::NoProgramHeaders: return "ELF file without program headers";
-    case ImageError::Overlap: return "ELF segments overlap";
-    case ImageError::BadSymbols: return "ELF symbol table malformed";
-    case ImageError::TooLarge: return "file too large";
+        case ImageError::None: return "ok";
+        case ImageError::NotElf: return "not an ELF file";
+        case ImageError::NotElf32: return "not a 32-bit ELF file";
+        case ImageError::BadEncoding: return "unknown ELF byte order";
+        case ImageError::NotExecutable: return "not an executable ELF file";
+        case ImageError::NotArm: return "not an ARM ELF file";
+        case ImageError::Truncated: return "ELF file truncated or malformed";
+        case ImageError::BadSegment: return "ELF segment malformed";
+        case ImageError::Unmapped: return "image outside target memory";
+        case ImageError::FileUnreadable: return "cannot read file";
+        case ImageError::NoProgramHeaders: return "ELF file without program headers";
+        case ImageError::Overlap: return "ELF segments overlap";
+        case ImageError::BadSymbols: return "ELF symbol table malformed";
+        case ImageError::TooLarge: return "file too large";
     }
     return "unknown error";
 }
@@ -83,7 +84,8 @@ std::optional<std::uint32_t> ElfImage::Symbol(const std::string& name) const {
 }
 
 ImageError LoadRaw(Memory& memory, std::uint32_t address, std::span<const std::uint8_t> bytes) {
-    if (bytes.size() > 0 && std::uint64_t{address} + bytes.size() > (std::uint64_t{1} << 32)) return ImageError::Unmapped;
+    if (bytes.size() > 0 && std::uint64_t{address} + bytes.size() > (std::uint64_t{1} << 32))
+        return ImageError::Unmapped;
     if (!RangeMapped(memory, address, bytes.size())) return ImageError::Unmapped;
     return memory.PokeBytes(address, bytes) ? ImageError::None : ImageError::Unmapped;
 }

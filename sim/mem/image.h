@@ -16,19 +16,19 @@ namespace sim {
 
 enum class ImageError : std::uint8_t {
     None,
-    NotElf,             // no ELF magic
-    NotElf32,           // ELFCLASS64 or unknown class
-    BadEncoding,        // EI_DATA neither little nor big endian
-    NotExecutable,      // not ET_EXEC (or ET_DYN)
-    NotArm,             // e_machine is not EM_ARM
-    Truncated,          // a header or table runs past the end of the file
-    BadSegment,         // p_filesz > p_memsz or the segment wraps the address space
-    Unmapped,           // a segment byte falls outside target memory
+    NotElf,         // no ELF magic
+    NotElf32,       // ELFCLASS64 or unknown class
+    BadEncoding,    // EI_DATA neither little nor big endian
+    NotExecutable,  // not ET_EXEC (or ET_DYN)
+    NotArm,         // e_machine is not EM_ARM
+    Truncated,      // a header or table runs past the end of the file
+    BadSegment,     // p_filesz > p_memsz or the segment wraps the address space
+    Unmapped,       // a segment byte falls outside target memory
     FileUnreadable,
-    NoProgramHeaders,   // nothing says what to load
-    Overlap,            // two segments load into the same bytes
-    BadSymbols,         // a symbol table or name malformed
-    TooLarge,           // a file larger than the target or this host can hold
+    NoProgramHeaders,  // nothing says what to load
+    Overlap,           // two segments load into the same bytes
+    BadSymbols,        // a symbol table or name malformed
+    TooLarge,          // a file larger than the target or this host can hold
 };
 
 const char* ImageErrorText(ImageError e);
@@ -37,8 +37,8 @@ struct ElfSymbol {
     std::string name;
     std::uint32_t value = 0;
     std::uint32_t size = 0;
-    std::uint8_t type = 0;   // STT_*
-    std::uint8_t bind = 0;   // STB_*
+    std::uint8_t type = 0;  // STT_*
+    std::uint8_t bind = 0;  // STB_*
 };
 
 struct ElfSegment {
@@ -63,8 +63,7 @@ ImageError LoadRaw(Memory& memory, std::uint32_t address, std::span<const std::u
 // written to memory unless the whole file checks out; the checks take one
 // region lookup per segment, not one per byte. *message (when given) says
 // what is wrong.
-ImageError LoadElf(Memory& memory, std::span<const std::uint8_t> file, ElfImage& image,
-                   std::string* message = nullptr);
+ImageError LoadElf(Memory& memory, std::span<const std::uint8_t> file, ElfImage& image, std::string* message = nullptr);
 // Parses without loading.
 ImageError ParseElf(std::span<const std::uint8_t> file, ElfImage& image, std::string* message = nullptr);
 

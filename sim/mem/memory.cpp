@@ -7,9 +7,7 @@
 #include <stdexcept>
 
 namespace sim {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 Memory::Memory() { AddRam(kDefaultRamBase, kDefaultRamSize); }
 

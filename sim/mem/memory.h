@@ -124,8 +124,8 @@ private:
     // A bus word from its four bytes in memory, in the memory's byte order.
     std::uint32_t WordAt(const std::uint8_t* b) const {
         return bigEndian_
-            ? (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3]
-            : (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) | b[0];
+                   ? (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3]
+                   : (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) | b[0];
     }
     void StoreWord(std::uint8_t* b, std::uint32_t v) const {
         for (unsigned i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (bigEndian_ ? 8 * (3 - i) : 8 * i));
@@ -133,9 +133,9 @@ private:
     // Counter rows: a fetch counts as a fetch, a write as a write, anything
     // else read as a data read; a MAS value beyond Word counts as Word.
     static constexpr unsigned ReadKindIndex(CycleType t) {
-        return t == CycleType::Fetch ? static_cast<unsigned>(AccessKind::Fetch)
-             : t == CycleType::Write ? static_cast<unsigned>(AccessKind::Write)
-                                     : static_cast<unsigned>(AccessKind::Read);
+        return t == CycleType::Fetch   ? static_cast<unsigned>(AccessKind::Fetch)
+               : t == CycleType::Write ? static_cast<unsigned>(AccessKind::Write)
+                                       : static_cast<unsigned>(AccessKind::Read);
     }
     static constexpr unsigned SizeIndex(Mas mas) {
         return static_cast<unsigned>(mas) > 2 ? 2 : static_cast<unsigned>(mas);

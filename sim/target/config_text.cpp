@@ -44,8 +44,14 @@ bool ParseU32(const std::string& text, std::uint32_t* out) {
 
 bool ParseBool(const std::string& text, bool* out) {
     const std::string t = Lower(Trim(text));
-    if (t == "1" || t == "on" || t == "yes" || t == "true") { *out = true; return true; }
-    if (t == "0" || t == "off" || t == "no" || t == "false") { *out = false; return true; }
+    if (t == "1" || t == "on" || t == "yes" || t == "true") {
+        *out = true;
+        return true;
+    }
+    if (t == "0" || t == "off" || t == "no" || t == "false") {
+        *out = false;
+        return true;
+    }
     return false;
 }
 
@@ -70,8 +76,7 @@ bool ParseImage(const std::string& text, const std::string& base_dir, ImageSpec*
         path = Trim(text.substr(0, at));
     }
     if (path.empty()) return false;
-    const bool absolute = path[0] == '/' || path[0] == '\\' ||
-                          (path.size() > 1 && path[1] == ':');
+    const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
     image.path = absolute || base_dir.empty() ? path : base_dir + path;
     *out = image;
     return true;
@@ -81,11 +86,16 @@ bool ParseFault(const std::string& text, AdapterConfig* adapter) {
     const std::string t = Lower(Trim(text));
     AdapterConfig a = *adapter;
     a.ready_after_reads = 0;
-    if (t == "none") a.fault = AdapterFault::None;
-    else if (t == "never-ready") a.fault = AdapterFault::NeverReady;
-    else if (t == "tdo-low") a.fault = AdapterFault::TdoStuckLow;
-    else if (t == "tdo-high") a.fault = AdapterFault::TdoStuckHigh;
-    else if (t == "no-adapter") a.fault = AdapterFault::NoAdapter;
+    if (t == "none")
+        a.fault = AdapterFault::None;
+    else if (t == "never-ready")
+        a.fault = AdapterFault::NeverReady;
+    else if (t == "tdo-low")
+        a.fault = AdapterFault::TdoStuckLow;
+    else if (t == "tdo-high")
+        a.fault = AdapterFault::TdoStuckHigh;
+    else if (t == "no-adapter")
+        a.fault = AdapterFault::NoAdapter;
     else if (t.rfind("ready-after:", 0) == 0) {
         std::uint32_t n = 0;
         if (!ParseU32(t.substr(12), &n)) return false;

@@ -42,10 +42,7 @@ bool EntryShowsBreakpt(DebugEntry reason) {
 }  // namespace
 
 Target::Target(const TargetConfig& config)
-    : config_(config),
-      memory_(Memory::Empty{}),
-      tap_(*this),
-      adapter_(tap_, config.adapter) {
+    : config_(config), memory_(Memory::Empty{}), tap_(*this), adapter_(tap_, config.adapter) {
     if (memory_.AddRam(config.ram_base, config.ram_size) == Memory::kNoRegion) {
         load_errors_ += "RAM region " + base::Hex32(config.ram_base) + ":" + base::Hex32(config.ram_size) +
                         " rejected (empty, past 4 GiB, 2 GiB or more, or no memory for it)\n";
@@ -119,9 +116,7 @@ Bus& Target::SystemBus() {
 
 IrqTimer* Target::Timer() { return devices_ ? &devices_->Timer() : nullptr; }
 
-bool Target::IrqToCore() const {
-    return devices_ && devices_->IrqLine() && !ice_.InterruptsDisabled();
-}
+bool Target::IrqToCore() const { return devices_ && devices_->IrqLine() && !ice_.InterruptsDisabled(); }
 
 // ---- pins and port --------------------------------------------------------
 
@@ -291,15 +286,10 @@ void Target::SystemCycle(B& bus) {
     waited_ = 0;
     bool abort = false;
     switch (c.type) {
-    case CycleType::Fetch:
-    case CycleType::Read:
-        abort = !bus.Read(c);
-        break;
-    case CycleType::Write:
-        abort = !bus.Write(c);
-        break;
-    case CycleType::Internal:
-        break;
+        case CycleType::Fetch:
+        case CycleType::Read: abort = !bus.Read(c); break;
+        case CycleType::Write: abort = !bus.Write(c); break;
+        case CycleType::Internal: break;
     }
     const bool breakpt = ice_.Match(c, config_.big_endian);
     core_.Clock(c.data, abort, breakpt);

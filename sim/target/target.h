@@ -55,11 +55,11 @@ struct ImageSpec {
 struct TargetConfig {
     std::uint32_t ram_base = Memory::kDefaultRamBase;
     std::uint32_t ram_size = Memory::kDefaultRamSize;
-    std::vector<MemRegion> read_only;   // ROM regions beside the RAM (bus writes ignored)
-    bool big_endian = false;            // BIGEND, for core and memory
-    std::vector<ImageSpec> images;      // loaded in order after reset
-    bool irq_device = false;            // fit the periodic IRQ timer
-    AdapterConfig adapter;              // adapter faults and sense lines
+    std::vector<MemRegion> read_only;  // ROM regions beside the RAM (bus writes ignored)
+    bool big_endian = false;           // BIGEND, for core and memory
+    std::vector<ImageSpec> images;     // loaded in order after reset
+    bool irq_device = false;           // fit the periodic IRQ timer
+    AdapterConfig adapter;             // adapter faults and sense lines
     // Memory wait states: every bus access at system speed takes this many
     // system clock cycles more than one, with nMREQ low throughout, as on a
     // board with slow memory. Debug-speed cycles are not affected.
@@ -86,8 +86,8 @@ public:
     // ---- TAP pins ---------------------------------------------------------
     void SetPins(bool tck, bool tms, bool tdi);
     bool Tdo() const { return tap_.Tdo(); }
-    void SetTrst(bool asserted);   // nTRST low: TAP and EmbeddedICE reset
-    void SetSrst(bool asserted);   // nRESET low: core held in reset
+    void SetTrst(bool asserted);  // nTRST low: TAP and EmbeddedICE reset
+    void SetSrst(bool asserted);  // nRESET low: core held in reset
 
     // ---- the parallel port ------------------------------------------------
     void PortWrite(PortReg reg, std::uint8_t value);
@@ -113,7 +113,7 @@ public:
     Tap& JtagTap() { return tap_; }
     EmbeddedIce& Ice() { return ice_; }
     Adapter& PortAdapter() { return adapter_; }
-    Bus& SystemBus();                    // what the core's memory cycles reach
+    Bus& SystemBus();  // what the core's memory cycles reach
     bool InDebug() const { return core_.InDebug(); }
     bool Running() const { return core_.State() != CoreState::Debug; }
     // The periodic IRQ timer, or nullptr when none is fitted.
@@ -147,7 +147,7 @@ private:
     void NoteDebugEntry();
     CoreDebugLines Lines() const;
 
-    struct Devices;  // the IRQ timer and its bus decorator, when fitted
+    struct Devices;      // the IRQ timer and its bus decorator, when fitted
     struct RepeatMarks;  // the states a repeat is measured from (kept for their storage)
 
     TargetConfig config_;
@@ -161,7 +161,7 @@ private:
     std::string load_errors_;
 
     // Scan chain 1 as the core's data bus sees it.
-    std::uint32_t chain1_data_ = 0;     // latched at Update-DR, driven at the next DCLK
+    std::uint32_t chain1_data_ = 0;  // latched at Update-DR, driven at the next DCLK
     bool chain1_breakpt_ = false;
     bool capture_entry_breakpt_ = false;  // the first capture after entry shows the entry kind
     bool first_capture_pending_ = false;

@@ -92,7 +92,8 @@ public:
         f[off + (bigEndian ? 0 : 1)] = static_cast<std::uint8_t>(v >> 8);
     }
     void Put32(std::vector<std::uint8_t>& f, std::size_t off, std::uint32_t v) const {
-        for (int i = 0; i < 4; ++i) f[off + static_cast<std::size_t>(bigEndian ? 3 - i : i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            f[off + static_cast<std::size_t>(bigEndian ? 3 - i : i)] = static_cast<std::uint8_t>(v >> (8 * i));
     }
 };
 

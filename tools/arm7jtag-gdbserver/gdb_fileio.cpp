@@ -38,8 +38,10 @@ bool ParseSignedHex(const std::string& s, std::int64_t* v) {
     std::uint64_t r = 0;
     for (; i < s.size(); ++i) {
         char c = s[i];
-        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        int d = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (d < 0) return false;
         r = r * 16 + static_cast<unsigned>(d);
     }
@@ -123,7 +125,8 @@ tools::IoResult GdbFileIo::Length(int fd) {
     tools::IoResult here = Request("Flseek," + f + ",0," + Hex(kSeekCur));
     if (here.value < 0) return here;
     tools::IoResult end = Request("Flseek," + f + ",0," + Hex(kSeekEnd));
-    tools::IoResult back = Request("Flseek," + f + "," + Hex(static_cast<std::uint64_t>(here.value)) + "," + Hex(kSeekSet));
+    tools::IoResult back =
+        Request("Flseek," + f + "," + Hex(static_cast<std::uint64_t>(here.value)) + "," + Hex(kSeekSet));
     if (end.value < 0) return end;
     if (back.value < 0) return back;
     return end;

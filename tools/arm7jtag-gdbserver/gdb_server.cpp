@@ -103,8 +103,10 @@ bool Connection::InterruptRequested() {
     }
     bool interrupt = false;
     for (rsp::Event& e : events) {
-        if (e.kind == rsp::EventKind::Interrupt) interrupt = true;
-        else early_.push_back(std::move(e));
+        if (e.kind == rsp::EventKind::Interrupt)
+            interrupt = true;
+        else
+            early_.push_back(std::move(e));
     }
     return interrupt;
 }
@@ -114,8 +116,7 @@ bool Connection::Take(const char* data, std::size_t size, std::vector<rsp::Event
     decoder_.Feed(data, size, &raw);
     for (rsp::Event& e : raw) {
         switch (e.kind) {
-            case rsp::EventKind::Ack:
-                break;
+            case rsp::EventKind::Ack: break;
             case rsp::EventKind::Nak:
                 if (!noAck_ && !lastSent_.empty() && !tcp_.SendAll(lastSent_)) return false;
                 break;
@@ -127,9 +128,7 @@ bool Connection::Take(const char* data, std::size_t size, std::vector<rsp::Event
                 if (!noAck_ && !tcp_.SendAll(std::string(1, rsp::kAck))) return false;
                 events->push_back(std::move(e));
                 break;
-            case rsp::EventKind::Interrupt:
-                events->push_back(std::move(e));
-                break;
+            case rsp::EventKind::Interrupt: events->push_back(std::move(e)); break;
         }
     }
     return true;
@@ -218,7 +217,8 @@ std::string GdbServer::ReadRegister(const std::string& args) {
     std::uint64_t n = 0;
     if (!ParseHex(args, &n) || n >= static_cast<std::uint64_t>(kRegCount)) return kErrorArgs;
     int regno = static_cast<int>(n);
-    if (regno >= kRegFirstFpa && regno <= kRegFps) return std::string(static_cast<std::size_t>(RegisterSize(regno)) * 2, '0');
+    if (regno >= kRegFirstFpa && regno <= kRegFps)
+        return std::string(static_cast<std::size_t>(RegisterSize(regno)) * 2, '0');
     std::array<std::uint32_t, 17> r{};
     Status s = target_.Registers(&r);
     if (!s) return Error(s);
@@ -236,7 +236,8 @@ std::string GdbServer::WriteRegister(const std::string& args) {
     std::uint32_t v = 0;
     if (bytes.size() == 4)
         for (int k = 0; k < 4; ++k)
-            v |= static_cast<std::uint32_t>(bytes[static_cast<std::size_t>(k)]) << (target_.big_endian() ? 24 - 8 * k : 8 * k);
+            v |= static_cast<std::uint32_t>(bytes[static_cast<std::size_t>(k)])
+                 << (target_.big_endian() ? 24 - 8 * k : 8 * k);
     Status s = target_.WriteRegister(static_cast<int>(n), v);
     return s ? "OK" : Error(s);
 }
@@ -257,8 +258,10 @@ std::string GdbServer::WriteMemory(const std::string& args, bool binary) {
     if (colon == std::string::npos || !ParseAddressLength(args.substr(0, colon), &address, &length)) return kErrorArgs;
     std::vector<std::uint8_t> bytes;
     std::string data = args.substr(colon + 1);
-    if (binary) bytes.assign(data.begin(), data.end());
-    else if (!rsp::FromHex(data, &bytes)) return kErrorArgs;
+    if (binary)
+        bytes.assign(data.begin(), data.end());
+    else if (!rsp::FromHex(data, &bytes))
+        return kErrorArgs;
     if (bytes.size() != length) return kErrorArgs;
     Status s = target_.WriteMemory(address, bytes);
     return s ? "OK" : Error(s);
@@ -288,8 +291,10 @@ bool GdbServer::Resume(const std::string& packet, std::string* error) {
         bool resume = false;
         for (const std::string& action : Split(packet.substr(6), ';')) {
             const char a = action.empty() ? '\0' : action[0];
-            if (a == 's' || a == 'S') step = resume = true;
-            else if (a == 'c' || a == 'C') resume = true;
+            if (a == 's' || a == 'S')
+                step = resume = true;
+            else if (a == 'c' || a == 'C')
+                resume = true;
             else if (a != 't') {
                 *error = kErrorArgs;
                 return false;
@@ -338,13 +343,14 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
     std::string out;
     Status s;
     if (w.empty() || w[0] == "help") {
-        out = "monitor reset            release the target and attach again (PC 0, halted)\n"
-              "monitor sysdown          release the target: it runs from address 0\n"
-              "monitor map add START LEN ro|wo|rw\n"
-              "monitor map list         memory regions the library keeps out of reads or writes\n"
-              "monitor status           the library's status word\n"
-              "monitor arm semihosting [enable|disable]\n"
-              "                         serve the program's semihosting calls through GDB's File-I/O\n";
+        out =
+            "monitor reset            release the target and attach again (PC 0, halted)\n"
+            "monitor sysdown          release the target: it runs from address 0\n"
+            "monitor map add START LEN ro|wo|rw\n"
+            "monitor map list         memory regions the library keeps out of reads or writes\n"
+            "monitor status           the library's status word\n"
+            "monitor arm semihosting [enable|disable]\n"
+            "                         serve the program's semihosting calls through GDB's File-I/O\n";
     } else if (w[0] == "arm" && w.size() >= 2 && w.size() <= 3 && w[1] == "semihosting") {
         if (output_ == nullptr) {
             out = "semihosting is not available\n";
@@ -380,7 +386,7 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
         if (!start || !length || (p != "ro" && p != "wo" && p != "rw")) {
             out = "usage: monitor map add START LEN ro|wo|rw\n";
         } else {
-            tools::RegionProperty prop = p == "ro" ? tools::kRegionReadOnly
+            tools::RegionProperty prop = p == "ro"   ? tools::kRegionReadOnly
                                          : p == "wo" ? tools::kRegionWriteOnly
                                                      : tools::kRegionReadWrite;
             s = target_.client().AddRegion(*start, *length, prop);
@@ -478,17 +484,17 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
         case 'c':
         case 'C':
         case 's':
-        case 'S':
-            *resumed = Resume(packet, reply);
-            return;
+        case 'S': *resumed = Resume(packet, reply); return;
         case 'D': {
             Cleanup();
             Status s;
             // A target released already (monitor sysdown) runs: nothing to
             // resume or release.
             const bool released = target_.Released();
-            if (options_.onDetach == DetachAction::Run && !released) s = target_.Resume();
-            else if (options_.onDetach == DetachAction::SysDown && !released) s = target_.SysDown();
+            if (options_.onDetach == DetachAction::Run && !released)
+                s = target_.Resume();
+            else if (options_.onDetach == DetachAction::SysDown && !released)
+                s = target_.SysDown();
             *reply = s ? "OK" : Error(s);
             outcome_ = Outcome::Detached;
             finished_ = true;
@@ -504,12 +510,12 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
             return;
         }
         case 'q':
-        case 'Q':
-            *reply = HandleQuery(packet, binary);
-            return;
+        case 'Q': *reply = HandleQuery(packet, binary); return;
         case 'v':
-            if (packet == "vCont?") *reply = "vCont;c;C;s;S;t";
-            else if (packet.rfind("vCont;", 0) == 0) *resumed = Resume(packet, reply);
+            if (packet == "vCont?")
+                *reply = "vCont;c;C;s;S;t";
+            else if (packet.rfind("vCont;", 0) == 0)
+                *resumed = Resume(packet, reply);
             else if (packet.rfind("vKill", 0) == 0) {  // answered, then the connection ends
                 Cleanup();
                 Status s = target_.SysDown();
@@ -518,8 +524,7 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
                 finished_ = true;
             }
             return;
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -565,11 +570,8 @@ bool GdbServer::ReportStop(Connection& connection) {
             connection.Send(reply);
             return true;
         }
-        case GdbOutput::Next::Interrupted:
-            connection.Send(kStopInterrupt);
-            return true;
-        case GdbOutput::Next::Report:
-            break;
+        case GdbOutput::Next::Interrupted: connection.Send(kStopInterrupt); return true;
+        case GdbOutput::Next::Report: break;
     }
     connection.Send(kStopTrap);
     return true;

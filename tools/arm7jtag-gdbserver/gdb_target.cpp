@@ -18,7 +18,7 @@ constexpr int kKindThumb32 = 3;
 constexpr int kKindArm = 4;
 constexpr int kCpsrIndex = 16;
 
-const char* const kCoreNames[16] = {"r0", "r1", "r2", "r3",  "r4",  "r5", "r6", "r7",
+const char* const kCoreNames[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
                                     "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
 
 }  // namespace
@@ -49,10 +49,14 @@ Status GdbTarget::Registers(std::array<std::uint32_t, 17>* regs) {
 
 Status GdbTarget::WriteRegister(int regno, std::uint32_t value) {
     std::string name;
-    if (regno >= 0 && regno < 16) name = kCoreNames[regno];
-    else if (regno == kRegCpsr) name = "cpsr";
-    else if (regno >= kRegFirstFpa && regno <= kRegFps) return Status::Ok();  // no FPA on this core
-    else return Status::Fail("no register " + std::to_string(regno));
+    if (regno >= 0 && regno < 16)
+        name = kCoreNames[regno];
+    else if (regno == kRegCpsr)
+        name = "cpsr";
+    else if (regno >= kRegFirstFpa && regno <= kRegFps)
+        return Status::Ok();  // no FPA on this core
+    else
+        return Status::Fail("no register " + std::to_string(regno));
     regs_.reset();
     return client_.SetRegister(name, value);
 }
@@ -77,7 +81,7 @@ Status GdbTarget::InsertBreak(BreakType type, std::uint32_t address, int kind) {
     if (address % static_cast<std::uint32_t>(kind) != 0) return Status::Fail("misaligned breakpoint");
     if (breaks_.HasSoftware(address)) return Status::Ok();
     // An ARM breakpoint while the core is in ARM state is the library's own.
-    const tools::BreakForm form = kind == kKindThumb     ? tools::BreakForm::ThumbPattern
+    const tools::BreakForm form = kind == kKindThumb ? tools::BreakForm::ThumbPattern
                                   : !HaltedInThumb() ? tools::BreakForm::Library
                                                      : tools::BreakForm::ArmPattern;
     return breaks_.SetSoftware(address, form);

@@ -110,8 +110,10 @@ int main(int argc, char** argv) {
     outputOptions.memory = semihostingMemory;
     outputOptions.simulated = sim && library.empty();
     tools::DccFraming framing = tools::DccFraming::Raw;
-    if (tools::ParseDccFraming(dcc, &framing)) outputOptions.dcc = framing;
-    else outputOptions.dcc.reset();
+    if (tools::ParseDccFraming(dcc, &framing))
+        outputOptions.dcc = framing;
+    else
+        outputOptions.dcc.reset();
     gdb::GdbOutput output(
         client, outputOptions,
         [&server](const std::string& request, gdb::FileIoReply* reply) { return server.FileIoCall(request, reply); },

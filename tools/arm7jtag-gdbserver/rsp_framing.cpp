@@ -16,9 +16,7 @@ int HexValue(char c) {
     return -1;
 }
 
-bool NeedsEscape(char c) {
-    return c == kPacketStart || c == kChecksumMark || c == kEscape || c == kRunLength;
-}
+bool NeedsEscape(char c) { return c == kPacketStart || c == kChecksumMark || c == kEscape || c == kRunLength; }
 
 }  // namespace
 
@@ -57,8 +55,10 @@ void PacketDecoder::Feed(const char* data, std::size_t n, std::vector<Event>* ev
                     overflow_ = false;
                 } else {
                     sum_ = static_cast<std::uint8_t>(sum_ + static_cast<std::uint8_t>(c));
-                    if (body_.size() < kMaxPacketBytes) body_ += c;
-                    else overflow_ = true;
+                    if (body_.size() < kMaxPacketBytes)
+                        body_ += c;
+                    else
+                        overflow_ = true;
                 }
                 break;
             case State::Checksum1:
@@ -69,8 +69,10 @@ void PacketDecoder::Feed(const char* data, std::size_t n, std::vector<Event>* ev
                 int low = HexValue(c);
                 state_ = State::Idle;
                 bool good = high_ >= 0 && low >= 0 && (high_ * 16 + low) == sum_ && !overflow_;
-                if (good) events->push_back({EventKind::Packet, DecodeBody(body_)});
-                else events->push_back({EventKind::BadPacket, {}});
+                if (good)
+                    events->push_back({EventKind::Packet, DecodeBody(body_)});
+                else
+                    events->push_back({EventKind::BadPacket, {}});
                 body_.clear();
                 break;
             }

@@ -30,11 +30,11 @@ constexpr int kRunLengthBias = 29;
 constexpr std::size_t kMaxPacketBytes = 1 << 17;
 
 enum class EventKind {
-    Packet,       // payload holds the decoded body
-    Interrupt,    // the 0x03 byte
-    Ack,          // '+'
-    Nak,          // '-'
-    BadPacket,    // checksum wrong or body too long: answer '-'
+    Packet,     // payload holds the decoded body
+    Interrupt,  // the 0x03 byte
+    Ack,        // '+'
+    Nak,        // '-'
+    BadPacket,  // checksum wrong or body too long: answer '-'
 };
 
 struct Event {

@@ -58,7 +58,7 @@ std::string HexDump(std::uint32_t address, const std::vector<std::uint8_t>& byte
 }
 
 std::vector<std::string> BankRegisterNames(const std::string& keyword) {
-    std::vector<std::string> core = {"r0", "r1", "r2", "r3", "r4",  "r5", "r6", "r7", "r8",
+    std::vector<std::string> core = {"r0", "r1",  "r2",  "r3",  "r4", "r5", "r6", "r7",  "r8",
                                      "r9", "r10", "r11", "r12", "sp", "lr", "pc", "cpsr"};
     if (keyword == "usr") return core;
     if (keyword == "cur") {
@@ -117,8 +117,8 @@ std::string DescribeStatus(std::uint32_t word) {
     // The core state means something only while the core is halted: a
     // parked TAP reads the debug status as all ones.
     std::string state = st.halted() ? (st.thumb() ? ", Thumb state" : ", ARM state") : "";
-    std::snprintf(buf, sizeof buf, "0x%08x (DBGACK %d%s, session 0x%x: %s)", word, st.dbgack() ? 1 : 0,
-                  state.c_str(), static_cast<unsigned>(st.session()), tools::SessionName(st.session()));
+    std::snprintf(buf, sizeof buf, "0x%08x (DBGACK %d%s, session 0x%x: %s)", word, st.dbgack() ? 1 : 0, state.c_str(),
+                  static_cast<unsigned>(st.session()), tools::SessionName(st.session()));
     return buf;
 }
 

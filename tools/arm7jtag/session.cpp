@@ -32,8 +32,7 @@ Status Session::Info(const std::string& libraryPath) {
     s = client_.Version(&version);
     if (!s) return Context("info", s);
     std::fprintf(out_, "library    %s\nprocessor  %s\nversion    %s\ncable      %s\nstatus     %s\n",
-                 libraryPath.c_str(), name.c_str(), version.c_str(),
-                 DescribeCableLines(client_.CableLines()).c_str(),
+                 libraryPath.c_str(), name.c_str(), version.c_str(), DescribeCableLines(client_.CableLines()).c_str(),
                  DescribeStatus(client_.GetStatus().word).c_str());
     return s;
 }
@@ -95,8 +94,8 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
                      image.bigEndian ? "big" : "little", client_.big_endian() ? "big" : "little");
     for (const tools::Segment& seg : image.segments) {
         // Every download sets the PC to the entry, so each piece carries it.
-        Status s = client_.Download(seg.address, pc, seg.bytes.data(), static_cast<std::uint32_t>(seg.bytes.size()),
-                                    verify);
+        Status s =
+            client_.Download(seg.address, pc, seg.bytes.data(), static_cast<std::uint32_t>(seg.bytes.size()), verify);
         if (!s) return Context("download", s);
         std::fprintf(out_, "loaded %zu bytes at %s%s\n", seg.bytes.size(), base::Hex32(seg.address).c_str(),
                      verify ? ", verified" : "");

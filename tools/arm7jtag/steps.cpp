@@ -57,7 +57,9 @@ StepBuilder DeclareRegs(CLI::App& app) {
 }
 
 StepBuilder DeclareReg(CLI::App& app) {
-    struct Args { std::string name, value; };
+    struct Args {
+        std::string name, value;
+    };
     auto a = std::make_shared<Args>();
     app.add_option("name", a->name)->required();
     app.add_option("value", a->value);
@@ -77,7 +79,9 @@ StepBuilder DeclareReg(CLI::App& app) {
 }
 
 StepBuilder DeclareMem(CLI::App& app) {
-    struct Args { std::string address, length; };
+    struct Args {
+        std::string address, length;
+    };
     auto a = std::make_shared<Args>();
     app.add_option("address", a->address)->required();
     app.add_option("length", a->length)->required();
@@ -99,7 +103,10 @@ StepBuilder DeclareMem(CLI::App& app) {
 }
 
 StepBuilder DeclareWrite(CLI::App& app) {
-    struct Args { std::string address, file; bool verify = false; };
+    struct Args {
+        std::string address, file;
+        bool verify = false;
+    };
     auto a = std::make_shared<Args>();
     app.add_option("address", a->address)->required();
     app.add_option("file", a->file)->required();
@@ -123,7 +130,10 @@ StepBuilder DeclareWrite(CLI::App& app) {
 }
 
 StepBuilder DeclareDownload(CLI::App& app) {
-    struct Args { std::string file, entry, load = "0"; bool verify = false; };
+    struct Args {
+        std::string file, entry, load = "0";
+        bool verify = false;
+    };
     auto a = std::make_shared<Args>();
     app.add_option("file", a->file)->required();
     app.add_flag("--verify", a->verify, "read the image back and compare");
@@ -156,7 +166,10 @@ StepBuilder DeclareDownload(CLI::App& app) {
 }
 
 StepBuilder DeclareBreak(CLI::App& app) {
-    struct Args { std::string where; bool hw = false, arm = false, thumb = false; };
+    struct Args {
+        std::string where;
+        bool hw = false, arm = false, thumb = false;
+    };
     auto a = std::make_shared<Args>();
     app.add_option("where", a->where, "address or symbol")->required();
     app.add_flag("--hw", a->hw, "use the hardware breakpoint unit");
@@ -299,8 +312,10 @@ std::string SubcommandSummary() {
         const std::string synopsis = c.synopsis;
         const std::string indent = "  ";
         text += indent + synopsis;
-        if (synopsis.size() < kSynopsisColumn) text += std::string(kSynopsisColumn - synopsis.size(), ' ');
-        else text += "\n" + indent + std::string(kSynopsisColumn, ' ');
+        if (synopsis.size() < kSynopsisColumn)
+            text += std::string(kSynopsisColumn - synopsis.size(), ' ');
+        else
+            text += "\n" + indent + std::string(kSynopsisColumn, ' ');
         text += std::string(c.summary) + "\n";
     }
     return text;

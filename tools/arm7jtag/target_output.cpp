@@ -1,6 +1,5 @@
 #include "tools/arm7jtag/target_output.h"
 
-
 namespace cli {
 
 using tools::Status;

@@ -21,10 +21,10 @@ namespace cli {
 
 struct TargetOutputOptions {
     bool semihosting = false;
-    std::string root = ".";    // --semihosting-root
-    std::string memory;        // --semihosting-memory; empty: the board's, see SimBoardRanges
-    std::string commandLine;   // --semihosting-cmdline
-    bool simulated = false;    // the simulated board's library
+    std::string root = ".";   // --semihosting-root
+    std::string memory;       // --semihosting-memory; empty: the board's, see SimBoardRanges
+    std::string commandLine;  // --semihosting-cmdline
+    bool simulated = false;   // the simulated board's library
 };
 
 class TargetOutput {

@@ -12,8 +12,8 @@ namespace tools {
 
 // The tools' exit status.
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;       // a command or the connection failed
-constexpr int kExitUsage = 2;        // bad arguments: nothing reached the target
+constexpr int kExitFailed = 1;         // a command or the connection failed
+constexpr int kExitUsage = 2;          // bad arguments: nothing reached the target
 constexpr int kExitInterrupted = 130;  // Ctrl-C (128 + SIGINT)
 
 // -1 when the tool goes on, else the status to exit with.

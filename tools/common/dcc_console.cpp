@@ -85,9 +85,12 @@ private:
 }  // namespace
 
 bool ParseDccFraming(const std::string& text, DccFraming* framing) {
-    if (text == "raw") *framing = DccFraming::Raw;
-    else if (text == "debugmsgs") *framing = DccFraming::DebugMsgs;
-    else return false;
+    if (text == "raw")
+        *framing = DccFraming::Raw;
+    else if (text == "debugmsgs")
+        *framing = DccFraming::DebugMsgs;
+    else
+        return false;
     return true;
 }
 

@@ -17,8 +17,8 @@ constexpr std::uint32_t kChunk = 64 * 1024;
 
 // fopen modes by SYS_OPEN mode number; always binary, as the program sees
 // bytes.
-constexpr const char* kFopenModes[kOpenModes] = {"rb", "rb", "r+b", "r+b", "wb", "wb",
-                                                 "w+b", "w+b", "ab", "ab", "a+b", "a+b"};
+constexpr const char* kFopenModes[kOpenModes] = {"rb",  "rb",  "r+b", "r+b", "wb",  "wb",
+                                                 "w+b", "w+b", "ab",  "ab",  "a+b", "a+b"};
 
 // Within: every part of root is the same first part of path.
 bool Within(const fs::path& root, const fs::path& path) {

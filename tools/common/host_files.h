@@ -17,8 +17,7 @@ namespace tools {
 
 class HostFiles : public HostIo {
 public:
-    HostFiles(SemihostMemory& memory, const std::filesystem::path& root, std::FILE* out, std::FILE* err,
-              std::FILE* in);
+    HostFiles(SemihostMemory& memory, const std::filesystem::path& root, std::FILE* out, std::FILE* err, std::FILE* in);
     ~HostFiles() override;
     HostFiles(const HostFiles&) = delete;
     HostFiles& operator=(const HostFiles&) = delete;

@@ -55,8 +55,7 @@ std::int32_t ExpectedEcho(std::int32_t code) {
         case JTAG_CMD_READ_REGS:
         case JTAG_CMD_READ_ICE:
         case JTAG_CMD_WRITE_MEM:
-        case JTAG_CMD_READ_MEM:
-            return code;
+        case JTAG_CMD_READ_MEM: return code;
         case JTAG_CMD_WRITE_MEM2: return JTAG_CMD_WRITE_MEM;
         case JTAG_CMD_READ_MEM2: return JTAG_CMD_READ_MEM;
         default: return 0;
@@ -119,9 +118,7 @@ std::string Reply::SecondText() const {
                        static_cast<const std::uint8_t*>(end2) - (area.data() + at));
 }
 
-std::uint32_t Reply::Word(std::size_t n) const {
-    return n * 4 + 4 <= area.size() ? Get32(area.data() + n * 4) : 0;
-}
+std::uint32_t Reply::Word(std::size_t n) const { return n * 4 + 4 <= area.size() ? Get32(area.data() + n * 4) : 0; }
 
 JtagClient::JtagClient(const Exports& exports, std::int32_t kind) : exports_(exports), kind_(kind) {}
 
@@ -166,7 +163,8 @@ Status JtagClient::Version(std::string* version) {
 Status JtagClient::Open(const std::string& port, std::uint32_t config) {
     CommandRecord rec(kind_, JTAG_CMD_OPEN);
     rec.Set32(JTAG_OPEN_CONFIG, config);
-    if (!rec.SetText(JTAG_OPEN_PORT_NAME, JTAG_OPEN_PORT_NAME_SLOT, port)) return Status::Fail("port name too long: " + port);
+    if (!rec.SetText(JTAG_OPEN_PORT_NAME, JTAG_OPEN_PORT_NAME_SLOT, port))
+        return Status::Fail("port name too long: " + port);
     const Reply reply = Send(rec);
     Status s = Check(reply, "open");
     // The library's advice on a refused port access goes on its own line.
@@ -238,7 +236,8 @@ Status JtagClient::SetRegister(const std::string& name, std::uint32_t value) {
 Status JtagClient::ReadBank(const std::string& keyword, std::vector<std::uint32_t>* words) {
     CommandRecord rec(kind_, JTAG_CMD_READ_REGS);
     rec.Set32(JTAG_READ_REGS_SELECTOR, JTAG_READ_REGS_BANK);
-    if (!rec.SetText(JTAG_READ_REGS_KEYWORD, JTAG_READ_REGS_KEYWORD_SLOT, keyword)) return Status::Fail("bank keyword too long");
+    if (!rec.SetText(JTAG_READ_REGS_KEYWORD, JTAG_READ_REGS_KEYWORD_SLOT, keyword))
+        return Status::Fail("bank keyword too long");
     Reply r = Send(rec);
     Status s = Check(r, "read registers");
     if (!s) return s;

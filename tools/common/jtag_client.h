@@ -128,8 +128,7 @@ public:
     // for any address and length).
     Status ReadMemory(std::uint32_t address, void* destination, std::uint32_t length);
     Status WriteMemory(std::uint32_t address, const void* source, std::uint32_t length, bool verify);
-    Status Download(std::uint32_t load, std::uint32_t entry, const void* image, std::uint32_t length,
-                    bool verify);
+    Status Download(std::uint32_t load, std::uint32_t entry, const void* image, std::uint32_t length, bool verify);
 
     Status AddRegion(std::uint64_t start, std::uint64_t length, RegionProperty property);
     Status ListRegions(std::string* listing);

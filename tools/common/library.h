@@ -13,12 +13,12 @@
 namespace tools {
 
 struct Exports {
-    void (ARM7JTAG_CALL* entry)(void*, void*) = nullptr;  // Dll_Jtag_Entry
-    int (ARM7JTAG_CALL* dbgStatus)(int) = nullptr;        // getDbgStatus
-    int (ARM7JTAG_CALL* process)() = nullptr;             // getJtagProcess
-    void (ARM7JTAG_CALL* processBreak)() = nullptr;       // setJtagProcessBreak
-    int (ARM7JTAG_CALL* lastError)() = nullptr;           // jtagGetLastError
-    void (ARM7JTAG_CALL* clearLastError)() = nullptr;     // jtagClearLastError
+    void(ARM7JTAG_CALL* entry)(void*, void*) = nullptr;  // Dll_Jtag_Entry
+    int(ARM7JTAG_CALL* dbgStatus)(int) = nullptr;        // getDbgStatus
+    int(ARM7JTAG_CALL* process)() = nullptr;             // getJtagProcess
+    void(ARM7JTAG_CALL* processBreak)() = nullptr;       // setJtagProcessBreak
+    int(ARM7JTAG_CALL* lastError)() = nullptr;           // jtagGetLastError
+    void(ARM7JTAG_CALL* clearLastError)() = nullptr;     // jtagClearLastError
 };
 
 // File name of the library variant in the tool's own folder.

@@ -6,7 +6,7 @@ namespace {
 
 constexpr std::uint32_t kVectorUndefined = 0x04;
 constexpr std::uint32_t kVectorSwi = 0x08;
-constexpr std::uint32_t kArmPcOffset = 8;       // an ARM r15 operand reads the instruction's address + 8
+constexpr std::uint32_t kArmPcOffset = 8;           // an ARM r15 operand reads the instruction's address + 8
 constexpr std::uint32_t kArmPcOffsetRegShift = 12;  // ... + 12 with a register-specified shift
 constexpr std::uint32_t kThumbPcOffset = 4;
 
@@ -24,25 +24,28 @@ struct InsnClass {
 constexpr bool Is(std::uint32_t insn, InsnClass c) { return (insn & c.mask) == c.match; }
 
 // ARM classes the decoder singles out.
-constexpr InsnClass kArmBx = {0x0FFFFFF0u, 0x012FFF10u};            // BX rm
-constexpr InsnClass kArmMulSwapHalfword = {0x90u, 0x90u};           // bits 7 and 4 set in the register forms
-constexpr InsnClass kArmPsrTransfer = {0x01900000u, 0x01000000u};   // TST..CMN opcodes without S: MRS, MSR
+constexpr InsnClass kArmBx = {0x0FFFFFF0u, 0x012FFF10u};           // BX rm
+constexpr InsnClass kArmMulSwapHalfword = {0x90u, 0x90u};          // bits 7 and 4 set in the register forms
+constexpr InsnClass kArmPsrTransfer = {0x01900000u, 0x01000000u};  // TST..CMN opcodes without S: MRS, MSR
 
 // Thumb classes, by their fixed upper bits.
-constexpr InsnClass kThumbSwi = {0xFF00, 0xDF00};          // SWI imm8
-constexpr InsnClass kThumbUndefinedCond = {0xFF00, 0xDE00};  // conditional branch, condition 1110
+constexpr InsnClass kThumbSwi = {0xFF00, 0xDF00};              // SWI imm8
+constexpr InsnClass kThumbUndefinedCond = {0xFF00, 0xDE00};    // conditional branch, condition 1110
 constexpr InsnClass kThumbUndefinedBranch = {0xF800, 0xE800};  // 11101: undefined on ARMv4T
-constexpr InsnClass kThumbBCond = {0xF000, 0xD000};        // B<cond> imm8
-constexpr InsnClass kThumbB = {0xF800, 0xE000};            // B imm11
-constexpr InsnClass kThumbBlHigh = {0xF800, 0xF000};       // BL, first half: offset bits 22..12
-constexpr InsnClass kThumbBlLow = {0xF800, 0xF800};        // BL, second half: offset bits 11..1
-constexpr InsnClass kThumbBx = {0xFF00, 0x4700};           // BX rm
-constexpr InsnClass kThumbHiRegOp = {0xFC00, 0x4400};      // ADD, CMP, MOV on high registers
-constexpr InsnClass kThumbPopPc = {0xFF00, 0xBD00};        // POP {rlist, pc}
+constexpr InsnClass kThumbBCond = {0xF000, 0xD000};            // B<cond> imm8
+constexpr InsnClass kThumbB = {0xF800, 0xE000};                // B imm11
+constexpr InsnClass kThumbBlHigh = {0xF800, 0xF000};           // BL, first half: offset bits 22..12
+constexpr InsnClass kThumbBlLow = {0xF800, 0xF800};            // BL, second half: offset bits 11..1
+constexpr InsnClass kThumbBx = {0xFF00, 0x4700};               // BX rm
+constexpr InsnClass kThumbHiRegOp = {0xFC00, 0x4400};          // ADD, CMP, MOV on high registers
+constexpr InsnClass kThumbPopPc = {0xFF00, 0xBD00};            // POP {rlist, pc}
 
 std::uint32_t Bits(std::uint32_t v, unsigned hi, unsigned lo) { return (v >> lo) & ((2u << (hi - lo)) - 1); }
 bool Bit(std::uint32_t v, unsigned n) { return ((v >> n) & 1) != 0; }
-std::uint32_t Ror(std::uint32_t v, unsigned n) { n &= 31; return n == 0 ? v : (v >> n) | (v << (32 - n)); }
+std::uint32_t Ror(std::uint32_t v, unsigned n) {
+    n &= 31;
+    return n == 0 ? v : (v >> n) | (v << (32 - n));
+}
 std::int32_t SignExtend(std::uint32_t v, unsigned bits) {
     std::uint32_t m = 1u << (bits - 1);
     return static_cast<std::int32_t>((v ^ m) - m);
@@ -84,7 +87,7 @@ std::uint32_t Shift(std::uint32_t v, unsigned type, unsigned amount, bool immedi
                 case 0: return v;                                                  // LSL #0
                 case 1: *carry = Bit(v, 31); return 0;                             // LSR #32
                 case 2: *carry = Bit(v, 31); return Bit(v, 31) ? 0xFFFFFFFFu : 0;  // ASR #32
-                default: {                                                          // RRX
+                default: {                                                         // RRX
                     std::uint32_t r = (*carry ? 0x80000000u : 0) | (v >> 1);
                     *carry = Bit(v, 0);
                     return r;
@@ -96,11 +99,17 @@ std::uint32_t Shift(std::uint32_t v, unsigned type, unsigned amount, bool immedi
     }
     switch (type) {
         case 0:
-            if (amount < 32) { *carry = Bit(v, 32 - amount); return v << amount; }
+            if (amount < 32) {
+                *carry = Bit(v, 32 - amount);
+                return v << amount;
+            }
             *carry = amount == 32 ? Bit(v, 0) : false;
             return 0;
         case 1:
-            if (amount < 32) { *carry = Bit(v, amount - 1); return v >> amount; }
+            if (amount < 32) {
+                *carry = Bit(v, amount - 1);
+                return v >> amount;
+            }
             *carry = amount == 32 ? Bit(v, 31) : false;
             return 0;
         case 2:
@@ -111,7 +120,10 @@ std::uint32_t Shift(std::uint32_t v, unsigned type, unsigned amount, bool immedi
             *carry = Bit(v, 31);
             return Bit(v, 31) ? 0xFFFFFFFFu : 0;
         default:
-            if ((amount & 31) == 0) { *carry = Bit(v, 31); return v; }
+            if ((amount & 31) == 0) {
+                *carry = Bit(v, 31);
+                return v;
+            }
             *carry = Bit(v, (amount & 31) - 1);
             return Ror(v, amount);
     }
@@ -136,10 +148,8 @@ public:
             case 0b011:
                 if (Bit(insn, 4)) return Vector(kVectorUndefined, next);
                 [[fallthrough]];
-            case 0b010:
-                return SingleLoad(insn, next);
-            case 0b100:
-                return MultipleLoad(insn, next);
+            case 0b010: return SingleLoad(insn, next);
+            case 0b100: return MultipleLoad(insn, next);
             case 0b101:
                 *next = {pc_ + kArmPcOffset + static_cast<std::uint32_t>(SignExtend(Bits(insn, 23, 0), 24) * 4), false};
                 return true;
@@ -256,8 +266,14 @@ bool DecodeThumb(const CpuState& cpu, CpuReader& reader, NextPc* next) {
     std::uint32_t pcv = pc + kThumbPcOffset;
     auto reg = [&](unsigned n) { return n == kPc ? pcv : cpu.r[n]; };
     *next = {pc + 2, true};
-    if (Is(h, kThumbSwi)) { *next = {kVectorSwi, false}; return true; }
-    if (Is(h, kThumbUndefinedCond) || Is(h, kThumbUndefinedBranch)) { *next = {kVectorUndefined, false}; return true; }
+    if (Is(h, kThumbSwi)) {
+        *next = {kVectorSwi, false};
+        return true;
+    }
+    if (Is(h, kThumbUndefinedCond) || Is(h, kThumbUndefinedBranch)) {
+        *next = {kVectorUndefined, false};
+        return true;
+    }
     if (Is(h, kThumbBCond)) {
         if (ConditionPasses(Bits(h, 11, 8), cpu.cpsr))
             next->address = pcv + static_cast<std::uint32_t>(SignExtend(Bits(h, 7, 0), 8) * 2);
@@ -272,7 +288,8 @@ bool DecodeThumb(const CpuState& cpu, CpuReader& reader, NextPc* next) {
         std::uint16_t low = 0;
         if (!reader.Read16(pc + 2, &low)) return false;
         if (Is(low, kThumbBlLow))
-            next->address = pcv + static_cast<std::uint32_t>(SignExtend(Bits(h, 10, 0), 11) * 4096) + Bits(low, 10, 0) * 2;
+            next->address =
+                pcv + static_cast<std::uint32_t>(SignExtend(Bits(h, 10, 0), 11) * 4096) + Bits(low, 10, 0) * 2;
         return true;
     }
     if (Is(h, kThumbBlLow)) {

@@ -50,7 +50,7 @@ constexpr int kHostStderr = 2;
 // SYS_OPEN's modes are the ISO C fopen modes by number:
 // 0 r, 1 rb, 2 r+, 3 r+b, 4 w, 5 wb, 6 w+, 7 w+b, 8 a, 9 ab, 10 a+, 11 a+b.
 constexpr std::uint32_t kOpenModes = 12;
-constexpr std::uint32_t OpenModeKind(std::uint32_t mode) { return mode / 4; }  // 0 read, 1 write, 2 append
+constexpr std::uint32_t OpenModeKind(std::uint32_t mode) { return mode / 4; }   // 0 read, 1 write, 2 append
 constexpr bool OpenModeUpdate(std::uint32_t mode) { return (mode & 2u) != 0; }  // the '+' forms
 
 // A name the program passed: its text, and where it lies in target memory

@@ -133,8 +133,8 @@ bool Semihost::Params(std::uint32_t param, unsigned count, std::uint32_t* words,
 
 bool Semihost::Name(std::uint32_t address, std::uint32_t length, HostPath* path, const char* call) {
     if (length >= kMaxNameBytes) {
-        Fail(fio::kEnametoolong, call, "a name of " + std::to_string(length) + " bytes (at most " +
-                                           std::to_string(kMaxNameBytes - 1) + ")");
+        Fail(fio::kEnametoolong, call,
+             "a name of " + std::to_string(length) + " bytes (at most " + std::to_string(kMaxNameBytes - 1) + ")");
         return false;
     }
     if (!CheckRange(address, std::uint64_t{length} + 1, call)) return false;
@@ -145,8 +145,8 @@ bool Semihost::Name(std::uint32_t address, std::uint32_t length, HostPath* path,
     }
     const void* nul = std::memchr(bytes.data(), 0, bytes.size());
     if (nul != &bytes[length]) {
-        Fail(fio::kEinval, call, "the name at " + base::Hex32(address) + " does not end after its " +
-                                     std::to_string(length) + " bytes");
+        Fail(fio::kEinval, call,
+             "the name at " + base::Hex32(address) + " does not end after its " + std::to_string(length) + " bytes");
         return false;
     }
     path->text.assign(bytes.begin(), bytes.begin() + length);
@@ -190,9 +190,8 @@ SemihostResult Semihost::Perform(std::uint32_t op, std::uint32_t param) {
         case kSysRename: r.r0 = Rename(param); break;
         case kSysClock: {
             auto elapsed = std::chrono::steady_clock::now() - start_;
-            r.r0 = static_cast<std::uint32_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() /
-                (1000 / kCentisecondsPerSecond));
+            r.r0 = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() /
+                                              (1000 / kCentisecondsPerSecond));
             break;
         }
         case kSysTime: r.r0 = static_cast<std::uint32_t>(std::time(nullptr)); break;
@@ -205,9 +204,7 @@ SemihostResult Semihost::Perform(std::uint32_t op, std::uint32_t param) {
         case kSysTickFreq: r.r0 = kTicksPerSecond; break;
         case kSysTmpNam: r.r0 = Fail(fio::kEnosys, "SYS_TMPNAM", "not offered"); break;
         case kSysSystem: r.r0 = Fail(fio::kEnosys, "SYS_SYSTEM", "the program may not run host commands"); break;
-        default:
-            r.r0 = Fail(fio::kEnosys, "SYS_?", "unknown operation " + base::Hex32(op));
-            break;
+        default: r.r0 = Fail(fio::kEnosys, "SYS_?", "unknown operation " + base::Hex32(op)); break;
     }
     return r;
 }
@@ -324,7 +321,8 @@ std::uint32_t Semihost::Read(std::uint32_t param) {
     if (length == 0) return 0;
     Handle* h = c.h;
     if (h->kind == Handle::Kind::Features) {
-        std::uint32_t left = h->pos < sizeof kFeaturesFile ? static_cast<std::uint32_t>(sizeof kFeaturesFile) - h->pos : 0;
+        std::uint32_t left =
+            h->pos < sizeof kFeaturesFile ? static_cast<std::uint32_t>(sizeof kFeaturesFile) - h->pos : 0;
         std::uint32_t n = length < left ? length : left;
         if (n != 0 && !memory_.Write(c.buffer, kFeaturesFile + h->pos, n))
             return Fail(fio::kEfault, call, "cannot write the buffer at " + base::Hex32(c.buffer));
@@ -349,7 +347,8 @@ std::uint32_t Semihost::Seek(std::uint32_t param) {
     Handle* h = Find(p[0], "SYS_SEEK");
     if (h == nullptr) return kFailWord;
     if (h->kind == Handle::Kind::Features) {
-        if (p[1] > sizeof kFeaturesFile) return Fail(fio::kEinval, "SYS_SEEK", "past the end of " + std::string(kFeaturesName));
+        if (p[1] > sizeof kFeaturesFile)
+            return Fail(fio::kEinval, "SYS_SEEK", "past the end of " + std::string(kFeaturesName));
         h->pos = p[1];
         return 0;
     }
@@ -420,7 +419,7 @@ std::uint32_t Semihost::Elapsed(std::uint32_t param) {
     const std::uint64_t ticks = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
     std::uint8_t b[2 * kWordBytes];
-    PutWord(b, static_cast<std::uint32_t>(ticks));                  // least significant word first
+    PutWord(b, static_cast<std::uint32_t>(ticks));  // least significant word first
     PutWord(b + kWordBytes, static_cast<std::uint32_t>(ticks >> 32));
     if (!memory_.Write(param, b, sizeof b)) return Fail(fio::kEfault, call, "cannot write the tick count");
     return 0;
@@ -443,7 +442,8 @@ SemihostResult Semihost::Exit(std::uint32_t op, std::uint32_t param) {
         r.exitStatus = static_cast<int>(code);
     } else {
         r.exitStatus = 1;
-        if (log_ != nullptr) std::fprintf(log_, "semihosting: the program stopped with reason %s\n", base::Hex32(reason).c_str());
+        if (log_ != nullptr)
+            std::fprintf(log_, "semihosting: the program stopped with reason %s\n", base::Hex32(reason).c_str());
     }
     return r;
 }

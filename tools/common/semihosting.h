@@ -116,8 +116,8 @@ private:
 
     // The parameter block of SYS_READ and SYS_WRITE: handle, buffer, length.
     struct BufferCall {
-        bool params = false;       // the block lies in target memory
-        Handle* h = nullptr;       // the open handle, when the buffer lies in target memory too
+        bool params = false;  // the block lies in target memory
+        Handle* h = nullptr;  // the open handle, when the buffer lies in target memory too
         std::uint32_t buffer = 0;
         std::uint32_t length = 0;
     };

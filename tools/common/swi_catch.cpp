@@ -13,7 +13,7 @@ namespace tools {
 
 namespace {
 
-constexpr std::uint32_t kMovsPcLr = 0xE1B0F00E;  // MOVS pc, lr: return from the exception
+constexpr std::uint32_t kMovsPcLr = 0xE1B0F00E;    // MOVS pc, lr: return from the exception
 constexpr std::uint32_t kArmSwiMask = 0x0F000000;  // SWI: bits 27..24 set, any condition
 constexpr std::uint32_t kArmSwiNumber = 0x00FFFFFF;
 constexpr std::uint16_t kThumbSwiMask = 0xFF00;
@@ -122,8 +122,10 @@ Status SwiCatch::Arm() {
     }
     // The vector did not take the write: read-only memory, so the hardware unit.
     if (auto user = userHardwareBreak_ ? userHardwareBreak_() : std::nullopt)
-        return Status::Fail("semihosting: the SWI vector is read-only and needs the hardware breakpoint, which is in "
-                            "use at " + base::Hex32(*user));
+        return Status::Fail(
+            "semihosting: the SWI vector is read-only and needs the hardware breakpoint, which is in "
+            "use at " +
+            base::Hex32(*user));
     s = client_.SetHardwareBreak(kSwiVector);
     if (!s) return s;
     armed_ = true;
@@ -167,7 +169,8 @@ Status SwiCatch::Classify(Stop* stop) {
     if (!s) return s;
     bool semihosting = false;
     if (stop->thumb) {
-        const std::uint16_t h = static_cast<std::uint16_t>(client_.big_endian() ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]));
+        const std::uint16_t h =
+            static_cast<std::uint16_t>(client_.big_endian() ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]));
         semihosting = (h & kThumbSwiMask) == kThumbSwi && (h & kThumbSwiNumber) == kSemihostSwiThumb;
     } else {
         const std::uint32_t w = FromBytes(b, client_.big_endian());
@@ -198,7 +201,8 @@ Status SwiCatch::RunTo(std::uint32_t address) {
     if (!s) return s;
     if (!unit) return unit;
     if ((pc[0] & ~1u) != (address & ~1u))
-        return Status::Fail("semihosting: the program stopped at " + base::Hex32(pc[0]) + " on its way to " + base::Hex32(address));
+        return Status::Fail("semihosting: the program stopped at " + base::Hex32(pc[0]) + " on its way to " +
+                            base::Hex32(address));
     return s;
 }
 
@@ -245,8 +249,10 @@ Status SwiCatch::Forward(const Stop& stop, bool resume) {
     cpu.cpsr = r[16];
     HaltedCore core(client_);
     NextPc next;
-    if (!ComputeNextPc(cpu, core, &next)) s = Status::Fail("semihosting: cannot decode the SWI vector's instruction");
-    else if (next.address == kSwiVector) s = Status::Fail("semihosting: the SWI vector branches to itself");
+    if (!ComputeNextPc(cpu, core, &next))
+        s = Status::Fail("semihosting: cannot decode the SWI vector's instruction");
+    else if (next.address == kSwiVector)
+        s = Status::Fail("semihosting: the SWI vector branches to itself");
     if (s) s = RunTo(next.address);
     Status rearm = readOnly_ ? Status::Ok() : WriteWord(kSwiVector, kPatternWord);
     if (!s) return s;

@@ -23,8 +23,7 @@ bool RangeFits(std::uint32_t address, std::uint64_t length) {
     return static_cast<std::uint64_t>(address) + length <= 0x100000000ull;
 }
 
-Status ReadTarget(JtagClient& client, std::uint32_t address, std::uint32_t length,
-                  std::vector<std::uint8_t>* bytes) {
+Status ReadTarget(JtagClient& client, std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes) {
     bytes->clear();
     if (length == 0) return Status::Ok();
     if (!RangeFits(address, length)) return Status::Fail("address range wraps past 0xffffffff");

@@ -16,11 +16,10 @@ namespace tools {
 
 // Fails without touching the target when [address, address + length) wraps
 // past the end of the 32-bit address space.
-Status ReadTarget(JtagClient& client, std::uint32_t address, std::uint32_t length,
-                  std::vector<std::uint8_t>* bytes);
+Status ReadTarget(JtagClient& client, std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes);
 
-Status WriteTarget(JtagClient& client, std::uint32_t address, const std::uint8_t* bytes,
-                   std::uint32_t length, bool verify);
+Status WriteTarget(JtagClient& client, std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length,
+                   bool verify);
 
 // Range check shared with the tools' argument parsing.
 bool RangeFits(std::uint32_t address, std::uint64_t length);

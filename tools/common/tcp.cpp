@@ -102,8 +102,8 @@ bool TcpConnection::SendAll(const char* data, std::size_t size) {
     if (fd_ < 0) return false;
     std::size_t done = 0;
     while (done < size) {
-        const long n = static_cast<long>(
-            send(static_cast<Native>(fd_), data + done, static_cast<int>(size - done), kSendFlags));
+        const long n =
+            static_cast<long>(send(static_cast<Native>(fd_), data + done, static_cast<int>(size - done), kSendFlags));
         if (n < 0 && Interrupted()) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);

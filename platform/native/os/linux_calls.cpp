@@ -21,9 +21,7 @@ int Open(const char* path) {
 
 void Close(int fd) { ::close(fd); }
 
-int Ioctl(int fd, unsigned long request, std::uint8_t* value) {
-    return ::ioctl(fd, request, value) == 0 ? 0 : -errno;
-}
+int Ioctl(int fd, unsigned long request, std::uint8_t* value) { return ::ioctl(fd, request, value) == 0 ? 0 : -errno; }
 
 bool Ioperm(std::uint16_t base, unsigned count) { return ::ioperm(base, count, 1) == 0; }
 

@@ -4,9 +4,7 @@
 
 namespace platform::native_os {
 
-void Outb(std::uint16_t port, std::uint8_t value) {
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
+void Outb(std::uint16_t port, std::uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
 
 std::uint8_t Inb(std::uint16_t port) {
     std::uint8_t value;

@@ -24,12 +24,12 @@ namespace record {
 struct NativeCall {
     enum class Kind : std::uint8_t { Open, Close, Ioctl, Ioperm, Outb, Inb };
     Kind kind = Kind::Open;
-    std::string path;            // Open
-    int fd = -1;                 // Open (the answer), Close, Ioctl
-    unsigned long request = 0;   // Ioctl
-    std::uint16_t port = 0;      // Ioperm (base), Outb, Inb
-    std::uint8_t value = 0;      // Ioctl register byte in or out, Outb, Inb
-    int result = 0;              // Open: fd or -errno; Ioctl: 0 or -errno; Ioperm: 0 or 1
+    std::string path;           // Open
+    int fd = -1;                // Open (the answer), Close, Ioctl
+    unsigned long request = 0;  // Ioctl
+    std::uint16_t port = 0;     // Ioperm (base), Outb, Inb
+    std::uint8_t value = 0;     // Ioctl register byte in or out, Outb, Inb
+    int result = 0;             // Open: fd or -errno; Ioctl: 0 or -errno; Ioperm: 0 or 1
 
     static NativeCall Of(Kind kind) {
         NativeCall c;

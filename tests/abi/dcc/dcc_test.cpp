@@ -129,7 +129,8 @@ TEST_F(Dcc, WriteWaitsUntilTheTargetTookTheLastWord) {
     EXPECT_EQ(answer[0], ~0x13572468u);
     for (const std::uint32_t x : {0x0BADF00Du, 0u, 0xFFFFFFFFu}) {
         int polls = 0;
-        while (DccWrite(x).length == 0 && ++polls < kMaxPolls) {}
+        while (DccWrite(x).length == 0 && ++polls < kMaxPolls) {
+        }
         answer = ReadWords(1);
         ASSERT_EQ(answer.size(), 1u);
         EXPECT_EQ(answer[0], ~x);

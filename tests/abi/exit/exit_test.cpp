@@ -68,9 +68,8 @@ TEST_P(HostExit, TenRunsEndCleanly) {
     for (int run = 0; run < kRuns; ++run) {
         std::remove(err.c_str());
         // ARM7SIM_REALTIME=1: the board's real-time runner is alive too.
-        const std::string command = abitest::NativePath(A7_EXIT_HOST) + " " +
-                                    abitest::NativePath(A7_SIM_LIBRARY) + " " + c.args + " 2>" +
-                                    abitest::NativePath(err);
+        const std::string command = abitest::NativePath(A7_EXIT_HOST) + " " + abitest::NativePath(A7_SIM_LIBRARY) +
+                                    " " + c.args + " 2>" + abitest::NativePath(err);
         const int status = RunStatus(command);
         EXPECT_EQ(status, 0) << c.name << " run " << run << ": " << testsupport::ReadText(err);
         EXPECT_EQ(testsupport::ReadText(err), "") << c.name << " run " << run;

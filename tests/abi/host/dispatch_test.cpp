@@ -75,8 +75,7 @@ std::vector<Case> Cases() {
     for (std::int32_t kind : {0, 2, 3, 5, -1, 0x7FFFFFFF}) {
         cases.push_back({kind, 17, 17, 0, "Arm7tdmi"});
         cases.push_back({kind, 18, 0, 0, "V1.2"});
-        for (std::int32_t code : {19, 33, 36, 86, 16, 87, 0})
-            cases.push_back({kind, code, 0, 1, ""});
+        for (std::int32_t code : {19, 33, 36, 86, 16, 87, 0}) cases.push_back({kind, code, 0, 1, ""});
     }
     for (std::int32_t kind : {JTAG_KIND_LPT, JTAG_KIND_SIM}) {
         cases.push_back({kind, 17, 17, 0, "Arm7tdmi"});
@@ -91,16 +90,18 @@ std::vector<Case> Cases() {
         // Not halted (nothing opened): the core commands answer "status error".
         cases.push_back({kind, 36, 0, 1, kStatusError});
         cases.push_back({kind, 84, 82, 1, kStatusError, [](abitest::Records& r) {
-                             abitest::Records::Put(r.in, JTAG_READ_DESTINATION, static_cast<std::int32_t>(
-                                                             reinterpret_cast<std::uintptr_t>(g_hostBuffer)));
+                             abitest::Records::Put(
+                                 r.in, JTAG_READ_DESTINATION,
+                                 static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(g_hostBuffer)));
                              abitest::Records::Put(r.in, JTAG_READ_ADDRESS, 0);
                              abitest::Records::Put(r.in, JTAG_READ_LENGTH, 255);
                          }});
         cases.push_back({kind, 83, 81, 1, kStatusError, [](abitest::Records& r) {
                              abitest::Records::Put(r.in, JTAG_WRITE_VERIFY, 0);
                              abitest::Records::Put(r.in, JTAG_WRITE_ADDRESS, 0);
-                             abitest::Records::Put(r.in, JTAG_WRITE_SOURCE, static_cast<std::int32_t>(
-                                                             reinterpret_cast<std::uintptr_t>(g_hostBuffer)));
+                             abitest::Records::Put(
+                                 r.in, JTAG_WRITE_SOURCE,
+                                 static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(g_hostBuffer)));
                              abitest::Records::Put(r.in, JTAG_WRITE_LENGTH, 16);
                              abitest::Records::Put(r.in, JTAG_WRITE_WIDTH, JTAG_WIDTH_CONTIGUOUS);
                          }});
@@ -249,8 +250,7 @@ TEST_F(Dispatch, ListingLongerThanTheAreaIsCutInsideIt) {
     ASSERT_LE(length, JTAG_OUT_AREA_SIZE);
     EXPECT_EQ(area[length - 1], 0);  // terminated inside the area
     EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(area)) + 1, static_cast<std::size_t>(length));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(area), 44),
-              "No    StartAddr     Length        Property\r\n");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(area), 44), "No    StartAddr     Length        Property\r\n");
 }
 
 }  // namespace
@@ -332,8 +332,8 @@ TEST(Exports, SixEntryPointsUnderTheirPlainNamesAndNothingElse) {
         SCOPED_TRACE(path);
         abitest::Library lib(path);
         ASSERT_TRUE(lib.Loaded());
-        for (const char* name : {"Dll_Jtag_Entry", "getDbgStatus", "getJtagProcess",
-                                 "setJtagProcessBreak", "jtagGetLastError", "jtagClearLastError"})
+        for (const char* name : {"Dll_Jtag_Entry", "getDbgStatus", "getJtagProcess", "setJtagProcessBreak",
+                                 "jtagGetLastError", "jtagClearLastError"})
             EXPECT_NE(lib.Symbol(name), nullptr) << name;
         for (const char* name : {"_Dll_Jtag_Entry", "Dll_Jtag_Entry@8", "_getDbgStatus@4", "DllEntry",
                                  "_ZN4host8DllEntryEPvS0_", "g_jtagLastError"})

@@ -27,8 +27,7 @@ public:
 #endif
         span_ = ((size + page_ - 1) / page_ + 1) * page_;
 #if defined(_WIN32)
-        base_ = static_cast<std::uint8_t*>(
-            VirtualAlloc(nullptr, span_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        base_ = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, span_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         DWORD old;
         if (base_ != nullptr) VirtualProtect(base_ + span_ - page_, page_, PAGE_NOACCESS, &old);
 #else

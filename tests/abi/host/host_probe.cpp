@@ -40,8 +40,7 @@ void Entry(abitest::Library& lib, std::int32_t kind, std::int32_t code) {
     std::string text = r.Text();
     const auto fillAt = text.find(static_cast<char>(kFill));
     if (fillAt != std::string::npos) text.resize(fillAt);
-    std::printf("entry echo=%d status=%d length=%d text=%s\n", r.Echo(), r.Status(), r.Length(),
-                text.c_str());
+    std::printf("entry echo=%d status=%d length=%d text=%s\n", r.Echo(), r.Status(), r.Length(), text.c_str());
 }
 
 void Info(abitest::Library& lib) {

@@ -16,8 +16,7 @@ const std::string kLibrary = abitest::NativePath(A7_LIBRARY);
 const std::string kProbe = abitest::NativePath(A7_PROBE);
 const std::string kWork = A7_WORK_DIR;
 
-const char kRefusal[] =
-    "the debugger is debuggering program by another zem instance, please close it and try again";
+const char kRefusal[] = "the debugger is debuggering program by another zem instance, please close it and try again";
 // The probe fills the result record with 0x5A bytes before each call.
 constexpr std::int32_t kUntouched = 0x5A5A5A5A;
 
@@ -47,8 +46,7 @@ TEST(InstanceGuard, CopyInAnotherProcessIsRefusedWhileThisOneKeepsAnswering) {
     ExpectAnswersName(lib);
 
     EXPECT_EQ(Probe("entry 1 17 entry 4 86 entry 2 18 query 0 query 1 flags"),
-              kRefusedLine + kRefusedLine + kRefusedLine +
-                  "query -1\nquery -1\nflags lasterror=1 process=0\n");
+              kRefusedLine + kRefusedLine + kRefusedLine + "query -1\nquery -1\nflags lasterror=1 process=0\n");
 
     ExpectAnswersName(lib);
     EXPECT_EQ(lib.query(1), -1);  // no port selected

@@ -73,10 +73,9 @@ struct Records {
         p[off + 3] = static_cast<std::uint8_t>(u >> 24);
     }
     static std::int32_t Get(const std::uint8_t* p, std::size_t off) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[off]) |
-                                         static_cast<std::uint32_t>(p[off + 1]) << 8 |
-                                         static_cast<std::uint32_t>(p[off + 2]) << 16 |
-                                         static_cast<std::uint32_t>(p[off + 3]) << 24);
+        return static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(p[off]) | static_cast<std::uint32_t>(p[off + 1]) << 8 |
+            static_cast<std::uint32_t>(p[off + 2]) << 16 | static_cast<std::uint32_t>(p[off + 3]) << 24);
     }
     void Command(std::int32_t kind, std::int32_t code) {
         Put(in, JTAG_IN_KIND, kind);

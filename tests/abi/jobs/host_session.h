@@ -66,8 +66,9 @@ inline bool WaitForProgress() {
     return jtagGetLastError() == JTAG_JOB_NONE;
 }
 
-inline Result WriteMem(std::uint32_t address, const void* source, std::int32_t length, std::int32_t width = JTAG_WIDTH_CONTIGUOUS,
-                       std::int32_t verify = 0, std::int32_t code = JTAG_CMD_WRITE_MEM) {
+inline Result WriteMem(std::uint32_t address, const void* source, std::int32_t length,
+                       std::int32_t width = JTAG_WIDTH_CONTIGUOUS, std::int32_t verify = 0,
+                       std::int32_t code = JTAG_CMD_WRITE_MEM) {
     return Command(code)
         .Put(JTAG_WRITE_VERIFY, verify)
         .Put(JTAG_WRITE_ADDRESS, address)

@@ -60,7 +60,9 @@ TEST(MemoryCommands, ReadProtocolCommandChangesTheCostNotTheBytes) {
         EXPECT_EQ(ReadMem(kBase + 3, got->data(), 201).status, 0);
         return platform::simbind::SimPortAccesses() - before;
     };
-    auto protocol = [](std::int32_t mode) { return Command(JTAG_CMD_READ_PROTOCOL).Put(JTAG_READ_PROTOCOL_MODE, mode).Send(); };
+    auto protocol = [](std::int32_t mode) {
+        return Command(JTAG_CMD_READ_PROTOCOL).Put(JTAG_READ_PROTOCOL_MODE, mode).Send();
+    };
     std::vector<std::uint8_t> described, fast, again;
     const std::uint64_t describedCost = read(&described);
     const Result toFast = protocol(1);
@@ -189,7 +191,11 @@ TEST(BreakpointCommands, RowsAndTheirAnswers) {
     EXPECT_EQ(Peek(0x8000, 4), std::vector<std::uint8_t>(4, 0xBE));
     std::uint32_t word = 0;
     std::memcpy(&word, r.area.data(), 4);
-    r = Command(JTAG_CMD_CLEAR_BREAK).Put(JTAG_CLEAR_KIND, 0).Put(JTAG_CLEAR_ADDRESS, 0x8000).Put(JTAG_CLEAR_WORD, word).Send();
+    r = Command(JTAG_CMD_CLEAR_BREAK)
+            .Put(JTAG_CLEAR_KIND, 0)
+            .Put(JTAG_CLEAR_ADDRESS, 0x8000)
+            .Put(JTAG_CLEAR_WORD, word)
+            .Send();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Peek(0x8000, 4), code);
 

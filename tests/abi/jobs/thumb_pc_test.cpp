@@ -25,7 +25,9 @@ const std::vector<std::uint8_t> kProgram = {
 constexpr std::uint32_t kModeMask = 0x1F;
 constexpr std::uint32_t kUndefinedMode = 0x1B;
 
-Result SetPc(std::uint32_t value) { return Command(JTAG_CMD_SET_REG).PutText(JTAG_SET_REG_NAME, "pc").Put(JTAG_SET_REG_VALUE, value).Send(); }
+Result SetPc(std::uint32_t value) {
+    return Command(JTAG_CMD_SET_REG).PutText(JTAG_SET_REG_NAME, "pc").Put(JTAG_SET_REG_VALUE, value).Send();
+}
 
 TEST(ThumbPc, BitZeroOfAPcWrittenInThumbStateIsIgnored) {
     ASSERT_NO_FATAL_FAILURE(OpenAndAttach());

@@ -52,7 +52,8 @@ std::vector<std::uint32_t> DumpWords(const std::string& out, std::uint32_t addre
         bytes.push_back(static_cast<std::uint8_t>(std::stoul(it->str(), nullptr, 16)));
     std::vector<std::uint32_t> words;
     for (std::size_t i = 0; i + 3 < bytes.size(); i += 4)
-        words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | static_cast<std::uint32_t>(bytes[i + 3]) << 24);
+        words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 |
+                        static_cast<std::uint32_t>(bytes[i + 3]) << 24);
     return words;
 }
 
@@ -69,7 +70,8 @@ TEST_P(CliCallLoop, StopsInAdd4ThenRunsToTheEndWithTheKnownResult) {
     const CallLoop& p = GetParam();
     std::vector<std::string> args = {"attach", "download", Fw(p.program), "--verify", "break", "add4"};
     if (*p.breakFlag) args.push_back(p.breakFlag);
-    for (const char* a : {"run", "wait", "--timeout", "20000", "regs", "clear", "add4", "break", "done"}) args.push_back(a);
+    for (const char* a : {"run", "wait", "--timeout", "20000", "regs", "clear", "add4", "break", "done"})
+        args.push_back(a);
     if (*p.breakFlag) args.push_back(p.breakFlag);
     for (const char* a : {"run", "wait", "--timeout", "30000", "mem", "0xf0000", "12", "sysdown"}) args.push_back(a);
     e2e::ProcessResult r = Cli(args);
@@ -123,8 +125,8 @@ TEST(Cli, RegisterWriteAndMemoryWriteReachTheTarget) {
         std::ofstream f(file, std::ios::binary);
         for (int i = 0; i < 300; ++i) f.put(static_cast<char>(i * 7));
     }
-    e2e::ProcessResult r = Cli({"attach", "reg", "r5", "0x12345678", "reg", "r5", "reg", "sp_usr",
-                                "write", "0x2001", file, "--verify", "mem", "0x2000", "16"});
+    e2e::ProcessResult r = Cli({"attach", "reg", "r5", "0x12345678", "reg", "r5", "reg", "sp_usr", "write", "0x2001",
+                                file, "--verify", "mem", "0x2000", "16"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(Register(r.out, "r5"), 0x12345678u);
     std::vector<std::uint32_t> w = DumpWords(r.out, 0x2000);
@@ -159,18 +161,26 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
         {"unknown symbol", {"attach", "download", Fw("call_loop_arm"), "break", "nosuch"}, 2, "no symbol nosuch", true},
         {"odd breakpoint", {"attach", "break", "0x103"}, 1, "invalid parameters are used", false},
         // The one hardware unit is not silently moved away from the first.
-        {"second hardware breakpoint", {"attach", "break", "0x100", "--hw", "break", "0x200", "--hw"}, 1,
-         "the one hardware breakpoint is in use at 0x00000100", false},
+        {"second hardware breakpoint",
+         {"attach", "break", "0x100", "--hw", "break", "0x200", "--hw"},
+         1,
+         "the one hardware breakpoint is in use at 0x00000100",
+         false},
         {"unknown bank", {"attach", "regs", "xyz"}, 2, "unknown bank xyz", true},
         {"unknown simulator option", {"--sim-opt", "colour=red", "info"}, 2, "unknown key colour", true},
         {"malformed simulator option", {"--sim-opt", "ram=0:zz", "info"}, 2, "bad value for ram: 0:zz", true},
         {"registers before attach", {"regs"}, 1, "status error", false},
         // Attached to the default board, the core is in abort mode (it ran
         // through empty RAM into the abort vector): no zeros as data.
+        // clang-format off
         {"unmapped memory", {"attach", "mem", "0x200000", "16"}, 1, "some errors occur  when reading bus", false},
         {"unknown subcommand argument", {"attach", "run", "--fast"}, 2, "run:", true},
-        {"still running", {"attach", "download", Fw("regs_arm"), "run", "wait", "--timeout", "300"}, 1,
-         "still running after 300 ms", false},
+        // clang-format on
+        {"still running",
+         {"attach", "download", Fw("regs_arm"), "run", "wait", "--timeout", "300"},
+         1,
+         "still running after 300 ms",
+         false},
     };
     for (const Failure& c : cases) {
         e2e::ProcessResult r = Cli(c.args);
@@ -226,8 +236,8 @@ TEST(Cli, EveryBoardKeyIsASimulatorOption) {
 TEST(Cli, AnImageThatDoesNotLoadFailsTheOpen) {
     const std::string ini = testing::TempDir() + "cli_bad_image.ini";
     std::ofstream(ini) << "image=/nonexistent/arm7jtag/missing.elf\n";
-    e2e::ProcessResult r = e2e::RunProcess({kCli, "--sim", "--no-progress", "attach"},
-                                           {{"ARM7SIM_INI", ini}}, kTimeoutMs);
+    e2e::ProcessResult r =
+        e2e::RunProcess({kCli, "--sim", "--no-progress", "attach"}, {{"ARM7SIM_INI", ini}}, kTimeoutMs);
     std::remove(ini.c_str());
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("missing.elf"), std::string::npos) << r.err;
@@ -236,7 +246,8 @@ TEST(Cli, AnImageThatDoesNotLoadFailsTheOpen) {
 }
 
 TEST(Cli, MemoryMapKeepsReadsOutOfAWriteOnlyRegion) {
-    e2e::ProcessResult r = Cli({"attach", "map", "add", "0x1000", "0x1000", "wo", "map", "list", "mem", "0x1800", "16"});
+    e2e::ProcessResult r =
+        Cli({"attach", "map", "add", "0x1000", "0x1000", "wo", "map", "list", "mem", "0x1800", "16"});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("01    0x00001000    0x00001000    -W\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("00001800:"), std::string::npos) << "a blocked read was dumped";

@@ -26,11 +26,10 @@ TEST_P(DccConsole, PrintsTheProgramsLinesUntilTheBreakpoint) {
     GTEST_SKIP() << "the DCC printers come with the simulated core's comms channel";
 #else
     const Printer& p = GetParam();
-    e2e::ProcessResult r =
-        e2e::RunProcess({kCli, "--sim", "--no-progress", "attach", "download", kFirmware + "/" + p.program + ".elf",
-                         "break", "0x20", "run", "console", "--dcc", p.framing, "--timeout", "60000", "mem",
-                         "0xf0000", "4"},
-                        e2e::SimBoard(), kTimeoutMs);
+    e2e::ProcessResult r = e2e::RunProcess(
+        {kCli, "--sim", "--no-progress", "attach", "download", kFirmware + "/" + p.program + ".elf", "break", "0x20",
+         "run", "console", "--dcc", p.framing, "--timeout", "60000", "mem", "0xf0000", "4"},
+        e2e::SimBoard(), kTimeoutMs);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::string lines = std::string(FW_DCC_LINE0) + "\n" + FW_DCC_LINE1 + "\n" + FW_DCC_LINE2 + "\n";
     const std::size_t at = r.out.find("running\n");
@@ -50,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Printers, DccConsole,
                          [](const testing::TestParamInfo<Printer>& i) { return std::string(i.param.program); });
 
 TEST(DccConsoleOptions, AnUnknownFramingIsRefusedBeforeTheTargetIsTouched) {
-    e2e::ProcessResult r = e2e::RunProcess({kCli, "--sim", "attach", "run", "console", "--dcc", "utf8"},
-                                           e2e::SimBoard(), kTimeoutMs);
+    e2e::ProcessResult r =
+        e2e::RunProcess({kCli, "--sim", "attach", "run", "console", "--dcc", "utf8"}, e2e::SimBoard(), kTimeoutMs);
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
     EXPECT_EQ(r.out.find("attached"), std::string::npos) << r.out;
 }

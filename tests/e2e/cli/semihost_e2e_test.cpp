@@ -71,7 +71,8 @@ TEST_P(RdimonProgram, PrintsWritesAndReadsItsFileAndExitsWithItsStatus) {
     e2e::Env env = e2e::SimBoard();
     if (b.romVectors) {
         // Boot ROM (all zeros) at 0, RAM from 0x1000 for the program at 0x8000.
-        env = {{"ARM7SIM_INI", "/dev/null"}, {"ARM7SIM_RAM", "0x1000:0xFF000"},
+        env = {{"ARM7SIM_INI", "/dev/null"},
+               {"ARM7SIM_RAM", "0x1000:0xFF000"},
                {"ARM7SIM_ROM", "0x0:0x1000,0xFFFFF000:0x1000"}};
     }
     // After the program's end a reset takes the catch away: the vector
@@ -105,14 +106,14 @@ TEST(Semihosting, FilesStayInsideTheSemihostingFolder) {
     const std::string outsideName = "/tmp/semihost_escape.txt";
     fs::remove(outsideName);
 
-    e2e::ProcessResult r = Cli({"--semihosting", "--semihosting-root", root.string(), "--semihosting-cmdline",
-                                "semihost_hello escape", "attach", "download", Fw("semihost_hello_thumb"), "run",
-                                "wait"});
+    e2e::ProcessResult r =
+        Cli({"--semihosting", "--semihosting-root", root.string(), "--semihosting-cmdline", "semihost_hello escape",
+             "attach", "download", Fw("semihost_hello_thumb"), "run", "wait"});
     ExpectRdimonRun(r, root);
     for (const char* name : {"../semihost_escape.txt", "/tmp/semihost_escape.txt", "sub/../../semihost_escape.txt",
                              "link_out/semihost_escape.txt", "dangling"})
-        EXPECT_NE(r.out.find(std::string("open ") + name + ": refused errno 13"), std::string::npos)
-            << name << "\n" << r.out;
+        EXPECT_NE(r.out.find(std::string("open ") + name + ": refused errno 13"), std::string::npos) << name << "\n"
+                                                                                                     << r.out;
     EXPECT_TRUE(fs::is_empty(outside));
     EXPECT_FALSE(fs::exists(base / "semihost_escape.txt"));
     EXPECT_FALSE(fs::exists(outsideName));
@@ -142,8 +143,8 @@ std::vector<std::uint32_t> Words(const std::string& out, std::uint32_t address, 
 TEST(Semihosting, OtherSwisReachTheProgramsOwnHandler) {
     constexpr std::uint32_t kResult = 0xF0000;
     for (const char* program : {"swi", "thumb_swi"}) {
-        std::vector<std::string> run = {"attach", "download", Fw(program), "break", "0x20", "run", "wait",
-                                        "mem", "0xf0000", "16"};
+        std::vector<std::string> run = {"attach", "download", Fw(program), "break",   "0x20",
+                                        "run",    "wait",     "mem",       "0xf0000", "16"};
         e2e::ProcessResult plain = Cli(run);
         ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
         // The catch sat on the vector all the while (the pattern is still

@@ -1,6 +1,5 @@
 #include "debug_host.h"
 
-
 namespace e2e {
 
 namespace {
@@ -82,7 +81,8 @@ void RunFor(int polls) {
 std::vector<std::uint32_t> ReadRegs(const std::vector<std::string>& names) {
     Command c(JTAG_CMD_READ_REGS);
     c.Put(JTAG_READ_REGS_SELECTOR, kListSelector).Put(JTAG_READ_REGS_COUNT, static_cast<std::uint32_t>(names.size()));
-    for (std::size_t i = 0; i < names.size(); ++i) c.PutText(JTAG_READ_REGS_NAMES + JTAG_REGNAME_SLOT * i, names[i].c_str());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        c.PutText(JTAG_READ_REGS_NAMES + JTAG_REGNAME_SLOT * i, names[i].c_str());
     const Result r = c.Send();
     EXPECT_EQ(r.status, 0) << r.Text();
     EXPECT_EQ(r.length, static_cast<std::int32_t>(4 * names.size()));
@@ -92,7 +92,10 @@ std::vector<std::uint32_t> ReadRegs(const std::vector<std::string>& names) {
 }
 
 std::vector<std::uint32_t> ReadBank(const char* keyword) {
-    const Result r = Command(JTAG_CMD_READ_REGS).Put(JTAG_READ_REGS_SELECTOR, JTAG_READ_REGS_BANK).PutText(JTAG_READ_REGS_KEYWORD, keyword).Send();
+    const Result r = Command(JTAG_CMD_READ_REGS)
+                         .Put(JTAG_READ_REGS_SELECTOR, JTAG_READ_REGS_BANK)
+                         .PutText(JTAG_READ_REGS_KEYWORD, keyword)
+                         .Send();
     EXPECT_EQ(r.status, 0) << r.Text();
     EXPECT_EQ(r.echo, JTAG_CMD_READ_REGS);
     std::vector<std::uint32_t> words;
@@ -111,7 +114,9 @@ void SetHardware(std::uint32_t address) {
     EXPECT_EQ(r.echo, JTAG_CMD_HW_BREAK);
 }
 
-void ClearHardware() { EXPECT_EQ(Command(JTAG_CMD_CLEAR_BREAK).Put(JTAG_CLEAR_KIND, JTAG_CLEAR_HARDWARE).Send().status, 0); }
+void ClearHardware() {
+    EXPECT_EQ(Command(JTAG_CMD_CLEAR_BREAK).Put(JTAG_CLEAR_KIND, JTAG_CLEAR_HARDWARE).Send().status, 0);
+}
 
 std::uint32_t SetSoftware(std::uint32_t address) {
     const Result r = Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, address).Send();
@@ -121,8 +126,11 @@ std::uint32_t SetSoftware(std::uint32_t address) {
 }
 
 void ClearSoftware(std::uint32_t address, std::uint32_t replaced) {
-    const Result r =
-        Command(JTAG_CMD_CLEAR_BREAK).Put(JTAG_CLEAR_KIND, kClearSoftwareKind).Put(JTAG_CLEAR_ADDRESS, address).Put(JTAG_CLEAR_WORD, replaced).Send();
+    const Result r = Command(JTAG_CMD_CLEAR_BREAK)
+                         .Put(JTAG_CLEAR_KIND, kClearSoftwareKind)
+                         .Put(JTAG_CLEAR_ADDRESS, address)
+                         .Put(JTAG_CLEAR_WORD, replaced)
+                         .Send();
     EXPECT_EQ(r.status, 0) << r.Text();
 }
 

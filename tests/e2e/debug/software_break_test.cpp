@@ -64,9 +64,7 @@ protected:
     std::vector<std::vector<std::uint8_t>> original_;
 };
 
-TEST_P(StagesTest, UndisturbedRunGivesTheKnownResult) {
-    EXPECT_EQ(RunToEnd(kStagesResultWords), kStagesResult);
-}
+TEST_P(StagesTest, UndisturbedRunGivesTheKnownResult) { EXPECT_EQ(RunToEnd(kStagesResultWords), kStagesResult); }
 
 TEST_P(StagesTest, SeveralBreakpointsAreHitInOrderAndClearedOneByOne) {
     const std::vector<std::uint32_t> words = SetAll();
@@ -136,7 +134,8 @@ TEST_P(StagesTest, MemoryMapKeepsBreakpointsOutOfProtectedCode) {
     EXPECT_EQ(RunToEnd(kStagesResultWords), kStagesResult);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, StagesTest, testing::Values("stages_arm", "stages_thumb", "be_stages_arm", "be_stages_thumb"),
+INSTANTIATE_TEST_SUITE_P(Programs, StagesTest,
+                         testing::Values("stages_arm", "stages_thumb", "be_stages_arm", "be_stages_thumb"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -59,8 +59,8 @@ TEST_P(ThumbFormTest, FillsOnlyTheInstructionsHalfword) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, ThumbFormTest,
-                         testing::Values(Case{"stages_thumb", 0}, Case{"stages_thumb", 2},
-                                         Case{"be_stages_thumb", 0}, Case{"be_stages_thumb", 2}),
+                         testing::Values(Case{"stages_thumb", 0}, Case{"stages_thumb", 2}, Case{"be_stages_thumb", 0},
+                                         Case{"be_stages_thumb", 2}),
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.program) + "_at_" + std::to_string(info.param.offset);
                          });

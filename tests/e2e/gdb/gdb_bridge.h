@@ -16,9 +16,10 @@ inline constexpr int kStartMs = 20000;
 inline constexpr int kGdbMs = 120000;
 
 // The lines every script starts with.
-inline constexpr char kScriptStart[] = "set pagination off\n"
-                                       "set confirm off\n"
-                                       "set remotetimeout 60\n";
+inline constexpr char kScriptStart[] =
+    "set pagination off\n"
+    "set confirm off\n"
+    "set remotetimeout 60\n";
 
 // Starts the bridge with `options` after "--sim --port 0"; the port it
 // announces it listens on, or "" when it did not start or said nothing of

@@ -46,7 +46,8 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
 
     std::string script = testing::TempDir() + "gdb_" + p.name + ".gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port << "\n"
+    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
+                          << "\n"
                              "load\n"
                              "compare-sections\n"
                              "break add4\n"
@@ -92,8 +93,7 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
     EXPECT_EQ(Hex(out, "STEP pc=0x[0-9a-f]+ r0=0x([0-9a-f]+)"), fw::kCallLoopC + fw::kCallLoopD);
     // finish: back in main, with add4's value.
     EXPECT_TRUE(std::regex_search(out, std::regex("\\n(0x[0-9a-f]+ in )?main \\(\\)"))) << out;
-    EXPECT_NE(out.find("Value returned is $1 = " + std::to_string(fw::kCallLoopC + fw::kCallLoopD)),
-              std::string::npos)
+    EXPECT_NE(out.find("Value returned is $1 = " + std::to_string(fw::kCallLoopC + fw::kCallLoopD)), std::string::npos)
         << out;
     EXPECT_EQ(Hex(out, "END pc=0x([0-9a-f]+)"), fw::kDoneAddr);
     EXPECT_EQ(Hex(out, "0xf0000(?: <result>)?:\\s+0x([0-9a-f]+)"), fw::kCallLoopSum);
@@ -114,9 +114,12 @@ TEST(GdbDefaults, BreakOnAThumbBlPairThenKill) {
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     constexpr std::uint32_t kBlInMain = 0x11C;  // bl add4, the first call of main
     std::string script = testing::TempDir() + "gdb_defaults.gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port << "\n"
+    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
+                          << "\n"
                              "load\n"
-                             "break *" << kBlInMain << "\n"
+                             "break *"
+                          << kBlInMain
+                          << "\n"
                              "continue\n"
                              "printf \"BL pc=%#x r4=%#x\\n\", $pc, $r4\n"
                              "kill\n"

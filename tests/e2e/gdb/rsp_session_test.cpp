@@ -31,7 +31,9 @@ public:
         fd_ = e2e::ConnectLoopback(port);
         return fd_ >= 0;
     }
-    void SendRaw(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size())); }
+    void SendRaw(const std::string& bytes) {
+        ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    }
     // Sends a packet and returns the reply's payload ("<timeout>" if none).
     std::string Request(const std::string& payload, int timeoutMs = 20000) {
         SendRaw(rsp::FramePacket(payload));
@@ -55,8 +57,10 @@ public:
             std::vector<rsp::Event> ev;
             decoder_.Feed(buf, static_cast<std::size_t>(n), &ev);
             for (auto& e : ev) {
-                if (e.kind == rsp::EventKind::Ack) ++acks_;
-                else events_.push_back(e);
+                if (e.kind == rsp::EventKind::Ack)
+                    ++acks_;
+                else
+                    events_.push_back(e);
             }
         }
         return "<timeout>";

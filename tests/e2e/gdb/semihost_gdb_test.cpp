@@ -59,8 +59,8 @@ TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
     const std::string all = gdb.out + gdb.err;
     EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all << server.ErrorOutput();
     std::size_t at = 0;
-    for (const char* text : {"hello from the target, 20 + 22 = 42\n", "read back 30 bytes: written by the target, line 1\n",
-                             "exit status 7\n"}) {
+    for (const char* text : {"hello from the target, 20 + 22 = 42\n",
+                             "read back 30 bytes: written by the target, line 1\n", "exit status 7\n"}) {
         std::size_t found = all.find(text, at);
         EXPECT_NE(found, std::string::npos) << text << "in:\n" << all;
         if (found != std::string::npos) at = found;
@@ -90,7 +90,8 @@ TEST(GdbSemihostingStep, AStepOverTheSwiPerformsTheCallAndStopsAfterIt) {
     fs::create_directories(folder);
     fs::path script = folder / "step.gdb";
     std::ofstream(script) << kScriptStart << "cd " << folder.string() << "\n"
-                          << "target remote 127.0.0.1:" << port << "\n"
+                          << "target remote 127.0.0.1:" << port
+                          << "\n"
                              "load\n"
                              "printf \"ENTRY pc=%#x\\n\", $pc\n"
                              "stepi\n"
@@ -123,7 +124,8 @@ TEST(GdbComms, TheTargetsCommsOutputShowsInGdbsConsole) {
     const std::string port = StartBridge(server, {"--dcc", "debugmsgs"}, &line);
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     fs::path script = fs::path(testing::TempDir()) / "gdb_comms.gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port << "\n"
+    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
+                          << "\n"
                              "load\n"
                              "hbreak *0x20\n"
                              "continue\n"

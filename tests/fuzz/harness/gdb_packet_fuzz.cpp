@@ -38,8 +38,7 @@ void CheckRoundTrip(const std::string& reply, bool binary) {
     std::vector<rsp::Event> events;
     const std::string framed = rsp::FramePacket(reply, binary);
     decoder.Feed(framed.data(), framed.size(), &events);
-    if (events.size() != 1 || events[0].kind != rsp::EventKind::Packet || events[0].payload != reply)
-        std::abort();
+    if (events.size() != 1 || events[0].kind != rsp::EventKind::Packet || events[0].payload != reply) std::abort();
 }
 
 }  // namespace

@@ -30,12 +30,12 @@ static_assert(sizeof(void*) == 4, "command records carry 32-bit host pointers");
 
 namespace {
 
-constexpr std::int32_t kCodes[] = {
-    JTAG_CMD_NAME,     JTAG_CMD_VERSION,   JTAG_CMD_OPEN,       JTAG_CMD_ATTACH,      JTAG_CMD_SYSDOWN,
-    JTAG_CMD_DOWNLOAD, JTAG_CMD_RUN,       JTAG_CMD_STOP,       JTAG_CMD_RESET,       JTAG_CMD_HW_BREAK,
-    JTAG_CMD_SW_BREAK, JTAG_CMD_CLEAR_BREAK, JTAG_CMD_SET_REG,  JTAG_CMD_READ_REGS,   JTAG_CMD_READ_ICE,
-    JTAG_CMD_WRITE_MEM, JTAG_CMD_READ_MEM, JTAG_CMD_WRITE_MEM2, JTAG_CMD_READ_MEM2,   JTAG_CMD_ADD_REGION,
-    JTAG_CMD_LIST_REGIONS};
+constexpr std::int32_t kCodes[] = {JTAG_CMD_NAME,        JTAG_CMD_VERSION,    JTAG_CMD_OPEN,      JTAG_CMD_ATTACH,
+                                   JTAG_CMD_SYSDOWN,     JTAG_CMD_DOWNLOAD,   JTAG_CMD_RUN,       JTAG_CMD_STOP,
+                                   JTAG_CMD_RESET,       JTAG_CMD_HW_BREAK,   JTAG_CMD_SW_BREAK,  JTAG_CMD_CLEAR_BREAK,
+                                   JTAG_CMD_SET_REG,     JTAG_CMD_READ_REGS,  JTAG_CMD_READ_ICE,  JTAG_CMD_WRITE_MEM,
+                                   JTAG_CMD_READ_MEM,    JTAG_CMD_WRITE_MEM2, JTAG_CMD_READ_MEM2, JTAG_CMD_ADD_REGION,
+                                   JTAG_CMD_LIST_REGIONS};
 constexpr std::size_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
 constexpr std::uint8_t kRawHighFrom = 128;
 constexpr std::int32_t kRawHighBias = 144;
@@ -105,8 +105,7 @@ void SendRecord(fuzz::Input& in) {
         const std::size_t bytes = length > 0 ? static_cast<std::size_t>(length) : 0;
         buffer.reset(new std::uint8_t[bytes]);
         for (std::size_t i = 0; i < bytes; ++i) buffer[i] = static_cast<std::uint8_t>(i * 7 + c);
-        Store32(record.get() + b.pointer,
-                static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(buffer.get())));
+        Store32(record.get() + b.pointer, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(buffer.get())));
     }
 
     std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[JTAG_OUT_SIZE]);

@@ -73,8 +73,8 @@ TEST(AdapterSlowMode, DataBitsDriveTheTapAndStatusBit7IsTdoInverted) {
 }
 
 TEST(AdapterSlowMode, StuckTdoHidesTheIdcode) {
-    for (auto [fault, expected] : {std::pair{AdapterFault::TdoStuckLow, 0x0ull},
-                                   std::pair{AdapterFault::TdoStuckHigh, 0xFFFFFFFFull}}) {
+    for (auto [fault, expected] :
+         {std::pair{AdapterFault::TdoStuckLow, 0x0ull}, std::pair{AdapterFault::TdoStuckHigh, 0xFFFFFFFFull}}) {
         AdapterConfig c;
         c.fault = fault;
         Bench b(c);
@@ -115,11 +115,16 @@ TEST(AdapterSenseLines, LowWhenPresentHighWhenAbsentOrPulled) {
 TEST(AdapterFastMode, FastScansEqualSlowScansOnTheTap) {
     const std::vector<std::vector<ScanStep>> programs = {
         // SCAN_N 2, INTEST, an EmbeddedICE write, ending in Update-DR
-        {{true, kScanN, 4, false}, {false, 2, 4, false}, {true, kIntest, 4, false},
+        {{true, kScanN, 4, false},
+         {false, 2, 4, false},
+         {true, kIntest, 4, false},
          {false, (1ull << 37) | (12ull << 32) | 0x1F0, 38, false}},
         // chain 1 with INTEST, each access ending in Run-Test/Idle
-        {{true, kScanN, 4, false}, {false, 1, 4, false}, {true, kIntest, 4, false},
-         {false, 0x1'E1A0'0000ull, 33, true}, {false, 0x0'0000'0001ull, 33, true},
+        {{true, kScanN, 4, false},
+         {false, 1, 4, false},
+         {true, kIntest, 4, false},
+         {false, 0x1'E1A0'0000ull, 33, true},
+         {false, 0x0'0000'0001ull, 33, true},
          {false, 0x1'2345'6789ull, 33, true}},
         // an instruction scan that ends in Run-Test/Idle
         {{true, 0x4, 4, true}},

@@ -20,7 +20,10 @@ void SetEnv(const char* name, const char* value) {
 #ifdef _WIN32
     _putenv_s(name, value ? value : "");
 #else
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
 #endif
 }
 
@@ -61,6 +64,7 @@ TEST(SimBinding, SettingsAcceptWellFormedValuesOnly) {
         bool ok;
     };
     const Case cases[] = {
+        // clang-format off
         {"ram", "0x10000000:0x4000", true}, {"ram", "0:0", false},       {"ram", "12", false},
         {"ram", "0xFFFFF000:0x2000", false}, {"rom", "0x200000:0x1000,0x300000:16", true},
         {"endian", "big", true},             {"endian", "middle", false}, {"irq", "1", true},
@@ -69,6 +73,7 @@ TEST(SimBinding, SettingsAcceptWellFormedValuesOnly) {
         {"fault", "tdo-high", true},         {"sense", "unplug:500", true}, {"sense", "unplug:0", false},
         {"image", "a.bin@0x8000;b.elf", true}, {"image", "a.bin@zz", false},
         {"colour", "blue", false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         sb::BindingConfig config;
@@ -106,7 +111,7 @@ TEST(SimBinding, IniFileThenEnvironmentBuildTheTarget) {
     sb::RecreateSimTarget(config);
     sim::Target& t = sb::SimTarget();
     EXPECT_TRUE(t.LoadErrors().empty()) << t.LoadErrors();
-    EXPECT_FALSE(t.Mem().BigEndian());                      // the environment won
+    EXPECT_FALSE(t.Mem().BigEndian());  // the environment won
     EXPECT_EQ(t.Mem().RegionAt(0x0), sim::Memory::kNoRegion);
     EXPECT_NE(t.Mem().RegionAt(0x2FFFF), sim::Memory::kNoRegion);
     EXPECT_NE(t.Mem().RegionAt(0x40000), sim::Memory::kNoRegion);
@@ -128,8 +133,7 @@ TEST(SimBinding, EveryKeyIsReadFromItsEnvironmentVariable) {
     SetEnv("ARM7SIM_REALTIME", "0");
     SetEnv("ARM7SIM_SENSE", "pe-absent");
     const sb::BindingConfig config = sb::ConfigFromEnvironment();
-    for (const char* name : {"ARM7SIM_INI", "ARM7SIM_WAIT", "ARM7SIM_REALTIME", "ARM7SIM_SENSE"})
-        SetEnv(name, nullptr);
+    for (const char* name : {"ARM7SIM_INI", "ARM7SIM_WAIT", "ARM7SIM_REALTIME", "ARM7SIM_SENSE"}) SetEnv(name, nullptr);
     EXPECT_EQ(config.target.wait_states, 3u);
     EXPECT_FALSE(config.real_time);
     EXPECT_FALSE(config.target.adapter.sense.paper_end_present);

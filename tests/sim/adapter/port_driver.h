@@ -10,9 +10,8 @@
 namespace simtest {
 
 inline constexpr std::uint8_t kTck = 0x01, kTms = 0x02, kTdi = 0x40;
-inline constexpr std::uint8_t kCodeEven = 1, kCodeScanIr = 2, kCodeMode = 5, kCodeFast = 7,
-                              kCodeScanDr = 8, kCodeLength = 9, kCodeOdd = 10, kCodeNeutral = 11,
-                              kCodeConfig = 12, kCodeSlow = 15;
+inline constexpr std::uint8_t kCodeEven = 1, kCodeScanIr = 2, kCodeMode = 5, kCodeFast = 7, kCodeScanDr = 8,
+                              kCodeLength = 9, kCodeOdd = 10, kCodeNeutral = 11, kCodeConfig = 12, kCodeSlow = 15;
 
 template <class Port>
 class PortDriver {

@@ -10,17 +10,17 @@
 namespace simtest {
 namespace {
 
-constexpr std::uint32_t kMrcCtrlR2 = 0xEE102E10;   // MRC p14, 0, r2, c0, c0, 0
-constexpr std::uint32_t kMrcCtrlPc = 0xEE10FE10;   // MRC p14, 0, r15, c0, c0, 0 (flags)
-constexpr std::uint32_t kMrcDataR4 = 0xEE114E10;   // MRC p14, 0, r4, c1, c0, 0
-constexpr std::uint32_t kMcrDataR3 = 0xEE013E10;   // MCR p14, 0, r3, c1, c0, 0
-constexpr std::uint32_t kMcrDataPc = 0xEE01FE10;   // MCR p14, 0, r15, c1, c0, 0
-constexpr std::uint32_t kMcrCtrlR3 = 0xEE003E10;   // MCR p14, 0, r3, c0, c0, 0 (read-only register)
-constexpr std::uint32_t kMrcOpc1R2 = 0xEE302E10;   // MRC p14, 1, r2, c0, c0, 0
-constexpr std::uint32_t kMrcCrmR2 = 0xEE102E11;    // MRC p14, 0, r2, c0, c1, 0
-constexpr std::uint32_t kMrcP15R2 = 0xEE102F10;    // MRC p15, 0, r2, c0, c0, 0
-constexpr std::uint32_t kMcrNeR3 = 0x1E013E10;     // MCRNE p14, 0, r3, c1, c0, 0
-constexpr std::uint32_t kVersion = 0x10000000;     // comms control bits 31:28 = 0001
+constexpr std::uint32_t kMrcCtrlR2 = 0xEE102E10;  // MRC p14, 0, r2, c0, c0, 0
+constexpr std::uint32_t kMrcCtrlPc = 0xEE10FE10;  // MRC p14, 0, r15, c0, c0, 0 (flags)
+constexpr std::uint32_t kMrcDataR4 = 0xEE114E10;  // MRC p14, 0, r4, c1, c0, 0
+constexpr std::uint32_t kMcrDataR3 = 0xEE013E10;  // MCR p14, 0, r3, c1, c0, 0
+constexpr std::uint32_t kMcrDataPc = 0xEE01FE10;  // MCR p14, 0, r15, c1, c0, 0
+constexpr std::uint32_t kMcrCtrlR3 = 0xEE003E10;  // MCR p14, 0, r3, c0, c0, 0 (read-only register)
+constexpr std::uint32_t kMrcOpc1R2 = 0xEE302E10;  // MRC p14, 1, r2, c0, c0, 0
+constexpr std::uint32_t kMrcCrmR2 = 0xEE102E11;   // MRC p14, 0, r2, c0, c1, 0
+constexpr std::uint32_t kMrcP15R2 = 0xEE102F10;   // MRC p15, 0, r2, c0, c0, 0
+constexpr std::uint32_t kMcrNeR3 = 0x1E013E10;    // MCRNE p14, 0, r3, c1, c0, 0
+constexpr std::uint32_t kVersion = 0x10000000;    // comms control bits 31:28 = 0001
 constexpr std::uint32_t kUndefVector = 0x04;
 
 char Letter(sim::CycleType t) { return t == sim::CycleType::Internal ? 'I' : t == sim::CycleType::Fetch ? 'F' : 'D'; }
@@ -112,15 +112,14 @@ TEST_P(UnansweredTransfer, TakesTheUndefinedTrap) {
     EXPECT_EQ(DebuggerRead(sim::kIceCommsCtrl), kVersion) << "nothing reached the channel";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Traps, UnansweredTransfer,
-    ::testing::Values(TrapCase{"OtherCoprocessor", kMrcP15R2, true},
-                      TrapCase{"OtherOpcode", kMrcOpc1R2, true},
-                      TrapCase{"OtherOperandRegister", kMrcCrmR2, true},
-                      TrapCase{"WriteToTheReadOnlyControl", kMcrCtrlR3, true},
-                      TrapCase{"NoCommsChannelFitted", kMrcCtrlR2, false},
-                      TrapCase{"NoCommsChannelFittedMcr", kMcrDataR3, false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Traps, UnansweredTransfer,
+                         ::testing::Values(TrapCase{"OtherCoprocessor", kMrcP15R2, true},
+                                           TrapCase{"OtherOpcode", kMrcOpc1R2, true},
+                                           TrapCase{"OtherOperandRegister", kMrcCrmR2, true},
+                                           TrapCase{"WriteToTheReadOnlyControl", kMcrCtrlR3, true},
+                                           TrapCase{"NoCommsChannelFitted", kMrcCtrlR2, false},
+                                           TrapCase{"NoCommsChannelFittedMcr", kMcrDataR3, false}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace simtest

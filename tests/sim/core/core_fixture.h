@@ -13,10 +13,10 @@
 
 namespace simtest {
 
-constexpr std::uint32_t kBranchSelf = 0xEAFFFFFE;  // B .  (the sentinel every program ends with)
-constexpr std::uint16_t kThumbBranchSelf = 0xE7FE; // B .  (Thumb)
-constexpr std::uint32_t kNop = 0xE1A00000;         // MOV r0, r0
-constexpr std::uint16_t kThumbNop = 0x46C0;        // MOV r8, r8
+constexpr std::uint32_t kBranchSelf = 0xEAFFFFFE;   // B .  (the sentinel every program ends with)
+constexpr std::uint16_t kThumbBranchSelf = 0xE7FE;  // B .  (Thumb)
+constexpr std::uint32_t kNop = 0xE1A00000;          // MOV r0, r0
+constexpr std::uint16_t kThumbNop = 0x46C0;         // MOV r8, r8
 
 constexpr std::uint32_t kProgramBase = 0x1000;
 constexpr std::uint32_t kDataBase = 0x8000;
@@ -75,8 +75,10 @@ protected:
         sim::BusCycle c = cpu.Pending();
         const bool memory = cpu.MemoryCycle();
         bool ok = true;
-        if (memory && (c.type == sim::CycleType::Fetch || c.type == sim::CycleType::Read)) ok = mem.Read(c);
-        else if (memory && c.type == sim::CycleType::Write) ok = mem.Write(c);
+        if (memory && (c.type == sim::CycleType::Fetch || c.type == sim::CycleType::Read))
+            ok = mem.Read(c);
+        else if (memory && c.type == sim::CycleType::Write)
+            ok = mem.Write(c);
         trace.push_back({c, memory});
         cpu.Clock(c.data, !ok, breakpt);
         return c;

@@ -60,52 +60,49 @@ constexpr std::uint32_t kUnchanged = 0xDEADBEEF;
 
 INSTANTIATE_TEST_SUITE_P(
     Shifter, DataProcessing,
-    ::testing::Values(
-        DpCase{"LslImm0KeepsCarry", kMovsLsl0, 0x80000001, 0, kC, 0x80000001, kN | kC},
-        DpCase{"LslImm1CarryIsBit31", kMovsLsl1, 0x80000001, 0, 0, 0x00000002, kC},
-        DpCase{"LsrImm32GivesZeroCarryBit31", kMovsLsr32, 0x80000000, 0, 0, 0, kZ | kC},
-        DpCase{"LsrImm1CarryIsBit0", kMovsLsr1, 0x00000003, 0, 0, 1, kC},
-        DpCase{"AsrImm32FillsWithSign", kMovsAsr32, 0x80000000, 0, 0, 0xFFFFFFFF, kN | kC},
-        DpCase{"RrxShiftsCarryIn", kMovsRrx, 0x00000001, 0, kC, 0x80000000, kN | kC},
-        DpCase{"RrxWithoutCarry", kMovsRrx, 0x00000002, 0, kC, 0x80000001, kN},
-        DpCase{"LslReg0KeepsValueAndCarry", kMovsLslReg, 0x12345678, 0, kC, 0x12345678, kC},
-        DpCase{"LslReg32CarryIsBit0", kMovsLslReg, 0x00000001, 32, 0, 0, kZ | kC},
-        DpCase{"LslReg33ClearsCarry", kMovsLslReg, 0xFFFFFFFF, 33, kC, 0, kZ},
-        DpCase{"LsrReg32CarryIsBit31", kMovsLsrReg, 0x80000000, 32, 0, 0, kZ | kC},
-        DpCase{"LsrReg33ClearsCarry", kMovsLsrReg, 0x80000000, 33, kC, 0, kZ},
-        DpCase{"AsrReg40FillsWithSign", kMovsAsrReg, 0x80000000, 40, 0, 0xFFFFFFFF, kN | kC},
-        DpCase{"RorReg32KeepsValueCarryBit31", kMovsRorReg, 0x80000001, 32, 0, 0x80000001, kN | kC},
-        DpCase{"ShiftUsesBottomByteOfRs", kMovsLslReg, 0x00000001, 0x101, 0, 0x00000002, 0},
-        DpCase{"ShiftByR0UsesItsBottomByte", 0xE1B00011 /* MOVS r0, r1, LSL r0 */, 1, 0, kC, 0, kZ},
-        DpCase{"RorRegBottomByteZeroKeepsCarry", kMovsRorReg, 0x00000001, 0x100, kC, 1, kC},
-        DpCase{"RotatedImmediateCarryIsBit31", kMovsImmTop, 0, 0, 0, 0x80000000, kN | kC},
-        DpCase{"UnrotatedImmediateKeepsCarry", kMovsImmFF, 0, 0, kC, 0xFF, kC}),
+    ::testing::Values(DpCase{"LslImm0KeepsCarry", kMovsLsl0, 0x80000001, 0, kC, 0x80000001, kN | kC},
+                      DpCase{"LslImm1CarryIsBit31", kMovsLsl1, 0x80000001, 0, 0, 0x00000002, kC},
+                      DpCase{"LsrImm32GivesZeroCarryBit31", kMovsLsr32, 0x80000000, 0, 0, 0, kZ | kC},
+                      DpCase{"LsrImm1CarryIsBit0", kMovsLsr1, 0x00000003, 0, 0, 1, kC},
+                      DpCase{"AsrImm32FillsWithSign", kMovsAsr32, 0x80000000, 0, 0, 0xFFFFFFFF, kN | kC},
+                      DpCase{"RrxShiftsCarryIn", kMovsRrx, 0x00000001, 0, kC, 0x80000000, kN | kC},
+                      DpCase{"RrxWithoutCarry", kMovsRrx, 0x00000002, 0, kC, 0x80000001, kN},
+                      DpCase{"LslReg0KeepsValueAndCarry", kMovsLslReg, 0x12345678, 0, kC, 0x12345678, kC},
+                      DpCase{"LslReg32CarryIsBit0", kMovsLslReg, 0x00000001, 32, 0, 0, kZ | kC},
+                      DpCase{"LslReg33ClearsCarry", kMovsLslReg, 0xFFFFFFFF, 33, kC, 0, kZ},
+                      DpCase{"LsrReg32CarryIsBit31", kMovsLsrReg, 0x80000000, 32, 0, 0, kZ | kC},
+                      DpCase{"LsrReg33ClearsCarry", kMovsLsrReg, 0x80000000, 33, kC, 0, kZ},
+                      DpCase{"AsrReg40FillsWithSign", kMovsAsrReg, 0x80000000, 40, 0, 0xFFFFFFFF, kN | kC},
+                      DpCase{"RorReg32KeepsValueCarryBit31", kMovsRorReg, 0x80000001, 32, 0, 0x80000001, kN | kC},
+                      DpCase{"ShiftUsesBottomByteOfRs", kMovsLslReg, 0x00000001, 0x101, 0, 0x00000002, 0},
+                      DpCase{"ShiftByR0UsesItsBottomByte", 0xE1B00011 /* MOVS r0, r1, LSL r0 */, 1, 0, kC, 0, kZ},
+                      DpCase{"RorRegBottomByteZeroKeepsCarry", kMovsRorReg, 0x00000001, 0x100, kC, 1, kC},
+                      DpCase{"RotatedImmediateCarryIsBit31", kMovsImmTop, 0, 0, 0, 0x80000000, kN | kC},
+                      DpCase{"UnrotatedImmediateKeepsCarry", kMovsImmFF, 0, 0, kC, 0xFF, kC}),
     [](const auto& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(
-    Alu, DataProcessing,
-    ::testing::Values(
-        DpCase{"AddsSignedOverflow", kAdds, 0x7FFFFFFF, 1, 0, 0x80000000, kN | kV},
-        DpCase{"AddsCarryOutToZero", kAdds, 0xFFFFFFFF, 1, 0, 0, kZ | kC},
-        DpCase{"SubsNoBorrowSetsCarry", kSubs, 5, 3, 0, 2, kC},
-        DpCase{"SubsBorrowClearsCarry", kSubs, 3, 5, kC, 0xFFFFFFFE, kN},
-        DpCase{"SubsSignedOverflow", kSubs, 0x80000000, 1, 0, 0x7FFFFFFF, kC | kV},
-        DpCase{"AdcsAddsCarry", kAdcs, 1, 1, kC, 3, 0},
-        DpCase{"SbcsSubtractsBorrow", kSbcs, 5, 3, 0, 1, kC},
-        DpCase{"RscsReverses", kRscs, 3, 5, kC, 2, kC},
-        DpCase{"AndsLogicalKeepsOverflow", kAnds, 0xF0, 0x0F, kV, 0, kZ | kV},
-        DpCase{"BicsClearsBits", kBics, 0xFF, 0x0F, 0, 0xF0, 0},
-        DpCase{"MvnsInverts", kMvns, 0, 0, 0, 0xFFFFFFFF, kN},
-        DpCase{"TeqSetsFlagsOnly", kTeq, 0x5, 0x5, 0, kUnchanged, kZ},
-        DpCase{"CmnCarries", kCmn, 0xFFFFFFFF, 1, 0, kUnchanged, kZ | kC}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Alu, DataProcessing,
+                         ::testing::Values(DpCase{"AddsSignedOverflow", kAdds, 0x7FFFFFFF, 1, 0, 0x80000000, kN | kV},
+                                           DpCase{"AddsCarryOutToZero", kAdds, 0xFFFFFFFF, 1, 0, 0, kZ | kC},
+                                           DpCase{"SubsNoBorrowSetsCarry", kSubs, 5, 3, 0, 2, kC},
+                                           DpCase{"SubsBorrowClearsCarry", kSubs, 3, 5, kC, 0xFFFFFFFE, kN},
+                                           DpCase{"SubsSignedOverflow", kSubs, 0x80000000, 1, 0, 0x7FFFFFFF, kC | kV},
+                                           DpCase{"AdcsAddsCarry", kAdcs, 1, 1, kC, 3, 0},
+                                           DpCase{"SbcsSubtractsBorrow", kSbcs, 5, 3, 0, 1, kC},
+                                           DpCase{"RscsReverses", kRscs, 3, 5, kC, 2, kC},
+                                           DpCase{"AndsLogicalKeepsOverflow", kAnds, 0xF0, 0x0F, kV, 0, kZ | kV},
+                                           DpCase{"BicsClearsBits", kBics, 0xFF, 0x0F, 0, 0xF0, 0},
+                                           DpCase{"MvnsInverts", kMvns, 0, 0, 0, 0xFFFFFFFF, kN},
+                                           DpCase{"TeqSetsFlagsOnly", kTeq, 0x5, 0x5, 0, kUnchanged, kZ},
+                                           DpCase{"CmnCarries", kCmn, 0xFFFFFFFF, 1, 0, kUnchanged, kZ | kC}),
+                         [](const auto& info) { return info.param.name; });
 
 // r15 reads as the instruction's address + 8, or + 12 when the shift
 // amount comes from a register (the operands are read a cycle later).
 TEST_F(CoreTest, R15ReadsAddressPlus8OrPlus12WithRegisterShift) {
-    constexpr std::uint32_t kAddR0PcImm0 = 0xE28F0000;    // ADD r0, pc, #0
-    constexpr std::uint32_t kMovR3PcLslR2 = 0xE1A0321F;   // MOV r3, pc, LSL r2
-    constexpr std::uint32_t kAddR4PcR1LslR2 = 0xE08F4211; // ADD r4, pc, r1, LSL r2
+    constexpr std::uint32_t kAddR0PcImm0 = 0xE28F0000;     // ADD r0, pc, #0
+    constexpr std::uint32_t kMovR3PcLslR2 = 0xE1A0321F;    // MOV r3, pc, LSL r2
+    constexpr std::uint32_t kAddR4PcR1LslR2 = 0xE08F4211;  // ADD r4, pc, r1, LSL r2
     cpu.SetReg(1, 0x100);
     cpu.SetReg(2, 0);
     RunArm({kAddR0PcImm0, kMovR3PcLslR2, kAddR4PcR1LslR2});

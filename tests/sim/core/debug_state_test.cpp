@@ -6,19 +6,19 @@
 namespace simtest {
 namespace {
 
-constexpr std::uint32_t kMovR0_1 = 0xE3A00001;   // MOV r0, #1
-constexpr std::uint32_t kMovR0_2 = 0xE3A00002;   // MOV r0, #2
-constexpr std::uint32_t kMovR0_3 = 0xE3A00003;   // MOV r0, #3
-constexpr std::uint32_t kMovEqR0_3 = 0x03A00003; // MOVEQ r0, #3
-constexpr std::uint32_t kMovR0Pc = 0xE1A0000F;   // MOV r0, pc
-constexpr std::uint32_t kStrR0R1 = 0xE5810000;   // STR r0, [r1]
-constexpr std::uint32_t kStmR2Pc = 0xE8828000;   // STMIA r2, {pc}
-constexpr std::uint32_t kLdrR0R1 = 0xE5910000;   // LDR r0, [r1]
-constexpr std::uint32_t kBxR0 = 0xE12FFF10;      // BX r0
-constexpr std::uint32_t kMovR5_5 = 0xE3A05005;   // MOV r5, #5
+constexpr std::uint32_t kMovR0_1 = 0xE3A00001;       // MOV r0, #1
+constexpr std::uint32_t kMovR0_2 = 0xE3A00002;       // MOV r0, #2
+constexpr std::uint32_t kMovR0_3 = 0xE3A00003;       // MOV r0, #3
+constexpr std::uint32_t kMovEqR0_3 = 0x03A00003;     // MOVEQ r0, #3
+constexpr std::uint32_t kMovR0Pc = 0xE1A0000F;       // MOV r0, pc
+constexpr std::uint32_t kStrR0R1 = 0xE5810000;       // STR r0, [r1]
+constexpr std::uint32_t kStmR2Pc = 0xE8828000;       // STMIA r2, {pc}
+constexpr std::uint32_t kLdrR0R1 = 0xE5910000;       // LDR r0, [r1]
+constexpr std::uint32_t kBxR0 = 0xE12FFF10;          // BX r0
+constexpr std::uint32_t kMovR5_5 = 0xE3A05005;       // MOV r5, #5
 constexpr std::uint32_t kBranchToBase = 0xEAFFFFFB;  // B kProgramBase, from kProgramBase + 12
 
-constexpr std::uint32_t kA = kProgramBase + 8;   // the breakpointed instruction
+constexpr std::uint32_t kA = kProgramBase + 8;  // the breakpointed instruction
 
 class DebugState : public CoreTest {
 protected:
@@ -109,7 +109,7 @@ TEST_F(DebugState, ScannedR15ReadsItsFetchCounterPositionPlus8) {
     BreakAt(kA);
     Scan(kMovR0Pc);  // at A + 12
     Scan(kNop);
-    Scan(kNop);      // MOV executes here
+    Scan(kNop);  // MOV executes here
     EXPECT_EQ(cpu.Reg(0), kA + 12 + 8);
 }
 
@@ -119,12 +119,12 @@ TEST_F(DebugState, StoreDataIsOnTheChainThreeScansAfterTheStore) {
     BreakAt(kA);
     cpu.SetReg(0, 0x51515151);
     cpu.SetReg(2, kDataBase);
-    EXPECT_NE(Scan(kStrR0R1), 0x51515151u);      // k
-    EXPECT_NE(Scan(kStmR2Pc), 0x51515151u);      // k + 1
-    EXPECT_NE(Scan(kNop), 0x51515151u);          // k + 2: STR's address cycle
-    EXPECT_EQ(Scan(kNop), 0x51515151u);          // k + 3: STR's data
-    Scan(kNop);                                  // STM's first cycle
-    EXPECT_EQ(Scan(kNop), kA + 12 + 4 + 12);     // STM's data: its address + 12
+    EXPECT_NE(Scan(kStrR0R1), 0x51515151u);            // k
+    EXPECT_NE(Scan(kStmR2Pc), 0x51515151u);            // k + 1
+    EXPECT_NE(Scan(kNop), 0x51515151u);                // k + 2: STR's address cycle
+    EXPECT_EQ(Scan(kNop), 0x51515151u);                // k + 3: STR's data
+    Scan(kNop);                                        // STM's first cycle
+    EXPECT_EQ(Scan(kNop), kA + 12 + 4 + 12);           // STM's data: its address + 12
     EXPECT_EQ(mem.Count(sim::AccessKind::Write), 0u);  // nothing reached memory
 }
 
@@ -277,17 +277,16 @@ TEST_P(DebugScanTiming, NextInstructionExecutesInTheTablesScan) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DebugScanTiming,
-    ::testing::Values(
-        ScanTimingCase{"DataProcessingKPlus3", kMovR0_1, 1 + 3},
-        ScanTimingCase{"BranchKPlus5", 0xEA000010 /* B .+0x48 */, 1 + 5},
-        ScanTimingCase{"DataProcessingToPcKPlus5", 0xE1A0F001 /* MOV pc, r1 */, 1 + 5},
-        ScanTimingCase{"BxKPlus5", 0xE12FFF11 /* BX r1 */, 1 + 5},
-        ScanTimingCase{"LdrKPlus5", kLdrR0R1, 1 + 5},
-        ScanTimingCase{"LdrPcKPlus7", 0xE591F000 /* LDR pc, [r1] */, 1 + 7},
-        ScanTimingCase{"StrKPlus4", kStrR0R1, 1 + 4},
-        ScanTimingCase{"LdmOfNKPlus4PlusN", 0xE891000C /* LDMIA r1, {r2, r3} */, 1 + 4 + 2},
-        ScanTimingCase{"LdmOfNWithPcKPlus6PlusN", 0xE8918004 /* LDMIA r1, {r2, pc} */, 1 + 6 + 2},
-        ScanTimingCase{"StmOfNKPlus3PlusN", 0xE881000C /* STMIA r1, {r2, r3} */, 1 + 3 + 2}),
+    ::testing::Values(ScanTimingCase{"DataProcessingKPlus3", kMovR0_1, 1 + 3},
+                      ScanTimingCase{"BranchKPlus5", 0xEA000010 /* B .+0x48 */, 1 + 5},
+                      ScanTimingCase{"DataProcessingToPcKPlus5", 0xE1A0F001 /* MOV pc, r1 */, 1 + 5},
+                      ScanTimingCase{"BxKPlus5", 0xE12FFF11 /* BX r1 */, 1 + 5},
+                      ScanTimingCase{"LdrKPlus5", kLdrR0R1, 1 + 5},
+                      ScanTimingCase{"LdrPcKPlus7", 0xE591F000 /* LDR pc, [r1] */, 1 + 7},
+                      ScanTimingCase{"StrKPlus4", kStrR0R1, 1 + 4},
+                      ScanTimingCase{"LdmOfNKPlus4PlusN", 0xE891000C /* LDMIA r1, {r2, r3} */, 1 + 4 + 2},
+                      ScanTimingCase{"LdmOfNWithPcKPlus6PlusN", 0xE8918004 /* LDMIA r1, {r2, pc} */, 1 + 6 + 2},
+                      ScanTimingCase{"StmOfNKPlus3PlusN", 0xE881000C /* STMIA r1, {r2, r3} */, 1 + 3 + 2}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

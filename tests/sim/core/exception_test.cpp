@@ -42,12 +42,12 @@ TEST_P(InstructionException, VectorModeLinkAndSpsr) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arm, InstructionException,
-    ::testing::Values(
-        EntryCase{"SwiLinksNextInstruction", kSwi, 0x08, Mode::Supervisor, kProgramBase + 8},
-        EntryCase{"UndefinedLinksNextInstruction", kUndefined, 0x04, Mode::Undefined, kProgramBase + 8},
-        EntryCase{"CoprocessorDataOperationIsUndefined", kCdp, 0x04, Mode::Undefined, kProgramBase + 8},
-        EntryCase{"CoprocessorRegisterTransferIsUndefined", kMcr, 0x04, Mode::Undefined, kProgramBase + 8},
-        EntryCase{"CoprocessorDataTransferIsUndefined", kLdc, 0x04, Mode::Undefined, kProgramBase + 8}),
+    ::testing::Values(EntryCase{"SwiLinksNextInstruction", kSwi, 0x08, Mode::Supervisor, kProgramBase + 8},
+                      EntryCase{"UndefinedLinksNextInstruction", kUndefined, 0x04, Mode::Undefined, kProgramBase + 8},
+                      EntryCase{"CoprocessorDataOperationIsUndefined", kCdp, 0x04, Mode::Undefined, kProgramBase + 8},
+                      EntryCase{"CoprocessorRegisterTransferIsUndefined", kMcr, 0x04, Mode::Undefined,
+                                kProgramBase + 8},
+                      EntryCase{"CoprocessorDataTransferIsUndefined", kLdc, 0x04, Mode::Undefined, kProgramBase + 8}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CoreTest, ThumbSwiLinksNextHalfwordAndEntersArm) {

@@ -45,11 +45,11 @@ struct ElfBuilder {
         b.assign(shOff + 3 * kShdr, 0);
         const std::uint8_t ident[] = {0x7F, 'E', 'L', 'F', 1, static_cast<std::uint8_t>(big ? 2 : 1), 1};
         std::copy(std::begin(ident), std::end(ident), b.begin());
-        Put16(16, 2);         // ET_EXEC
-        Put16(18, 40);        // EM_ARM
+        Put16(16, 2);   // ET_EXEC
+        Put16(18, 40);  // EM_ARM
         Put32(20, 1);
         Put32(24, kEntry);
-        Put32(28, kEhdr);     // e_phoff
+        Put32(28, kEhdr);  // e_phoff
         Put32(32, static_cast<std::uint32_t>(shOff));
         Put16(40, kEhdr);
         Put16(42, kPhdr);
@@ -143,16 +143,19 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"NoProgramHeaders", [](ElfBuilder& e) { e.Put16(44, 0); }, ImageError::NoProgramHeaders},
         BrokenCase{"SegmentDataPastEnd", [](ElfBuilder& e) { e.Put32(kEhdr + 4, 0xFFFFFFF0); }, ImageError::Truncated},
         BrokenCase{"FileSizeOverMemSize", [](ElfBuilder& e) { e.Put32(kEhdr + 20, 4); }, ImageError::BadSegment},
-        BrokenCase{"SegmentWrapsAddressSpace", [](ElfBuilder& e) { e.Put32(kEhdr + 12, 0xFFFFFFF8); }, ImageError::BadSegment},
-        BrokenCase{"SegmentOutsideMemory", [](ElfBuilder& e) { e.Put32(kEhdr + 12, 0x00FFFFF8); }, ImageError::Unmapped},
+        BrokenCase{"SegmentWrapsAddressSpace", [](ElfBuilder& e) { e.Put32(kEhdr + 12, 0xFFFFFFF8); },
+                   ImageError::BadSegment},
+        BrokenCase{"SegmentOutsideMemory", [](ElfBuilder& e) { e.Put32(kEhdr + 12, 0x00FFFFF8); },
+                   ImageError::Unmapped},
         BrokenCase{"SectionHeadersPastEnd", [](ElfBuilder& e) { e.Put32(32, 0x7FFFFFFF); }, ImageError::Truncated},
-        BrokenCase{"SymbolTablePastEnd", [](ElfBuilder& e) {
-            const std::size_t sym = e.b.size() - 2 * kShdr;
-            e.Put32(sym + 20, 0x10000);
-        }, ImageError::Truncated},
-        BrokenCase{"StringTableLinkOutOfRange", [](ElfBuilder& e) {
-            e.Put32(e.b.size() - 2 * kShdr + 24, 9);
-        }, ImageError::Truncated}),
+        BrokenCase{"SymbolTablePastEnd",
+                   [](ElfBuilder& e) {
+                       const std::size_t sym = e.b.size() - 2 * kShdr;
+                       e.Put32(sym + 20, 0x10000);
+                   },
+                   ImageError::Truncated},
+        BrokenCase{"StringTableLinkOutOfRange", [](ElfBuilder& e) { e.Put32(e.b.size() - 2 * kShdr + 24, 9); },
+                   ImageError::Truncated}),
     [](const auto& info) { return info.param.name; });
 
 // Many segments load as one pass over them; overlapping ones are refused
@@ -171,7 +174,8 @@ TEST(ElfLoader, ManySegmentsLoadAndOverlappingOnesAreRefused) {
     EXPECT_EQ(mem.Word((kSegments - 1) * kBytes), 0xFEFEFEFEu);
 
     testelf::ElfBuilder overlapping;
-    overlapping.segments = {{0x1000, std::vector<std::uint8_t>(8, 0xAA), 0}, {0x1004, std::vector<std::uint8_t>(8, 0xBB), 0}};
+    overlapping.segments = {{0x1000, std::vector<std::uint8_t>(8, 0xAA), 0},
+                            {0x1004, std::vector<std::uint8_t>(8, 0xBB), 0}};
     sim::Memory fresh;
     fresh.Fill(0x55);
     std::string message;

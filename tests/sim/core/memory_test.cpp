@@ -46,8 +46,8 @@ struct LaneCase {
     bool bigEndian;
     std::uint32_t address;
     Mas mas;
-    std::uint32_t driven;   // what the core drives (replicated over the lanes)
-    std::uint32_t wordAfter; // the word at 0x100 read back on the bus
+    std::uint32_t driven;     // what the core drives (replicated over the lanes)
+    std::uint32_t wordAfter;  // the word at 0x100 read back on the bus
 };
 
 class Lanes : public ::testing::TestWithParam<LaneCase> {};
@@ -65,15 +65,14 @@ TEST_P(Lanes, WriteStoresOnlyTheSelectedLanes) {
     EXPECT_EQ(r.data, c.wordAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByteOrders, Lanes,
-    ::testing::Values(
-        LaneCase{"LittleByte1", false, 0x101, Mas::Byte, 0xAAAAAAAA, 0x3322AA00},
-        LaneCase{"BigByte1", true, 0x101, Mas::Byte, 0xAAAAAAAA, 0x00AA2233},
-        LaneCase{"LittleHalfUpper", false, 0x102, Mas::Half, 0xBBCCBBCC, 0xBBCC1100},
-        LaneCase{"BigHalfUpper", true, 0x102, Mas::Half, 0xBBCCBBCC, 0x0011BBCC},
-        LaneCase{"WordIgnoresLowAddressBits", false, 0x103, Mas::Word, 0x01020304, 0x01020304}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ByteOrders, Lanes,
+                         ::testing::Values(LaneCase{"LittleByte1", false, 0x101, Mas::Byte, 0xAAAAAAAA, 0x3322AA00},
+                                           LaneCase{"BigByte1", true, 0x101, Mas::Byte, 0xAAAAAAAA, 0x00AA2233},
+                                           LaneCase{"LittleHalfUpper", false, 0x102, Mas::Half, 0xBBCCBBCC, 0xBBCC1100},
+                                           LaneCase{"BigHalfUpper", true, 0x102, Mas::Half, 0xBBCCBBCC, 0x0011BBCC},
+                                           LaneCase{"WordIgnoresLowAddressBits", false, 0x103, Mas::Word, 0x01020304,
+                                                    0x01020304}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Memory, ReadOnlyRegionIgnoresAndCountsBusWritesButTakesPokes) {
     Memory m;
@@ -101,10 +100,10 @@ TEST(Memory, HostPeekAndPokeRefuseAnyUnmappedByte) {
 // A program's bus traffic, counted per kind and size: the loop below runs
 // its body four times.
 TEST_F(CoreTest, CountersShowWhatTheCoreDroveOnTheBus) {
-    constexpr std::uint32_t kLdrbPost = 0xE4D13001;   // LDRB r3, [r1], #1
-    constexpr std::uint32_t kStrhPost = 0xE0C230B2;   // STRH r3, [r2], #2
-    constexpr std::uint32_t kSubs = 0xE2544001;       // SUBS r4, r4, #1
-    constexpr std::uint32_t kBne = 0x1AFFFFFB;        // BNE back to the LDRB
+    constexpr std::uint32_t kLdrbPost = 0xE4D13001;  // LDRB r3, [r1], #1
+    constexpr std::uint32_t kStrhPost = 0xE0C230B2;  // STRH r3, [r2], #2
+    constexpr std::uint32_t kSubs = 0xE2544001;      // SUBS r4, r4, #1
+    constexpr std::uint32_t kBne = 0x1AFFFFFB;       // BNE back to the LDRB
     cpu.SetReg(1, kDataBase);
     cpu.SetReg(2, kDataBase + 0x100);
     cpu.SetReg(4, 4);
@@ -120,9 +119,9 @@ TEST_F(CoreTest, CountersShowWhatTheCoreDroveOnTheBus) {
 // BIGEND: the core takes bytes and halfwords from the other lanes, and
 // Thumb fetches take the other halfword.
 TEST_F(CoreTest, BigEndianCoreLoadsAndFetchesFromItsLanes) {
-    constexpr std::uint32_t kLdrb1 = 0xE5D10001;   // LDRB r0, [r1, #1]
-    constexpr std::uint32_t kLdrh2 = 0xE1D120B2;   // LDRH r2, [r1, #2]
-    constexpr std::uint32_t kLdr = 0xE5913000;     // LDR r3, [r1]
+    constexpr std::uint32_t kLdrb1 = 0xE5D10001;  // LDRB r0, [r1, #1]
+    constexpr std::uint32_t kLdrh2 = 0xE1D120B2;  // LDRH r2, [r1, #2]
+    constexpr std::uint32_t kLdr = 0xE5913000;    // LDR r3, [r1]
     mem.SetBigEndian(true);
     cpu.SetBigEndian(true);
     const std::uint8_t bytes[] = {0x11, 0x22, 0x33, 0x44};

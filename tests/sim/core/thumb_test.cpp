@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Format 6 and 12 use the PC with bit 1 clear: from address 2 mod 4, r15
 // reads address + 4 and the base is that rounded down to a word.
 TEST_F(CoreTest, ThumbPcRelativeFormsUseWordAlignedPc) {
-    constexpr std::uint16_t kLdrPc4 = 0x4801;   // LDR r0, [pc, #4]
-    constexpr std::uint16_t kAddR1Pc8 = 0xA102; // ADD r1, pc, #8
+    constexpr std::uint16_t kLdrPc4 = 0x4801;    // LDR r0, [pc, #4]
+    constexpr std::uint16_t kAddR1Pc8 = 0xA102;  // ADD r1, pc, #8
     const std::uint32_t ldrAt = kProgramBase + 2;
     mem.Poke32(((ldrAt + 4) & ~3u) + 4, 0xCAFEF00D);
     RunThumb({kThumbNop, kLdrPc4, kAddR1Pc8});
@@ -73,14 +73,14 @@ TEST_F(CoreTest, BxToThumbBlPairAndBxBackToArm) {
     mem.Poke32(0x1004, 0xE12FFF10);  // BX r0
     mem.Poke32(0x1008, 0xE3A0404D);  // MOV r4, #0x4D      ; flushed, never executes
     // Thumb at 0x1010
-    mem.Poke16(0x1010, 0x2105);      // MOVS r1, #5
-    mem.Poke16(0x1012, 0xF000);      // BL 0x1020 (high half)
-    mem.Poke16(0x1014, 0xF805);      //           (low half)
-    mem.Poke16(0x1016, 0xA204);      // ADD r2, pc, #16     ; r2 = 0x1028
-    mem.Poke16(0x1018, 0x4710);      // BX r2
-    mem.Poke16(0x101A, 0x2463);      // MOVS r4, #0x63      ; flushed
-    mem.Poke16(0x1020, 0x1C49);      // ADDS r1, r1, #1
-    mem.Poke16(0x1022, 0x4770);      // BX lr
+    mem.Poke16(0x1010, 0x2105);  // MOVS r1, #5
+    mem.Poke16(0x1012, 0xF000);  // BL 0x1020 (high half)
+    mem.Poke16(0x1014, 0xF805);  //           (low half)
+    mem.Poke16(0x1016, 0xA204);  // ADD r2, pc, #16     ; r2 = 0x1028
+    mem.Poke16(0x1018, 0x4710);  // BX r2
+    mem.Poke16(0x101A, 0x2463);  // MOVS r4, #0x63      ; flushed
+    mem.Poke16(0x1020, 0x1C49);  // ADDS r1, r1, #1
+    mem.Poke16(0x1022, 0x4770);  // BX lr
     // ARM at 0x1028
     mem.Poke32(0x1028, 0xE3A03007);  // MOV r3, #7
     mem.Poke32(0x102C, kBranchSelf);
@@ -96,7 +96,7 @@ TEST_F(CoreTest, BxToThumbBlPairAndBxBackToArm) {
 
 TEST_F(CoreTest, ThumbBlBackwardAcrossFourMegabytesRange) {
     constexpr std::uint32_t kFrom = 0x5000, kTo = 0x1000;
-    mem.Poke16(kFrom, 0xF7FB);  // BL 0x1000 (high: offset[22:12] = -5)
+    mem.Poke16(kFrom, 0xF7FB);      // BL 0x1000 (high: offset[22:12] = -5)
     mem.Poke16(kFrom + 2, 0xFFFE);  // (low: offset[11:1] = 0x7FE)
     mem.Poke16(kTo, kThumbBranchSelf);
     cpu.SetCpsr(cpu.Cpsr() | sim::psr::kT);
@@ -128,8 +128,8 @@ TEST_F(CoreTest, ThumbPushPopPcStaysInThumb) {
 // BX clears only bit 0: an ARM target with bit 1 set keeps it in the PC,
 // and the word fetch ignores it.
 TEST_F(CoreTest, BxToArmKeepsBit1OfTarget) {
-    constexpr std::uint16_t kBxR0 = 0x4700;          // BX r0
-    constexpr std::uint32_t kMovR5Pc = 0xE1A0500F;   // MOV r5, pc
+    constexpr std::uint16_t kBxR0 = 0x4700;         // BX r0
+    constexpr std::uint32_t kMovR5Pc = 0xE1A0500F;  // MOV r5, pc
     mem.Poke32(0x3000, kMovR5Pc);
     mem.Poke32(0x3004, kBranchSelf);
     cpu.SetReg(0, 0x3002);

@@ -6,18 +6,18 @@
 namespace simtest {
 namespace {
 
-constexpr std::uint32_t kLdrPreWb = 0xE5B10004;      // LDR r0, [r1, #4]!
-constexpr std::uint32_t kLdrPost = 0xE4910004;       // LDR r0, [r1], #4
-constexpr std::uint32_t kLdrOff1 = 0xE5910001;       // LDR r0, [r1, #1]
-constexpr std::uint32_t kLdrbOff1 = 0xE5D10001;      // LDRB r0, [r1, #1]
-constexpr std::uint32_t kLdrhOff2 = 0xE1D100B2;      // LDRH r0, [r1, #2]
-constexpr std::uint32_t kLdrhOff1 = 0xE1D100B1;      // LDRH r0, [r1, #1]
-constexpr std::uint32_t kLdrsbOff3 = 0xE1D100D3;     // LDRSB r0, [r1, #3]
-constexpr std::uint32_t kLdrshOff2 = 0xE1D100F2;     // LDRSH r0, [r1, #2]
-constexpr std::uint32_t kLdrshOff1 = 0xE1D100F1;     // LDRSH r0, [r1, #1]
-constexpr std::uint32_t kLdrNegRegLsl2 = 0xE7110102; // LDR r0, [r1, -r2, LSL #2]
-constexpr std::uint32_t kLdmiaWbR0R1 = 0xE8B10003;   // LDMIA r1!, {r0, r1}
-constexpr std::uint32_t kLdmdaWbR2R3 = 0xE831000C;   // LDMDA r1!, {r2, r3}
+constexpr std::uint32_t kLdrPreWb = 0xE5B10004;       // LDR r0, [r1, #4]!
+constexpr std::uint32_t kLdrPost = 0xE4910004;        // LDR r0, [r1], #4
+constexpr std::uint32_t kLdrOff1 = 0xE5910001;        // LDR r0, [r1, #1]
+constexpr std::uint32_t kLdrbOff1 = 0xE5D10001;       // LDRB r0, [r1, #1]
+constexpr std::uint32_t kLdrhOff2 = 0xE1D100B2;       // LDRH r0, [r1, #2]
+constexpr std::uint32_t kLdrhOff1 = 0xE1D100B1;       // LDRH r0, [r1, #1]
+constexpr std::uint32_t kLdrsbOff3 = 0xE1D100D3;      // LDRSB r0, [r1, #3]
+constexpr std::uint32_t kLdrshOff2 = 0xE1D100F2;      // LDRSH r0, [r1, #2]
+constexpr std::uint32_t kLdrshOff1 = 0xE1D100F1;      // LDRSH r0, [r1, #1]
+constexpr std::uint32_t kLdrNegRegLsl2 = 0xE7110102;  // LDR r0, [r1, -r2, LSL #2]
+constexpr std::uint32_t kLdmiaWbR0R1 = 0xE8B10003;    // LDMIA r1!, {r0, r1}
+constexpr std::uint32_t kLdmdaWbR2R3 = 0xE831000C;    // LDMDA r1!, {r2, r3}
 
 constexpr std::uint32_t kWord0 = 0x44332211;  // at kDataBase
 constexpr std::uint32_t kWord1 = 0x88776655;  // at kDataBase + 4
@@ -107,28 +107,32 @@ TEST_P(Stores, MemoryAndBase) {
     EXPECT_EQ(cpu.Reg(1), c.r1Out);
 }
 
-constexpr std::uint32_t kStrBasePost = 0xE4811004;   // STR r1, [r1], #4
-constexpr std::uint32_t kStrhOff2 = 0xE1C120B2;      // STRH r2, [r1, #2]
-constexpr std::uint32_t kStrbOff1 = 0xE5C12001;      // STRB r2, [r1, #1]
-constexpr std::uint32_t kStmiaR0R1R2 = 0xE8A10007;   // STMIA r1!, {r0, r1, r2}
-constexpr std::uint32_t kStmiaR1R2 = 0xE8A10006;     // STMIA r1!, {r1, r2}
-constexpr std::uint32_t kStmdbR0R2 = 0xE9210005;     // STMDB r1!, {r0, r2}
+constexpr std::uint32_t kStrBasePost = 0xE4811004;  // STR r1, [r1], #4
+constexpr std::uint32_t kStrhOff2 = 0xE1C120B2;     // STRH r2, [r1, #2]
+constexpr std::uint32_t kStrbOff1 = 0xE5C12001;     // STRB r2, [r1, #1]
+constexpr std::uint32_t kStmiaR0R1R2 = 0xE8A10007;  // STMIA r1!, {r0, r1, r2}
+constexpr std::uint32_t kStmiaR1R2 = 0xE8A10006;    // STMIA r1!, {r1, r2}
+constexpr std::uint32_t kStmdbR0R2 = 0xE9210005;    // STMDB r1!, {r0, r2}
 
 INSTANTIATE_TEST_SUITE_P(
     WritebackRules, Stores,
     ::testing::Values(
-        StoreCase{"StrOfBaseStoresOriginalValue", kStrBasePost, 0, kDataBase, 0,
-                  {kDataBase, kWord1, kWord2}, kDataBase + 4},
-        StoreCase{"StrhStoresLowHalfInItsLane", kStrhOff2, 0, kDataBase, 0xAABBCCDD,
-                  {0xCCDD2211, kWord1, kWord2}, kDataBase},
-        StoreCase{"StrbStoresLowByteInItsLane", kStrbOff1, 0, kDataBase, 0xAABBCCDD,
-                  {0x4433DD11, kWord1, kWord2}, kDataBase},
-        StoreCase{"StmBaseNotFirstStoresWrittenBackBase", kStmiaR0R1R2, 0xA, kDataBase, 0xC,
-                  {0xA, kDataBase + 12, 0xC}, kDataBase + 12},
-        StoreCase{"StmBaseFirstStoresOriginalBase", kStmiaR1R2, 0, kDataBase, 0xC,
-                  {kDataBase, 0xC, kWord2}, kDataBase + 8},
-        StoreCase{"StmdbStoresAscendingBelowBase", kStmdbR0R2, 0xA, kDataBase + 8, 0xC,
-                  {0xA, 0xC, kWord2}, kDataBase}),
+        StoreCase{
+            "StrOfBaseStoresOriginalValue", kStrBasePost, 0, kDataBase, 0, {kDataBase, kWord1, kWord2}, kDataBase + 4},
+        StoreCase{
+            "StrhStoresLowHalfInItsLane", kStrhOff2, 0, kDataBase, 0xAABBCCDD, {0xCCDD2211, kWord1, kWord2}, kDataBase},
+        StoreCase{
+            "StrbStoresLowByteInItsLane", kStrbOff1, 0, kDataBase, 0xAABBCCDD, {0x4433DD11, kWord1, kWord2}, kDataBase},
+        StoreCase{"StmBaseNotFirstStoresWrittenBackBase",
+                  kStmiaR0R1R2,
+                  0xA,
+                  kDataBase,
+                  0xC,
+                  {0xA, kDataBase + 12, 0xC},
+                  kDataBase + 12},
+        StoreCase{
+            "StmBaseFirstStoresOriginalBase", kStmiaR1R2, 0, kDataBase, 0xC, {kDataBase, 0xC, kWord2}, kDataBase + 8},
+        StoreCase{"StmdbStoresAscendingBelowBase", kStmdbR0R2, 0xA, kDataBase + 8, 0xC, {0xA, 0xC, kWord2}, kDataBase}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CoreTest, StmOfR15StoresAddressPlus12) {
@@ -180,8 +184,8 @@ TEST_F(CoreTest, LdmWithPcAndSBitRestoresCpsr) {
 }
 
 TEST_F(CoreTest, SwapExchangesRegisterAndMemory) {
-    constexpr std::uint32_t kSwp = 0xE1010092;   // SWP r0, r2, [r1]
-    constexpr std::uint32_t kSwpb = 0xE1410092;  // SWPB r0, r2, [r1]
+    constexpr std::uint32_t kSwp = 0xE1010092;      // SWP r0, r2, [r1]
+    constexpr std::uint32_t kSwpb = 0xE1410092;     // SWPB r0, r2, [r1]
     constexpr std::uint32_t kAddR1_4 = 0xE2811004;  // ADD r1, r1, #4
     mem.Poke32(kDataBase, kWord0);
     mem.Poke32(kDataBase + 4, kWord1);

@@ -24,14 +24,17 @@ constexpr unsigned kWp0 = 8, kWp1 = 16;
 
 constexpr std::uint32_t kEnable = 0x100, kNopc = 0x08, kNrw = 0x01, kRange = 0x80, kChain = 0x40;
 
-void SetUnit(EmbeddedIce& ice, unsigned base, std::uint32_t addr, std::uint32_t addr_mask,
-             std::uint32_t data, std::uint32_t data_mask, std::uint32_t ctrl, std::uint32_t ctrl_mask) {
+void SetUnit(EmbeddedIce& ice, unsigned base, std::uint32_t addr, std::uint32_t addr_mask, std::uint32_t data,
+             std::uint32_t data_mask, std::uint32_t ctrl, std::uint32_t ctrl_mask) {
     const std::uint32_t values[] = {addr, addr_mask, data, data_mask, ctrl, ctrl_mask};
     for (unsigned f = 0; f < 6; ++f) ice.UpdateChain2(Chain2(base + f, values[f], true));
 }
 
 BusCycle Fetch(std::uint32_t address, std::uint32_t data, bool thumb = false) {
-    return {.type = CycleType::Fetch, .address = address, .mas = thumb ? Mas::Half : Mas::Word, .thumb = thumb,
+    return {.type = CycleType::Fetch,
+            .address = address,
+            .mas = thumb ? Mas::Half : Mas::Word,
+            .thumb = thumb,
             .data = data};
 }
 
@@ -49,9 +52,9 @@ TEST(IceChain2, WriteAtUpdateReadOnTheNextCapture) {
     ice.UpdateChain2(Chain2(kWp0 + kAddr, 0x12345678, true));
     ice.UpdateChain2(Chain2(kWp0 + kCtrl, 0xFFFF, true));
     EXPECT_EQ(ReadReg(ice, kWp0 + kAddr), 0x12345678u);
-    EXPECT_EQ(ReadReg(ice, kWp0 + kCtrl), 0x1FFu);      // 9 bits
+    EXPECT_EQ(ReadReg(ice, kWp0 + kCtrl), 0x1FFu);  // 9 bits
     ice.UpdateChain2(Chain2(kWp0 + kCtrlMask, 0xFFFF, true));
-    EXPECT_EQ(ReadReg(ice, kWp0 + kCtrlMask), 0xFFu);   // 8 bits
+    EXPECT_EQ(ReadReg(ice, kWp0 + kCtrlMask), 0xFFu);  // 8 bits
     const std::uint64_t captured = ice.CaptureChain2({});
     EXPECT_EQ((captured >> 32) & 0x1F, kWp0 + kCtrlMask);  // the address field comes back
 }
@@ -219,7 +222,7 @@ TEST(IceComparators, ChainFromUnitOneLatch) {
     EXPECT_FALSE(ice.Match(Fetch(0x500, 0), false));
     EXPECT_FALSE(ice.Match(Data(CycleType::Write, 0x4000, 0x77), false));  // unit 1 disabled: no BREAKPT
     EXPECT_TRUE(ice.Match(Fetch(0x500, 0), false));
-    EXPECT_FALSE(ice.Match(Data(CycleType::Write, 0x4000, 0x12), false));   // latch reloads with no data match
+    EXPECT_FALSE(ice.Match(Data(CycleType::Write, 0x4000, 0x12), false));  // latch reloads with no data match
     EXPECT_FALSE(ice.Match(Fetch(0x500, 0), false));
 }
 

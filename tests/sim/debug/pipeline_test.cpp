@@ -59,9 +59,7 @@ private:
 // A counting loop at 0: MOV r1,#0x1000; loop: ADD r2,r2,#1; STR r2,[r1]; B loop.
 constexpr std::uint32_t kLoop = 0x04;
 constexpr std::uint32_t kCounter = 0x1000;
-std::vector<std::uint8_t> CountingLoop() {
-    return Bytes({kMovR1Page, kAddR2R2One, kStrR2R1, Branch(0x0C, kLoop)});
-}
+std::vector<std::uint8_t> CountingLoop() { return Bytes({kMovR1Page, kAddR2R2One, kStrR2R1, Branch(0x0C, kLoop)}); }
 
 class DebugState : public ::testing::Test {
 protected:
@@ -97,9 +95,9 @@ TEST_F(DebugState, BreakpointEntryCapturesBreakptZeroAndFirstWordIsAtAPlus12) {
 
 TEST_F(DebugState, PcFromStmAdvancesFourPerScan) {
     HaltAtLoopHead();
-    probe.Chain1(kStmiaR0Pc);                          // scan 1: executes in 3, stores in 4
-    probe.Chain1(kNop);                                // scan 2: executes in 5
-    probe.Chain1(kStmiaR0Pc);                          // scan 3: executes in 6, stores in 7
+    probe.Chain1(kStmiaR0Pc);                             // scan 1: executes in 3, stores in 4
+    probe.Chain1(kNop);                                   // scan 2: executes in 5
+    probe.Chain1(kStmiaR0Pc);                             // scan 3: executes in 6, stores in 7
     const std::uint32_t first = probe.Chain1(kNop).data;  // scan 4
     probe.Chain1(kNop);
     probe.Chain1(kNop);
@@ -111,12 +109,12 @@ TEST_F(DebugState, StoreDataIsOnTheBusThreeScansAfterTheStr) {
     HaltAtLoopHead();
     probe.Chain1(kMovR0Imm | 0xA5);
     probe.Chain1(kNop);
-    probe.Chain1(kNop);            // MOV executes here
+    probe.Chain1(kNop);  // MOV executes here
     const std::uint64_t writes = target.Mem().Count(sim::AccessKind::Write);
-    probe.Chain1(kStrR0R1);        // scan k
-    probe.Chain1(kNop);            // k+1: decode
+    probe.Chain1(kStrR0R1);                            // scan k
+    probe.Chain1(kNop);                                // k+1: decode
     const std::uint32_t k2 = probe.Chain1(kNop).data;  // k+2: address cycle
-    EXPECT_EQ(probe.Chain1(kNop).data, 0xA5u);          // k+3: the core drives the data
+    EXPECT_EQ(probe.Chain1(kNop).data, 0xA5u);         // k+3: the core drives the data
     EXPECT_NE(k2, 0xA5u);
     EXPECT_EQ(target.Mem().Count(sim::AccessKind::Write), writes);  // the chain took the store, not memory
 }
@@ -144,13 +142,13 @@ TEST_F(DebugState, DclkNeverClocksTheCoreOnChain2) {
 // memory cycles, then the core is back in debug state with its fetch
 // counter at S + 3u.
 TEST_F(DebugState, SystemSpeedInstructionIsTheOneAfterTheTagAndReturnIsAtSPlus3u) {
-    HaltAtLoopHead();                          // first word at 0x10
-    probe.Chain1(kMovR0Imm | 0x3C);            // 0x10
-    probe.Chain1(kMovR1Imm | 0xA02);           // 0x14: MOV r1, #0x2000
-    probe.Chain1(kNop);                        // 0x18
-    probe.Chain1(kNop);                        // 0x1C
-    probe.Chain1(kNop, true);                  // 0x20: T
-    probe.Chain1(kStrR0R1);                    // 0x24: S
+    HaltAtLoopHead();                 // first word at 0x10
+    probe.Chain1(kMovR0Imm | 0x3C);   // 0x10
+    probe.Chain1(kMovR1Imm | 0xA02);  // 0x14: MOV r1, #0x2000
+    probe.Chain1(kNop);               // 0x18
+    probe.Chain1(kNop);               // 0x1C
+    probe.Chain1(kNop, true);         // 0x20: T
+    probe.Chain1(kStrR0R1);           // 0x24: S
     const std::uint64_t writes = target.Mem().Count(sim::AccessKind::Write);
     probe.Restart();
     target.RunSystemCycles(50);
@@ -160,7 +158,7 @@ TEST_F(DebugState, SystemSpeedInstructionIsTheOneAfterTheTagAndReturnIsAtSPlus3u
 
     probe.SelectChain(1);
     const Probe::Capture first = probe.Chain1(kStmiaR0Pc);
-    EXPECT_TRUE(first.breakpt);               // back from system speed
+    EXPECT_TRUE(first.breakpt);  // back from system speed
     probe.Chain1(kNop);
     probe.Chain1(kNop);
     EXPECT_EQ(probe.Chain1(kNop).data, 0x24u + 12 + 12);
@@ -183,7 +181,7 @@ TEST_F(DebugState, DbgrqTakesEffectOnlyThroughRunTestIdle) {
     probe.IceWrite(kDebugCtrl, kDbgrq, false);  // ends in Update-DR
     target.RunSystemCycles(500);
     EXPECT_FALSE(target.InDebug());
-    probe.Idle(2);                               // into Run-Test/Idle, then one period there
+    probe.Idle(2);  // into Run-Test/Idle, then one period there
     target.RunSystemCycles(50);
     EXPECT_TRUE(target.InDebug());
     EXPECT_EQ(target.Core().EntryReason(), sim::DebugEntry::DebugRequest);
@@ -205,8 +203,8 @@ TEST_F(DebugState, DataWatchpointEntryCapturesBreakptOne) {
 TEST_F(DebugState, RestartWithAPcWriteRunsOnAtTheNewAddress) {
     HaltAtLoopHead();
     const std::uint32_t counter = target.Mem().Word(kCounter);
-    probe.Chain1(kNop, true);                  // T
-    probe.Chain1(Branch(0x14, kLoop));         // S: B loop, at 0x14
+    probe.Chain1(kNop, true);           // T
+    probe.Chain1(Branch(0x14, kLoop));  // S: B loop, at 0x14
     probe.Restart();
     target.RunSystemCycles(200);
     EXPECT_FALSE(target.InDebug());
@@ -230,8 +228,8 @@ constexpr std::uint32_t kVersion1 = 0x10000000, kR = 0x1, kW = 0x2;
 
 TEST(CommsChannel, HandshakeOverScanChainTwo) {
     sim::Target target;
-    ASSERT_TRUE(target.LoadBytes(0, Bytes({kMrcCtrlR0, kTstR0R, kBeqBack3, kMrcDataR1, kAddR1One, kMrcCtrlR0,
-                                           kTstR0W, kBneBack3, kMcrDataR1, Branch(0x24, 0)})));
+    ASSERT_TRUE(target.LoadBytes(0, Bytes({kMrcCtrlR0, kTstR0R, kBeqBack3, kMrcDataR1, kAddR1One, kMrcCtrlR0, kTstR0W,
+                                           kBneBack3, kMcrDataR1, Branch(0x24, 0)})));
     target.SetSrst(true);
     target.SetSrst(false);
     Probe probe{target};

@@ -123,8 +123,8 @@ TEST_F(IrqTimerTest, EverythingOutsideTheWindowGoesToMemory) {
 // The core sees the line: with IRQ enabled it takes the vector once the
 // period has elapsed.
 TEST_F(IrqTimerTest, CoreTakesTheIrqVectorWhenTheLineRises) {
-    constexpr std::uint32_t kBranchSelf = 0xEAFFFFFE;   // B .
-    constexpr std::uint32_t kSvcIrqOn = 0x00000053;     // SVC mode, I clear, F set
+    constexpr std::uint32_t kBranchSelf = 0xEAFFFFFE;  // B .
+    constexpr std::uint32_t kSvcIrqOn = 0x00000053;    // SVC mode, I clear, F set
     constexpr std::uint32_t kIrqVector = 0x18;
     constexpr std::uint32_t kLoop = 0x100;
     memory.Poke32(kLoop, kBranchSelf);

@@ -8,15 +8,13 @@ namespace fwtest {
 
 namespace {
 
-std::uint32_t SizeMask(unsigned size) {
-    return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1u;
-}
+std::uint32_t SizeMask(unsigned size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1u; }
 
 unsigned SizeOf(sim::Mas mas) {
     switch (mas) {
-    case sim::Mas::Byte: return 1;
-    case sim::Mas::Half: return 2;
-    default: return 4;
+        case sim::Mas::Byte: return 1;
+        case sim::Mas::Half: return 2;
+        default: return 4;
     }
 }
 
@@ -26,9 +24,7 @@ constexpr std::uint64_t kMaxCyclesPerStep = 64;
 
 }  // namespace
 
-std::string FirmwarePath(const std::string& file) {
-    return std::string(A7_FIRMWARE_DIR) + "/" + file;
-}
+std::string FirmwarePath(const std::string& file) { return std::string(A7_FIRMWARE_DIR) + "/" + file; }
 
 std::vector<CorpusEntry> ReadCorpus() {
     std::vector<CorpusEntry> corpus;

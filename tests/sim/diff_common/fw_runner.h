@@ -68,8 +68,8 @@ public:
     // Loads <name>.elf and resets the core into it. Returns "" or an error.
     std::string Load(const CorpusEntry& entry);
     // The core's comms channel is an EmbeddedICE of its own (no debugger takes
-// its words unless a test does, through `ice`).
-// One instruction (or exception entry), the timer following every cycle
+    // its words unless a test does, through `ice`).
+    // One instruction (or exception entry), the timer following every cycle
     // and driving the IRQ input. False when the core stopped making progress
     // (debug state, or no instruction boundary).
     bool Step();

@@ -98,8 +98,8 @@ TEST_P(QemuResults, ResultBlockMatchesTheSimulatedCore) {
     for (unsigned i = 0; i < ours.size(); ++i) {
         if (const char* why = Arm7Specific(e.name, i)) {
             ++aroundCount;
-            std::printf("  %s word %u: ours %s qemu %s (%s)\n", e.name.c_str(), i,
-                        Hex(ours[i]).c_str(), Hex((*qemu)[i]).c_str(), why);
+            std::printf("  %s word %u: ours %s qemu %s (%s)\n", e.name.c_str(), i, Hex(ours[i]).c_str(),
+                        Hex((*qemu)[i]).c_str(), why);
             continue;
         }
         EXPECT_EQ(ours[i], (*qemu)[i]) << e.name << " result word " << i;

@@ -19,8 +19,8 @@
 namespace fwtest {
 namespace {
 
-constexpr std::uint64_t kBudget = 3'000'000;    // instructions per ending program
-constexpr std::uint64_t kSpinSteps = 20'000;     // instructions compared of a spinning one
+constexpr std::uint64_t kBudget = 3'000'000;         // instructions per ending program
+constexpr std::uint64_t kSpinSteps = 20'000;         // instructions compared of a spinning one
 constexpr std::uint32_t kPsrCompared = 0xF00000FFu;  // NZCV, I, F, T, mode (no A/E bits on v4T)
 constexpr std::uint32_t kPsrNoCV = 0xC00000FFu;
 constexpr std::uint32_t kModeMask = 0x1F;
@@ -30,27 +30,27 @@ constexpr std::uint32_t kUndefinedVector = 0x04, kSwiVector = 0x08, kPrefetchAbo
 // Instruction classes where ARM7TDMI silicon and Unicorn's model part ways.
 enum class KnownDifference {
     None,
-    StorePc,          // STR/STM of r15 stores address + 12 (Unicorn + 8)
-    ShiftedR15,       // r15 operand of a register-shifted data-processing op reads + 12
-    MisalignedLoad,   // LDR word from A with A[1:0] != 0 rotates the aligned word
-    MisalignedStore,  // STR word to A with A[1:0] != 0 writes the aligned word
-    MultiplyFlags,    // MULS/MLAS/long S forms: C (and V) meaningless on ARMv4
-    PsrReservedBits,  // MRS: Unicorn shows the A and E bits of later architectures
-    BaseUpdatedAbort, // an aborted LDR/STR still writes its base back (Unicorn restores it)
-    CommsChannel,     // MRC/MCR p14: the EmbeddedICE's comms channel (Unicorn has none)
+    StorePc,           // STR/STM of r15 stores address + 12 (Unicorn + 8)
+    ShiftedR15,        // r15 operand of a register-shifted data-processing op reads + 12
+    MisalignedLoad,    // LDR word from A with A[1:0] != 0 rotates the aligned word
+    MisalignedStore,   // STR word to A with A[1:0] != 0 writes the aligned word
+    MultiplyFlags,     // MULS/MLAS/long S forms: C (and V) meaningless on ARMv4
+    PsrReservedBits,   // MRS: Unicorn shows the A and E bits of later architectures
+    BaseUpdatedAbort,  // an aborted LDR/STR still writes its base back (Unicorn restores it)
+    CommsChannel,      // MRC/MCR p14: the EmbeddedICE's comms channel (Unicorn has none)
 };
 
 const char* Describe(KnownDifference k) {
     switch (k) {
-    case KnownDifference::StorePc: return "STR/STM of the PC stores address + 12";
-    case KnownDifference::ShiftedR15: return "register-shifted r15 operand reads address + 12";
-    case KnownDifference::MisalignedLoad: return "misaligned LDR rotates the aligned word";
-    case KnownDifference::MisalignedStore: return "misaligned STR writes the aligned word";
-    case KnownDifference::MultiplyFlags: return "multiply leaves C/V meaningless";
-    case KnownDifference::PsrReservedBits: return "MRS: Unicorn's A/E bits";
-    case KnownDifference::BaseUpdatedAbort: return "aborted LDR/STR writes its base back";
-    case KnownDifference::CommsChannel: return "MRC/MCR p14 comms channel (not on Unicorn)";
-    default: return "";
+        case KnownDifference::StorePc: return "STR/STM of the PC stores address + 12";
+        case KnownDifference::ShiftedR15: return "register-shifted r15 operand reads address + 12";
+        case KnownDifference::MisalignedLoad: return "misaligned LDR rotates the aligned word";
+        case KnownDifference::MisalignedStore: return "misaligned STR writes the aligned word";
+        case KnownDifference::MultiplyFlags: return "multiply leaves C/V meaningless";
+        case KnownDifference::PsrReservedBits: return "MRS: Unicorn's A/E bits";
+        case KnownDifference::BaseUpdatedAbort: return "aborted LDR/STR writes its base back";
+        case KnownDifference::CommsChannel: return "MRC/MCR p14 comms channel (not on Unicorn)";
+        default: return "";
     }
 }
 
@@ -62,25 +62,23 @@ constexpr std::uint32_t kRegShiftMask = 0x0E000090, kRegShift = 0x00000010;
 constexpr std::uint32_t kMiscMask = 0x0D900000, kMisc = 0x01000000;  // opcode 10xx, S = 0
 constexpr std::uint32_t kMulMask = 0x0F0000F0, kMul = 0x00000090, kSBit = 1u << 20;
 constexpr std::uint32_t kMulLongMask = 0x0F8000F0, kMulLong = 0x00800090;
-constexpr std::uint16_t kThumbMulMask = 0xFFC0, kThumbMul = 0x4340;  // MULS Rd, Rs
-constexpr std::uint32_t kMrsMask = 0x0FBF0FFF, kMrs = 0x010F0000;     // MRS Rd, CPSR/SPSR
-constexpr std::uint32_t kUnicornExtraPsrBits = 0x00000300;            // A, E
-constexpr std::uint16_t kThumbBlMask = 0xF800, kThumbBlHigh = 0xF000;  // BL, first half
+constexpr std::uint16_t kThumbMulMask = 0xFFC0, kThumbMul = 0x4340;                  // MULS Rd, Rs
+constexpr std::uint32_t kMrsMask = 0x0FBF0FFF, kMrs = 0x010F0000;                    // MRS Rd, CPSR/SPSR
+constexpr std::uint32_t kUnicornExtraPsrBits = 0x00000300;                           // A, E
+constexpr std::uint16_t kThumbBlMask = 0xF800, kThumbBlHigh = 0xF000;                // BL, first half
 constexpr std::uint32_t kCp14TransferMask = 0x0F000F10, kCp14Transfer = 0x0E000E10;  // MRC/MCR p14
 constexpr std::uint32_t kCpCrnShift = 16, kCpCrnMask = 0xF, kCpCommsCtrl = 0, kCpCommsData = 1;
 
 constexpr std::uint32_t kPreIndexBit = 1u << 24, kUpBit = 1u << 23, kWritebackBit = 1u << 21;
 constexpr std::uint32_t kRegisterOffsetBit = 1u << 25, kOffset12Mask = 0xFFF;
 
-KnownDifference Classify(std::uint32_t word, bool thumb, bool dataAbort,
-                         const std::vector<Access>& ours) {
+KnownDifference Classify(std::uint32_t word, bool thumb, bool dataAbort, const std::vector<Access>& ours) {
     if (!thumb && (word & kCp14TransferMask) == kCp14Transfer) return KnownDifference::CommsChannel;
     if (dataAbort && !thumb && (word & kSingleTransferMask) == kSingleTransfer &&
         (!(word & kPreIndexBit) || (word & kWritebackBit)))
         return KnownDifference::BaseUpdatedAbort;
     if (thumb) {
-        return (word & kThumbMulMask) == kThumbMul ? KnownDifference::MultiplyFlags
-                                                   : KnownDifference::None;
+        return (word & kThumbMulMask) == kThumbMul ? KnownDifference::MultiplyFlags : KnownDifference::None;
     }
     const unsigned rd = (word >> 12) & 0xF, rn = (word >> 16) & 0xF, rm = word & 0xF;
     if ((word & kSingleTransferMask) == kSingleTransfer) {
@@ -88,18 +86,15 @@ KnownDifference Classify(std::uint32_t word, bool thumb, bool dataAbort,
         if (!(word & kByteBit)) {
             for (const Access& a : ours) {
                 if (a.size == 4 && (a.address & 3) != 0)
-                    return (word & kLoadBit) ? KnownDifference::MisalignedLoad
-                                             : KnownDifference::MisalignedStore;
+                    return (word & kLoadBit) ? KnownDifference::MisalignedLoad : KnownDifference::MisalignedStore;
             }
         }
     }
-    if ((word & kBlockMask) == kBlock && !(word & kLoadBit) && (word & 0x8000))
-        return KnownDifference::StorePc;
+    if ((word & kBlockMask) == kBlock && !(word & kLoadBit) && (word & 0x8000)) return KnownDifference::StorePc;
     // Data processing with a register-specified shift; the TST..CMN opcodes
     // without S are the miscellaneous space (BX, MRS, MSR), not data processing.
     const bool misc = (word & kMiscMask) == kMisc;
-    if ((word & kRegShiftMask) == kRegShift && !misc && (rn == 15 || rm == 15))
-        return KnownDifference::ShiftedR15;
+    if ((word & kRegShiftMask) == kRegShift && !misc && (rn == 15 || rm == 15)) return KnownDifference::ShiftedR15;
     if (((word & kMulMask) == kMul || (word & kMulLongMask) == kMulLong) && (word & kSBit))
         return KnownDifference::MultiplyFlags;
     if ((word & kMrsMask) == kMrs) return KnownDifference::PsrReservedBits;
@@ -123,8 +118,7 @@ public:
     // Runs the program; returns "" or the first divergence.
     std::string Run() {
         if (std::string err = sim_.Load(entry_); !err.empty()) return err;
-        if (std::string err = uc_.Open(entry_.bigEndian, FW_RAM_SIZE); !err.empty())
-            return "Unicorn: " + err;
+        if (std::string err = uc_.Open(entry_.bigEndian, FW_RAM_SIZE); !err.empty()) return "Unicorn: " + err;
         std::vector<std::uint8_t> ram(FW_RAM_SIZE);
         sim_.memory.PeekBytes(0, ram);
         uc_.WriteMemory(0, ram);
@@ -141,8 +135,7 @@ public:
             return "did not reach the end marker in " + std::to_string(budget) + " instructions";
         if (!entry_.spins && uc_.Reg(15) != FW_DONE_ADDR)
             return "Unicorn is not at the end marker: " + Hex(uc_.Reg(15));
-        if (std::string err = CompareBanks(); !err.empty())
-            return entry_.name + ": at the end, " + err;
+        if (std::string err = CompareBanks(); !err.empty()) return entry_.name + ": at the end, " + err;
         return CompareAllRam();
     }
 
@@ -152,8 +145,7 @@ public:
 private:
     std::string Where(std::uint32_t pc, std::uint32_t word) const {
         std::ostringstream s;
-        s << entry_.name << ": instruction " << steps_ << " at " << Hex(pc) << " ("
-          << Hex(word) << "): ";
+        s << entry_.name << ": instruction " << steps_ << " at " << Hex(pc) << " (" << Hex(word) << "): ";
         return s.str();
     }
 
@@ -179,13 +171,14 @@ private:
         // The ARM7TDMI runs the halves of a Thumb BL as two instructions;
         // Unicorn runs the pair as one (unless it straddles its page).
         const bool blPair = thumb && (word & kThumbBlMask) == kThumbBlHigh;
-        if (blPair && sim_.core.Pc() == pc + 2 && !sim_.Step())
-            return Where(pc, word) + "the simulated core stopped";
+        if (blPair && sim_.core.Pc() == pc + 2 && !sim_.Step()) return Where(pc, word) + "the simulated core stopped";
 
         std::vector<Access> ours;
         for (const Access& a : sim_.bus.Log()) {
-            if (a.type == sim::CycleType::Write) ours.push_back(a);
-            else if (a.address - IRQ_TIMER_BASE < IRQ_TIMER_WINDOW) uc_.deviceReads.push_back(a);
+            if (a.type == sim::CycleType::Write)
+                ours.push_back(a);
+            else if (a.address - IRQ_TIMER_BASE < IRQ_TIMER_WINDOW)
+                uc_.deviceReads.push_back(a);
         }
         std::vector<Access> theirs;
         const bool comms = !thumb && (word & kCp14TransferMask) == kCp14Transfer;
@@ -219,11 +212,9 @@ private:
 
         std::string diff = Compare(ours, theirs);
         // A mode change is where banking goes wrong: then every bank is compared.
-        if (diff.empty() && (sim_.core.Cpsr() & kModeMask) != (cpsrBefore & kModeMask))
-            diff = CompareBanks();
+        if (diff.empty() && (sim_.core.Cpsr() & kModeMask) != (cpsrBefore & kModeMask)) diff = CompareBanks();
         if (diff.empty()) return "";
-        const bool dataAbort = sim_.core.Pc() == kDataAbortVector &&
-                               (sim_.core.Cpsr() & kModeMask) == FW_MODE_ABT;
+        const bool dataAbort = sim_.core.Pc() == kDataAbortVector && (sim_.core.Cpsr() & kModeMask) == FW_MODE_ABT;
         const KnownDifference k = Classify(word, thumb, dataAbort, sim_.bus.Log());
         if (k == KnownDifference::None) return Where(pc, word) + diff;
         if (std::string err = CheckKnown(k, word, ours, theirs); !err.empty())
@@ -236,22 +227,20 @@ private:
     // One instruction on Unicorn, with the exception entries it leaves to us.
     std::string StepUnicorn() {
         switch (uc_.Step()) {
-        case UnicornModel::Outcome::Executed:
-            return "";
-        case UnicornModel::Outcome::SoftwareInterrupt:
-            EnterException(FW_MODE_SVC, kSwiVector, uc_.Reg(15));
-            return "";
-        case UnicornModel::Outcome::Undefined:
-            EnterException(FW_MODE_UND, kUndefinedVector, uc_.Reg(15) + (uc_.Thumb() ? 2 : 4));
-            return "";
-        case UnicornModel::Outcome::DataAbort:
-            EnterException(FW_MODE_ABT, kDataAbortVector, uc_.Reg(15) + 8);
-            return "";
-        case UnicornModel::Outcome::PrefetchAbort:
-            EnterException(FW_MODE_ABT, kPrefetchAbortVector, uc_.Reg(15) + 4);
-            return "";
-        case UnicornModel::Outcome::Failed:
-            break;
+            case UnicornModel::Outcome::Executed: return "";
+            case UnicornModel::Outcome::SoftwareInterrupt:
+                EnterException(FW_MODE_SVC, kSwiVector, uc_.Reg(15));
+                return "";
+            case UnicornModel::Outcome::Undefined:
+                EnterException(FW_MODE_UND, kUndefinedVector, uc_.Reg(15) + (uc_.Thumb() ? 2 : 4));
+                return "";
+            case UnicornModel::Outcome::DataAbort:
+                EnterException(FW_MODE_ABT, kDataAbortVector, uc_.Reg(15) + 8);
+                return "";
+            case UnicornModel::Outcome::PrefetchAbort:
+                EnterException(FW_MODE_ABT, kPrefetchAbortVector, uc_.Reg(15) + 4);
+                return "";
+            case UnicornModel::Outcome::Failed: break;
         }
         return "Unicorn failed: " + uc_.LastError();
     }
@@ -298,113 +287,108 @@ private:
         return s.str();
     }
 
-    std::string CheckKnown(KnownDifference k, std::uint32_t instruction,
-                           const std::vector<Access>& ours,
+    std::string CheckKnown(KnownDifference k, std::uint32_t instruction, const std::vector<Access>& ours,
                            const std::vector<Access>& theirs) {
         switch (k) {
-        case KnownDifference::StorePc: {
-            // The same stores, the PC's word one instruction further on.
-            if (ours.size() != theirs.size()) return "different number of stores";
-            const Access& a = ours.back();
-            const Access& b = theirs.back();
-            if (a.address != b.address || a.value != b.value + 4)
-                return "PC word " + Hex(a.value) + ", expected " + Hex(b.value + 4);
-            return "";
-        }
-        case KnownDifference::MisalignedLoad: {
-            for (const Access& a : sim_.bus.Log()) {
-                if (a.size != 4 || (a.address & 3) == 0) continue;
-                const auto bytes = uc_.ReadMemory(a.address & ~3u, 4);
-                std::uint32_t word = 0;
-                for (unsigned i = 0; i < 4; ++i) {
-                    const unsigned lane = entry_.bigEndian ? 3 - i : i;
-                    word |= std::uint32_t(bytes[i]) << (8 * lane);
-                }
-                // The addressed byte takes the place of byte 0 of the word.
-                const unsigned shift = 8 * (a.address & 3);
-                const std::uint32_t want = Ror(word, entry_.bigEndian ? 32 - shift : shift);
-                const unsigned rd = (instruction >> 12) & 0xF;
-                if (rd == 15 || sim_.core.Reg(rd) == want) return "";
-                return "r" + std::to_string(rd) + " " + Hex(sim_.core.Reg(rd)) +
-                       ", the rotated word is " + Hex(want);
-            }
-            return "no misaligned read on the bus";
-        }
-        case KnownDifference::MisalignedStore: {
-            for (const Access& a : ours) {
-                if ((a.address & 3) == 0) continue;
-                if (sim_.memory.Word(a.address & ~3u) != a.value)
-                    return "aligned word " + Hex(sim_.memory.Word(a.address & ~3u)) + " not " + Hex(a.value);
+            case KnownDifference::StorePc: {
+                // The same stores, the PC's word one instruction further on.
+                if (ours.size() != theirs.size()) return "different number of stores";
+                const Access& a = ours.back();
+                const Access& b = theirs.back();
+                if (a.address != b.address || a.value != b.value + 4)
+                    return "PC word " + Hex(a.value) + ", expected " + Hex(b.value + 4);
                 return "";
             }
-            return "no misaligned write on the bus";
-        }
-        case KnownDifference::PsrReservedBits: {
-            const unsigned rd = (instruction >> 12) & 0xF;
-            for (unsigned r = 0; r < 16; ++r) {
-                const std::uint32_t a = r == 15 ? sim_.core.Pc() : sim_.core.Reg(r);
-                const std::uint32_t b = uc_.Reg(r) & (r == rd ? ~kUnicornExtraPsrBits : ~0u);
-                if (a != b) return "r" + std::to_string(r) + " differs beyond those bits";
+            case KnownDifference::MisalignedLoad: {
+                for (const Access& a : sim_.bus.Log()) {
+                    if (a.size != 4 || (a.address & 3) == 0) continue;
+                    const auto bytes = uc_.ReadMemory(a.address & ~3u, 4);
+                    std::uint32_t word = 0;
+                    for (unsigned i = 0; i < 4; ++i) {
+                        const unsigned lane = entry_.bigEndian ? 3 - i : i;
+                        word |= std::uint32_t(bytes[i]) << (8 * lane);
+                    }
+                    // The addressed byte takes the place of byte 0 of the word.
+                    const unsigned shift = 8 * (a.address & 3);
+                    const std::uint32_t want = Ror(word, entry_.bigEndian ? 32 - shift : shift);
+                    const unsigned rd = (instruction >> 12) & 0xF;
+                    if (rd == 15 || sim_.core.Reg(rd) == want) return "";
+                    return "r" + std::to_string(rd) + " " + Hex(sim_.core.Reg(rd)) + ", the rotated word is " +
+                           Hex(want);
+                }
+                return "no misaligned read on the bus";
             }
-            return "";
-        }
-        case KnownDifference::BaseUpdatedAbort: {
-            const unsigned rn = (instruction >> 16) & 0xF;
-            if (instruction & kRegisterOffsetBit) return "register offsets are not modelled here";
-            const std::uint32_t offset = instruction & kOffset12Mask;
-            const std::uint32_t updated =
-                (instruction & kUpBit) ? uc_.Reg(rn) + offset : uc_.Reg(rn) - offset;
-            if (sim_.core.Reg(rn) != updated)
-                return "base r" + std::to_string(rn) + " " + Hex(sim_.core.Reg(rn)) +
-                       ", written back it is " + Hex(updated);
-            for (unsigned r = 0; r < 16; ++r) {
-                const std::uint32_t a = r == 15 ? sim_.core.Pc() : sim_.core.Reg(r);
-                if (r != rn && a != uc_.Reg(r)) return "r" + std::to_string(r) + " differs";
+            case KnownDifference::MisalignedStore: {
+                for (const Access& a : ours) {
+                    if ((a.address & 3) == 0) continue;
+                    if (sim_.memory.Word(a.address & ~3u) != a.value)
+                        return "aligned word " + Hex(sim_.memory.Word(a.address & ~3u)) + " not " + Hex(a.value);
+                    return "";
+                }
+                return "no misaligned write on the bus";
             }
-            return "";
-        }
-        case KnownDifference::MultiplyFlags: {
-            // Registers, N, Z and the control bits must still agree.
-            for (unsigned r = 0; r < 16; ++r) {
-                const std::uint32_t a = r == 15 ? sim_.core.Pc() : sim_.core.Reg(r);
-                if (a != uc_.Reg(r)) return "r" + std::to_string(r) + " differs";
+            case KnownDifference::PsrReservedBits: {
+                const unsigned rd = (instruction >> 12) & 0xF;
+                for (unsigned r = 0; r < 16; ++r) {
+                    const std::uint32_t a = r == 15 ? sim_.core.Pc() : sim_.core.Reg(r);
+                    const std::uint32_t b = uc_.Reg(r) & (r == rd ? ~kUnicornExtraPsrBits : ~0u);
+                    if (a != b) return "r" + std::to_string(r) + " differs beyond those bits";
+                }
+                return "";
             }
-            if ((sim_.core.Cpsr() & kPsrNoCV) != (uc_.Cpsr() & kPsrNoCV))
-                return "N, Z or control bits differ";
-            return "";
-        }
-        case KnownDifference::CommsChannel: {
-            // Unicorn did not step: ours advanced by one instruction without a
-            // trap, changed nothing but the destination, and moved the word
-            // the EmbeddedICE shows.
-            const bool load = (instruction & kLoadBit) != 0;
-            const unsigned rd = (instruction >> 12) & 0xF;
-            const unsigned crn = (instruction >> kCpCrnShift) & kCpCrnMask;
-            if ((sim_.core.Cpsr() & kModeMask) != (uc_.Cpsr() & kModeMask)) return "our core trapped";
-            if (sim_.core.Pc() != uc_.Reg(15) + 4) return "our core did not go on to the next instruction";
-            for (unsigned r = 0; r < 15; ++r)
-                if (!(load && r == rd) && sim_.core.Reg(r) != uc_.Reg(r))
-                    return "r" + std::to_string(r) + " changed";
-            if (load && crn == kCpCommsCtrl && rd != 15 &&
-                sim_.core.Reg(rd) != sim_.ice.ReadRegister(sim::kIceCommsCtrl, {}))
-                return "r" + std::to_string(rd) + " is not the comms control register";
-            if (!load && crn == kCpCommsData &&
-                sim_.ice.ReadRegister(sim::kIceCommsData, {}) != uc_.Reg(rd))
-                return "the comms data register does not hold r" + std::to_string(rd);
-            if (!ours.empty() || !theirs.empty()) return "a memory write";
-            return "";
-        }
-        case KnownDifference::ShiftedR15:
-            // Only the destination may differ; its ARM7TDMI value is checked
-            // by the arm7_quirks result (tests/sim/firmware).
-            for (unsigned r = 0; r < 16; ++r) {
-                const std::uint32_t a = r == 15 ? sim_.core.Pc() : sim_.core.Reg(r);
-                if (r != ((instruction >> 12) & 0xF) && a != uc_.Reg(r))
-                    return "r" + std::to_string(r) + " differs";
+            case KnownDifference::BaseUpdatedAbort: {
+                const unsigned rn = (instruction >> 16) & 0xF;
+                if (instruction & kRegisterOffsetBit) return "register offsets are not modelled here";
+                const std::uint32_t offset = instruction & kOffset12Mask;
+                const std::uint32_t updated = (instruction & kUpBit) ? uc_.Reg(rn) + offset : uc_.Reg(rn) - offset;
+                if (sim_.core.Reg(rn) != updated)
+                    return "base r" + std::to_string(rn) + " " + Hex(sim_.core.Reg(rn)) + ", written back it is " +
+                           Hex(updated);
+                for (unsigned r = 0; r < 16; ++r) {
+                    const std::uint32_t a = r == 15 ? sim_.core.Pc() : sim_.core.Reg(r);
+                    if (r != rn && a != uc_.Reg(r)) return "r" + std::to_string(r) + " differs";
+                }
+                return "";
             }
-            return "";
-        default:
-            return "unhandled";
+            case KnownDifference::MultiplyFlags: {
+                // Registers, N, Z and the control bits must still agree.
+                for (unsigned r = 0; r < 16; ++r) {
+                    const std::uint32_t a = r == 15 ? sim_.core.Pc() : sim_.core.Reg(r);
+                    if (a != uc_.Reg(r)) return "r" + std::to_string(r) + " differs";
+                }
+                if ((sim_.core.Cpsr() & kPsrNoCV) != (uc_.Cpsr() & kPsrNoCV)) return "N, Z or control bits differ";
+                return "";
+            }
+            case KnownDifference::CommsChannel: {
+                // Unicorn did not step: ours advanced by one instruction without a
+                // trap, changed nothing but the destination, and moved the word
+                // the EmbeddedICE shows.
+                const bool load = (instruction & kLoadBit) != 0;
+                const unsigned rd = (instruction >> 12) & 0xF;
+                const unsigned crn = (instruction >> kCpCrnShift) & kCpCrnMask;
+                if ((sim_.core.Cpsr() & kModeMask) != (uc_.Cpsr() & kModeMask)) return "our core trapped";
+                if (sim_.core.Pc() != uc_.Reg(15) + 4) return "our core did not go on to the next instruction";
+                for (unsigned r = 0; r < 15; ++r)
+                    if (!(load && r == rd) && sim_.core.Reg(r) != uc_.Reg(r))
+                        return "r" + std::to_string(r) + " changed";
+                if (load && crn == kCpCommsCtrl && rd != 15 &&
+                    sim_.core.Reg(rd) != sim_.ice.ReadRegister(sim::kIceCommsCtrl, {}))
+                    return "r" + std::to_string(rd) + " is not the comms control register";
+                if (!load && crn == kCpCommsData && sim_.ice.ReadRegister(sim::kIceCommsData, {}) != uc_.Reg(rd))
+                    return "the comms data register does not hold r" + std::to_string(rd);
+                if (!ours.empty() || !theirs.empty()) return "a memory write";
+                return "";
+            }
+            case KnownDifference::ShiftedR15:
+                // Only the destination may differ; its ARM7TDMI value is checked
+                // by the arm7_quirks result (tests/sim/firmware).
+                for (unsigned r = 0; r < 16; ++r) {
+                    const std::uint32_t a = r == 15 ? sim_.core.Pc() : sim_.core.Reg(r);
+                    if (r != ((instruction >> 12) & 0xF) && a != uc_.Reg(r))
+                        return "r" + std::to_string(r) + " differs";
+                }
+                return "";
+            default: return "unhandled";
         }
     }
 
@@ -427,19 +411,16 @@ private:
         using sim::Mode;
         const std::uint32_t keep = uc_.Cpsr();
         std::string diff;
-        for (Mode m : {Mode::System, Mode::Fiq, Mode::Irq, Mode::Supervisor, Mode::Abort,
-                       Mode::Undefined}) {
+        for (Mode m : {Mode::System, Mode::Fiq, Mode::Irq, Mode::Supervisor, Mode::Abort, Mode::Undefined}) {
             const auto bits = static_cast<std::uint32_t>(m);
             uc_.SetCpsr((keep & ~kModeMask) | bits);
             for (unsigned r = 8; r < 15 && diff.empty(); ++r) {
                 if (sim_.core.BankedReg(m, r) != uc_.Reg(r))
-                    diff = "mode " + Hex(bits) + " r" + std::to_string(r) + " ours " +
-                           Hex(sim_.core.BankedReg(m, r)) + " Unicorn " + Hex(uc_.Reg(r));
+                    diff = "mode " + Hex(bits) + " r" + std::to_string(r) + " ours " + Hex(sim_.core.BankedReg(m, r)) +
+                           " Unicorn " + Hex(uc_.Reg(r));
             }
-            if (diff.empty() && HasSpsr(bits) &&
-                (sim_.core.Spsr(m) & kPsrCompared) != (uc_.Spsr() & kPsrCompared))
-                diff = "SPSR of mode " + Hex(bits) + " ours " + Hex(sim_.core.Spsr(m)) +
-                       " Unicorn " + Hex(uc_.Spsr());
+            if (diff.empty() && HasSpsr(bits) && (sim_.core.Spsr(m) & kPsrCompared) != (uc_.Spsr() & kPsrCompared))
+                diff = "SPSR of mode " + Hex(bits) + " ours " + Hex(sim_.core.Spsr(m)) + " Unicorn " + Hex(uc_.Spsr());
             if (!diff.empty()) break;
         }
         uc_.SetCpsr(keep);
@@ -452,8 +433,8 @@ private:
         const auto theirs = uc_.ReadMemory(0, FW_RAM_SIZE);
         for (std::uint32_t i = 0; i < FW_RAM_SIZE; ++i)
             if (mine[i] != theirs[i])
-                return entry_.name + ": at the end, RAM byte " + Hex(i) + " ours " +
-                       Hex(mine[i]) + " Unicorn " + Hex(theirs[i]);
+                return entry_.name + ": at the end, RAM byte " + Hex(i) + " ours " + Hex(mine[i]) + " Unicorn " +
+                       Hex(theirs[i]);
         return "";
     }
 
@@ -501,8 +482,7 @@ TEST(UnicornCoverage, EveryProgramIsBuiltForTheModelsThatCoverIt) {
         if (qemu) {
             EXPECT_TRUE(Exists(e.name + "-linux.elf")) << e.name;
         }
-        std::printf("%-22s %-26s %s\n", e.name.c_str(),
-                    e.spins ? "lockstep, first 20000" : "lockstep to the end",
+        std::printf("%-22s %-26s %s\n", e.name.c_str(), e.spins ? "lockstep, first 20000" : "lockstep to the end",
                     qemu ? "result block" : "-");
     }
 }

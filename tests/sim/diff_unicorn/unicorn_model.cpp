@@ -24,9 +24,7 @@ std::uint32_t ReadUcReg(uc_engine* uc, int id) {
 
 void WriteUcReg(uc_engine* uc, int id, std::uint32_t value) { uc_reg_write(uc, id, &value); }
 
-std::uint32_t Mask(unsigned size) {
-    return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1u;
-}
+std::uint32_t Mask(unsigned size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1u; }
 
 }  // namespace
 
@@ -41,15 +39,11 @@ std::string UnicornModel::Open(bool bigEndian, std::uint32_t ramSize) {
     e = uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T);
     if (e == UC_ERR_OK) e = uc_mem_map(uc_, 0, ramSize, UC_PROT_ALL);
     if (e == UC_ERR_OK)
-        e = uc_mmio_map(uc_, IRQ_TIMER_BASE, IRQ_TIMER_WINDOW, &OnDeviceRead, this,
-                        &OnDeviceWrite, this);
+        e = uc_mmio_map(uc_, IRQ_TIMER_BASE, IRQ_TIMER_WINDOW, &OnDeviceRead, this, &OnDeviceWrite, this);
     uc_hook hook;
     if (e == UC_ERR_OK)
-        e = uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnWrite), this,
-                        0, ramSize - 1);
-    if (e == UC_ERR_OK)
-        e = uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this,
-                        1, 0);
+        e = uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnWrite), this, 0, ramSize - 1);
+    if (e == UC_ERR_OK) e = uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1, 0);
     return e == UC_ERR_OK ? "" : uc_strerror(e);
 }
 
@@ -70,10 +64,8 @@ UnicornModel::Outcome UnicornModel::Step() {
     const std::uint64_t begin = pc | (Thumb() ? 1u : 0u);
     const uc_err e = uc_emu_start(uc_, begin, 0xFFFFFFFFull, 0, 1);
     if (interrupt_ == kUnicornSwi) return Outcome::SoftwareInterrupt;
-    if ((e == UC_ERR_EXCEPTION || e == UC_ERR_INSN_INVALID) && Reg(15) == pc)
-        return Outcome::Undefined;
-    if ((e == UC_ERR_READ_UNMAPPED || e == UC_ERR_WRITE_UNMAPPED) && Reg(15) == pc)
-        return Outcome::DataAbort;
+    if ((e == UC_ERR_EXCEPTION || e == UC_ERR_INSN_INVALID) && Reg(15) == pc) return Outcome::Undefined;
+    if ((e == UC_ERR_READ_UNMAPPED || e == UC_ERR_WRITE_UNMAPPED) && Reg(15) == pc) return Outcome::DataAbort;
     // A jump to unmapped memory fails at the fetch of the target, within the
     // same run: the PC is then the target.
     if (e == UC_ERR_FETCH_UNMAPPED) return Outcome::PrefetchAbort;
@@ -95,12 +87,10 @@ void UnicornModel::SetCpsr(std::uint32_t value) { WriteUcReg(uc_, UC_ARM_REG_CPS
 std::uint32_t UnicornModel::Spsr() { return ReadUcReg(uc_, UC_ARM_REG_SPSR); }
 void UnicornModel::SetSpsr(std::uint32_t value) { WriteUcReg(uc_, UC_ARM_REG_SPSR, value); }
 
-void UnicornModel::OnWrite(uc_engine*, uc_mem_type, std::uint64_t address, int size,
-                           std::int64_t value, void* self) {
+void UnicornModel::OnWrite(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t value, void* self) {
     const unsigned n = static_cast<unsigned>(size);
     static_cast<UnicornModel*>(self)->writes_.push_back(
-        {sim::CycleType::Write, static_cast<std::uint32_t>(address), n,
-         static_cast<std::uint32_t>(value) & Mask(n)});
+        {sim::CycleType::Write, static_cast<std::uint32_t>(address), n, static_cast<std::uint32_t>(value) & Mask(n)});
 }
 
 void UnicornModel::OnInterrupt(uc_engine* uc, std::uint32_t number, void* self) {
@@ -108,8 +98,7 @@ void UnicornModel::OnInterrupt(uc_engine* uc, std::uint32_t number, void* self) 
     uc_emu_stop(uc);
 }
 
-std::uint64_t UnicornModel::OnDeviceRead(uc_engine*, std::uint64_t offset, unsigned size,
-                                         void* self) {
+std::uint64_t UnicornModel::OnDeviceRead(uc_engine*, std::uint64_t offset, unsigned size, void* self) {
     auto* m = static_cast<UnicornModel*>(self);
     const std::uint32_t address = IRQ_TIMER_BASE + static_cast<std::uint32_t>(offset);
     for (auto it = m->deviceReads.begin(); it != m->deviceReads.end(); ++it) {
@@ -119,16 +108,14 @@ std::uint64_t UnicornModel::OnDeviceRead(uc_engine*, std::uint64_t offset, unsig
             return v;
         }
     }
-    m->deviceMismatches.push_back("device read at " + Hex(address) +
-                                  " that the simulated core did not make");
+    m->deviceMismatches.push_back("device read at " + Hex(address) + " that the simulated core did not make");
     return 0;
 }
 
-void UnicornModel::OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size,
-                                 std::uint64_t value, void* self) {
-    static_cast<UnicornModel*>(self)->writes_.push_back(
-        {sim::CycleType::Write, IRQ_TIMER_BASE + static_cast<std::uint32_t>(offset), size,
-         static_cast<std::uint32_t>(value) & Mask(size)});
+void UnicornModel::OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self) {
+    static_cast<UnicornModel*>(self)->writes_.push_back({sim::CycleType::Write,
+                                                         IRQ_TIMER_BASE + static_cast<std::uint32_t>(offset), size,
+                                                         static_cast<std::uint32_t>(value) & Mask(size)});
 }
 
 }  // namespace fwtest

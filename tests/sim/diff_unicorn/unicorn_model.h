@@ -58,12 +58,10 @@ public:
     std::vector<std::string> deviceMismatches;
 
 private:
-    static void OnWrite(uc_engine*, uc_mem_type, std::uint64_t address, int size,
-                        std::int64_t value, void* self);
+    static void OnWrite(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t value, void* self);
     static void OnInterrupt(uc_engine*, std::uint32_t number, void* self);
     static std::uint64_t OnDeviceRead(uc_engine*, std::uint64_t offset, unsigned size, void* self);
-    static void OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size,
-                              std::uint64_t value, void* self);
+    static void OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* self);
 
     uc_engine* uc_ = nullptr;
     std::int64_t interrupt_ = -1;

@@ -18,12 +18,12 @@ std::string Clock(bool tms, bool tdi, bool read) {
 std::string ReadIdcodeRequests() {
     std::string s;
     for (int i = 0; i < 5; ++i) s += Clock(true, false, false);  // Test-Logic-Reset
-    s += Clock(false, false, false);                              // Run-Test/Idle
-    s += Clock(true, false, false);                               // Select-DR-Scan
-    s += Clock(false, false, false);                              // Capture-DR
-    s += Clock(false, false, false);                              // Shift-DR
+    s += Clock(false, false, false);                             // Run-Test/Idle
+    s += Clock(true, false, false);                              // Select-DR-Scan
+    s += Clock(false, false, false);                             // Capture-DR
+    s += Clock(false, false, false);                             // Shift-DR
     for (int i = 0; i < 32; ++i) s += Clock(i == 31, false, true);
-    s += Clock(true, false, false);                               // Update-DR
+    s += Clock(true, false, false);  // Update-DR
     s += "0";
     return s;
 }
@@ -60,8 +60,8 @@ TEST(BitbangSession, ResetLinesAndLedRequests) {
     bitbang::Session session(target);
     std::string replies;
     // walk the TAP to Shift-DR, then assert TRST: back in Test-Logic-Reset
-    const std::string walk = Clock(false, false, false) + Clock(true, false, false) +
-                             Clock(false, false, false) + Clock(false, false, false);
+    const std::string walk = Clock(false, false, false) + Clock(true, false, false) + Clock(false, false, false) +
+                             Clock(false, false, false);
     session.Feed(walk.data(), walk.size(), replies);
     ASSERT_EQ(target.JtagTap().State(), sim::TapState::ShiftDr);
     const std::string trst = "Bt" + Clock(false, false, false) + "rb";

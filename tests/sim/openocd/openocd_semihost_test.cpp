@@ -73,7 +73,9 @@ TEST_P(OpenocdSemihosting, RunsTheRdimonProgramWithTheSameOutputAsOurTools) {
     const fs::path cfg = base / "board.cfg";
     std::ofstream(cfg) << "adapter driver remote_bitbang\n"
                           "remote_bitbang host 127.0.0.1\n"
-                          "remote_bitbang port " << server.Port() << "\n"
+                          "remote_bitbang port "
+                       << server.Port()
+                       << "\n"
                           "adapter speed 1000\n"
                           "reset_config none\n"
                           "bindto 127.0.0.1\n"
@@ -85,12 +87,12 @@ TEST_P(OpenocdSemihosting, RunsTheRdimonProgramWithTheSameOutputAsOurTools) {
     // The program's exit ends OpenOCD; the wait is only the bound.
     const std::string openocd =
         Shell("cd " + (base / "openocd").string() + " && timeout -k 5 " + std::to_string(kOpenocdSeconds) +
-            " openocd -f " + cfg.string() + " -c init -c 'halt; arm semihosting enable; reg cpsr 0xd3; reg pc " +
-            entry + "; resume; wait_halt " + std::to_string(kOpenocdSeconds * 1000) + "' -c shutdown");
+              " openocd -f " + cfg.string() + " -c init -c 'halt; arm semihosting enable; reg cpsr 0xd3; reg pc " +
+              entry + "; resume; wait_halt " + std::to_string(kOpenocdSeconds * 1000) + "' -c shutdown");
 
     const std::string ours = Shell("cd " + (base / "arm7jtag").string() +
-                                 " && ARM7SIM_INI=/dev/null ARM7SIM_ROM=0xFFFFF000:0x1000 timeout -k 5 60 " + kCli +
-                                 " --sim --no-progress --semihosting attach download " + elf + " run wait");
+                                   " && ARM7SIM_INI=/dev/null ARM7SIM_ROM=0xFFFFF000:0x1000 timeout -k 5 60 " + kCli +
+                                   " --sim --no-progress --semihosting attach download " + elf + " run wait");
 
     EXPECT_EQ(ProgramLines(openocd).size(), std::size(kProgramLines)) << openocd;
     EXPECT_EQ(ProgramLines(ours), ProgramLines(openocd)) << ours << "\n---\n" << openocd;

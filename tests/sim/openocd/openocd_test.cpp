@@ -117,82 +117,118 @@ std::vector<Row> Rows() {
     const std::uint32_t spin = Symbol("regs_arm.elf", "spin");
     const std::uint32_t add4_arm = Symbol("call_loop_arm.elf", "add4");
     const std::uint32_t add4_thumb = Symbol("call_loop_thumb.elf", "add4") & ~1u;
-    const std::string loop_pc = "pc \\(/32\\): 0x0000(" + Hex(spin).substr(6) + "|" + Hex(spin + 4).substr(6) +
-                                "|" + Hex(spin + 8).substr(6) + ")";
+    const std::string loop_pc = "pc \\(/32\\): 0x0000(" + Hex(spin).substr(6) + "|" + Hex(spin + 4).substr(6) + "|" +
+                                Hex(spin + 8).substr(6) + ")";
     return {
-        {"init finds the TAP and EmbeddedICE", "regs_arm.elf", "echo ok",
+        {"init finds the TAP and EmbeddedICE",
+         "regs_arm.elf",
+         "echo ok",
          {"tap/device found: 0x3f0f0f0f", "Embedded ICE version 1"}},
         {"halt stops in the spin loop", "regs_arm.elf", "halt; echo [reg pc]", {loop_pc}},
-        {"registers hold the program's values", "regs_arm.elf", "halt; echo [reg r0]; echo [reg r7]; echo [reg r10]",
+        {"registers hold the program's values",
+         "regs_arm.elf",
+         "halt; echo [reg r0]; echo [reg r7]; echo [reg r10]",
          {"r0 \\(/32\\): " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 0)),
           "r7 \\(/32\\): " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 7)),
           "r10 \\(/32\\): " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 10))}},
-        {"arm reg shows the banked registers", "regs_arm.elf", "halt; arm reg",
+        {"arm reg shows the banked registers",
+         "regs_arm.elf",
+         "halt; arm reg",
          {"r8_fiq: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_FIQ, 8)).substr(2),
           "sp_irq: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_IRQ, 13)).substr(2),
           "lr_und: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_UND, 14)).substr(2)}},
-        {"a written register reads back", "regs_arm.elf",
+        {"a written register reads back",
+         "regs_arm.elf",
          "halt; reg r5 0x12345678; resume; halt; echo AFTER; echo [reg r5]",
          {"AFTER\\s+r5 \\(/32\\): 0x12345678"}},
-        {"mww then mdw", "regs_arm.elf",
+        {"mww then mdw",
+         "regs_arm.elf",
          "halt; mww 0x8000 0xdeadbeef; mwh 0x8004 0x1234; mwb 0x8006 0x56; echo [mdw 0x8000 2]",
          {"0x00008000: deadbeef 00561234"}},
-        {"load_image and verify_image", "regs_arm.elf",
+        {"load_image and verify_image",
+         "regs_arm.elf",
          "halt; load_image " + kFirmwareDir + "/crc32.bin 0x40000 bin; echo [verify_image " + kFirmwareDir +
              "/crc32.bin 0x40000 bin]",
          {"verified [0-9]+ bytes"}},
-        {"verify_image finds a changed byte", "regs_arm.elf",
+        {"verify_image finds a changed byte",
+         "regs_arm.elf",
          "halt; load_image " + kFirmwareDir + "/crc32.bin 0x40000 bin; mwb 0x40010 0x77; echo [verify_image " +
              kFirmwareDir + "/crc32.bin 0x40000 bin]",
-         {"checksum mismatch", "address 0x00040010. Was 0x77"}, true},
-        {"hardware breakpoint in ARM code", "call_loop_arm.elf",
+         {"checksum mismatch", "address 0x00040010. Was 0x77"},
+         true},
+        {"hardware breakpoint in ARM code",
+         "call_loop_arm.elf",
          "halt; " + kFromReset + "bp " + Hex(add4_arm) + " 4 hw; resume; wait_halt 2000; echo [reg pc]; echo [reg r3]",
-         {"halted in ARM state due to breakpoint", "pc \\(/32\\): " + Hex(add4_arm), "r3 \\(/32\\): " + Hex(FW_CALL_LOOP_D)}},
-        {"software breakpoint in ARM code", "call_loop_arm.elf",
+         {"halted in ARM state due to breakpoint", "pc \\(/32\\): " + Hex(add4_arm),
+          "r3 \\(/32\\): " + Hex(FW_CALL_LOOP_D)}},
+        {"software breakpoint in ARM code",
+         "call_loop_arm.elf",
          "halt; " + kFromReset + "bp " + Hex(add4_arm) + " 4; resume; wait_halt 2000; echo [reg pc]; rbp " +
              Hex(add4_arm) + "; echo [mdw " + Hex(add4_arm) + "]",
          {"halted in ARM state due to breakpoint", "pc \\(/32\\): " + Hex(add4_arm),
           Hex(add4_arm).substr(2) + ": (?!deeedeee)[0-9a-f]{8}"}},
-        {"hardware breakpoint in Thumb code", "call_loop_thumb.elf",
+        {"hardware breakpoint in Thumb code",
+         "call_loop_thumb.elf",
          "halt; " + kFromReset + "bp " + Hex(add4_thumb) + " 2 hw; resume; wait_halt 2000; echo [reg pc]",
          {"halted in Thumb state due to breakpoint", "pc \\(/32\\): " + Hex(add4_thumb)}},
-        {"software breakpoint in Thumb code", "call_loop_thumb.elf",
+        {"software breakpoint in Thumb code",
+         "call_loop_thumb.elf",
          "halt; " + kFromReset + "bp " + Hex(add4_thumb) + " 2; resume; wait_halt 2000; echo [reg pc]",
          {"halted in Thumb state due to breakpoint", "pc \\(/32\\): " + Hex(add4_thumb)}},
-        {"step in Thumb code moves by a halfword", "call_loop_thumb.elf",
-         "halt; " + kFromReset + "bp " + Hex(add4_thumb) + " 2 hw; resume; wait_halt 2000; rbp " +
-             Hex(add4_thumb) + "; step; echo [reg pc]",
+        {"step in Thumb code moves by a halfword",
+         "call_loop_thumb.elf",
+         "halt; " + kFromReset + "bp " + Hex(add4_thumb) + " 2 hw; resume; wait_halt 2000; rbp " + Hex(add4_thumb) +
+             "; step; echo [reg pc]",
          {"halted in Thumb state due to single-step", "pc \\(/32\\): " + Hex(add4_thumb + 2)}},
-        {"a write watchpoint stops after the store", "regs_arm.elf",
+        {"a write watchpoint stops after the store",
+         "regs_arm.elf",
          "halt; wp " + Hex(fw::kCounterAddr) + " 4 w; resume; wait_halt 2000; echo [reg pc]",
          {"halted in ARM state due to watchpoint", "pc \\(/32\\): " + Hex(spin + 8)}},
-        {"a big-endian board reads and writes in its byte order", "be_crc32.elf",
+        {"a big-endian board reads and writes in its byte order",
+         "be_crc32.elf",
          "halt; mww 0x8000 0x11223344; echo [mdb 0x8000 4]; echo [mdh 0x8002 1]; echo [mdw 0 1]",
-         {"0x00008000: 11 22 33 44", "0x00008002: 3344", "0x00000000: ea0000[0-9a-f]{2}"}, false, true},
-        {"interrupts are taken between halts", "irq_loop.elf",
-         "sleep 50; halt; set a [read_memory " + Hex(fw::kCounterAddr) + " 32 1]; resume; sleep 50; halt; "
-         "set b [read_memory " + Hex(fw::kCounterAddr) + " 32 1]; "
-         "if {$b > $a} {echo \"IRQS COUNTED\"} else {echo \"IRQS STUCK $a $b\"}",
-         {"IRQS COUNTED"}, false, false, true},
+         {"0x00008000: 11 22 33 44", "0x00008002: 3344", "0x00000000: ea0000[0-9a-f]{2}"},
+         false,
+         true},
+        {"interrupts are taken between halts",
+         "irq_loop.elf",
+         "sleep 50; halt; set a [read_memory " + Hex(fw::kCounterAddr) +
+             " 32 1]; resume; sleep 50; halt; "
+             "set b [read_memory " +
+             Hex(fw::kCounterAddr) +
+             " 32 1]; "
+             "if {$b > $a} {echo \"IRQS COUNTED\"} else {echo \"IRQS STUCK $a $b\"}",
+         {"IRQS COUNTED"},
+         false,
+         false,
+         true},
         // The debug comms channel: OpenOCD's DCC download runs a handler on the
         // core that takes each word with MRC p14 as OpenOCD scans it into comms
         // data without a handshake; the core must keep up.
-        {"load_image and verify_image of 64 KiB through DCC downloads", "regs_arm.elf",
+        {"load_image and verify_image of 64 KiB through DCC downloads",
+         "regs_arm.elf",
          "halt; arm7_9 dcc_downloads enable; echo [load_image " + PayloadPath() + " 0x10000 bin]; echo [verify_image " +
              PayloadPath() + " 0x10000 bin]; echo [mdw 0x80000 1]",
          // the work area still holds OpenOCD's DCC handler: MRC p14, 0, r1, c0, c0
-         {"downloaded 65536 bytes", "verified 65536 bytes", "0x00080000: ee101e10"}, false, false, false, true},
+         {"downloaded 65536 bytes", "verified 65536 bytes", "0x00080000: ee101e10"},
+         false,
+         false,
+         false,
+         true},
         // OpenOCD polls comms control while the core runs and prints each
         // debug message of the printer (ARM, and Thumb through the ARM helpers).
-        {"target_request debugmsgs prints the DCC printer's messages", "dcc_print_msgs.elf",
+        {"target_request debugmsgs prints the DCC printer's messages",
+         "dcc_print_msgs.elf",
          "target_request debugmsgs enable; sleep 1500; halt; echo [reg pc]",
          {DccMessages(), "pc \\(/32\\): " + Hex(fw::kDoneAddr)}},
-        {"target_request debugmsgs prints the Thumb DCC printer's messages", "dcc_print_msgs_thumb.elf",
+        {"target_request debugmsgs prints the Thumb DCC printer's messages",
+         "dcc_print_msgs_thumb.elf",
          "target_request debugmsgs enable; sleep 1500; halt; echo [reg pc]",
          {DccMessages(), "pc \\(/32\\): " + Hex(fw::kDoneAddr)}},
         // A program stopped in user mode: OpenOCD leaves it for every bank
         // (debug state allows that from any mode) and comes back.
-        {"arm reg shows every bank of a program stopped in user mode", "regs_user.elf",
+        {"arm reg shows every bank of a program stopped in user mode",
+         "regs_user.elf",
          "halt; echo [arm reg]; echo [reg cpsr]; resume; halt; echo AFTER; echo [reg cpsr]; echo [reg]",
          {"r8_fiq: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_FIQ, 8)).substr(2),
           "lr_fiq: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_FIQ, 14)).substr(2),
@@ -202,11 +238,11 @@ std::vector<Row> Rows() {
           "sp_irq: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_IRQ, 13)).substr(2),
           "lr_und: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_UND, 14)).substr(2),
           "spsr_und: " + Hex(FW_REGS_ARM_SPSR_UND).substr(2),
-          "sp_usr: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 13)).substr(2),
-          "cpsr \\(/32\\): " + Hex(fw::kRegsUserCpsr),
-          "AFTER\\s+cpsr \\(/32\\): " + Hex(fw::kRegsUserCpsr) + "[\\s\\S]*sp_usr \\(/32\\): " +
-              Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 13))}},
-        {"step moves to the next instruction", "regs_arm.elf",
+          "sp_usr: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 13)).substr(2), "cpsr \\(/32\\): " + Hex(fw::kRegsUserCpsr),
+          "AFTER\\s+cpsr \\(/32\\): " + Hex(fw::kRegsUserCpsr) +
+              "[\\s\\S]*sp_usr \\(/32\\): " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 13))}},
+        {"step moves to the next instruction",
+         "regs_arm.elf",
          "halt; reg pc " + Hex(spin) + "; step; echo [reg pc]; step; echo [reg pc]",
          {"pc \\(/32\\): " + Hex(spin + 4), "pc \\(/32\\): " + Hex(spin + 8)}},
     };
@@ -218,10 +254,9 @@ TEST_P(OpenocdDrivesTheSimulator, Row) {
     const Row& row = GetParam();
     if (row.payload) WritePayload();
     // Killed when the test row ends.
-    openocd_check::BitbangServer server(
-        kBitbang, {"--port", "0", "--once", "--timeout", std::to_string(kServerSeconds), "--endian",
-                   row.big_endian ? "big" : "little", "--irq", row.irq ? "1" : "0", "--image",
-                   kFirmwareDir + "/" + row.image});
+    openocd_check::BitbangServer server(kBitbang, {"--port", "0", "--once", "--timeout", std::to_string(kServerSeconds),
+                                                   "--endian", row.big_endian ? "big" : "little", "--irq",
+                                                   row.irq ? "1" : "0", "--image", kFirmwareDir + "/" + row.image});
     ASSERT_GT(server.Port(), 0) << "arm7sim-bitbang did not start";
     const std::string out = RunOpenocd(server.Port(), row.big_endian, row.commands);
     for (const std::string& e : row.expected) {

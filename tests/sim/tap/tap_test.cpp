@@ -43,7 +43,7 @@ struct Bench {
     simtest::PinJtag<Tap> jtag{tap};
 
     void SelectChain(unsigned chain) {
-        jtag.ScanIr(0x2, 4, false);   // SCAN_N
+        jtag.ScanIr(0x2, 4, false);  // SCAN_N
         jtag.ScanDr(chain, 4, false);
     }
 };
@@ -144,8 +144,8 @@ TEST(TapRegisters, InstructionRegisterCapturesBinary0001) {
 // register in the path: the pattern comes back delayed by one, led by 0.
 TEST(TapRegisters, BypassAndUnusedCodesDelayByOneBitAfterAZero) {
     const std::uint64_t pattern = 0x1A5;  // 9 bits
-    for (std::uint64_t code : {0xFull, 0x1ull, 0x6ull, 0x8ull, 0xAull, 0xBull, 0xDull, 0x4ull,
-                               0x5ull, 0x7ull, 0x9ull}) {
+    for (std::uint64_t code :
+         {0xFull, 0x1ull, 0x6ull, 0x8ull, 0xAull, 0xBull, 0xDull, 0x4ull, 0x5ull, 0x7ull, 0x9ull}) {
         Bench b;
         b.jtag.ResetToIdle();
         b.jtag.ScanIr(code, 4);
@@ -197,7 +197,7 @@ TEST(TapPins, TdoChangesOnlyOnTheFallingEdge) {
     b.jtag.Clock(false);  // Capture-DR (IDCODE)
     b.jtag.Clock(false);  // capture happens, now in Shift-DR
     b.tap.SetPins(false, false, false);
-    EXPECT_TRUE(b.tap.Tdo());  // IDCODE bit 0
+    EXPECT_TRUE(b.tap.Tdo());           // IDCODE bit 0
     b.tap.SetPins(true, false, false);  // shifts: bit 1 (1) is now nearest TDO
     b.tap.SetPins(true, false, false);
     b.tap.SetPins(false, false, false);
@@ -220,11 +220,8 @@ TEST(TapDebugClock, DclkOnlyWithIntestAndChain1ForEdgesAlreadyInIdle) {
         int expected_dclks;
     };
     const Case cases[] = {
-        {"INTEST, chain 1", 1, kIntest, 5},
-        {"INTEST, chain 2", 2, kIntest, 0},
-        {"IDCODE, chain 1", 1, kIdcode, 0},
-        {"SCAN_N, chain 1", 1, kScanN, 0},
-        {"BYPASS, chain 1", 1, 0xF, 0},
+        {"INTEST, chain 1", 1, kIntest, 5}, {"INTEST, chain 2", 2, kIntest, 0}, {"IDCODE, chain 1", 1, kIdcode, 0},
+        {"SCAN_N, chain 1", 1, kScanN, 0},  {"BYPASS, chain 1", 1, 0xF, 0},
     };
     for (const Case& c : cases) {
         Bench b;
@@ -232,8 +229,8 @@ TEST(TapDebugClock, DclkOnlyWithIntestAndChain1ForEdgesAlreadyInIdle) {
         b.SelectChain(c.chain);
         b.jtag.ScanIr(c.ir, 4, true);  // enters Run-Test/Idle: no clock yet
         EXPECT_EQ(b.log.dclks, 0) << c.what;
-        b.jtag.Idle(4);                // four periods in Run-Test/Idle
-        b.jtag.ScanDr(0, 4, false);    // the first edge of the scan leaves Run-Test/Idle
+        b.jtag.Idle(4);              // four periods in Run-Test/Idle
+        b.jtag.ScanDr(0, 4, false);  // the first edge of the scan leaves Run-Test/Idle
         EXPECT_EQ(b.log.dclks, c.expected_dclks) << c.what;
     }
 }

@@ -27,7 +27,7 @@ struct Program {
     std::vector<std::uint32_t> words;  // ARM words from address 0
     bool repeats;                      // most of the time can pass at once
     bool irqTimer = false;
-    bool breakpointAt0x100 = false;    // watchpoint 0 on the fetch at 0x100
+    bool breakpointAt0x100 = false;  // watchpoint 0 on the fetch at 0x100
 };
 
 // Watchpoint 0 on an instruction fetch at 0x100, written as a debugger

@@ -106,8 +106,7 @@ TEST(BreakpointSet, RefusedWhileTheCoreRuns) {
 // ---- programs stopping at breakpoints ---------------------------------------------
 
 std::vector<std::uint8_t> Program(const std::string& name, bool big) {
-    std::ifstream f(std::string(BP_PROGRAM_DIR) + "/" + name + (big ? "-big" : "-little") + ".bin",
-                    std::ios::binary);
+    std::ifstream f(std::string(BP_PROGRAM_DIR) + "/" + name + (big ? "-big" : "-little") + ".bin", std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
@@ -233,7 +232,6 @@ TEST(BreakpointHit, ThumbBreakpointFillsTheInstructionsHalfword) {
     }
 }
 
-
 // Two Thumb breakpoints in one word, cleared in either order: each clear
 // puts back exactly its own instruction and leaves the other breakpoint in
 // place, and the program then runs both instructions.
@@ -242,7 +240,8 @@ TEST(BreakpointHit, TwoThumbBreakpointsInOneWordClearInEitherOrder) {
     constexpr std::uint32_t kHalfB = kThumbB;
     for (const bool big : {false, true}) {
         for (const bool aFirst : {true, false}) {
-            SCOPED_TRACE(testing::Message() << (big ? "BE" : "LE") << (aFirst ? ", A cleared first" : ", B cleared first"));
+            SCOPED_TRACE(testing::Message()
+                         << (big ? "BE" : "LE") << (aFirst ? ", A cleared first" : ", B cleared first"));
             std::vector<std::uint8_t> word;
             ASSERT_NO_FATAL_FAILURE(LoadStoppedInThumb(big, &word));
 

@@ -29,8 +29,7 @@ struct Records {
     std::uint32_t Word(int i) const { return host::LoadLe32(out + JTAG_OUT_AREA + 4 * i); }
     std::string Text() const { return reinterpret_cast<const char*>(out + JTAG_OUT_AREA); }
 
-    Records& Run(std::int32_t code)
-    {
+    Records& Run(std::int32_t code) {
         Put(JTAG_IN_KIND, JTAG_KIND_LPT);
         Put(JTAG_IN_CODE, static_cast<std::uint32_t>(code));
         host::DllEntry(in, out);
@@ -43,14 +42,12 @@ constexpr const char* kStatusError = "status error";
 
 class CommandsTest : public EngineTarget {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         host::HostResetForTest();
         Boot(prog::kImage);
     }
 
-    static Records ReadBank(const char* keyword)
-    {
+    static Records ReadBank(const char* keyword) {
         Records r;
         r.Put(JTAG_READ_REGS_SELECTOR, JTAG_READ_REGS_BANK);
         r.PutText(JTAG_READ_REGS_KEYWORD, keyword);
@@ -58,8 +55,7 @@ protected:
         return r;
     }
 
-    static Records ReadList(std::int32_t count, const char* name)
-    {
+    static Records ReadList(std::int32_t count, const char* name) {
         Records r;
         r.Put(JTAG_READ_REGS_SELECTOR, 0);
         r.Put(JTAG_READ_REGS_COUNT, static_cast<std::uint32_t>(count));
@@ -70,8 +66,7 @@ protected:
     }
 
     // Attached, run to the spin loop, stopped: every mode holds its values.
-    static void Halted()
-    {
+    static void Halted() {
         OpenAndAttach();
         Records r;
         r.Run(JTAG_CMD_RUN);
@@ -81,8 +76,7 @@ protected:
     }
 };
 
-TEST_F(CommandsTest, AttachToATargetThatDoesNotIdentify)
-{
+TEST_F(CommandsTest, AttachToATargetThatDoesNotIdentify) {
     sim::TargetConfig config;
     config.adapter.fault = sim::AdapterFault::TdoStuckHigh;
     Boot(prog::kImage, config);
@@ -94,11 +88,9 @@ TEST_F(CommandsTest, AttachToATargetThatDoesNotIdentify)
     EXPECT_EQ(r.Echo(), 0);
 }
 
-TEST_F(CommandsTest, SystemDownWhenAlreadyDownAndBeforeAnyOpen)
-{
+TEST_F(CommandsTest, SystemDownWhenAlreadyDownAndBeforeAnyOpen) {
     for (bool opened : {false, true}) {
-        if (opened)
-            Open();
+        if (opened) Open();
         Records r;
         r.Run(JTAG_CMD_SYSDOWN);
         EXPECT_EQ(r.Status(), 2) << opened;
@@ -109,8 +101,7 @@ TEST_F(CommandsTest, SystemDownWhenAlreadyDownAndBeforeAnyOpen)
     }
 }
 
-TEST_F(CommandsTest, StopAnswersTheStopPcAsValueAndData)
-{
+TEST_F(CommandsTest, StopAnswersTheStopPcAsValueAndData) {
     Halted();
     Records r;
     ASSERT_EQ(r.Run(JTAG_CMD_RUN).Status(), 0);
@@ -129,8 +120,7 @@ TEST_F(CommandsTest, StopAnswersTheStopPcAsValueAndData)
     EXPECT_EQ(again.Text(), kStatusError);
 }
 
-TEST_F(CommandsTest, BankAndListLengths)
-{
+TEST_F(CommandsTest, BankAndListLengths) {
     Halted();
     struct Case {
         const char* keyword;
@@ -162,8 +152,7 @@ TEST_F(CommandsTest, BankAndListLengths)
     EXPECT_EQ(ReadList(19, "r1").Text(), kInvalid);
 }
 
-TEST_F(CommandsTest, SetRegisterByNameAndRefusals)
-{
+TEST_F(CommandsTest, SetRegisterByNameAndRefusals) {
     Records before;
     before.PutText(JTAG_SET_REG_NAME, "r1");
     before.Put(JTAG_SET_REG_VALUE, 7);
@@ -187,8 +176,7 @@ TEST_F(CommandsTest, SetRegisterByNameAndRefusals)
     EXPECT_EQ(unknown.Run(JTAG_CMD_SET_REG).Text(), kInvalid);
 }
 
-TEST_F(CommandsTest, FailuresOfACoreThatDoesNotStop)
-{
+TEST_F(CommandsTest, FailuresOfACoreThatDoesNotStop) {
     OpenAndAttach();
     ASSERT_EQ(Records().Run(JTAG_CMD_RUN).Status(), 0);
     Board().SetSrst(true);  // held in reset: it never fetches, never stops
@@ -204,8 +192,7 @@ TEST_F(CommandsTest, FailuresOfACoreThatDoesNotStop)
     Board().SetSrst(false);
 }
 
-TEST_F(CommandsTest, IceDumpIs64BytesInAnyState)
-{
+TEST_F(CommandsTest, IceDumpIs64BytesInAnyState) {
     Records r;
     r.Run(JTAG_CMD_READ_ICE);
     EXPECT_EQ(r.Status(), 0);

@@ -21,16 +21,12 @@ using simtest::Board;
 
 class EngineTarget : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        testsupport::ResetEngineAndCableForTest(false);
-    }
+    void TearDown() override { testsupport::ResetEngineAndCableForTest(false); }
 
     // A new board running `image` from address 0 (the core leaves reset as
     // soon as simulated time passes).
     template <std::size_t N>
-    void Boot(const std::uint8_t (&image)[N], sim::TargetConfig config = {})
-    {
+    void Boot(const std::uint8_t (&image)[N], sim::TargetConfig config = {}) {
         testsupport::ResetEngineAndCableForTest();
         platform::simbind::BindingConfig binding;
         binding.target = config;
@@ -38,15 +34,13 @@ protected:
         ASSERT_TRUE(Board().LoadBytes(0, std::vector<std::uint8_t>(image, image + N)));
     }
 
-    static void Open()
-    {
+    static void Open() {
         ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
         engine::SetSessionState(engine::SESSION_OPENING);
         engine::SetSessionState(engine::SESSION_SYSDOWN);
     }
 
-    static void OpenAndAttach()
-    {
+    static void OpenAndAttach() {
         Open();
         ASSERT_EQ(engine::TargetAttach(), 0);
     }
@@ -62,11 +56,9 @@ protected:
 struct Reference {
     sim::Target board;
 
-    Reference(const std::uint8_t* image, std::size_t size, std::uint32_t stopAt, std::uint64_t maxCycles)
-    {
+    Reference(const std::uint8_t* image, std::size_t size, std::uint32_t stopAt, std::uint64_t maxCycles) {
         board.LoadBytes(0, std::vector<std::uint8_t>(image, image + size));
-        for (std::uint64_t run = 0; run < maxCycles && board.Core().Pc() != stopAt; ++run)
-            board.RunSystemCycles(1);
+        for (std::uint64_t run = 0; run < maxCycles && board.Core().Pc() != stopAt; ++run) board.RunSystemCycles(1);
     }
 };
 

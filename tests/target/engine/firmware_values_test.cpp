@@ -19,16 +19,14 @@ using enginetest::EngineTarget;
 constexpr std::uint32_t kModeSys = 0x1F;
 constexpr std::uint32_t kThumbBit = 0x20;
 
-std::vector<std::uint8_t> Firmware(const char* name)
-{
+std::vector<std::uint8_t> Firmware(const char* name) {
     std::ifstream f(std::string(A7_FIRMWARE_DIR) + "/" + name + ".bin", std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
 class FirmwareValuesTest : public EngineTarget {
 protected:
-    void Load(const char* name)
-    {
+    void Load(const char* name) {
         testsupport::ResetEngineAndCableForTest();
         platform::simbind::RecreateSimTarget({});
         const std::vector<std::uint8_t> image = Firmware(name);
@@ -37,23 +35,20 @@ protected:
         OpenAndAttach();
     }
 
-    static void RunAndStop()
-    {
+    static void RunAndStop() {
         ASSERT_EQ(engine::TargetRun(), 0);
         Wait(1);
         ASSERT_EQ(engine::TargetStop(), 0);
     }
 
-    static std::vector<std::uint32_t> Bank(const char* keyword)
-    {
+    static std::vector<std::uint32_t> Bank(const char* keyword) {
         const host::RegReadResult r = host::ReadRegBank(keyword);
         EXPECT_EQ(r.code, 0) << keyword;
         return std::vector<std::uint32_t>(r.words, r.words + r.count);
     }
 };
 
-TEST_F(FirmwareValuesTest, RegsArmEveryBankAsTheProgramLeftIt)
-{
+TEST_F(FirmwareValuesTest, RegsArmEveryBankAsTheProgramLeftIt) {
     Load("regs_arm");
     RunAndStop();
     const std::vector<std::uint32_t> cur = Bank("cur");
@@ -74,8 +69,7 @@ TEST_F(FirmwareValuesTest, RegsArmEveryBankAsTheProgramLeftIt)
     for (const Case c : {Case{"fiq", fw::Bank::Fiq, 8}, Case{"irq", fw::Bank::Irq, 13}, Case{"svc", fw::Bank::Svc, 13},
                          Case{"abt", fw::Bank::Abt, 13}, Case{"und", fw::Bank::Und, 13}}) {
         std::vector<std::uint32_t> expected;
-        for (unsigned n = c.first; n <= 14; ++n)
-            expected.push_back(fw::RegsArmValue(c.bank, n));
+        for (unsigned n = c.first; n <= 14; ++n) expected.push_back(fw::RegsArmValue(c.bank, n));
         expected.push_back(fw::kRegsArmSpsr[static_cast<unsigned>(c.bank)]);
         EXPECT_EQ(Bank(c.keyword), expected) << c.keyword;
     }
@@ -89,8 +83,7 @@ TEST_F(FirmwareValuesTest, RegsArmEveryBankAsTheProgramLeftIt)
     EXPECT_EQ(Board().Core().Cpsr() & 0x1F, kModeSys);
 }
 
-TEST_F(FirmwareValuesTest, RegsThumbStopsInThumbStateWithTheProgramsValues)
-{
+TEST_F(FirmwareValuesTest, RegsThumbStopsInThumbStateWithTheProgramsValues) {
     Load("regs_thumb");
     std::uint32_t counter = 0;
     for (int stop = 0; stop < 8; ++stop) {

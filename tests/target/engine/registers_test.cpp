@@ -22,8 +22,7 @@ sim::Mode ModeOf(std::uint32_t mode) { return static_cast<sim::Mode>(mode); }
 
 class RegistersTest : public EngineTarget {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Boot(prog::kImage);
         OpenAndAttach();
         ASSERT_EQ(engine::TargetRun(), 0);
@@ -34,21 +33,16 @@ protected:
 
     // What the board holds in `mode`'s register `index` (0 the mode the
     // core stopped in), read from the simulated core itself.
-    static std::uint32_t OnBoard(std::uint32_t mode, std::uint32_t index)
-    {
+    static std::uint32_t OnBoard(std::uint32_t mode, std::uint32_t index) {
         const sim::Arm7tdmi& core = Board().Core();
         const std::uint32_t m = mode ? mode : kSvc;
-        if (index == 15)
-            return engine::g_regSnapshot[15];  // the resume PC, not the debug fetch address
-        if (index == 16)
-            return core.Cpsr();
-        if (index == 17)
-            return core.Spsr(ModeOf(m));
+        if (index == 15) return engine::g_regSnapshot[15];  // the resume PC, not the debug fetch address
+        if (index == 16) return core.Cpsr();
+        if (index == 17) return core.Spsr(ModeOf(m));
         return core.BankedReg(ModeOf(m), index);
     }
 
-    static std::uint32_t ByName(const char* name)
-    {
+    static std::uint32_t ByName(const char* name) {
         const host::RegRow* row = host::FindRegByName(name);
         EXPECT_NE(row, nullptr) << name;
         std::uint32_t value = 0;
@@ -57,16 +51,14 @@ protected:
     }
 
     // Runs the spin loop a while and stops again.
-    static void RunAndStop()
-    {
+    static void RunAndStop() {
         ASSERT_EQ(engine::TargetRun(), 0);
         Wait(1);
         ASSERT_EQ(engine::TargetStop(), 0);
     }
 };
 
-TEST_F(RegistersTest, EveryTableRowReadsTheBoardsRegister)
-{
+TEST_F(RegistersTest, EveryTableRowReadsTheBoardsRegister) {
     int rows = 0;
     for (const host::RegRow* row = host::g_regTable; row->name; ++row, ++rows) {
         std::uint32_t value = 0;
@@ -85,8 +77,7 @@ TEST_F(RegistersTest, EveryTableRowReadsTheBoardsRegister)
     EXPECT_EQ(ByName("r0_usr"), 0xA0A00000u);
 }
 
-TEST_F(RegistersTest, BanksGiveTheProgramsBankedValues)
-{
+TEST_F(RegistersTest, BanksGiveTheProgramsBankedValues) {
     struct Case {
         const char* keyword;
         std::vector<std::uint32_t> words;
@@ -112,17 +103,14 @@ TEST_F(RegistersTest, BanksGiveTheProgramsBankedValues)
     ASSERT_EQ(cur.code, 0);
     ASSERT_EQ(usr.count, 17);
     ASSERT_EQ(cur.count, 18);
-    for (int i = 0; i < 17; ++i)
-        EXPECT_EQ(cur.words[i], usr.words[i]) << i;
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(usr.words[i], 0xA0A00000u + static_cast<std::uint32_t>(i));
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(cur.words[i], usr.words[i]) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(usr.words[i], 0xA0A00000u + static_cast<std::uint32_t>(i));
     EXPECT_EQ(cur.words[17], 0x30000013u);  // the svc SPSR, read live
     EXPECT_EQ(host::ReadRegBank(" usr").code, engine::kErrParam);
     EXPECT_EQ(host::ReadRegBank("sys").code, engine::kErrParam);
 }
 
-TEST_F(RegistersTest, ReadingLowRegistersThroughAModeAnswersTheProgramsValue)
-{
+TEST_F(RegistersTest, ReadingLowRegistersThroughAModeAnswersTheProgramsValue) {
     // A bank read leaves the switch's CPSR in the core's r0...
     ASSERT_EQ(host::ReadRegBank("irq").code, 0);
     // ...but r0..r7 are the same in every mode: the program's r0 it is.
@@ -135,8 +123,7 @@ TEST_F(RegistersTest, ReadingLowRegistersThroughAModeAnswersTheProgramsValue)
     EXPECT_EQ(Board().Core().Reg(0), 0xA0A00000u);
 }
 
-TEST_F(RegistersTest, WritesByNameSurviveARun)
-{
+TEST_F(RegistersTest, WritesByNameSurviveARun) {
     struct Case {
         const char* name;
         std::uint32_t mode;  // where to look on the board
@@ -144,17 +131,14 @@ TEST_F(RegistersTest, WritesByNameSurviveARun)
         std::uint32_t value;
     };
     const Case cases[] = {
-        {"r5", kSvc, 5, 0x5A5A0005},
-        {"r13_svc", kSvc, 13, 0x00002000},    // the stopped mode's own register, named by mode
-        {"r0_usr", kSvc, 0, 0x0BAD0000},      // not banked: the program's r0
-        {"r9_usr", kUsr, 9, 0x99990009},      // shared by usr and svc
-        {"r10_fiq", kFiq, 10, 0xF10F000A},    // banked away from svc
-        {"lr_usr", kUsr, 14, 0x1E1E1E1E},
-        {"r14_irq", kIrq, 14, 0x1E0E0E0E},
-        {"spsr_abt", kAbt, 17, 0x20000017},
+        {"r5", kSvc, 5, 0x5A5A0005},       {"r13_svc", kSvc, 13, 0x00002000},  // the stopped mode's own register, named
+                                                                               // by mode
+        {"r0_usr", kSvc, 0, 0x0BAD0000},                                       // not banked: the program's r0
+        {"r9_usr", kUsr, 9, 0x99990009},                                       // shared by usr and svc
+        {"r10_fiq", kFiq, 10, 0xF10F000A},                                     // banked away from svc
+        {"lr_usr", kUsr, 14, 0x1E1E1E1E},  {"r14_irq", kIrq, 14, 0x1E0E0E0E}, {"spsr_abt", kAbt, 17, 0x20000017},
     };
-    for (const Case& c : cases)
-        ASSERT_EQ(host::SetRegByName(c.name, c.value), 0) << c.name;
+    for (const Case& c : cases) ASSERT_EQ(host::SetRegByName(c.name, c.value), 0) << c.name;
 
     RunAndStop();
 
@@ -167,8 +151,7 @@ TEST_F(RegistersTest, WritesByNameSurviveARun)
     EXPECT_EQ(Board().Core().Cpsr() & 0x1F, kSvc);
 }
 
-TEST_F(RegistersTest, CpsrWriteKeepsArmStateAndTheSnapshotFollows)
-{
+TEST_F(RegistersTest, CpsrWriteKeepsArmStateAndTheSnapshotFollows) {
     // N and Z set, T bit asked for: the core stays in ARM state.
     const std::uint32_t value = (Board().Core().Cpsr() | 0xC0000000u | 0x20u);
     ASSERT_EQ(host::SetRegByName("cpsr", value), 0);
@@ -181,8 +164,7 @@ TEST_F(RegistersTest, CpsrWriteKeepsArmStateAndTheSnapshotFollows)
 
 // A CPSR write that changes the mode: the snapshot shows the new mode's
 // banked registers, and a run leaves every mode's registers as they were.
-TEST_F(RegistersTest, CpsrModeChangeSwapsTheBankedRegistersUnderTheSnapshot)
-{
+TEST_F(RegistersTest, CpsrModeChangeSwapsTheBankedRegistersUnderTheSnapshot) {
     struct Case {
         std::uint32_t mode;
         std::uint32_t r8, r13, r14;  // the new mode's, as the program left them
@@ -217,8 +199,7 @@ TEST_F(RegistersTest, CpsrModeChangeSwapsTheBankedRegistersUnderTheSnapshot)
     }
 }
 
-TEST_F(RegistersTest, PcNamesSetOnlyTheResumePointInAnyState)
-{
+TEST_F(RegistersTest, PcNamesSetOnlyTheResumePointInAnyState) {
     for (const char* name : {"PC", "  pc  ", "Pc_Usr", "r15"}) {
         ASSERT_EQ(host::SetRegByName(name, prog::spin), 0) << name;
         EXPECT_EQ(engine::g_regSnapshot[15], prog::spin) << name;
@@ -232,18 +213,15 @@ TEST_F(RegistersTest, PcNamesSetOnlyTheResumePointInAnyState)
     EXPECT_EQ(engine::TargetReadReg(0, 3, &value, 1), engine::kErrState);
 }
 
-TEST_F(RegistersTest, ListFormCountsAndErrors)
-{
+TEST_F(RegistersTest, ListFormCountsAndErrors) {
     char names[19][host::kRegNameField] = {};
-    for (int k = 0; k < 19; ++k)
-        std::strcpy(names[k], k % 2 ? "SP" : "r13");
+    for (int k = 0; k < 19; ++k) std::strcpy(names[k], k % 2 ? "SP" : "r13");
     EXPECT_EQ(host::ReadRegList(&names[0][0], 0).count, 0);
     EXPECT_EQ(host::ReadRegList(&names[0][0], -3).code, 0);
     const host::RegReadResult eighteen = host::ReadRegList(&names[0][0], 18);
     ASSERT_EQ(eighteen.code, 0);
     ASSERT_EQ(eighteen.count, 18);
-    for (int k = 0; k < 18; ++k)
-        EXPECT_EQ(eighteen.words[k], 0xF3F3000Du);
+    for (int k = 0; k < 18; ++k) EXPECT_EQ(eighteen.words[k], 0xF3F3000Du);
     EXPECT_EQ(host::ReadRegList(&names[0][0], 19).code, engine::kErrParam);
     std::strcpy(names[1], "r16");
     const host::RegReadResult bad = host::ReadRegList(&names[0][0], 3);
@@ -257,8 +235,7 @@ namespace {
 
 class UserModeTest : public enginetest::EngineTarget {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Boot(prog_user_spin::kImage);
         OpenAndAttach();
         ASSERT_EQ(engine::TargetRun(), 0);
@@ -268,8 +245,7 @@ protected:
     }
 };
 
-TEST_F(UserModeTest, EveryBankIsReachedAndTheCoreStaysInUserMode)
-{
+TEST_F(UserModeTest, EveryBankIsReachedAndTheCoreStaysInUserMode) {
     // In debug state the core leaves user mode for the access and comes back.
     std::uint32_t value = 0;
     ASSERT_EQ(engine::TargetReadReg(0x13, 13, &value, 1), 0);
@@ -283,8 +259,7 @@ TEST_F(UserModeTest, EveryBankIsReachedAndTheCoreStaysInUserMode)
     const host::RegReadResult fiq = host::ReadRegBank("fiq");
     ASSERT_EQ(fiq.code, 0);
     ASSERT_EQ(fiq.count, 8);  // r8..r14, spsr
-    for (unsigned r = 8; r <= 14; ++r)
-        EXPECT_EQ(fiq.words[r - 8], Board().Core().BankedReg(sim::Mode::Fiq, r)) << r;
+    for (unsigned r = 8; r <= 14; ++r) EXPECT_EQ(fiq.words[r - 8], Board().Core().BankedReg(sim::Mode::Fiq, r)) << r;
     // A banked register of another mode is written where it lives.
     ASSERT_EQ(engine::TargetWriteReg(0x12, 14, 0x1CE0000E), 0);
     EXPECT_EQ(Board().Core().BankedReg(sim::Mode::Irq, 14), 0x1CE0000Eu);
@@ -301,8 +276,7 @@ TEST_F(UserModeTest, EveryBankIsReachedAndTheCoreStaysInUserMode)
 
 // A CPSR write from user mode changes the mode (debug state allows it) and
 // says so; mode bits the core does not implement are refused untouched.
-TEST_F(UserModeTest, CpsrWriteLeavesUserModeOrIsRefused)
-{
+TEST_F(UserModeTest, CpsrWriteLeavesUserModeOrIsRefused) {
     const auto sp = [] {
         std::uint32_t v = 0;
         EXPECT_EQ(engine::TargetReadReg(0, 13, &v, 1), 0);

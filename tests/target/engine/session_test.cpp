@@ -16,21 +16,18 @@ protected:
     void SetUp() override { Boot(prog::kImage); }
 };
 
-TEST_F(SessionTest, StatusWordBeforeAnyOpenShowsParkedTapAndNoSession)
-{
+TEST_F(SessionTest, StatusWordBeforeAnyOpenShowsParkedTapAndNoSession) {
     EXPECT_EQ(engine::ArmGetStatus(), 0xFF0011u);
     EXPECT_EQ(platform::simbind::SimPortAccesses(), 0u);
 }
 
-TEST_F(SessionTest, SystemDownBeforeAnyOpenLeavesThePortAloneAndAnswersAlreadyDown)
-{
+TEST_F(SessionTest, SystemDownBeforeAnyOpenLeavesThePortAloneAndAnswersAlreadyDown) {
     EXPECT_EQ(engine::TargetSysDown(), engine::kSysDownAlready);
     EXPECT_EQ(platform::simbind::SimPortAccesses(), 0u);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_NONE);
 }
 
-TEST_F(SessionTest, AttachStopsARunningProgramAndSetsThePcToZero)
-{
+TEST_F(SessionTest, AttachStopsARunningProgramAndSetsThePcToZero) {
     Open();
     EXPECT_EQ(engine::ArmGetStatus(), 0x20011u);
     Wait(2);
@@ -57,8 +54,7 @@ TEST_F(SessionTest, AttachStopsARunningProgramAndSetsThePcToZero)
     EXPECT_EQ(platform::simbind::SimPortAccesses(), accesses);
 }
 
-TEST_F(SessionTest, RunAfterAttachStartsTheProgramAgainFromZero)
-{
+TEST_F(SessionTest, RunAfterAttachStartsTheProgramAgainFromZero) {
     Open();
     Wait(3);
     ASSERT_EQ(engine::TargetAttach(), 0);
@@ -74,8 +70,7 @@ TEST_F(SessionTest, RunAfterAttachStartsTheProgramAgainFromZero)
     EXPECT_LT(r0, iterationsAtAttach);
 }
 
-TEST_F(SessionTest, AttachToATargetThatDoesNotIdentifyFails)
-{
+TEST_F(SessionTest, AttachToATargetThatDoesNotIdentifyFails) {
     sim::TargetConfig config;
     config.adapter.fault = sim::AdapterFault::TdoStuckLow;
     Boot(prog::kImage, config);
@@ -85,14 +80,12 @@ TEST_F(SessionTest, AttachToATargetThatDoesNotIdentifyFails)
     EXPECT_FALSE(Board().InDebug());
 }
 
-TEST_F(SessionTest, AttachWithoutOpenAnswersNoInterface)
-{
+TEST_F(SessionTest, AttachWithoutOpenAnswersNoInterface) {
     EXPECT_EQ(engine::TargetAttach(), engine::kErrNoInterface);
     EXPECT_EQ(platform::simbind::SimPortAccesses(), 0u);
 }
 
-TEST_F(SessionTest, RefusedAndRepeatedTransitions)
-{
+TEST_F(SessionTest, RefusedAndRepeatedTransitions) {
     Open();
     EXPECT_EQ(engine::TargetRun(), engine::kErrState);
     EXPECT_EQ(engine::TargetStop(), engine::kErrState);
@@ -110,8 +103,7 @@ TEST_F(SessionTest, RefusedAndRepeatedTransitions)
     EXPECT_TRUE(Board().InDebug());
 }
 
-TEST_F(SessionTest, StopReportsThePcWhereTheCoreStopped)
-{
+TEST_F(SessionTest, StopReportsThePcWhereTheCoreStopped) {
     OpenAndAttach();
     ASSERT_EQ(engine::TargetRun(), 0);
     Wait(1);
@@ -122,8 +114,7 @@ TEST_F(SessionTest, StopReportsThePcWhereTheCoreStopped)
     EXPECT_LT(stopPc, prog::done);
 }
 
-TEST_F(SessionTest, SystemDownReleasesTheCoreToRunFromZero)
-{
+TEST_F(SessionTest, SystemDownReleasesTheCoreToRunFromZero) {
     OpenAndAttach();
     ASSERT_EQ(engine::TargetRun(), 0);
     Wait(2);
@@ -144,8 +135,7 @@ TEST_F(SessionTest, SystemDownReleasesTheCoreToRunFromZero)
     EXPECT_EQ(engine::TargetSysDown(), engine::kSysDownAlready);
 }
 
-TEST_F(SessionTest, ResetStopsTheRunningProgramAndAttachesAgain)
-{
+TEST_F(SessionTest, ResetStopsTheRunningProgramAndAttachesAgain) {
     OpenAndAttach();
     ASSERT_EQ(engine::TargetRun(), 0);
     Wait(2);
@@ -161,8 +151,7 @@ TEST_F(SessionTest, ResetStopsTheRunningProgramAndAttachesAgain)
     EXPECT_LT(Snap(engine::kRegPc), prog::done);
 }
 
-TEST_F(SessionTest, SetPcMovesTheResumePointAndTheCoreFollowsIt)
-{
+TEST_F(SessionTest, SetPcMovesTheResumePointAndTheCoreFollowsIt) {
     OpenAndAttach();
     ASSERT_EQ(engine::TargetSetPC(prog::done), 0);
     EXPECT_EQ(engine::g_regSnapshot[engine::kRegPc], prog::done);
@@ -173,8 +162,7 @@ TEST_F(SessionTest, SetPcMovesTheResumePointAndTheCoreFollowsIt)
     EXPECT_EQ(Board().Core().Pc(), prog::done);
 }
 
-TEST_F(SessionTest, IceDumpShowsTheBreakpointUnitsAsArmed)
-{
+TEST_F(SessionTest, IceDumpShowsTheBreakpointUnitsAsArmed) {
     OpenAndAttach();
     std::uint32_t words[engine::kIceDumpWords] = {};
     ASSERT_EQ(engine::ReadIceRegs(words), 0);
@@ -193,12 +181,24 @@ TEST_F(SessionTest, IceDumpShowsTheBreakpointUnitsAsArmed)
     EXPECT_EQ(wp1.control_mask, 0xF7u);
     // ...and the dump shows them in its order.
     const std::uint32_t expected[engine::kIceDumpWords] = {
-        Board().Ice().DebugControl(), words[1], words[2], words[3],
-        wp0.address, wp0.address_mask, wp0.data, wp0.data_mask, wp0.control, wp0.control_mask,
-        wp1.address, wp1.address_mask, wp1.data, wp1.data_mask, wp1.control, wp1.control_mask,
+        Board().Ice().DebugControl(),
+        words[1],
+        words[2],
+        words[3],
+        wp0.address,
+        wp0.address_mask,
+        wp0.data,
+        wp0.data_mask,
+        wp0.control,
+        wp0.control_mask,
+        wp1.address,
+        wp1.address_mask,
+        wp1.data,
+        wp1.data_mask,
+        wp1.control,
+        wp1.control_mask,
     };
-    for (int i = 0; i < engine::kIceDumpWords; ++i)
-        EXPECT_EQ(words[i], expected[i]) << "word " << i;
+    for (int i = 0; i < engine::kIceDumpWords; ++i) EXPECT_EQ(words[i], expected[i]) << "word " << i;
     EXPECT_EQ(words[1] & engine::kDbgStHalted, engine::kDbgStHalted);
     EXPECT_EQ(words[2] >> 28, 1u);  // EmbeddedICE version of the ARM7TDMI
     EXPECT_NE(words[0] & engine::kDbgCtrlIntdis, 0u);
@@ -211,22 +211,19 @@ namespace {
 // A core held in reset never fetches, so it never acknowledges a stop.
 class UnresponsiveCoreTest : public enginetest::EngineTarget {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Boot(prog_arm_loop::kImage);
         OpenAndAttach();
         ASSERT_EQ(engine::TargetRun(), 0);
         Board().SetSrst(true);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Board().SetSrst(false);
         EngineTarget::TearDown();
     }
 };
 
-TEST_F(UnresponsiveCoreTest, StopThatIsNotAcknowledgedStillEndsStopped)
-{
+TEST_F(UnresponsiveCoreTest, StopThatIsNotAcknowledgedStillEndsStopped) {
     EXPECT_EQ(engine::TargetStop(), engine::kStopNotAcknowledged);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_STOPPED);
     EXPECT_FALSE(Board().InDebug());
@@ -237,16 +234,14 @@ TEST_F(UnresponsiveCoreTest, StopThatIsNotAcknowledgedStillEndsStopped)
     EXPECT_TRUE(Board().InDebug());
 }
 
-TEST_F(UnresponsiveCoreTest, SystemDownThatCannotStopTheCoreKeepsTheStateAndParksTheTap)
-{
+TEST_F(UnresponsiveCoreTest, SystemDownThatCannotStopTheCoreKeepsTheStateAndParksTheTap) {
     EXPECT_EQ(engine::TargetSysDown(), engine::kSysDownNoStop);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_RUNNING);
     EXPECT_FALSE(cable::g_tapActive);
     EXPECT_EQ(engine::GetICEReg(engine::ARMICE_DEBUG_ST), engine::kIceParked);
 }
 
-TEST_F(UnresponsiveCoreTest, AttachToACoreThatDoesNotStopFails)
-{
+TEST_F(UnresponsiveCoreTest, AttachToACoreThatDoesNotStopFails) {
     // An attach from the running state starts the cable again and tries to stop.
     EXPECT_EQ(engine::TargetAttach(), engine::kErrNoTarget);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_RUNNING);

@@ -17,7 +17,7 @@ using enginetest::Board;
 using enginetest::EngineTarget;
 using enginetest::Reference;
 
-constexpr std::uint32_t kTraceBase = 0x1000;   // the programs' ring of results
+constexpr std::uint32_t kTraceBase = 0x1000;  // the programs' ring of results
 constexpr std::uint32_t kTraceBytes = 0x400;
 constexpr std::uint32_t kSumAddress = kTraceBase - 4;
 constexpr std::uint32_t kThumbBit = 0x20;
@@ -33,9 +33,7 @@ struct Program {
 };
 
 template <std::size_t N>
-Program Make(const char* name, const std::uint8_t (&image)[N], std::uint32_t loop, std::uint32_t done,
-             bool thumb)
-{
+Program Make(const char* name, const std::uint8_t (&image)[N], std::uint32_t loop, std::uint32_t done, bool thumb) {
     return {name, image, N, loop, done, thumb};
 }
 
@@ -46,23 +44,20 @@ const Program kPrograms[] = {
 
 class StopRunTest : public EngineTarget, public ::testing::WithParamInterface<Program> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const Program& p = GetParam();
         BootBytes(std::vector<std::uint8_t>(p.image, p.image + p.size));
         OpenAndAttach();
     }
 
-    void BootBytes(const std::vector<std::uint8_t>& bytes)
-    {
+    void BootBytes(const std::vector<std::uint8_t>& bytes) {
         testsupport::ResetEngineAndCableForTest();
         platform::simbind::RecreateSimTarget({});
         ASSERT_TRUE(Board().LoadBytes(0, bytes));
     }
 
     // The snapshot after a stop is what the core held when it stopped.
-    void ExpectSnapshotIsTheProgram(int stop)
-    {
+    void ExpectSnapshotIsTheProgram(int stop) {
         const Program& p = GetParam();
         const sim::Arm7tdmi& core = Board().Core();
         for (unsigned r = 0; r < 15; ++r)
@@ -78,8 +73,7 @@ protected:
     }
 };
 
-TEST_P(StopRunTest, ManyStopsInsideTheLoopLeaveTheResultUndisturbed)
-{
+TEST_P(StopRunTest, ManyStopsInsideTheLoopLeaveTheResultUndisturbed) {
     const Program& p = GetParam();
     constexpr int kStops = 24;
     for (int stop = 0; stop < kStops; ++stop) {
@@ -87,21 +81,18 @@ TEST_P(StopRunTest, ManyStopsInsideTheLoopLeaveTheResultUndisturbed)
         ASSERT_FALSE(Board().InDebug()) << "the core fell back into debug state, stop " << stop;
         Wait(1 + stop % 3);
         // Uneven points inside the loop: a few port accesses more each time.
-        for (int k = 0; k < stop % 5; ++k)
-            engine::ArmGetStatus();
+        for (int k = 0; k < stop % 5; ++k) engine::ArmGetStatus();
         ASSERT_EQ(engine::TargetStop(), 0);
         ExpectSnapshotIsTheProgram(stop);
     }
     ASSERT_EQ(engine::TargetRun(), 0);
-    for (int ms = 0; ms < 2000 && Board().Core().Pc() != p.done; ms += 10)
-        Wait(10);
+    for (int ms = 0; ms < 2000 && Board().Core().Pc() != p.done; ms += 10) Wait(10);
     ASSERT_EQ(engine::TargetStop(), 0);
 
     Reference ref(p.image, p.size, p.done, kReferenceCycles);
     ASSERT_EQ(ref.board.Core().Pc(), p.done);
     EXPECT_EQ(Snap(engine::kRegPc), p.done);
-    for (unsigned r = 0; r <= 12; ++r)
-        EXPECT_EQ(Snap(static_cast<int>(r)), ref.board.Core().Reg(r)) << "r" << r;
+    for (unsigned r = 0; r <= 12; ++r) EXPECT_EQ(Snap(static_cast<int>(r)), ref.board.Core().Reg(r)) << "r" << r;
     for (std::uint32_t a = kSumAddress; a < kTraceBase + kTraceBytes; a += 4)
         EXPECT_EQ(Board().Mem().Word(a), ref.board.Mem().Word(a)) << std::hex << a;
 }
@@ -109,8 +100,7 @@ TEST_P(StopRunTest, ManyStopsInsideTheLoopLeaveTheResultUndisturbed)
 // A long memory write goes over the adapter's fast scans and stops the core
 // again afterwards, in ARM state: the state the program was stopped in must
 // survive it, or the next run would enter Thumb code as ARM code.
-TEST_P(StopRunTest, FastWriteWhileStoppedKeepsTheStateToResumeIn)
-{
+TEST_P(StopRunTest, FastWriteWhileStoppedKeepsTheStateToResumeIn) {
     const Program& p = GetParam();
     constexpr std::uint32_t kScratch = 0x20000;  // beyond the program and its ring
     constexpr std::int32_t kFastBytes = 4096;
@@ -127,8 +117,7 @@ TEST_P(StopRunTest, FastWriteWhileStoppedKeepsTheStateToResumeIn)
     EXPECT_EQ((cpsr & kThumbBit) != 0, p.thumb);
 
     ASSERT_EQ(engine::TargetRun(), 0);
-    for (int ms = 0; ms < 2000 && Board().Core().Pc() != p.done; ms += 10)
-        Wait(10);
+    for (int ms = 0; ms < 2000 && Board().Core().Pc() != p.done; ms += 10) Wait(10);
     ASSERT_EQ(engine::TargetStop(), 0);
     Reference ref(p.image, p.size, p.done, kReferenceCycles);
     EXPECT_EQ(Snap(engine::kRegPc), p.done);
@@ -138,8 +127,7 @@ TEST_P(StopRunTest, FastWriteWhileStoppedKeepsTheStateToResumeIn)
 
 // An image is entered in ARM state whatever state the core was stopped in,
 // and the registers the host reads after the download say so.
-TEST_P(StopRunTest, DownloadAfterAStopShowsTheImageEnteredInArmState)
-{
+TEST_P(StopRunTest, DownloadAfterAStopShowsTheImageEnteredInArmState) {
     constexpr std::uint32_t kImageAt = 0x20000;
     // Fifteen ANDEQ r0, r0, r0, then B . (0xEAFFFFFE): ARM code that ends
     // in a loop of its own.

@@ -31,7 +31,7 @@ using jobs::Command;
 
 constexpr std::uint32_t kWatchedBytes = 0x10000;  // target memory compared before and after
 constexpr std::uint32_t kTransferAt = 0x2000;
-constexpr std::int32_t kFastWriteBytes = 4096;    // takes the adapter's accelerated path
+constexpr std::int32_t kFastWriteBytes = 4096;  // takes the adapter's accelerated path
 constexpr std::int32_t kReadBytes = 8192;
 constexpr std::size_t kGuardBytes = 256;
 constexpr std::uint8_t kGuard = 0xA5;
@@ -40,9 +40,9 @@ constexpr std::uint8_t kGuard = 0xA5;
 constexpr auto kRowBound = std::chrono::seconds(60);
 constexpr auto kHangBound = std::chrono::seconds(100);
 constexpr std::int32_t kResetReadBytes = 2048;
-constexpr std::uint32_t kLdrPcLiteral = 0xE59FF000;   // LDR pc, [pc, #0]: jumps to the word 8 bytes on
-constexpr std::uint32_t kUnmapped = 0x10000000;       // nothing on the bus there
-constexpr std::uint32_t kBranchSelf = 0xEAFFFFFE;     // B .
+constexpr std::uint32_t kLdrPcLiteral = 0xE59FF000;  // LDR pc, [pc, #0]: jumps to the word 8 bytes on
+constexpr std::uint32_t kUnmapped = 0x10000000;      // nothing on the bus there
+constexpr std::uint32_t kBranchSelf = 0xEAFFFFFE;    // B .
 constexpr std::uint32_t kPrefetchAbortVector = 0x0C;
 constexpr std::uint32_t kModeMask = 0x1F;
 constexpr std::uint32_t kModeAbort = 0x17;
@@ -64,9 +64,7 @@ public:
             if (bytes_[i] != kGuard || bytes_[bytes_.size() - 1 - i] != kGuard) return false;
         return true;
     }
-    std::vector<std::uint8_t> Contents() const {
-        return {bytes_.begin() + kGuardBytes, bytes_.end() - kGuardBytes};
-    }
+    std::vector<std::uint8_t> Contents() const { return {bytes_.begin() + kGuardBytes, bytes_.end() - kGuardBytes}; }
 
 private:
     std::vector<std::uint8_t> bytes_;
@@ -90,7 +88,9 @@ void Words(std::vector<std::uint8_t>* v, std::uint32_t at, std::initializer_list
 
 // ---- what the rows do --------------------------------------------------------
 
-jobs::Result Open() { return Command(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).PutText(JTAG_OPEN_PORT_NAME, "lpt1").Send(); }
+jobs::Result Open() {
+    return Command(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).PutText(JTAG_OPEN_PORT_NAME, "lpt1").Send();
+}
 jobs::Result Attach() { return Command(JTAG_CMD_ATTACH).Put(JTAG_ATTACH_BYTE_ORDER, 0).Send(); }
 
 void Take(const jobs::Result& r, Seen* s) {
@@ -111,7 +111,8 @@ void OpenAndAttach(Seen* s) {
     Take(Open(), s);
     if (s->status == 0) Take(Attach(), s);
     if (s->status == 0 && FastReadsInForce()) {
-        const jobs::Result r = Command(JTAG_CMD_READ_PROTOCOL).Put(JTAG_READ_PROTOCOL_MODE, JTAG_READ_PROTOCOL_FAST).Send();
+        const jobs::Result r =
+            Command(JTAG_CMD_READ_PROTOCOL).Put(JTAG_READ_PROTOCOL_MODE, JTAG_READ_PROTOCOL_FAST).Send();
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.length, 1) << "the fast read protocol is in force";
     }
@@ -237,18 +238,18 @@ void OverUnmapped(Seen* s, Unmapped what, const ProgramState& program) {
     jtagClearLastError();
     const std::int32_t n = static_cast<std::int32_t>(bytes);
     switch (what) {
-    case Unmapped::Read:
-        Take(jobs::ReadMem(kUnmapped, buffer.data(), n), s);
-        EXPECT_EQ(buffer.Contents(), std::vector<std::uint8_t>(bytes, 0xEE)) << "no stale registers as data";
-        break;
-    case Unmapped::Write:
-        // With verify: the read-back must not pass over memory that is not there.
-        Take(jobs::WriteMem(kUnmapped, buffer.data(), n, 4, 1), s);
-        break;
-    case Unmapped::Download:
-        Take(jobs::Download(kUnmapped, kUnmapped, buffer.data(), n, 1), s);
-        s->lastError = jobs::WaitForJob();
-        break;
+        case Unmapped::Read:
+            Take(jobs::ReadMem(kUnmapped, buffer.data(), n), s);
+            EXPECT_EQ(buffer.Contents(), std::vector<std::uint8_t>(bytes, 0xEE)) << "no stale registers as data";
+            break;
+        case Unmapped::Write:
+            // With verify: the read-back must not pass over memory that is not there.
+            Take(jobs::WriteMem(kUnmapped, buffer.data(), n, 4, 1), s);
+            break;
+        case Unmapped::Download:
+            Take(jobs::Download(kUnmapped, kUnmapped, buffer.data(), n, 1), s);
+            s->lastError = jobs::WaitForJob();
+            break;
     }
     ExpectProgramStateKept(program);
     ExpectNextTransferWorks();
@@ -408,10 +409,10 @@ struct FaultRow {
     const char* name;
     std::function<void(sim::TargetConfig*)> configure;
     std::function<void(Seen*)> act;
-    std::int32_t status;      // of the last command the row sent
-    const char* text;         // its message ("" none; nullptr: a binary answer, not compared)
-    std::int32_t lastError;   // of the background job (1: no job)
-    bool transferWritten;     // the transfer's target range holds the source afterwards
+    std::int32_t status;     // of the last command the row sent
+    const char* text;        // its message ("" none; nullptr: a binary answer, not compared)
+    std::int32_t lastError;  // of the background job (1: no job)
+    bool transferWritten;    // the transfer's target range holds the source afterwards
 };
 
 sim::AdapterConfig Fault(sim::AdapterFault f, unsigned readyAfter = 0) {
@@ -431,35 +432,34 @@ std::vector<std::uint8_t> BoardImage() {
 }
 
 const FaultRow kRows[] = {
-    {"no adapter", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::NoAdapter); },
-     OpenAndAttach, 1, kNoAdapterText, JTAG_JOB_NONE, false},
-    {"TDO stuck at 0", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::TdoStuckLow); },
-     OpenAndAttach, 1, kNoTargetText, JTAG_JOB_NONE, false},
-    {"TDO stuck at 1", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::TdoStuckHigh); },
-     OpenAndAttach, 1, kNoTargetText, JTAG_JOB_NONE, false},
+    {"no adapter", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::NoAdapter); }, OpenAndAttach, 1,
+     kNoAdapterText, JTAG_JOB_NONE, false},
+    {"TDO stuck at 0", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::TdoStuckLow); }, OpenAndAttach,
+     1, kNoTargetText, JTAG_JOB_NONE, false},
+    {"TDO stuck at 1", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::TdoStuckHigh); }, OpenAndAttach,
+     1, kNoTargetText, JTAG_JOB_NONE, false},
     // An accelerated scan that never starts fails its batch: the write and
     // the download fail with their codes, nothing reaches memory.
-    {"adapter never ready", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::NeverReady); },
-     FastWrite, 0, "", JTAG_JOB_WRITE_FAILED, false},
-    {"adapter never ready, download", [](sim::TargetConfig* c) {
-         c->adapter = Fault(sim::AdapterFault::NeverReady); },
+    {"adapter never ready", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::NeverReady); }, FastWrite,
+     0, "", JTAG_JOB_WRITE_FAILED, false},
+    {"adapter never ready, download", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::NeverReady); },
      FastDownload, 0, "", JTAG_JOB_DOWNLOAD_FAILED, false},
-    {"adapter ready on the 10th read", [](sim::TargetConfig* c) {
-         c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 9); },
-     FastWrite, 0, "", JTAG_JOB_OK, true},
-    {"adapter ready on the 10th read, download", [](sim::TargetConfig* c) {
-         c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 9); },
-     FastDownload, 0, "", JTAG_JOB_OK, true},
-    {"adapter ready only after 10 reads", [](sim::TargetConfig* c) {
-         c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 10); },
-     FastWrite, 0, "", JTAG_JOB_WRITE_FAILED, false},
-    {"adapter ready only after 10 reads, download", [](sim::TargetConfig* c) {
-         c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 10); },
-     FastDownload, 0, "", JTAG_JOB_DOWNLOAD_FAILED, false},
+    {"adapter ready on the 10th read",
+     [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 9); }, FastWrite, 0, "",
+     JTAG_JOB_OK, true},
+    {"adapter ready on the 10th read, download",
+     [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 9); }, FastDownload, 0, "",
+     JTAG_JOB_OK, true},
+    {"adapter ready only after 10 reads",
+     [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 10); }, FastWrite, 0, "",
+     JTAG_JOB_WRITE_FAILED, false},
+    {"adapter ready only after 10 reads, download",
+     [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 10); }, FastDownload, 0, "",
+     JTAG_JOB_DOWNLOAD_FAILED, false},
     // Memory that is not there: the core's abort is undone and the
     // transfer fails (the read and the write in the caller's thread).
-    {"read of unmapped memory", [](sim::TargetConfig*) {}, ReadUnmapped, 1,
-     "some errors occur  when reading bus", JTAG_JOB_NONE, false},
+    {"read of unmapped memory", [](sim::TargetConfig*) {}, ReadUnmapped, 1, "some errors occur  when reading bus",
+     JTAG_JOB_NONE, false},
     {"verified write to unmapped memory", [](sim::TargetConfig*) {}, WriteUnmapped, 1,
      "some errors occur  when writing bus", JTAG_JOB_NONE, false},
     {"verified download to unmapped memory", [](sim::TargetConfig*) {}, DownloadUnmapped, 0, "",
@@ -468,8 +468,8 @@ const FaultRow kRows[] = {
     // entry does not change.
     {"read of unmapped memory, stopped in abort mode", [](sim::TargetConfig*) {}, ReadUnmappedInAbortMode, 1,
      "some errors occur  when reading bus", JTAG_JOB_NONE, false},
-    {"verified write to unmapped memory, stopped in abort mode", [](sim::TargetConfig*) {},
-     WriteUnmappedInAbortMode, 1, "some errors occur  when writing bus", JTAG_JOB_NONE, false},
+    {"verified write to unmapped memory, stopped in abort mode", [](sim::TargetConfig*) {}, WriteUnmappedInAbortMode, 1,
+     "some errors occur  when writing bus", JTAG_JOB_NONE, false},
     {"verified download to unmapped memory, stopped in abort mode", [](sim::TargetConfig*) {},
      DownloadUnmappedInAbortMode, 0, "", JTAG_JOB_DOWNLOAD_FAILED, false},
     {"read while running, lines never read", [](sim::TargetConfig*) {}, ReadWhileRunningLinesNeverRead, 1,
@@ -478,8 +478,8 @@ const FaultRow kRows[] = {
      LinesLostMidTransfer, 0, "", JTAG_JOB_WRITE_FAILED, true},
     {"core never acknowledges a stop", [](sim::TargetConfig*) {}, StopNeverAcknowledged, 1, kStopFailedText,
      JTAG_JOB_NONE, false},
-    {"core runs away into unmapped memory", [](sim::TargetConfig*) {}, RunawayIntoUnmapped, 0, nullptr,
-     JTAG_JOB_NONE, false},
+    {"core runs away into unmapped memory", [](sim::TargetConfig*) {}, RunawayIntoUnmapped, 0, nullptr, JTAG_JOB_NONE,
+     false},
 #if defined(A7_PORT_HOOK)
     {"target reset under a transfer", [](sim::TargetConfig*) {}, ResetUnderTransfer, 0, "", JTAG_JOB_READ_FAILED,
      false},
@@ -538,14 +538,14 @@ TEST_P(Faults, DocumentedOutcomeInBoundedTime) {
         EXPECT_TRUE(seen.host->GuardsIntact()) << "host memory next to the buffer was written";
         const std::vector<std::uint8_t> range(after.begin() + seen.transferFrom, after.begin() + seen.transferTo);
         const std::vector<std::uint8_t> source = seen.host->Contents();
-        const bool written = seen.transferTo > seen.transferFrom &&
-                             std::equal(range.begin(), range.end(), source.begin());
+        const bool written =
+            seen.transferTo > seen.transferFrom && std::equal(range.begin(), range.end(), source.begin());
         if (row.transferWritten) {
             EXPECT_TRUE(written) << "the transfer's range does not hold the source";
         }
         if (!row.transferWritten && seen.transferTo > seen.transferFrom) {
-            EXPECT_EQ(range, std::vector<std::uint8_t>(before.begin() + seen.transferFrom,
-                                                       before.begin() + seen.transferTo))
+            EXPECT_EQ(range,
+                      std::vector<std::uint8_t>(before.begin() + seen.transferFrom, before.begin() + seen.transferTo))
                 << "dropped scans changed the transfer's range";
         }
     }

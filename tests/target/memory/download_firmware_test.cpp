@@ -86,9 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FirmwareDownload,
                          testing::Values(FirmwareCase{"run_fib", false, FibBlock()},
                                          FirmwareCase{"crc32", false, {fw::kCrc32Check}},
                                          FirmwareCase{"be_crc32", true, {fw::kCrc32Check}}),
-                         [](const testing::TestParamInfo<FirmwareCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<FirmwareCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace memtest

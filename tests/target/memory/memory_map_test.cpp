@@ -16,9 +16,9 @@ using engine::kRegionReadOnly;
 using engine::kRegionWriteOnly;
 
 // Board: three memories, so the bus counters tell the ranges apart.
-constexpr std::uint32_t kLow = 0x0000;    // ROM [0x0000, 0x1000)
-constexpr std::uint32_t kMid = 0x1000;    // ROM [0x1000, 0x2000)
-constexpr std::uint32_t kHigh = 0x2000;   // RAM from 0x2000
+constexpr std::uint32_t kLow = 0x0000;   // ROM [0x0000, 0x1000)
+constexpr std::uint32_t kMid = 0x1000;   // ROM [0x1000, 0x2000)
+constexpr std::uint32_t kHigh = 0x2000;  // RAM from 0x2000
 
 struct Region {
     std::uint64_t start, length;
@@ -38,7 +38,7 @@ struct MapCase {
     std::uint32_t address;
     std::int32_t length;
     std::int32_t result;
-    std::vector<Span> data;  // reads: bytes delivered; writes: bytes stored in RAM
+    std::vector<Span> data;        // reads: bytes delivered; writes: bytes stored in RAM
     std::uint64_t low, mid, high;  // words the bus read (reads) or wrote (writes) in each memory
 };
 
@@ -49,23 +49,79 @@ const MapCase kCases[] = {
     {"read cut at its head", {{0x1000, 0x1000, kRegionWriteOnly}}, false, 0x1F00, 0x200, 0, {{0x100, 0x200}}, 0, 0, 64},
     {"read cut at its tail", {{0x1000, 0x1000, kRegionWriteOnly}}, false, 0x0F00, 0x200, 0, {{0, 0x100}}, 64, 0, 0},
     {"read cut at both ends keeps the part between",
-     {{0x1000, 0x100, kRegionWriteOnly}, {0x1200, 0x100, kRegionWriteOnly}}, false, 0x1080, 0x200, 0,
-     {{0x80, 0x180}}, 0, 64, 0},
-    {"read enclosing a region is left whole", {{0x1100, 0x100, kRegionWriteOnly}}, false, 0x1000, 0x400, 0,
-     {{0, 0x400}}, 0, 256, 0},
-    {"read ignores read-only regions", {{0x1000, 0x1000, kRegionReadOnly}}, false, 0x1200, 0x100, 0,
-     {{0, 0x100}}, 0, 64, 0},
+     {{0x1000, 0x100, kRegionWriteOnly}, {0x1200, 0x100, kRegionWriteOnly}},
+     false,
+     0x1080,
+     0x200,
+     0,
+     {{0x80, 0x180}},
+     0,
+     64,
+     0},
+    {"read enclosing a region is left whole",
+     {{0x1100, 0x100, kRegionWriteOnly}},
+     false,
+     0x1000,
+     0x400,
+     0,
+     {{0, 0x400}},
+     0,
+     256,
+     0},
+    {"read ignores read-only regions",
+     {{0x1000, 0x1000, kRegionReadOnly}},
+     false,
+     0x1200,
+     0x100,
+     0,
+     {{0, 0x100}},
+     0,
+     64,
+     0},
     {"read ignores read-write regions", {{0x1000, 0x1000, 2}}, false, 0x1200, 0x100, 0, {{0, 0x100}}, 0, 64, 0},
-    {"read cut at an unaligned region end reads the word it shares", {{0x1000, 0xF02, kRegionWriteOnly}}, false,
-     0x1F00, 0x10, 0, {{2, 0x10}}, 0, 4, 0},
+    {"read cut at an unaligned region end reads the word it shares",
+     {{0x1000, 0xF02, kRegionWriteOnly}},
+     false,
+     0x1F00,
+     0x10,
+     0,
+     {{2, 0x10}},
+     0,
+     4,
+     0},
     // Writes against a read-only region [0x1000, 0x2000).
-    {"write wholly inside", {{0x1000, 0x1000, kRegionReadOnly}}, true, 0x1800, 0x100, engine::kErrReadOnly, {}, 0, 0, 0},
+    {"write wholly inside",
+     {{0x1000, 0x1000, kRegionReadOnly}},
+     true,
+     0x1800,
+     0x100,
+     engine::kErrReadOnly,
+     {},
+     0,
+     0,
+     0},
     {"write cut at its head", {{0x1000, 0x1000, kRegionReadOnly}}, true, 0x1F00, 0x200, 0, {{0x100, 0x200}}, 0, 0, 64},
     {"write cut at its tail", {{0x1000, 0x1000, kRegionReadOnly}}, true, 0x0F00, 0x200, 0, {}, 64, 0, 0},
-    {"write ignores write-only regions", {{0x2100, 0x100, kRegionWriteOnly}}, true, 0x2100, 0x100, 0,
-     {{0, 0x100}}, 0, 0, 64},
-    {"region above 4 GiB affects nothing", {{0x100001000ull, 0x1000, kRegionReadOnly}}, true, 0x2000, 0x40, 0,
-     {{0, 0x40}}, 0, 0, 16},
+    {"write ignores write-only regions",
+     {{0x2100, 0x100, kRegionWriteOnly}},
+     true,
+     0x2100,
+     0x100,
+     0,
+     {{0, 0x100}},
+     0,
+     0,
+     64},
+    {"region above 4 GiB affects nothing",
+     {{0x100001000ull, 0x1000, kRegionReadOnly}},
+     true,
+     0x2000,
+     0x40,
+     0,
+     {{0, 0x40}},
+     0,
+     0,
+     16},
 };
 
 class MemoryMap : public testing::TestWithParam<MapCase> {};
@@ -77,8 +133,7 @@ std::uint64_t Words(int region, bool write) {
 }
 
 bool InSpans(const std::vector<Span>& spans, std::uint32_t offset) {
-    return std::any_of(spans.begin(), spans.end(),
-                       [&](const Span& s) { return offset >= s.from && offset < s.to; });
+    return std::any_of(spans.begin(), spans.end(), [&](const Span& s) { return offset >= s.from && offset < s.to; });
 }
 
 TEST_P(MemoryMap, AccessIsCutOrBlocked) {

@@ -104,10 +104,10 @@ TEST(BatchShape, ReadTouchesNoWordOutsideTheBlock) {
         std::int32_t length;
     };
     const Case cases[] = {
-        {0x0000, 0x10000, 0x0000, 4},     // the first word of the address space
+        {0x0000, 0x10000, 0x0000, 4},  // the first word of the address space
         {0x0000, 0x10000, 0x0000, 40},
-        {0x0000, 0x10000, 0xFFFC, 4},     // the last word of the memory
-        {0x0000, 0x10000, 0xFFD8, 40},    // the memory's last ten words
+        {0x0000, 0x10000, 0xFFFC, 4},   // the last word of the memory
+        {0x0000, 0x10000, 0xFFD8, 40},  // the memory's last ten words
     };
     for (const Case& c : cases) {
         sim::TargetConfig config;
@@ -219,8 +219,7 @@ TEST(Width, WideStrideStaysInsideTheSource) {
     ASSERT_EQ(engine::WriteMemory(kBase, 64, source.data(), 8, false), 0);
     const std::vector<std::uint8_t> seen = Peek(kBase, 128);
     for (int k = 0; k < 8; ++k)  // words from source offsets 0, 8, ..., 56
-        EXPECT_TRUE(std::equal(seen.begin() + 4 * k, seen.begin() + 4 * k + 4, source.begin() + 8 * k))
-            << "word " << k;
+        EXPECT_TRUE(std::equal(seen.begin() + 4 * k, seen.begin() + 4 * k + 4, source.begin() + 8 * k)) << "word " << k;
     EXPECT_EQ(std::count(seen.begin() + 32, seen.end(), kUntouched), 96);
 }
 

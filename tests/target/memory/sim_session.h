@@ -57,8 +57,6 @@ inline void AddRegion(std::uint64_t start, std::uint64_t length, std::int32_t pr
 }
 
 // Word accesses the target bus completed since the counters were reset.
-inline std::uint64_t BusWords(sim::AccessKind kind) {
-    return Board().Mem().Count(kind, sim::Mas::Word);
-}
+inline std::uint64_t BusWords(sim::AccessKind kind) { return Board().Mem().Count(kind, sim::Mas::Word); }
 
 }  // namespace memtest

@@ -58,17 +58,16 @@ TEST_P(SlowBoard, StoresAreWaitedForNotOverrun) {
     EXPECT_EQ(Board().Chain1CapturesWhileRunning(), 0u) << "a scan overran a system-speed access";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, SlowBoard,
-    testing::Values(SlowCase{"AcceleratedWrite", 16, engine::kFastWriteBytes, Write, engine::kOk},
-                    SlowCase{"PlainWrite", 16, 1024, Write, engine::kOk},
-                    SlowCase{"Read", 64, 1024, Read, engine::kOk},
-                    // 14 words at 10 001 cycles each outlast every poll (1 ms
-                    // is 10 000 cycles): the write fails instead of running on.
-                    SlowCase{"StoreNeverFinishesInTime", 10000, 1024, Write, engine::kErrBatch},
-                    SlowCase{"AcceleratedStoreNeverFinishesInTime", 10000, engine::kFastWriteBytes, Write,
-                             engine::kErrBatch}),
-    [](const testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, SlowBoard,
+                         testing::Values(SlowCase{"AcceleratedWrite", 16, engine::kFastWriteBytes, Write, engine::kOk},
+                                         SlowCase{"PlainWrite", 16, 1024, Write, engine::kOk},
+                                         SlowCase{"Read", 64, 1024, Read, engine::kOk},
+                                         // 14 words at 10 001 cycles each outlast every poll (1 ms
+                                         // is 10 000 cycles): the write fails instead of running on.
+                                         SlowCase{"StoreNeverFinishesInTime", 10000, 1024, Write, engine::kErrBatch},
+                                         SlowCase{"AcceleratedStoreNeverFinishesInTime", 10000, engine::kFastWriteBytes,
+                                                  Write, engine::kErrBatch}),
+                         [](const testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace memtest

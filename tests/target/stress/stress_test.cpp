@@ -37,9 +37,9 @@ namespace {
 using jobs::Board;
 using jobs::Command;
 
-constexpr std::uint32_t kLoopAt = 0x0;          // b . : what the core runs when resumed
+constexpr std::uint32_t kLoopAt = 0x0;             // b . : what the core runs when resumed
 constexpr std::uint32_t kBranchSelf = 0xEAFFFFFE;  // B .
-constexpr std::uint32_t kReadOnlyArea = 0x4000;  // pattern, never written: every read must match it
+constexpr std::uint32_t kReadOnlyArea = 0x4000;    // pattern, never written: every read must match it
 constexpr std::uint32_t kReadOnlyBytes = 0x2000;
 constexpr std::uint32_t kWriteArea = 0x8000;     // write jobs land here
 constexpr std::uint32_t kDownloadArea = 0xC000;  // downloads land here, entry at the loop
@@ -85,24 +85,30 @@ struct Failures {
 
 class HostThread {
 public:
-    HostThread(int id, int actions, std::mutex& jobToken, Failures& failures,
-               const std::vector<std::uint8_t>& pattern)
-        : rng_(0xC0FFEEu + static_cast<unsigned>(id)), id_(id), actions_(actions), jobToken_(jobToken),
-          failures_(failures), pattern_(pattern) {}
+    HostThread(int id, int actions, std::mutex& jobToken, Failures& failures, const std::vector<std::uint8_t>& pattern)
+        : rng_(0xC0FFEEu + static_cast<unsigned>(id)),
+          id_(id),
+          actions_(actions),
+          jobToken_(jobToken),
+          failures_(failures),
+          pattern_(pattern) {}
 
     void Run(std::atomic<int>* jobsDone) {
         for (int a = 0; a < actions_; ++a) {
             const int op = Pick(12);
             lastOp_ = op;
             switch (op) {
-                case 0: case 1: RunJob(jobsDone); break;
+                case 0:
+                case 1: RunJob(jobsDone); break;
                 case 2: ShortRead(); break;
                 case 3: Command(JTAG_CMD_RUN).Send(); break;
                 case 4: Command(JTAG_CMD_STOP).Send(); break;
                 case 5: CheckStatusWord(); break;
                 case 6: CheckCableLines(); break;
                 case 7: CheckProgress(); break;
-                case 8: if (Pick(4) == 0) setJtagProcessBreak(); break;
+                case 8:
+                    if (Pick(4) == 0) setJtagProcessBreak();
+                    break;
                 case 9: CheckLastError(); break;
                 case 10: ClearIfNoJob(); break;
                 default: Command(JTAG_CMD_NAME).Send(); break;
@@ -120,8 +126,8 @@ private:
         const int kind = Pick(3);
         const std::int32_t length = kMinJobBytes + 4 * Pick((kMaxJobBytes - kMinJobBytes) / 4);
         std::vector<std::uint8_t> buffer(static_cast<std::size_t>(length), 0xEE);
-        const std::uint32_t readAt = kReadOnlyArea + 4u * static_cast<std::uint32_t>(
-                                                          Pick((kReadOnlyBytes - length) / 4));
+        const std::uint32_t readAt =
+            kReadOnlyArea + 4u * static_cast<std::uint32_t>(Pick((kReadOnlyBytes - length) / 4));
         jtagClearLastError();
         jobs::Result r;
         std::set<int> allowed;
@@ -168,8 +174,8 @@ private:
         // a way valgrind's thread checkers can see (they do not model the
         // atomics the outcome travels through).
         (void)getDbgStatus(0);
-        if (allowed.count(outcome) == 0) Fail("job of kind " + std::to_string(kind) + " ended with " +
-                                              std::to_string(outcome));
+        if (allowed.count(outcome) == 0)
+            Fail("job of kind " + std::to_string(kind) + " ended with " + std::to_string(outcome));
         if (kind == 0 && outcome == JTAG_JOB_OK &&
             !MatchesPattern(pattern_, readAt, buffer.data(), buffer.size(), true))
             Fail("a background read delivered bytes that are not in target memory");
@@ -185,9 +191,10 @@ private:
         if (r.status == 0 && !MatchesPattern(pattern_, at, bytes, sizeof bytes, false)) {
             char diag[160];
             const std::size_t base = at - kReadOnlyArea;
-            std::snprintf(diag, sizeof diag, " at 0x%x: got %02x %02x %02x %02x, memory %02x %02x %02x %02x, last op %d",
-                          at, bytes[0], bytes[1], bytes[2], bytes[3], pattern_[base], pattern_[base + 1],
-                          pattern_[base + 2], pattern_[base + 3], lastOp_);
+            std::snprintf(diag, sizeof diag,
+                          " at 0x%x: got %02x %02x %02x %02x, memory %02x %02x %02x %02x, last op %d", at, bytes[0],
+                          bytes[1], bytes[2], bytes[3], pattern_[base], pattern_[base + 1], pattern_[base + 2],
+                          pattern_[base + 3], lastOp_);
             Fail(std::string("a short read delivered bytes that are not in target memory") + diag);
         }
         if (r.status != 0 && r.Text() != "status error") Fail("short read failed with '" + r.Text() + "'");
@@ -259,8 +266,7 @@ TEST(Stress, SixteenHostThreadsOnAllSixExports) {
             // Hung threads cannot be joined: report and end the program so
             // the run fails instead of hanging.
             std::fprintf(stderr, "stress: %d of %d host threads still blocked after %lld s: deadlock\n",
-                         plan.threads - finished.load(), plan.threads,
-                         static_cast<long long>(plan.bound.count()));
+                         plan.threads - finished.load(), plan.threads, static_cast<long long>(plan.bound.count()));
             std::fflush(stderr);
             std::_Exit(1);
         }

@@ -23,14 +23,11 @@ TEST_F(CableTest, RepeatedOrFirstCodesAreSeparatedByCode11) {
         std::vector<int> written;
     };
     const Step steps[] = {
-        {7, {11, 7}},  // first code after load
-        {7, {11, 7}},  // a repeat
-        {15, {15}},    // a change needs nothing
-        {11, {11}},
-        {11, {11}},    // 11 after 11 is written again, alone
-        {1, {1}},
-        {10, {10}},
-        {1, {1}},
+        {7, {11, 7}},              // first code after load
+        {7, {11, 7}},              // a repeat
+        {15, {15}},                // a change needs nothing
+        {11, {11}},   {11, {11}},  // 11 after 11 is written again, alone
+        {1, {1}},     {10, {10}}, {1, {1}},
     };
     for (const Step& s : steps) {
         RecordPort::ClearRecord();
@@ -69,16 +66,14 @@ TEST_P(WriteRegTest, DataByteThenItsCode) {
     EXPECT_EQ(RecordPort::PortAccesses(), GetParam().accesses);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Registers, WriteRegTest,
-    ::testing::Values(RegCase{"IrLength", 0, 0xFF, 0, {W(kData, 0x7F), W(kControl, 9)}},
-                      RegCase{"DrLength", 1, 33, 0, {W(kData, 0xA1), W(kControl, 9)}},
-                      RegCase{"EndStateIdle", 2, 1, 0, {W(kData, 0x81), W(kControl, 5)}},
-                      RegCase{"EndStateMasked", 2, 0x41, 0, {W(kData, 0x81), W(kControl, 5)}},
-                      RegCase{"ModeSecondForm", 3, 0xFF, 0, {W(kData, 0xC1), W(kControl, 5)}},
-                      RegCase{"UnknownKind", 4, 1, 1, {}},
-                      RegCase{"NegativeKind", -1, 1, 1, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Registers, WriteRegTest,
+                         ::testing::Values(RegCase{"IrLength", 0, 0xFF, 0, {W(kData, 0x7F), W(kControl, 9)}},
+                                           RegCase{"DrLength", 1, 33, 0, {W(kData, 0xA1), W(kControl, 9)}},
+                                           RegCase{"EndStateIdle", 2, 1, 0, {W(kData, 0x81), W(kControl, 5)}},
+                                           RegCase{"EndStateMasked", 2, 0x41, 0, {W(kData, 0x81), W(kControl, 5)}},
+                                           RegCase{"ModeSecondForm", 3, 0xFF, 0, {W(kData, 0xC1), W(kControl, 5)}},
+                                           RegCase{"UnknownKind", 4, 1, 1, {}}, RegCase{"NegativeKind", -1, 1, 1, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SendCase {
     int count;
@@ -96,18 +91,20 @@ TEST_P(SendBytesTest, EvenBytesCode1OddBytesCode10) {
     EXPECT_EQ(RecordPort::PortAccesses(), GetParam().accesses);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, SendBytesTest,
-    ::testing::Values(SendCase{0, {}}, SendCase{1, {W(kData, 0xA0), W(kControl, 1)}},
-                      SendCase{3, {W(kData, 0xA0), W(kControl, 1), W(kData, 0xB1), W(kControl, 10),
-                                   W(kData, 0xC2), W(kControl, 1)}},
-                      SendCase{4, {W(kData, 0xA0), W(kControl, 1), W(kData, 0xB1), W(kControl, 10),
-                                   W(kData, 0xC2), W(kControl, 1), W(kData, 0xD3), W(kControl, 10)}}));
+INSTANTIATE_TEST_SUITE_P(Counts, SendBytesTest,
+                         ::testing::Values(SendCase{0, {}}, SendCase{1, {W(kData, 0xA0), W(kControl, 1)}},
+                                           SendCase{3,
+                                                    {W(kData, 0xA0), W(kControl, 1), W(kData, 0xB1), W(kControl, 10),
+                                                     W(kData, 0xC2), W(kControl, 1)}},
+                                           SendCase{
+                                               4,
+                                               {W(kData, 0xA0), W(kControl, 1), W(kData, 0xB1), W(kControl, 10),
+                                                W(kData, 0xC2), W(kControl, 1), W(kData, 0xD3), W(kControl, 10)}}));
 
 const std::uint32_t kScan33[2] = {0x4433'2211u, 0x0000'0055u};
 
-const std::vector<Access> kDataBytes33 = {W(kData, 0x11), W(kControl, 1),  W(kData, 0x22), W(kControl, 10),
-                                          W(kData, 0x33), W(kControl, 1),  W(kData, 0x44), W(kControl, 10),
+const std::vector<Access> kDataBytes33 = {W(kData, 0x11), W(kControl, 1), W(kData, 0x22), W(kControl, 10),
+                                          W(kData, 0x33), W(kControl, 1), W(kData, 0x44), W(kControl, 10),
                                           W(kData, 0x55), W(kControl, 1)};
 
 std::vector<Access> Cat(std::initializer_list<std::vector<Access>> parts) {

@@ -47,9 +47,7 @@ protected:
         RecordPort::ClearRecord();
     }
 
-    static std::vector<record::TapEdge> Edges() {
-        return RecordPort::TapEdges(RecordPort::Accesses(), kData, kPins);
-    }
+    static std::vector<record::TapEdge> Edges() { return RecordPort::TapEdges(RecordPort::Accesses(), kData, kPins); }
 };
 
 }  // namespace cabletest

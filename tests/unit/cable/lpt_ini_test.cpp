@@ -74,7 +74,10 @@ TEST_P(IniContentsTest, SetsPortTableAndDelay) {
 
 const std::string kLong255(255, 'x');
 // A NUL hides the rest of its line; bytes above 0x7F are no key.
-const char kBinaryBytes[] = "\x01\xff\x00" "lpt1=278\n\x80\x90" "delay=3\n\x00\x00\n";
+const char kBinaryBytes[] =
+    "\x01\xff\x00"
+    "lpt1=278\n\x80\x90"
+    "delay=3\n\x00\x00\n";
 const std::string kBinary(kBinaryBytes, sizeof kBinaryBytes - 1);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,12 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"CommentLines", "# lpt1=278\n;delay=9\n// lpt2=100\n", 0x378, 0x3BC, 0x278, 0},
         IniCase{"PortNumberOutOfRange", "lpt4=3bc\nlpt0=3bc\nlpt-1=3bc\n", 0x378, 0x3BC, 0x278, 0},
         IniCase{"LaterLinesOverride", "lpt3=100\ndelay=1\nlpt3=200\ndelay=2\n", 0x378, 0x3BC, 0x200, 2},
-        IniCase{"LineWithBothWordsIsAPortLine", "lpt1=278 delay=5\ndelay=3 lpt2=100\n", 0x278, 0x3BC,
-                0x278, 0},
+        IniCase{"LineWithBothWordsIsAPortLine", "lpt1=278 delay=5\ndelay=3 lpt2=100\n", 0x278, 0x3BC, 0x278, 0},
         IniCase{"NoFinalNewline", "delay=7\nlpt1=2bc", 0x2BC, 0x3BC, 0x278, 7},
         IniCase{"CrLfLineEnds", "lpt1=278\r\ndelay=4\r\n", 0x278, 0x3BC, 0x278, 4},
-        IniCase{"MalformedValues", "lpt1=\nlpt2=zz\nlpt=100\ndelay=\ndelay=abc\ndelay 5\n", 0x378,
-                0x3BC, 0x278, 0},
+        IniCase{"MalformedValues", "lpt1=\nlpt2=zz\nlpt=100\ndelay=\ndelay=abc\ndelay 5\n", 0x378, 0x3BC, 0x278, 0},
         IniCase{"HugeDelaySaturates", "delay=99999999999\n", 0x378, 0x3BC, 0x278, 2147483647},
         // 255 characters fill one read; the rest of the line is read as a
         // line of its own.
@@ -106,10 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"FastReads", "reads=fast\n", 0x378, 0x3BC, 0x278, 0, kReadsFast},
         IniCase{"FastReadsWithTheRest", "lpt1=278\nreads=fast\r\ndelay=3\n", 0x278, 0x3BC, 0x278, 3, kReadsFast},
         IniCase{"NoReadsLineIsDescribed", "delay=2\n", 0x378, 0x3BC, 0x278, 2, kReadsDescribed},
-        IniCase{"OtherReadsValuesAreDescribed", "reads=fast\nreads=plain\n", 0x378, 0x3BC, 0x278, 0,
-                kReadsDescribed},
-        IniCase{"MalformedReadsLines", "reads=fastest\nreads fast\nReads=fast\n reads=fast\nreads=\n", 0x378,
-                0x3BC, 0x278, 0, kReadsDescribed},
+        IniCase{"OtherReadsValuesAreDescribed", "reads=fast\nreads=plain\n", 0x378, 0x3BC, 0x278, 0, kReadsDescribed},
+        IniCase{"MalformedReadsLines", "reads=fastest\nreads fast\nReads=fast\n reads=fast\nreads=\n", 0x378, 0x3BC,
+                0x278, 0, kReadsDescribed},
         IniCase{"LastReadsLineCounts", "reads=plain\nreads=fast \n", 0x378, 0x3BC, 0x278, 0, kReadsFast}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -153,14 +153,14 @@ TEST_F(LptIniTest, EveryOpenTakesTheReadProtocolFromTheFileAgain) {
 // characters with the terminator; otherwise the file is not read at all.
 TEST(LptIniPath, HostPathLengths) {
     struct Case {
-        std::size_t folder;     // characters up to and including the last '/'
+        std::size_t folder;  // characters up to and including the last '/'
         const char* program;
         bool read;
     };
     const Case cases[] = {
         {100, "lpt_ini_probe", true},
-        {252, "c", true},    // 252 + "lpt.ini" + terminator = 260
-        {253, "c", false},   // the program path fits, the file name does not
+        {252, "c", true},   // 252 + "lpt.ini" + terminator = 260
+        {253, "c", false},  // the program path fits, the file name does not
         {258, "c", false},
         {300, "lpt_ini_probe", false},  // the program path itself is too long
     };

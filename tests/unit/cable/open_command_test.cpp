@@ -55,15 +55,15 @@ TEST_P(PortNameTest, NamesSelectTheirPortWhateverTheirCase) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PortNameTest,
-    ::testing::Values(NameCase{"Lpt1", "lpt1", 0, 0, 0x378}, NameCase{"Lpt2Capitals", "LPT2", 0, 1, 0x3BC},
-                      NameCase{"Lpt3Mixed", "lPt3", 0, 2, 0x278}, NameCase{"Lpt4", "lpt4", -1, -1, 0},
-                      NameCase{"Lpt0", "lpt0", -1, -1, 0}, NameCase{"Prefix", "lpt", -1, -1, 0},
-                      NameCase{"Longer", "lpt1x", -1, -1, 0}, NameCase{"Com1", "com1", -1, -1, 0},
-                      NameCase{"Empty", "", -1, -1, 0},
-                      NameCase{"SlotFullNoTerminator", std::string(64, 'l'), -1, -1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, PortNameTest,
+                         ::testing::Values(NameCase{"Lpt1", "lpt1", 0, 0, 0x378},
+                                           NameCase{"Lpt2Capitals", "LPT2", 0, 1, 0x3BC},
+                                           NameCase{"Lpt3Mixed", "lPt3", 0, 2, 0x278},
+                                           NameCase{"Lpt4", "lpt4", -1, -1, 0}, NameCase{"Lpt0", "lpt0", -1, -1, 0},
+                                           NameCase{"Prefix", "lpt", -1, -1, 0}, NameCase{"Longer", "lpt1x", -1, -1, 0},
+                                           NameCase{"Com1", "com1", -1, -1, 0}, NameCase{"Empty", "", -1, -1, 0},
+                                           NameCase{"SlotFullNoTerminator", std::string(64, 'l'), -1, -1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpenCommandTest, NoAdapterAnswersMinus13AndKeepsTheSessionState) {
     EXPECT_EQ(OpenRecord(1, 0, "lpt1").Run(), -13);

@@ -32,18 +32,16 @@ TEST_P(ProbeTest, WritesAndReadsBackTheProbeByte) {
 
     EXPECT_EQ(LptOpen(c.index), c.result);
     EXPECT_EQ(g_lptIndex, c.selected);
-    EXPECT_EQ(RecordPort::PortAccesses(),
-              (std::vector<Access>{W(c.dataPort, 0x55), R(c.dataPort, readBack)}));
+    EXPECT_EQ(RecordPort::PortAccesses(), (std::vector<Access>{W(c.dataPort, 0x55), R(c.dataPort, readBack)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ports, ProbeTest,
-    ::testing::Values(ProbeCase{"Lpt1Answers", 0, 0x378, -1, 0, 0},
-                      ProbeCase{"Lpt2At3BCAnswers", 1, 0x3BC, -1, 0, 1},
-                      ProbeCase{"Lpt3At278Answers", 2, 0x278, -1, 0, 2},
-                      ProbeCase{"EmptyPortReadsFF", 0, 0x378, 0xFF, -13, -1},
-                      ProbeCase{"WrongByteBack", 2, 0x278, 0x54, -13, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ports, ProbeTest,
+                         ::testing::Values(ProbeCase{"Lpt1Answers", 0, 0x378, -1, 0, 0},
+                                           ProbeCase{"Lpt2At3BCAnswers", 1, 0x3BC, -1, 0, 1},
+                                           ProbeCase{"Lpt3At278Answers", 2, 0x278, -1, 0, 2},
+                                           ProbeCase{"EmptyPortReadsFF", 0, 0x378, 0xFF, -13, -1},
+                                           ProbeCase{"WrongByteBack", 2, 0x278, 0x54, -13, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CableTest, FailedProbeDeselectsAnEarlierPort) {
     SelectLpt1();
@@ -73,9 +71,8 @@ TEST_F(CableTest, OpenInterfaceWritesTheLowSevenConfigBitsFramedByCodes11And12) 
     std::vector<Access> record;
     for (const Access& a : RecordPort::Accesses())
         if (a.kind != Access::Kind::Arrange) record.push_back(a);
-    EXPECT_EQ(record, (std::vector<Access>{W(kData, 0x55), R(kData, 0x55), W(kData, 0x75), Sleep(10),
-                                           W(kControl, 11), Sleep(10), W(kControl, 12), Sleep(10),
-                                           W(kData, 0xF5)}));
+    EXPECT_EQ(record, (std::vector<Access>{W(kData, 0x55), R(kData, 0x55), W(kData, 0x75), Sleep(10), W(kControl, 11),
+                                           Sleep(10), W(kControl, 12), Sleep(10), W(kData, 0xF5)}));
     // The framing codes went past the code cache: the first strobe still
     // needs its separator.
     RecordPort::ClearRecord();
@@ -146,9 +143,9 @@ TEST_P(SenseTest, BitsSetForLowAckAndPaperEnd) {
 
 // Line 6 (0x40) is sampled on the first read, line 5 (0x20) on the second.
 INSTANTIATE_TEST_SUITE_P(Lines, SenseTest,
-                         ::testing::Values(SenseCase{0x00, 0x00, 3}, SenseCase{0xFF, 0xFF, 0},
-                                           SenseCase{0xBF, 0xFF, 1}, SenseCase{0xFF, 0xDF, 2},
-                                           SenseCase{0x20, 0x40, 3}, SenseCase{0x40, 0x20, 0}));
+                         ::testing::Values(SenseCase{0x00, 0x00, 3}, SenseCase{0xFF, 0xFF, 0}, SenseCase{0xBF, 0xFF, 1},
+                                           SenseCase{0xFF, 0xDF, 2}, SenseCase{0x20, 0x40, 3},
+                                           SenseCase{0x40, 0x20, 0}));
 
 TEST_F(CableTest, SenseLinesWithNoPortAnswerMinus1AndStoreZero) {
     EXPECT_EQ(g_cableLines, -1);
@@ -170,41 +167,46 @@ TEST_P(NoPortTest, TouchesNoPort) {
     EXPECT_TRUE(RecordPort::Accesses().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, NoPortTest,
-    ::testing::Values(
-        NoPortCase{"TapReset", [] {
-                       TapReset(true);
-                       EXPECT_FALSE(g_tapActive);
-                   }},
-        NoPortCase{"SlowScans", [] {
-                       std::uint32_t in[2] = {1, 1}, out[2] = {0, 0};
-                       ScanDR(33, in, out, true, false);
-                       ScanIR(4, 0xC, true, false);
-                       EXPECT_EQ(TapClock(1, 1, true), 0);
-                   }},
-        NoPortCase{"FastScans", [] {
-                       std::uint32_t in[2] = {1, 1};
-                       ScanDR(33, in, nullptr, true, true);
-                       ScanIR(4, 0xC, false, true);
-                   }},
-        NoPortCase{"GetIdAndCheckId", [] {
-                       EXPECT_EQ(GetID(), 0u);
-                       EXPECT_EQ(CheckID(), kCableNotArm7tdmi);
-                   }},
-        NoPortCase{"CableInit", [] { EXPECT_EQ(CableInit(), kCableNoPort); }},
-        NoPortCase{"AdapterReset", [] {
-                       AdapterReset();
-                       EXPECT_EQ(g_lastStrobe, -1);
-                   }},
-        NoPortCase{"AdapterCodes", [] {
-                       AdapterStrobe(7);
-                       AdapterIdle();
-                       AdapterWriteData(0x12);
-                       EXPECT_EQ(AdapterStatus(), 0xF8);  // an undriven port reads 0xFF
-                   }},
-        NoPortCase{"SetAdapterConfig", [] { SetAdapterConfig(0x55); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, NoPortTest,
+                         ::testing::Values(NoPortCase{"TapReset",
+                                                      [] {
+                                                          TapReset(true);
+                                                          EXPECT_FALSE(g_tapActive);
+                                                      }},
+                                           NoPortCase{"SlowScans",
+                                                      [] {
+                                                          std::uint32_t in[2] = {1, 1}, out[2] = {0, 0};
+                                                          ScanDR(33, in, out, true, false);
+                                                          ScanIR(4, 0xC, true, false);
+                                                          EXPECT_EQ(TapClock(1, 1, true), 0);
+                                                      }},
+                                           NoPortCase{"FastScans",
+                                                      [] {
+                                                          std::uint32_t in[2] = {1, 1};
+                                                          ScanDR(33, in, nullptr, true, true);
+                                                          ScanIR(4, 0xC, false, true);
+                                                      }},
+                                           NoPortCase{"GetIdAndCheckId",
+                                                      [] {
+                                                          EXPECT_EQ(GetID(), 0u);
+                                                          EXPECT_EQ(CheckID(), kCableNotArm7tdmi);
+                                                      }},
+                                           NoPortCase{"CableInit", [] { EXPECT_EQ(CableInit(), kCableNoPort); }},
+                                           NoPortCase{"AdapterReset",
+                                                      [] {
+                                                          AdapterReset();
+                                                          EXPECT_EQ(g_lastStrobe, -1);
+                                                      }},
+                                           NoPortCase{"AdapterCodes",
+                                                      [] {
+                                                          AdapterStrobe(7);
+                                                          AdapterIdle();
+                                                          AdapterWriteData(0x12);
+                                                          EXPECT_EQ(AdapterStatus(),
+                                                                    0xF8);  // an undriven port reads 0xFF
+                                                      }},
+                                           NoPortCase{"SetAdapterConfig", [] { SetAdapterConfig(0x55); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cabletest

@@ -76,12 +76,9 @@ TEST_P(CostTest, PortAccessesPerScan) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scans, CostTest,
-    ::testing::Values(CostCase{"Dr33ToIdle", Op::Dr, 33, true, 120},
-                      CostCase{"Dr33ToUpdate", Op::Dr, 33, false, 116},
-                      CostCase{"Dr38ToIdle", Op::Dr, 38, true, 135},
-                      CostCase{"Dr6ToUpdate", Op::Dr, 6, false, 35},
-                      CostCase{"Dr1ToIdle", Op::Dr, 1, true, 24},
-                      CostCase{"Ir4ToIdle", Op::Ir, 4, true, 37},
+    ::testing::Values(CostCase{"Dr33ToIdle", Op::Dr, 33, true, 120}, CostCase{"Dr33ToUpdate", Op::Dr, 33, false, 116},
+                      CostCase{"Dr38ToIdle", Op::Dr, 38, true, 135}, CostCase{"Dr6ToUpdate", Op::Dr, 6, false, 35},
+                      CostCase{"Dr1ToIdle", Op::Dr, 1, true, 24}, CostCase{"Ir4ToIdle", Op::Ir, 4, true, 37},
                       CostCase{"Ir4ToUpdate", Op::Ir, 4, false, 33},
                       CostCase{"LongFastScanTakesTheSlowPath", Op::DrFast, 200, true, 12 + 199 * 3 + 4 + 8},
                       CostCase{"ZeroBitsDoNothing", Op::Dr, 0, true, 0},
@@ -139,13 +136,18 @@ TEST_F(CableTest, DataScanToUpdateThenInstructionScanNeverPassesIdle) {
     ScanDR(33, zeros, nullptr, false, false);
     ScanIR(4, 0xC, false, false);  // INTEST
     const auto edges = Edges();
-    EXPECT_EQ(RecordPort::TmsBits(edges), Cat({{1, 0, 0}, std::vector<int>(32, 0), {1}, {1},  //
-                                               {1, 1, 0, 0}, {0, 0, 0, 1}, {1}}));
+    EXPECT_EQ(RecordPort::TmsBits(edges), Cat({{1, 0, 0},
+                                               std::vector<int>(32, 0),
+                                               {1},
+                                               {1},  //
+                                               {1, 1, 0, 0},
+                                               {0, 0, 0, 1},
+                                               {1}}));
     EXPECT_EQ(RecordPort::TdiBits(edges), Cat({std::vector<int>(3 + 33 + 1, 0), {0, 0, 0, 0}, {0, 0, 1, 1}, {0}}));
 
     const record::TapWalk walk = RecordPort::Walk(edges, record::TapState::RunTestIdle);
-    EXPECT_EQ(walk.scans, (std::vector<record::TapScan>{{false, std::vector<int>(33, 0), true, 0},
-                                                        {true, {0, 0, 1, 1}, true, 0}}));
+    EXPECT_EQ(walk.scans,
+              (std::vector<record::TapScan>{{false, std::vector<int>(33, 0), true, 0}, {true, {0, 0, 1, 1}, true, 0}}));
     EXPECT_EQ(walk.end, record::TapState::UpdateIr);
 }
 
@@ -181,13 +183,12 @@ TEST_P(ScanWalkTest, TapShiftsExactlyTheBitsAndEndsWhereAsked) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ScanWalkTest,
-                         ::testing::Values(ScanCase{"Ir4ToIdle", true, 4, true}, ScanCase{"Ir4ToUpdate", true, 4, false},
-                                           ScanCase{"Dr1ToIdle", false, 1, true},
-                                           ScanCase{"Dr32ToUpdate", false, 32, false},
-                                           ScanCase{"Dr33ToIdle", false, 33, true},
-                                           ScanCase{"Dr38ToUpdate", false, 38, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ScanWalkTest,
+    ::testing::Values(ScanCase{"Ir4ToIdle", true, 4, true}, ScanCase{"Ir4ToUpdate", true, 4, false},
+                      ScanCase{"Dr1ToIdle", false, 1, true}, ScanCase{"Dr32ToUpdate", false, 32, false},
+                      ScanCase{"Dr33ToIdle", false, 33, true}, ScanCase{"Dr38ToUpdate", false, 38, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CableTest, TapResetReachesTestLogicResetFromEveryState) {
     using record::TapState;
@@ -245,8 +246,13 @@ TEST_F(CableTest, GetIdScansIdcodeThenThirtyTwoZeros) {
     EXPECT_EQ(GetID(), 0x3F0F0F0Fu);
     const auto edges = Edges();
     EXPECT_EQ(RecordPort::TdiBits(edges), Cat({{0, 0, 0, 0}, {0, 1, 1, 1}, {0}, std::vector<int>(3 + 32 + 1, 0)}));
-    EXPECT_EQ(RecordPort::TmsBits(edges), Cat({{1, 1, 0, 0}, {0, 0, 0, 1}, {1},  //
-                                               {1, 0, 0}, std::vector<int>(31, 0), {1}, {1}}));
+    EXPECT_EQ(RecordPort::TmsBits(edges), Cat({{1, 1, 0, 0},
+                                               {0, 0, 0, 1},
+                                               {1},  //
+                                               {1, 0, 0},
+                                               std::vector<int>(31, 0),
+                                               {1},
+                                               {1}}));
 }
 
 struct IdCase {

@@ -21,34 +21,29 @@ using record::TapScan;
 using record::TapState;
 
 // The count low bits of value, bit 0 first, as they go onto the wire.
-inline std::vector<int> Bits(unsigned long long value, int count)
-{
+inline std::vector<int> Bits(unsigned long long value, int count) {
     std::vector<int> bits;
-    for (int i = 0; i < count; ++i)
-        bits.push_back(static_cast<int>((value >> i) & 1));
+    for (int i = 0; i < count; ++i) bits.push_back(static_cast<int>((value >> i) & 1));
     return bits;
 }
 
 class EngineRecordTest : public cabletest::CableTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CableTest::SetUp();
         engine::EngineResetForTest();
         ASSERT_NO_FATAL_FAILURE(SelectLpt1());
         cable::TapReset(true);
         RecordPort::ClearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         engine::EngineResetForTest();
         CableTest::TearDown();
     }
 };
 
 // The TAP's walk through the record since the set-up, from Run-Test/Idle.
-inline record::TapWalk Walk()
-{
+inline record::TapWalk Walk() {
     return RecordPort::Walk(RecordPort::TapEdges(RecordPort::Accesses(), kData, cabletest::kPins),
                             TapState::RunTestIdle);
 }

@@ -44,16 +44,16 @@ public:
     // data register, `tdo` non-empty: the bits are kept.
     void Scan(bool ir, std::uint64_t value, int count, bool idle, const std::vector<int>& tdo = {}) {
         if (onAdapter) return FastScan(ir, value, count, idle);
-        Clock(0, 1, true, false);             // Select-DR-Scan
-        if (ir) Clock(0, 1, true, false);     // Select-IR-Scan
-        Clock(0, 0, true, false);             // Capture
-        Clock(0, 0, true, false);             // Shift
+        Clock(0, 1, true, false);          // Select-DR-Scan
+        if (ir) Clock(0, 1, true, false);  // Select-IR-Scan
+        Clock(0, 0, true, false);          // Capture
+        Clock(0, 0, true, false);          // Shift
         for (int i = 0; i < count; ++i) {
             const bool last = i == count - 1;
             Clock(static_cast<int>((value >> i) & 1), last, last, !tdo.empty(), tdo.empty() ? 0 : tdo[i]);
         }
-        Clock(0, 1, true, false);             // Update
-        if (idle) Clock(0, 0, true, false);   // Run-Test/Idle
+        Clock(0, 1, true, false);            // Update
+        if (idle) Clock(0, 0, true, false);  // Run-Test/Idle
     }
     // The adapter's protocol: end state and length registers written when
     // they change, the bytes with codes 1 and 10, the ready read, the go code.
@@ -79,12 +79,12 @@ public:
     }
     void Ir(std::uint32_t code, bool idle = false) { Scan(true, code, 4, idle); }
     void SelectChain(int chain) {
-        Ir(2);                                  // SCAN_N
+        Ir(2);  // SCAN_N
         Scan(false, static_cast<std::uint64_t>(chain), 4, false);
     }
     void SelectChain1() {
         SelectChain(1);
-        Ir(12);                                 // INTEST
+        Ir(12);  // INTEST
     }
     void Feed(std::uint32_t word, int breakpt = 0) { Scan(false, Chain1Wire(word, breakpt), 33, true); }
     void Capture(std::uint32_t bus) {

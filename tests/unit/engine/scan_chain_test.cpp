@@ -12,8 +12,7 @@
 namespace engineunit {
 namespace {
 
-std::vector<int> Concat(std::vector<int> a, const std::vector<int>& b)
-{
+std::vector<int> Concat(std::vector<int> a, const std::vector<int>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -24,14 +23,12 @@ TapScan Updated(bool ir, std::vector<int> tdi) { return TapScan{ir, std::move(td
 class ScanChainTest : public EngineRecordTest {
 protected:
     // SCAN_N and the 4-bit chain number, both ending in Update.
-    static std::vector<TapScan> SelectChain(int chain)
-    {
+    static std::vector<TapScan> SelectChain(int chain) {
         return {Updated(true, Bits(engine::kJtagScanN, 4)), Updated(false, Bits(chain, 4))};
     }
 };
 
-TEST_F(ScanChainTest, SetIceRegShiftsValueThenRegisterThenWriteBit)
-{
+TEST_F(ScanChainTest, SetIceRegShiftsValueThenRegisterThenWriteBit) {
     engine::SetICEReg(engine::ARMICE_WP0_CTRL, 0xF0);
 
     std::vector<TapScan> expected = SelectChain(2);
@@ -43,8 +40,7 @@ TEST_F(ScanChainTest, SetIceRegShiftsValueThenRegisterThenWriteBit)
     EXPECT_EQ(walk.end, TapState::UpdateDr) << "a chain 2 access does not pass Run-Test/Idle";
 }
 
-TEST_F(ScanChainTest, GetIceRegSendsAddressThenShiftsOutTheRegister)
-{
+TEST_F(ScanChainTest, GetIceRegSendsAddressThenShiftsOutTheRegister) {
     // Capture of the second data scan: the register's bits, data bit 0 first.
     constexpr std::uint32_t kValue = 0x8000000D;
     // One status read per clock before the 32 captured bits: SCAN_N (4 moves,
@@ -67,8 +63,7 @@ TEST_F(ScanChainTest, GetIceRegSendsAddressThenShiftsOutTheRegister)
     EXPECT_EQ(walk.end, TapState::UpdateDr) << "a chain 2 access does not pass Run-Test/Idle";
 }
 
-TEST_F(ScanChainTest, GetIceRegWithTapParkedAnswersAllOnesAndLeavesThePortAlone)
-{
+TEST_F(ScanChainTest, GetIceRegWithTapParkedAnswersAllOnesAndLeavesThePortAlone) {
     cable::TapReset(false);
     RecordPort::ClearRecord();
 
@@ -76,16 +71,14 @@ TEST_F(ScanChainTest, GetIceRegWithTapParkedAnswersAllOnesAndLeavesThePortAlone)
     EXPECT_EQ(RecordPort::PortAccessCount(), 0);
 }
 
-TEST_F(ScanChainTest, ScanChain1PutsBreakptFirstThenBit31Down)
-{
+TEST_F(ScanChainTest, ScanChain1PutsBreakptFirstThenBit31Down) {
     // TDO order c0 (BREAKPT) then data bus bit 31 .. 0.
     constexpr std::uint32_t kBus = 0x12345678;
     // Three moves into Shift-DR come before the captured bits.
     const int readsBefore = RecordPort::ReadCount(kStatus) + 3;
     RecordPort::Rule(kStatus, [readsBefore](int i) {
         const int c = i - readsBefore;
-        if (c == 0)
-            return TdoStatus(1);
+        if (c == 0) return TdoStatus(1);
         return TdoStatus(c >= 1 && c <= 32 ? (kBus >> (32 - c)) & 1 : 0);
     });
 
@@ -101,14 +94,12 @@ TEST_F(ScanChainTest, ScanChain1PutsBreakptFirstThenBit31Down)
     EXPECT_EQ(walk.end, TapState::RunTestIdle);
 }
 
-TEST_F(ScanChainTest, AdjustPcByZeroClocksNothing)
-{
+TEST_F(ScanChainTest, AdjustPcByZeroClocksNothing) {
     engine::ArmAdjustPC(0);
     EXPECT_EQ(RecordPort::PortAccessCount(), 0);
 }
 
-TEST_F(ScanChainTest, AdjustPcInjectsAddOrSubOfPc)
-{
+TEST_F(ScanChainTest, AdjustPcInjectsAddOrSubOfPc) {
     struct Case {
         int offset;
         std::uint32_t word;
@@ -122,16 +113,14 @@ TEST_F(ScanChainTest, AdjustPcInjectsAddOrSubOfPc)
         RecordPort::ClearRecord();
         engine::ArmAdjustPC(c.offset);
         std::vector<int> wire{0};
-        for (int b = 31; b >= 0; --b)
-            wire.push_back((c.word >> b) & 1);
+        for (int b = 31; b >= 0; --b) wire.push_back((c.word >> b) & 1);
         const record::TapWalk walk = Walk();
         EXPECT_EQ(walk.scans, (std::vector<TapScan>{Updated(false, wire)})) << c.offset;
         EXPECT_EQ(walk.end, TapState::RunTestIdle) << c.offset;
     }
 }
 
-TEST_F(ScanChainTest, SelectScanChainWithoutPortTouchesNothing)
-{
+TEST_F(ScanChainTest, SelectScanChainWithoutPortTouchesNothing) {
     cable::CableResetForTest();
     RecordPort::ClearRecord();
     engine::SelectScanChain(1);

@@ -20,25 +20,20 @@ struct Chain1Word {
 
 // The 33-bit data scans that end in Run-Test/Idle: the scan chain 1 words,
 // decoded from wire order (BREAKPT, then bit 31 down to bit 0).
-std::vector<Chain1Word> Chain1Words()
-{
+std::vector<Chain1Word> Chain1Words() {
     std::vector<Chain1Word> words;
     for (const TapScan& s : Walk().scans) {
-        if (s.ir || s.tdi.size() != 33)
-            continue;
+        if (s.ir || s.tdi.size() != 33) continue;
         std::uint32_t w = 0;
-        for (int b = 1; b <= 32; ++b)
-            w |= static_cast<std::uint32_t>(s.tdi[b]) << (32 - b);
+        for (int b = 1; b <= 32; ++b) w |= static_cast<std::uint32_t>(s.tdi[b]) << (32 - b);
         words.push_back({w, s.tdi[0]});
     }
     return words;
 }
 
-std::vector<std::uint32_t> Instructions(const std::vector<Chain1Word>& words)
-{
+std::vector<std::uint32_t> Instructions(const std::vector<Chain1Word>& words) {
     std::vector<std::uint32_t> out;
-    for (const auto& w : words)
-        out.push_back(w.word);
+    for (const auto& w : words) out.push_back(w.word);
     return out;
 }
 
@@ -46,21 +41,19 @@ class SequencesTest : public EngineRecordTest {};
 
 constexpr std::uint32_t kNop = 0xE1A00000;
 
-TEST_F(SequencesTest, RegisterReadStoresTheRegisterBetweenPcCorrections)
-{
+TEST_F(SequencesTest, RegisterReadStoresTheRegisterBetweenPcCorrections) {
     std::uint32_t value = 0;
     ASSERT_EQ(engine::ArmGetReg(5, &value), 0);
     const std::vector<std::uint32_t> expected = {
         0xE24FF010, kNop, kNop,  // SUB pc, pc, #16
         0xE8000020,              // STMDA r0, {r5}
-        kNop, kNop, kNop,        // r5 on the bus at the third
+        kNop,       kNop, kNop,  // r5 on the bus at the third
         0xE24FF00C, kNop, kNop,  // SUB pc, pc, #12
     };
     EXPECT_EQ(Instructions(Chain1Words()), expected);
 }
 
-TEST_F(SequencesTest, StatusRegisterReadKeepsR0AndShowsTheStoppedState)
-{
+TEST_F(SequencesTest, StatusRegisterReadKeepsR0AndShowsTheStoppedState) {
     std::uint32_t value = 0;
     ASSERT_EQ(engine::ArmGetReg(engine::kRegSpsr, &value), 0);
     const std::vector<std::uint32_t> words = Instructions(Chain1Words());
@@ -73,11 +66,9 @@ TEST_F(SequencesTest, StatusRegisterReadKeepsR0AndShowsTheStoppedState)
     EXPECT_EQ(engine::ArmGetReg(18, &value), engine::kErrParam);
 }
 
-TEST_F(SequencesTest, RestoreWritesTheCpsrFirstAndR0Last)
-{
+TEST_F(SequencesTest, RestoreWritesTheCpsrFirstAndR0Last) {
     engine::SetSessionState(engine::SESSION_STOPPED);
-    for (int i = 0; i < engine::kSnapshotWords; ++i)
-        engine::g_regSnapshot[i] = 0x1000u + static_cast<std::uint32_t>(i);
+    for (int i = 0; i < engine::kSnapshotWords; ++i) engine::g_regSnapshot[i] = 0x1000u + static_cast<std::uint32_t>(i);
     ASSERT_EQ(engine::ArmRestoreRegs(), 0);
     const std::vector<std::uint32_t> words = Instructions(Chain1Words());
     // CPSR first, 13 scans: r0 loaded with the value, then MSR CPSR_fsxc, r0.
@@ -94,8 +85,7 @@ TEST_F(SequencesTest, RestoreWritesTheCpsrFirstAndR0Last)
     }
 }
 
-TEST_F(SequencesTest, SnapshotOperationsRefuseOutsideTheHaltedStates)
-{
+TEST_F(SequencesTest, SnapshotOperationsRefuseOutsideTheHaltedStates) {
     for (std::int32_t state : {engine::SESSION_NONE, engine::SESSION_SYSDOWN, engine::SESSION_RUNNING}) {
         engine::SetSessionState(state);
         std::uint32_t value = 0;
@@ -107,8 +97,7 @@ TEST_F(SequencesTest, SnapshotOperationsRefuseOutsideTheHaltedStates)
     EXPECT_EQ(RecordPort::PortAccessCount(), 0);
 }
 
-TEST_F(SequencesTest, CurrentModeReadsAnswerFromTheSnapshotWithoutScanning)
-{
+TEST_F(SequencesTest, CurrentModeReadsAnswerFromTheSnapshotWithoutScanning) {
     engine::SetSessionState(engine::SESSION_ATTACHED);
     engine::g_regSnapshot[7] = 0x77;
     std::uint32_t value = 0;
@@ -117,8 +106,7 @@ TEST_F(SequencesTest, CurrentModeReadsAnswerFromTheSnapshotWithoutScanning)
     EXPECT_EQ(RecordPort::PortAccessCount(), 0);
 }
 
-TEST_F(SequencesTest, ThumbFormOfTheRegisterWriteServesOnlyR0)
-{
+TEST_F(SequencesTest, ThumbFormOfTheRegisterWriteServesOnlyR0) {
     EXPECT_EQ(engine::ArmSetReg(1, 5, 0), engine::kThumbFormR0Only);
     EXPECT_EQ(RecordPort::PortAccessCount(), 0);
     ASSERT_EQ(engine::ArmSetReg(0, 0xCAFE, 0), 0);
@@ -126,8 +114,7 @@ TEST_F(SequencesTest, ThumbFormOfTheRegisterWriteServesOnlyR0)
     EXPECT_EQ(Instructions(Chain1Words()), expected);
 }
 
-TEST_F(SequencesTest, RestartRunsOneTaggedNopThenBranchesToZero)
-{
+TEST_F(SequencesTest, RestartRunsOneTaggedNopThenBranchesToZero) {
     ASSERT_EQ(engine::ArmRestart(), 0);
     const std::vector<Chain1Word> expected = {{kNop, 1}, {0xE3A0F000, 0}};
     EXPECT_EQ(Chain1Words(), expected);

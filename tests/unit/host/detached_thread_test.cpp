@@ -30,9 +30,7 @@ std::string NativePath(std::string p) {
 }
 void* Open(const std::string& path) { return LoadLibraryA(NativePath(path).c_str()); }
 void Close(void* h) { FreeLibrary(static_cast<HMODULE>(h)); }
-void* Find(void* h, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(h), name));
-}
+void* Find(void* h, const char* name) { return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(h), name)); }
 bool StillLoaded(const std::string& path) {
     const std::string base = path.substr(path.find_last_of('/') + 1);
     return GetModuleHandleA(base.c_str()) != nullptr;

@@ -15,9 +15,8 @@ using host::CommandRecord;
 using host::ResultRecord;
 
 TEST(CommandRecord, FieldsAreLittleEndianWordsAtTheirOffsets) {
-    const std::uint8_t bytes[24] = {0x01, 0, 0, 0,    0xAA, 0xBB, 0xCC, 0xDD,
-                                    0x52, 0, 0, 0,    0,    0,    0,    0,
-                                    0xFE, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12};
+    const std::uint8_t bytes[24] = {0x01, 0, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD, 0x52, 0,    0,    0,
+                                    0,    0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12};
     const CommandRecord in(bytes);
     EXPECT_EQ(in.Kind(), 1);
     EXPECT_EQ(in.Code(), 82);

@@ -49,8 +49,8 @@ TEST(PpdevDevice, TheDataRegisterReadsBackThroughTheDeviceAndTheClaimIsGivenBack
         const char* name = "";
         const platform::PortAccessFault fault = platform::LastPortAccessFault(&name);
         if (fault == platform::PortAccessFault::DeviceDenied || fault == platform::PortAccessFault::DeviceBusy)
-            GTEST_SKIP() << name << " exists but this user may not claim it now (fault "
-                         << static_cast<int>(fault) << ")";
+            GTEST_SKIP() << name << " exists but this user may not claim it now (fault " << static_cast<int>(fault)
+                         << ")";
         FAIL() << "the port's device could not be used (fault " << static_cast<int>(fault) << ")";
     }
     // A PC parallel port's data register latches what is written and reads

@@ -117,8 +117,8 @@ protected:
 
 TEST_F(Ppdev, TheKernelsBaseAddressPicksTheDevice) {
     TwoPorts();
-    proc.Entry("default");             // the kernel's defaults folder, not a port
-    proc.Port(7, "not a number\n");    // unreadable entries are passed over
+    proc.Entry("default");           // the kernel's defaults folder, not a port
+    proc.Port(7, "not a number\n");  // unreadable entries are passed over
     proc.Port(4, "");
     struct Case {
         std::uint16_t base;
@@ -185,9 +185,9 @@ TEST_F(Ppdev, ExclusiveRefusedBecauseOfThePrinterDriverTheClaimIsShared) {
 
 struct RefusalCase {
     const char* name;
-    const char* active;       // holder of parport0 as the kernel lists it
-    int openError;            // errno of the device open, 0 none
-    int claimFailures;        // PPCLAIM refused this many times with claimError
+    const char* active;  // holder of parport0 as the kernel lists it
+    int openError;       // errno of the device open, 0 none
+    int claimFailures;   // PPCLAIM refused this many times with claimError
     int claimError;
     platform::PortAccessFault fault;
 };
@@ -227,18 +227,17 @@ TEST_P(Refusal, OpenFailsWithMinus21AndSaysWhy) {
     EXPECT_EQ(Fault(&device), platform::PortAccessFault::None);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, Refusal,
-    ::testing::Values(
-        // Not in the device's group.
-        RefusalCase{"Permission", "none", EACCES, 0, 0, platform::PortAccessFault::DeviceDenied},
-        // Held by another program that shares: the shared claim would wait.
-        RefusalCase{"HeldShared", "ppdev0", 0, 1, ENXIO, platform::PortAccessFault::DeviceBusy},
-        // Held exclusively by another program: no registration at all.
-        RefusalCase{"HeldExclusively", "none", 0, 2, ENXIO, platform::PortAccessFault::DeviceBusy},
-        RefusalCase{"OpenBusy", "none", EBUSY, 0, 0, platform::PortAccessFault::DeviceBusy},
-        RefusalCase{"ClaimFails", "none", 0, 1, EIO, platform::PortAccessFault::DeviceFailed}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, Refusal,
+                         ::testing::Values(
+                             // Not in the device's group.
+                             RefusalCase{"Permission", "none", EACCES, 0, 0, platform::PortAccessFault::DeviceDenied},
+                             // Held by another program that shares: the shared claim would wait.
+                             RefusalCase{"HeldShared", "ppdev0", 0, 1, ENXIO, platform::PortAccessFault::DeviceBusy},
+                             // Held exclusively by another program: no registration at all.
+                             RefusalCase{"HeldExclusively", "none", 0, 2, ENXIO, platform::PortAccessFault::DeviceBusy},
+                             RefusalCase{"OpenBusy", "none", EBUSY, 0, 0, platform::PortAccessFault::DeviceBusy},
+                             RefusalCase{"ClaimFails", "none", 0, 1, EIO, platform::PortAccessFault::DeviceFailed}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- without a device: the raw grant, as before ------------------------------
 
@@ -399,8 +398,8 @@ TEST_F(Ppdev, TheClaimIsGivenBackAtProcessExit) {
             // Registered before the claim, so it runs after the release.
             std::atexit([] {
                 const std::vector<NativeCall> calls = RecordNativeOs::Calls();
-                const bool released = calls.size() >= 2 && calls[calls.size() - 2].request == PPRELEASE &&
-                                      calls.back().kind == K::Close;
+                const bool released =
+                    calls.size() >= 2 && calls[calls.size() - 2].request == PPRELEASE && calls.back().kind == K::Close;
                 std::_Exit(released && RecordNativeOs::OpenDescriptors() == 0 ? 0 : 1);
             });
             if (cable::LptOpen(0) != cable::kCableOk) std::_Exit(2);

@@ -5,7 +5,7 @@
 #include "platform/record/native_os/record_native_os.h"
 
 extern "C" __attribute__((visibility("default"))) int OpenLpt1(const char* procRoot,
-                                                              void (*observer)(const record::NativeCall&)) {
+                                                               void (*observer)(const record::NativeCall&)) {
     record::RecordNativeOs::Reset();
     record::RecordNativeOs::SetProcRoot(procRoot);
     record::RecordNativeOs::DeviceBase("/dev/parport0", 0x378);

@@ -13,8 +13,8 @@ using testelf::ElfBuilder;
 ElfBuilder TwoSegmentProgram() {
     ElfBuilder b;
     b.segments = {{0x8000, {1, 2, 3, 4, 5, 6, 7, 8}, 0}, {0x9000, {9, 10, 11}, 64}};
-    b.symbols = {{"main", 0x8004, 0x12}, {"thumb_fn", 0x8101, 0x12}, {"$t", 0x8100, 0x00}, {"$a", 0x8000, 0x00},
-                 {"$d.literal", 0x8200, 0x00}, {"counter", 0x9000, 0x11}};
+    b.symbols = {{"main", 0x8004, 0x12}, {"thumb_fn", 0x8101, 0x12},   {"$t", 0x8100, 0x00},
+                 {"$a", 0x8000, 0x00},   {"$d.literal", 0x8200, 0x00}, {"counter", 0x9000, 0x11}};
     return b;
 }
 

@@ -13,10 +13,12 @@ TEST(Numbers, OneSyntaxForToolsAndSettings) {
         std::optional<std::uint32_t> value;
     };
     const Case cases[] = {
+        // clang-format off
         {"31", 31u},          {"0x1f", 0x1Fu},     {"0X1F", 0x1Fu},       {"010", 10u},  // not octal
         {"0", 0u},            {"0xffffffff", 0xFFFFFFFFu},                {"4294967296", std::nullopt},
         {"0x", std::nullopt}, {"", std::nullopt},  {"-1", std::nullopt},  {"+1", std::nullopt},
         {"12a", std::nullopt}, {"0x1g", std::nullopt}, {"1 2", std::nullopt},
+        // clang-format on
     };
     for (const Case& c : cases) {
         EXPECT_EQ(base::ParseU32(c.text), c.value) << c.text;

@@ -38,7 +38,11 @@ TEST(RspFraming, RunLengthEncodesLongRunsAndAvoidsHashAndDollarCounts) {
 TEST(RspFraming, BinaryRepliesEscapeTheFourSpecialBytes) {
     std::string payload = std::string("a$b#c}d*e") + '\0' + "\xff";
     std::string framed = rsp::FramePacket(payload, true);
-    EXPECT_EQ(framed.substr(0, 14), "$a}\x04" "b}\x03" "c}]d}\x0a" "e");
+    EXPECT_EQ(framed.substr(0, 14),
+              "$a}\x04"
+              "b}\x03"
+              "c}]d}\x0a"
+              "e");
     std::string body = framed.substr(1, framed.size() - 4);
     EXPECT_EQ(rsp::DecodeBody(body), payload);
 }

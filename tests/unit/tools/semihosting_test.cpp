@@ -71,7 +71,9 @@ public:
     }
     IoResult ReadConsoleChar() override { return Log("readc", 'x'); }
     IoResult IsTty(int fd) override { return Log("istty " + std::to_string(fd), fd < 3 ? 1 : 0); }
-    IoResult Seek(int fd, std::uint32_t p) override { return Log("seek " + std::to_string(fd) + " " + std::to_string(p), 0); }
+    IoResult Seek(int fd, std::uint32_t p) override {
+        return Log("seek " + std::to_string(fd) + " " + std::to_string(p), 0);
+    }
     IoResult Length(int fd) override { return Log("flen " + std::to_string(fd), 1234); }
     IoResult Remove(const HostPath& p) override { return Log("remove " + p.text, 0); }
     IoResult Rename(const HostPath& a, const HostPath& b) override { return Log("rename " + a.text + " " + b.text, 0); }
@@ -149,8 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                     m.Put(0x1100, {1, kEnd - 0x10, 0x100});
                 },
                 kSysWrite, 0x1100, 0x100, fio::kEbadf, "no open handle"},
-        BadCall{"ReadFromAHandleNeverOpened", [](FakeMemory& m) { m.Put(0x1100, {1, 0xFFFFFFF0u, 0x20}); }, kSysRead, 0x1100,
-                kFail, fio::kEbadf, "no open handle"},
+        BadCall{"ReadFromAHandleNeverOpened",
+                [](FakeMemory& m) {
+                    m.Put(0x1100, {1, 0xFFFFFFF0u, 0x20});
+                },
+                kSysRead, 0x1100, kFail, fio::kEbadf, "no open handle"},
         BadCall{"UnknownOperation", Nothing, 0x99, 0x1100, kFail, fio::kEnosys, "unknown operation 0x00000099"},
         BadCall{"HostCommand", Nothing, kSysSystem, 0x1100, kFail, fio::kEnosys, "SYS_SYSTEM"},
         BadCall{"NameWithoutTerminator",
@@ -165,10 +170,16 @@ INSTANTIATE_TEST_SUITE_P(
                     m.Put(0x1100, {0x1800, 0, 5});
                 },
                 kSysOpen, 0x1100, kFail, fio::kEinval, "does not end"},
-        BadCall{"NameOf4KiB", [](FakeMemory& m) { m.Put(0x1100, {0x1010, 0, 4096}); }, kSysOpen, 0x1100, kFail,
-                fio::kEnametoolong, "a name of 4096 bytes"},
-        BadCall{"NamePastTheEnd", [](FakeMemory& m) { m.Put(0x1100, {kEnd - 4, 0, 4}); }, kSysOpen, 0x1100,
-                kFail, fio::kEfault, "outside target memory"},
+        BadCall{"NameOf4KiB",
+                [](FakeMemory& m) {
+                    m.Put(0x1100, {0x1010, 0, 4096});
+                },
+                kSysOpen, 0x1100, kFail, fio::kEnametoolong, "a name of 4096 bytes"},
+        BadCall{"NamePastTheEnd",
+                [](FakeMemory& m) {
+                    m.Put(0x1100, {kEnd - 4, 0, 4});
+                },
+                kSysOpen, 0x1100, kFail, fio::kEfault, "outside target memory"},
         BadCall{"BadOpenMode",
                 [](FakeMemory& m) {
                     m.PutText(0x1800, std::string("f\0", 2));
@@ -199,15 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
                     m.Put(0x1100, {0x1800, 4});
                 },
                 kSysRemove, 0x1100, kFail, fio::kEacces, "leaves the semihosting folder"},
-        BadCall{"CloseUnknownHandle", [](FakeMemory& m) { m.Put(0x1100, {77}); }, kSysClose, 0x1100, kFail,
-                fio::kEbadf, "no open handle 77"},
+        BadCall{"CloseUnknownHandle", [](FakeMemory& m) { m.Put(0x1100, {77}); }, kSysClose, 0x1100, kFail, fio::kEbadf,
+                "no open handle 77"},
         BadCall{"Write0WithoutTerminator", [](FakeMemory& m) { std::memset(m.bytes.data() + 0xF00, 'a', 0x100); },
                 kSysWrite0, kEnd - 0x100, kFail, fio::kEfault, "outside target memory"},
         BadCall{"WriteCOutside", Nothing, kSysWriteC, kEnd, kFail, fio::kEfault, "outside target memory"},
-        BadCall{"HeapInfoBlockOutside", [](FakeMemory& m) { m.Put(0x1100, {kEnd - 8}); }, kSysHeapInfo, 0x1100,
-                kFail, fio::kEfault, "outside target memory"},
-        BadCall{"CommandLineBufferTooSmall", [](FakeMemory& m) { m.Put(0x1100, {0x1800, 0}); }, kSysGetCmdline,
-                0x1100, kFail, fio::kEinval, "too small"}),
+        BadCall{"HeapInfoBlockOutside", [](FakeMemory& m) { m.Put(0x1100, {kEnd - 8}); }, kSysHeapInfo, 0x1100, kFail,
+                fio::kEfault, "outside target memory"},
+        BadCall{"CommandLineBufferTooSmall",
+                [](FakeMemory& m) {
+                    m.Put(0x1100, {0x1800, 0});
+                },
+                kSysGetCmdline, 0x1100, kFail, fio::kEinval, "too small"}),
     [](const testing::TestParamInfo<BadCall>& i) { return std::string(i.param.name); });
 
 TEST_F(SemihostTest, ABufferBeyondMemoryOnAnOpenHandleIsNotWrittenOrRead) {
@@ -247,9 +261,9 @@ TEST_F(SemihostTest, ConsoleAndFilesReachTheHostWithTheProgramsBuffers) {
     EXPECT_EQ(Call(kSysWrite0, 0x1600), 0u);
     EXPECT_EQ(Call(kSysWriteC, 0x1601), 0u);
     EXPECT_EQ(Call(kSysReadC, 0), static_cast<std::uint32_t>('x'));
-    EXPECT_EQ(io_.calls, (std::vector<std::string>{"write 1 5120 12", "write 2 5120 3", "read 10 5376 40",
-                                                   "istty 0", "seek 10 99", "flen 10", "close 10",
-                                                   "write 1 5632 3", "write 1 5633 1", "readc"}));
+    EXPECT_EQ(io_.calls,
+              (std::vector<std::string>{"write 1 5120 12", "write 2 5120 3", "read 10 5376 40", "istty 0", "seek 10 99",
+                                        "flen 10", "close 10", "write 1 5632 3", "write 1 5633 1", "readc"}));
 }
 
 TEST_F(SemihostTest, TheFeaturesFileAnnouncesTheExtendedExitAndIsReadOnly) {
@@ -339,7 +353,10 @@ void SetEnvForTest(const char* name, const char* value) {
 #if defined(_WIN32)
     _putenv_s(name, value ? value : "");
 #else
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
 #endif
 }
 

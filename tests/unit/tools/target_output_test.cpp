@@ -21,9 +21,7 @@ std::string Decode(DccFraming framing, const std::vector<std::uint32_t>& words, 
 // "hell", "o" packed four to a word, lowest byte first.
 constexpr std::uint32_t kHell = 'h' | 'e' << 8 | 'l' << 16 | static_cast<std::uint32_t>('l') << 24;
 
-TEST(DccFraming, RawTakesTheLowByteOfEachWord) {
-    EXPECT_EQ(Decode(DccFraming::Raw, {'o', 0xFFFFFF6B, 0x10A}), "ok\n");
-}
+TEST(DccFraming, RawTakesTheLowByteOfEachWord) { EXPECT_EQ(Decode(DccFraming::Raw, {'o', 0xFFFFFF6B, 0x10A}), "ok\n"); }
 
 TEST(DccFraming, DebugMessagesAsOpenOcdPrintsThem) {
     struct Case {
@@ -81,9 +79,11 @@ TEST(GdbFileIo, AnswersParse) {
         bool interrupted;
     };
     const Case cases[] = {
+        // clang-format off
         {"0", true, 0, 0, false},        {"1c", true, 0x1c, 0, false},  {"-1,2", true, -1, 2, false},
         {"-1,4,C", true, -1, 4, true},   {"3;attach", true, 3, 0, false}, {"", false, 0, 0, false},
         {"zz", false, 0, 0, false},      {"1,2,D", false, 0, 0, false},  {"1,2,C,4", false, 0, 0, false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         gdb::FileIoReply r;
@@ -113,7 +113,7 @@ TEST(GdbFileIo, RequestsCarryTheProgramsBuffersAndFlags) {
     EXPECT_TRUE(io.TakeInterrupt());
     EXPECT_FALSE(io.TakeInterrupt());
     EXPECT_EQ(sent, (std::vector<std::string>{"Fopen,2000/6,601,1a4", "Fwrite,1,2100,c", "Fopen,2200/2,20a,1a4",
-                                               "Flseek,3,0,1", "Flseek,3,0,2", "Flseek,3,0,0", "Fread,0,3000,2"}));
+                                              "Flseek,3,0,1", "Flseek,3,0,2", "Flseek,3,0,0", "Fread,0,3000,2"}));
 }
 
 }  // namespace
