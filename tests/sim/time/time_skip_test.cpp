@@ -55,7 +55,9 @@ void Load(Target& t, const Program& p) {
     std::vector<std::uint8_t> bytes;
     for (std::uint32_t w : p.words)
         for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * k)));
-    if (!bytes.empty()) ASSERT_TRUE(t.LoadBytes(0, bytes));
+    if (!bytes.empty()) {
+        ASSERT_TRUE(t.LoadBytes(0, bytes));
+    }
     if (p.breakpointAt0x100) BreakAt0x100(t);
 }
 
@@ -67,7 +69,9 @@ void ExpectSameBoard(Target& a, Target& b, const std::string& when) {
     for (Mode m : {Mode::User, Mode::Fiq, Mode::Irq, Mode::Supervisor, Mode::Abort, Mode::Undefined}) {
         for (unsigned r = 8; r < 15; ++r)
             EXPECT_EQ(x.BankedReg(m, r), y.BankedReg(m, r)) << "mode " << int(m) << " r" << r;
-        if (m != Mode::User) EXPECT_EQ(x.Spsr(m), y.Spsr(m)) << "spsr of mode " << int(m);
+        if (m != Mode::User) {
+            EXPECT_EQ(x.Spsr(m), y.Spsr(m)) << "spsr of mode " << int(m);
+        }
     }
     EXPECT_EQ(x.Cpsr(), y.Cpsr());
     EXPECT_EQ(x.Pc(), y.Pc());
@@ -137,7 +141,9 @@ TEST_P(TimeSkip, BoardAgreesWithCycleByCycleRunning) {
         ExpectSameBoard(fast, slow, std::string(p.name) + " after a step of " + std::to_string(n));
         if (::testing::Test::HasFailure()) return;
     }
-    if (p.breakpointAt0x100) EXPECT_TRUE(fast.InDebug());
+    if (p.breakpointAt0x100) {
+        EXPECT_TRUE(fast.InDebug());
+    }
     fast.AdvanceMs(10);
     slow.AdvanceMs(10);
     ExpectSameBoard(fast, slow, std::string(p.name) + " after 10 ms");
