@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "base/numbers.h"
@@ -203,9 +205,20 @@ StepBuilder DeclareClear(CLI::App& app) {
     };
 }
 
+// A timeout in whole milliseconds; the message names what is wanted
+// (CLI11's own number check would print the whole range of a double).
+const CLI::Validator kMilliseconds(
+    [](std::string& text) -> std::string {
+        const auto n = base::ParseU32(text);
+        if (!n || *n > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+            return "'" + text + "' is not a number of milliseconds";
+        return {};
+    },
+    "MS");
+
 StepBuilder DeclareWait(CLI::App& app) {
     auto timeout = std::make_shared<int>(-1);
-    app.add_option("--timeout", *timeout, "milliseconds (default: until Ctrl-C)")->check(CLI::NonNegativeNumber);
+    app.add_option("--timeout", *timeout, "milliseconds (default: until Ctrl-C)")->check(kMilliseconds);
     return [timeout](StepContext&, Step* step, std::string*) {
         step->run = [t = *timeout](Session& s) { return s.Wait(t); };
         return true;
@@ -218,7 +231,7 @@ StepBuilder DeclareConsole(CLI::App& app) {
     app.add_option("--dcc", *framing, "framing: raw (a character per word) or debugmsgs (target requests)")
         ->check(CLI::IsMember({"raw", "debugmsgs"}));
     app.add_option("--timeout", *timeout, "milliseconds (default: until the core stops or Ctrl-C)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kMilliseconds);
     return [timeout, framing](StepContext&, Step* step, std::string*) {
         tools::DccFraming f = tools::DccFraming::Raw;
         tools::ParseDccFraming(*framing, &f);
