@@ -10,22 +10,12 @@
 
 #include "platform/platform.h"
 #include "platform/sim/sim_binding.h"
+#include "tests/common/set_env.h"
 #include "tests/sim/debug/debug_words.h"
 
 namespace {
 
 namespace sb = platform::simbind;
-
-void SetEnv(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
 
 using namespace simtest;  // instruction words
 
@@ -101,11 +91,11 @@ TEST(SimBinding, IniFileThenEnvironmentBuildTheTarget) {
           << "bogus line\n"
           << "port=0x3bc\n";
     }
-    SetEnv("ARM7SIM_INI", ini.c_str());
-    SetEnv("ARM7SIM_ENDIAN", "little");
+    testsupport::SetEnv("ARM7SIM_INI", ini.c_str());
+    testsupport::SetEnv("ARM7SIM_ENDIAN", "little");
     const sb::BindingConfig config = sb::ConfigFromEnvironment();
-    SetEnv("ARM7SIM_INI", nullptr);
-    SetEnv("ARM7SIM_ENDIAN", nullptr);
+    testsupport::SetEnv("ARM7SIM_INI", nullptr);
+    testsupport::SetEnv("ARM7SIM_ENDIAN", nullptr);
 
     EXPECT_EQ(config.port_base, 0x3BC);
     sb::RecreateSimTarget(config);
@@ -128,12 +118,13 @@ TEST(SimBinding, IniFileThenEnvironmentBuildTheTarget) {
 
 // Every key of the board's table has its environment variable.
 TEST(SimBinding, EveryKeyIsReadFromItsEnvironmentVariable) {
-    SetEnv("ARM7SIM_INI", "/nonexistent/arm7sim_no.ini");
-    SetEnv("ARM7SIM_WAIT", "3");
-    SetEnv("ARM7SIM_REALTIME", "0");
-    SetEnv("ARM7SIM_SENSE", "pe-absent");
+    testsupport::SetEnv("ARM7SIM_INI", "/nonexistent/arm7sim_no.ini");
+    testsupport::SetEnv("ARM7SIM_WAIT", "3");
+    testsupport::SetEnv("ARM7SIM_REALTIME", "0");
+    testsupport::SetEnv("ARM7SIM_SENSE", "pe-absent");
     const sb::BindingConfig config = sb::ConfigFromEnvironment();
-    for (const char* name : {"ARM7SIM_INI", "ARM7SIM_WAIT", "ARM7SIM_REALTIME", "ARM7SIM_SENSE"}) SetEnv(name, nullptr);
+    for (const char* name : {"ARM7SIM_INI", "ARM7SIM_WAIT", "ARM7SIM_REALTIME", "ARM7SIM_SENSE"})
+        testsupport::SetEnv(name, nullptr);
     EXPECT_EQ(config.target.wait_states, 3u);
     EXPECT_FALSE(config.real_time);
     EXPECT_FALSE(config.target.adapter.sense.paper_end_present);
@@ -148,7 +139,7 @@ TEST(SimBinding, IniBesideTheHostProgramIsFound) {
         std::ofstream f(ini);
         f << "ram=0x40000000:0x8000\nirq=1\n";
     }
-    SetEnv("ARM7SIM_INI", nullptr);
+    testsupport::SetEnv("ARM7SIM_INI", nullptr);
     const sb::BindingConfig config = sb::ConfigFromEnvironment();
     std::remove(ini.c_str());
     EXPECT_EQ(config.target.ram_base, 0x40000000u);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/common/set_env.h"
 #include "tools/common/host_files.h"
 #include "tools/common/semihosting.h"
 
@@ -349,28 +350,17 @@ TEST(SemihostRanges, AnAccessMustLieWhollyInOneRange) {
     EXPECT_TRUE(all.Contains(0x80000000, 0x1000));
 }
 
-void SetEnvForTest(const char* name, const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
-
 // The simulated board's memory as the board reads its ini file: keys in
 // any case, a line with a comment after its value skipped as malformed.
 TEST(SemihostRanges, TheSimulatedBoardsMemoryIsReadAsTheBoardReadsIt) {
     const std::string ini = testing::TempDir() + "semihost_ranges_board.ini";
     std::ofstream(ini) << "RAM = 0x20000000:0x1000\n"
                        << "rom=0x30000000:0x100 # boot ROM\n";
-    SetEnvForTest("ARM7SIM_INI", ini.c_str());
-    SetEnvForTest("ARM7SIM_RAM", nullptr);
-    SetEnvForTest("ARM7SIM_ROM", nullptr);
+    testsupport::SetEnv("ARM7SIM_INI", ini.c_str());
+    testsupport::SetEnv("ARM7SIM_RAM", nullptr);
+    testsupport::SetEnv("ARM7SIM_ROM", nullptr);
     const TargetRanges r = SimBoardRanges();
-    SetEnvForTest("ARM7SIM_INI", nullptr);
+    testsupport::SetEnv("ARM7SIM_INI", nullptr);
     std::remove(ini.c_str());
     EXPECT_TRUE(r.Contains(0x20000000, 0x1000));
     EXPECT_FALSE(r.Contains(0, 4)) << "the default RAM is not on this board";
