@@ -8,7 +8,6 @@ constexpr std::uint8_t kLengthBits = 0x7F;
 constexpr std::uint8_t kModeRegSelect = 0x80;      // code 5: bit 7 set on every mode write
 constexpr std::uint8_t kModeRegSecondForm = 0x40;  // code 5: bit 6 picks the second register
 constexpr std::uint8_t kModeBits = 0x3F;
-constexpr std::uint8_t kCodeBits = 0x0F;
 
 constexpr std::uint64_t kNeverUnplugged = ~std::uint64_t{0};
 
@@ -30,39 +29,6 @@ Adapter::Adapter(Tap& tap, const AdapterConfig& config)
       tdo_bit_force_(config.fault == AdapterFault::TdoStuckLow ? kStatusTdoInverted : 0) {}
 
 bool Adapter::Unplugged() const { return accesses_ >= unplug_at_; }
-
-void Adapter::Write(PortReg reg, std::uint8_t value) {
-    ++accesses_;
-    if (config_.fault == AdapterFault::NoAdapter) return;
-    switch (reg) {
-        case PortReg::Data:
-            data_ = value;
-            if (!fast_) {
-                tap_.SetPins((value & kDataTck) != 0, (value & kDataTms) != 0, (value & kDataTdi) != 0);
-            }
-            break;
-        case PortReg::Control: {
-            const std::uint8_t previous = control_;
-            control_ = value;
-            if ((value & kCodeBits) != (previous & kCodeBits)) {
-                Command(static_cast<AdapterCode>(value & kCodeBits));
-            }
-            break;
-        }
-        case PortReg::Status: break;  // input-only register
-    }
-}
-
-std::uint8_t Adapter::Read(PortReg reg) {
-    ++accesses_;
-    if (config_.fault == AdapterFault::NoAdapter) return kStatusFloating;
-    switch (reg) {
-        case PortReg::Data: return data_;
-        case PortReg::Control: return control_;
-        case PortReg::Status: return StatusValue();
-    }
-    return kStatusFloating;
-}
 
 std::uint8_t Adapter::StatusValue() {
     std::uint8_t st = plugged_status_;

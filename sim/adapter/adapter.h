@@ -73,6 +73,7 @@ inline constexpr std::uint8_t kStatusPaperEnd = 0x20;
 // SELECT and nERROR high, the three unused low bits pulled up.
 inline constexpr std::uint8_t kStatusIdleLines = 0x1F;
 inline constexpr std::uint8_t kStatusFloating = 0xFF;
+inline constexpr std::uint8_t kAdapterCodeBits = 0x0F;  // the command code on the control register
 inline constexpr unsigned kAdapterMaxScanBits = 127;
 // A started scan keeps the logic busy for this many port accesses per
 // started byte of the scan: the time its shift clock needs.
@@ -82,6 +83,7 @@ class Adapter {
 public:
     Adapter(Tap& tap, const AdapterConfig& config);
 
+    // Inline: every port access of a bit-banged scan comes through them.
     void Write(PortReg reg, std::uint8_t value);
     std::uint8_t Read(PortReg reg);
 
@@ -135,5 +137,38 @@ private:
     std::uint64_t scans_run_ = 0;
     std::vector<bool> last_tdo_;
 };
+
+inline void Adapter::Write(PortReg reg, std::uint8_t value) {
+    ++accesses_;
+    if (config_.fault == AdapterFault::NoAdapter) return;
+    switch (reg) {
+        case PortReg::Data:
+            data_ = value;
+            if (!fast_) {
+                tap_.SetPins((value & kDataTck) != 0, (value & kDataTms) != 0, (value & kDataTdi) != 0);
+            }
+            break;
+        case PortReg::Control: {
+            const std::uint8_t previous = control_;
+            control_ = value;
+            if ((value & kAdapterCodeBits) != (previous & kAdapterCodeBits)) {
+                Command(static_cast<AdapterCode>(value & kAdapterCodeBits));
+            }
+            break;
+        }
+        case PortReg::Status: break;  // input-only register
+    }
+}
+
+inline std::uint8_t Adapter::Read(PortReg reg) {
+    ++accesses_;
+    if (config_.fault == AdapterFault::NoAdapter) return kStatusFloating;
+    switch (reg) {
+        case PortReg::Data: return data_;
+        case PortReg::Control: return control_;
+        case PortReg::Status: return StatusValue();
+    }
+    return kStatusFloating;
+}
 
 }  // namespace sim

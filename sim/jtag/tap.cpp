@@ -21,16 +21,6 @@ void Tap::Reset() {
     shift_length_ = 1;
 }
 
-void Tap::SetPins(bool tck, bool tms, bool tdi) {
-    if (tck && !tck_) {
-        tck_ = true;
-        RisingEdge(tms, tdi);
-    } else if (!tck && tck_) {
-        tck_ = false;
-        FallingEdge();
-    }
-}
-
 bool Tap::ChainPathActive() const {
     const auto ir = static_cast<TapInstruction>(ir_);
     return ir == TapInstruction::Intest || ir == TapInstruction::Extest || ir == TapInstruction::SamplePreload;

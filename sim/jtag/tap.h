@@ -65,8 +65,17 @@ class Tap {
 public:
     explicit Tap(TapClient& client);
 
-    // Drives the three inputs; acts on the TCK edge the change makes.
-    void SetPins(bool tck, bool tms, bool tdi);
+    // Drives the three inputs; acts on the TCK edge the change makes. Inline:
+    // every bit-banged port write reaches it.
+    void SetPins(bool tck, bool tms, bool tdi) {
+        if (tck == tck_) return;
+        tck_ = tck;
+        if (tck) {
+            RisingEdge(tms, tdi);
+        } else {
+            FallingEdge();
+        }
+    }
     bool Tdo() const { return tdo_; }
 
     // nTRST: asynchronous reset to Test-Logic-Reset.

@@ -141,17 +141,6 @@ void Target::SetSrst(bool asserted) {
     srst_ = asserted;
 }
 
-void Target::PortWrite(PortReg reg, std::uint8_t value) {
-    adapter_.Write(reg, value);
-    Tick(kCyclesPerAccess);
-}
-
-std::uint8_t Target::PortRead(PortReg reg) {
-    const std::uint8_t v = adapter_.Read(reg);
-    Tick(kCyclesPerAccess);
-    return v;
-}
-
 // ---- time -----------------------------------------------------------------
 
 void Target::AdvanceMs(std::uint32_t ms) { Tick(std::uint64_t{ms} * kCyclesPerMs); }
@@ -162,7 +151,7 @@ void Target::RunSystemCycles(std::uint64_t n) { Tick(n); }
 // search would cost more than it saves.
 constexpr std::uint64_t kRepeatSearchFrom = 256;
 
-void Target::Tick(std::uint64_t cycles) {
+void Target::TickRunning(std::uint64_t cycles) {
     // The bus is fixed when the board is built; each kind has its own loop
     // with direct calls to its accesses.
     if (devices_) {

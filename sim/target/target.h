@@ -90,8 +90,17 @@ public:
     void SetSrst(bool asserted);  // nRESET low: core held in reset
 
     // ---- the parallel port ------------------------------------------------
-    void PortWrite(PortReg reg, std::uint8_t value);
-    std::uint8_t PortRead(PortReg reg);
+    // Inline, as is the test for time that passes without the core: every
+    // bit-banged access comes this way.
+    void PortWrite(PortReg reg, std::uint8_t value) {
+        adapter_.Write(reg, value);
+        Tick(kCyclesPerAccess);
+    }
+    std::uint8_t PortRead(PortReg reg) {
+        const std::uint8_t v = adapter_.Read(reg);
+        Tick(kCyclesPerAccess);
+        return v;
+    }
 
     // ---- time ---------------------------------------------------------------
     void AdvanceMs(std::uint32_t ms);
@@ -137,7 +146,17 @@ private:
     void IdleClock(bool dclk) override;
     void RestartEntered() override;
 
-    void Tick(std::uint64_t cycles);
+    void Tick(std::uint64_t cycles) {
+        // A core held in reset or halted in debug state stays so until the
+        // pins change: the time passes without it.
+        if (srst_ || !Running()) {
+            system_cycles_ += cycles;
+            skipped_cycles_ += cycles;
+            return;
+        }
+        TickRunning(cycles);
+    }
+    void TickRunning(std::uint64_t cycles);
     template <typename B>
     void TickOn(B& bus, std::uint64_t cycles);
     template <typename B>
