@@ -161,30 +161,6 @@ std::vector<int> RecordPort::TdiBits(const std::vector<TapEdge>& edges) {
     return bits;
 }
 
-TapState NextTapState(TapState state, int tms) {
-    using T = TapState;
-    const bool one = tms != 0;
-    switch (state) {
-        case T::TestLogicReset: return one ? T::TestLogicReset : T::RunTestIdle;
-        case T::RunTestIdle: return one ? T::SelectDrScan : T::RunTestIdle;
-        case T::SelectDrScan: return one ? T::SelectIrScan : T::CaptureDr;
-        case T::CaptureDr: return one ? T::Exit1Dr : T::ShiftDr;
-        case T::ShiftDr: return one ? T::Exit1Dr : T::ShiftDr;
-        case T::Exit1Dr: return one ? T::UpdateDr : T::PauseDr;
-        case T::PauseDr: return one ? T::Exit2Dr : T::PauseDr;
-        case T::Exit2Dr: return one ? T::UpdateDr : T::ShiftDr;
-        case T::UpdateDr: return one ? T::SelectDrScan : T::RunTestIdle;
-        case T::SelectIrScan: return one ? T::TestLogicReset : T::CaptureIr;
-        case T::CaptureIr: return one ? T::Exit1Ir : T::ShiftIr;
-        case T::ShiftIr: return one ? T::Exit1Ir : T::ShiftIr;
-        case T::Exit1Ir: return one ? T::UpdateIr : T::PauseIr;
-        case T::PauseIr: return one ? T::Exit2Ir : T::PauseIr;
-        case T::Exit2Ir: return one ? T::UpdateIr : T::ShiftIr;
-        case T::UpdateIr: return one ? T::SelectDrScan : T::RunTestIdle;
-    }
-    return T::TestLogicReset;
-}
-
 TapWalk RecordPort::Walk(const std::vector<TapEdge>& edges, TapState start) {
     using T = TapState;
     TapWalk walk;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "sim/jtag/tap_state.h"
 
 namespace record {
 
@@ -56,28 +57,10 @@ struct TapPins {
     std::uint8_t tdi;
 };
 
-// The sixteen states of a JTAG TAP controller.
-enum class TapState : std::uint8_t {
-    TestLogicReset,
-    RunTestIdle,
-    SelectDrScan,
-    CaptureDr,
-    ShiftDr,
-    Exit1Dr,
-    PauseDr,
-    Exit2Dr,
-    UpdateDr,
-    SelectIrScan,
-    CaptureIr,
-    ShiftIr,
-    Exit1Ir,
-    PauseIr,
-    Exit2Ir,
-    UpdateIr,
-};
-
-// The state a TAP reaches from state on a rising TCK edge with this TMS.
-TapState NextTapState(TapState state, int tms);
+// The TAP controller's states and transitions, as the simulated TAP has
+// them: the walker follows the same IEEE 1149.1 table.
+using sim::NextTapState;
+using sim::TapState;
 
 // One instruction or data scan as a TAP saw it: the TDI bits taken in its
 // Shift state (bit 0 first), and how it ended.
