@@ -1,5 +1,5 @@
-/* A newlib program that uses the debugger for its I/O (semihosting, built
- * with --specs=rdimon.specs): it prints, writes a file, reads it back and
+/* A newlib program that uses the debugger for its I/O (semihosting, linked
+ * with newlib's rdimon startup and library): it prints, writes a file, reads it back and
  * ends with its own exit status. Run with the argument "escape" it also
  * tries to reach files outside the debugger's semihosting folder and prints
  * what came of it. */

@@ -1,5 +1,5 @@
 // arm7jtag --semihosting on the simulated target: newlib's rdimon program
-// (built with --specs=rdimon.specs, ARM and Thumb) prints, writes a file and
+// (linked with newlib's rdimon library, ARM and Thumb) prints, writes a file and
 // reads it back, and ends with its own status; its files stay inside the
 // semihosting folder; the corpus's own SWI programs still reach their own
 // handlers; the vectors may be RAM (a software breakpoint catches the SWI)
