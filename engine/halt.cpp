@@ -38,13 +38,17 @@ constexpr std::uint32_t kResumeBxThumb = 15;
 // Thumb to ARM, from a stop in Thumb state. r0 is on the bus at scan 4; the
 // PC that scan 3 stores is not used.
 constexpr ScanStep kThumbToArm[] = {
+    // clang-format off
     {arm::kThumbStrR0R0, 0},  // STR r0, [r0]
     {arm::kThumbMovR0Pc, 0},  // MOV r0, pc
     {arm::kThumbStrR0R0, 0},  // STR r0, [r0]: first store executes, r0 on the bus next
     {arm::kThumbNop, 0},      // captured: the program's r0
     {arm::kThumbBxPc, 0},     // BX pc: to ARM state, at this instruction + 4
-    {arm::kThumbNop, 0},     {arm::kThumbNop, 0}, {arm::kNop, 0},  // refill in ARM state
+    {arm::kThumbNop, 0},
+    {arm::kThumbNop, 0},
+    {arm::kNop, 0},           // refill in ARM state
     {arm::kNop, 0},
+    // clang-format on
 };
 constexpr int kThumbToArmR0Scan = 3;
 
@@ -52,9 +56,11 @@ constexpr int kThumbToArmR0Scan = 3;
 // fetched at P - 8, is the instruction after it: it flushes the pipeline and
 // the core runs from P.
 constexpr ScanStep kResumeArm[] = {
+    // clang-format off
     {arm::kNop, 0},
-    {arm::kNop, 1},         // BREAKPT: the system-speed boundary
-    {arm::kSubPcPcImm, 0},  // SUB pc, pc, #0 at P - 8: pc <- P
+    {arm::kNop, 1},          // BREAKPT: the system-speed boundary
+    {arm::kSubPcPcImm, 0},   // SUB pc, pc, #0 at P - 8: pc <- P
+    // clang-format on
 };
 
 // Thumb B from the return sequence's last word to P. After the BX to P - 16
@@ -69,9 +75,11 @@ constexpr std::uint32_t kThumbBToResume = (arm::kThumbB | kThumbBResumeOffset) *
 // system speed makes the core leave the pipeline for P; without it the core
 // falls back into debug state after the instruction behind the tagged one.
 constexpr ScanStep kResumeThumb[] = {
+    // clang-format off
     {arm::kThumbNop, 0},
-    {arm::kThumbNop, 1},   // BREAKPT: the system-speed boundary
-    {kThumbBToResume, 0},  // B P
+    {arm::kThumbNop, 1},     // BREAKPT: the system-speed boundary
+    {kThumbBToResume, 0},    // B P
+    // clang-format on
 };
 
 void WatchpointUnitsOff() {
@@ -152,8 +160,10 @@ std::int32_t ArmRestart() {
     WatchpointUnitsOff();
     DebugCtrlWith(0, kDbgCtrlKeep);
     static constexpr ScanStep kRunFromZero[] = {
-        {arm::kNop, 1},        // the one instruction run at system speed
-        {arm::kMovPcZero, 0},  // MOV pc, #0
+        // clang-format off
+        {arm::kNop, 1},         // the one instruction run at system speed
+        {arm::kMovPcZero, 0},   // MOV pc, #0
+        // clang-format on
     };
     SelectChain1();
     ScanSequence(kRunFromZero);
@@ -170,9 +180,11 @@ std::int32_t ArmResume() {
         ArmGetReg(0, &r0);
         ArmSetReg(0, p - kResumeBxThumb, 1);
         static constexpr ScanStep kBxToThumb[] = {
+            // clang-format off
             {arm::kBxR0, 0},     // BX r0: Thumb state at P - 16
             {arm::kMovR8R8, 0},  // flushed by the branch
             {arm::kMovR8R8, 0},  // fetched and dropped while the branch executes
+            // clang-format on
         };
         SelectChain1();
         ScanSequence(kBxToThumb);

@@ -18,9 +18,15 @@ constexpr int kLinkReg = 14;
 // after the store. The PC is not corrected: the batches leave it anywhere,
 // and the program's PC lives in the snapshot.
 constexpr ScanStep kCpsrToBus[] = {
-    {arm::kMrsR0Cpsr, 0},                                  // MRS r0, CPSR
-    {arm::kNop, 0},       {arm::kNop, 0}, {kStoreR0, 0},   // STMDA r0, {r0}: at debug speed the data goes to the chain
-    {arm::kNop, 0},       {arm::kNop, 0}, {arm::kNop, 0},  // captured: r0, the CPSR
+    // clang-format off
+    {arm::kMrsR0Cpsr, 0},  // MRS r0, CPSR
+    {arm::kNop, 0},
+    {arm::kNop, 0},
+    {kStoreR0, 0},         // STMDA r0, {r0}: at debug speed the data goes to the chain
+    {arm::kNop, 0},
+    {arm::kNop, 0},
+    {arm::kNop, 0},        // captured: r0, the CPSR
+    // clang-format on
 };
 constexpr int kCpsrCapture = 6;
 
@@ -44,20 +50,12 @@ constexpr BankStep kAbortBankToBus[] = {
     {arm::kMsrCpsrR0, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
     {arm::kNop, Row::Word},       {arm::kNop, Row::Word},
     {arm::kStmdaR0 + arm::RegBit(13), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    // clang-format on
-    {arm::kNop, Row::Word},  // captured: r13_abt
-    {arm::kStmdaR0 + arm::RegBit(14), Row::Word},
-    {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},  // captured: r14_abt
-    {arm::kMrsR0Spsr, Row::Word},
-    {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},
-    {arm::kStmdaR0 + arm::RegBit(0), Row::Word},
-    {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},  // captured: SPSR_abt
-    // clang-format off
+    {arm::kNop, Row::Word},       // captured: r13_abt
+    {arm::kStmdaR0 + arm::RegBit(14), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},       // captured: r14_abt
+    {arm::kMrsR0Spsr, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
+    {arm::kStmdaR0 + arm::RegBit(0), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
+    {arm::kNop, Row::Word},       // captured: SPSR_abt
     {kLoadR0, Row::Word},         {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
     {0, Row::ProgramCpsr},        {arm::kNop, Row::Word},
     {arm::kMsrCpsrR0, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},

@@ -43,72 +43,87 @@ struct BatchStep {
 // the block's own words: a word outside the block (below address 0, past the
 // end of a memory) may abort the system-speed load.
 constexpr BatchStep kReadLoad[] = {
+    // clang-format off
     {arm::kLdrR0Pc, 0, Slot::Word},  // LDR r0, [pc, #0]
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
-    {0, 0, Slot::Operand},  // the LDR's data: the batch address
+    {0, 0, Slot::Operand},           // the LDR's data: the batch address
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
     {arm::kLdmiaR0, 1, Slot::Listed},  // LDMIA r0, {r1-rN}, run at system speed
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
+    // clang-format on
 };
 
 // Read batch, back in debug state: the STM drives r1..rN onto the bus in the
 // third and following scans after it (captures past rN are not used).
 constexpr BatchStep kReadStore[] = {
+    // clang-format off
     {arm::kStmiaR0Wb, 0, Slot::Listed},  // STMIA r0!, {r1-rN}
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Capture},  // r1
+    {kNop, 0, Slot::Capture},          // r1
     {kNop, 0, Slot::Capture},
     {kNop, 0, Slot::Capture},
     {kNop, 0, Slot::Capture},
     {kNop, 0, Slot::Capture},
     {kNop, 0, Slot::Capture},
     {kNop, 0, Slot::Capture},
-    {kNop, 0, Slot::Capture},  // r8
+    {kNop, 0, Slot::Capture},          // r8
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
+    // clang-format on
 };
 
 // Fast read protocol, batches after the first: r0 already holds the batch
 // address, because the previous batch's STM wrote it back (r0 + 4N), so
 // only the tagged LDM is scanned.
 constexpr BatchStep kReadLoadNext[] = {
+    // clang-format off
     {arm::kLdmiaR0, 1, Slot::Listed},  // LDMIA r0, {r1-rN}, run at system speed
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
+    // clang-format on
 };
 
 // Fast read protocol, back in debug state: the STM drives r1..rN onto the
 // bus in the third and following scans after it; only those N are
 // scanned, and the next batch's LDM follows them at once.
 constexpr BatchStep kReadStoreLead[] = {
+    // clang-format off
     {arm::kStmiaR0Wb, 0, Slot::Listed},  // STMIA r0!, {r1-rN}: r0 moves on to the next batch
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
+    // clang-format on
 };
 constexpr BatchStep kCaptureRow = {kNop, 0, Slot::Capture};
 
 // Write batch, before the data: r0 = address, then an LDM at debug speed
 // whose data words the scans after these supply.
 constexpr BatchStep kWriteLoad[] = {
+    // clang-format off
     {arm::kLdrR0Pc, 0, Slot::Word},  // LDR r0, [pc, #0]
-    {kNop, 0, Slot::Word},          {kNop, 0, Slot::Word},
-    {0, 0, Slot::Operand},                                             // the LDR's data: the batch address
-    {kNop, 0, Slot::Word},          {arm::kLdmiaR0, 0, Slot::Listed},  // LDMIA r0, {r1-rN}
-    {kNop, 0, Slot::Word},          {kNop, 0, Slot::Word},
+    {kNop, 0, Slot::Word},
+    {kNop, 0, Slot::Word},
+    {0, 0, Slot::Operand},           // the LDR's data: the batch address
+    {kNop, 0, Slot::Word},
+    {arm::kLdmiaR0, 0, Slot::Listed},  // LDMIA r0, {r1-rN}
+    {kNop, 0, Slot::Word},
+    {kNop, 0, Slot::Word},
+    // clang-format on
 };
 
 // Write batch, after the data: a tagged NOP makes the STM that follows it
 // the system-speed instruction.
 constexpr BatchStep kWriteStore[] = {
+    // clang-format off
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
     {kNop, 0, Slot::Word},
     {kNop, 1, Slot::Word},
     {arm::kStmiaR0, 0, Slot::Listed},  // STMIA r0, {r1-rN}, run at system speed
+    // clang-format on
 };
 
 // The register list r1..rN of a block transfer.

@@ -25,22 +25,32 @@ constexpr std::uint32_t kSpsr = engine::kRegSpsr;
 }  // namespace
 
 const RegRow g_regTable[kRegTableRows + 1] = {
-    {"r0", kCur, 0},           {"r1", kCur, 1},           {"r2", kCur, 2},           {"r3", kCur, 3},
-    {"r4", kCur, 4},           {"r5", kCur, 5},           {"r6", kCur, 6},           {"r7", kCur, 7},
-    {"r8", kCur, 8},           {"r9", kCur, 9},           {"r10", kCur, 10},         {"r11", kCur, 11},
-    {"r12", kCur, 12},         {"r13", kCur, 13},         {"sp", kCur, 13},          {"r14", kCur, 14},
-    {"lr", kCur, 14},          {"r15", kCur, kPc},        {"pc", kCur, kPc},         {"cpsr", kCur, kCpsr},
-    {"spsr", kCur, kSpsr},     {"r0_usr", kUsr, 0},       {"r1_usr", kUsr, 1},       {"r2_usr", kUsr, 2},
-    {"r3_usr", kUsr, 3},       {"r4_usr", kUsr, 4},       {"r5_usr", kUsr, 5},       {"r6_usr", kUsr, 6},
-    {"r7_usr", kUsr, 7},       {"r8_usr", kUsr, 8},       {"r9_usr", kUsr, 9},       {"r10_usr", kUsr, 10},
-    {"r11_usr", kUsr, 11},     {"r12_usr", kUsr, 12},     {"r13_usr", kUsr, 13},     {"sp_usr", kUsr, 13},
-    {"r14_usr", kUsr, 14},     {"lr_usr", kUsr, 14},      {"r15_usr", kUsr, kPc},    {"pc_usr", kUsr, kPc},
-    {"cpsr_usr", kUsr, kCpsr}, {"r8_fiq", kFiq, 8},       {"r9_fiq", kFiq, 9},       {"r10_fiq", kFiq, 10},
-    {"r11_fiq", kFiq, 11},     {"r12_fiq", kFiq, 12},     {"r13_fiq", kFiq, 13},     {"r14_fiq", kFiq, 14},
-    {"spsr_fiq", kFiq, kSpsr}, {"r13_irq", kIrq, 13},     {"r14_irq", kIrq, 14},     {"spsr_irq", kIrq, kSpsr},
-    {"r13_svc", kSvc, 13},     {"r14_svc", kSvc, 14},     {"spsr_svc", kSvc, kSpsr}, {"r13_abt", kAbt, 13},
-    {"r14_abt", kAbt, 14},     {"spsr_abt", kAbt, kSpsr}, {"r13_und", kUnd, 13},     {"r14_und", kUnd, 14},
-    {"spsr_und", kUnd, kSpsr}, {nullptr, 0, 0},
+    // clang-format off
+    {"r0", kCur, 0}, {"r1", kCur, 1}, {"r2", kCur, 2}, {"r3", kCur, 3}, {"r4", kCur, 4},
+    {"r5", kCur, 5}, {"r6", kCur, 6}, {"r7", kCur, 7}, {"r8", kCur, 8}, {"r9", kCur, 9},
+    {"r10", kCur, 10}, {"r11", kCur, 11}, {"r12", kCur, 12},
+    {"r13", kCur, 13}, {"sp", kCur, 13},
+    {"r14", kCur, 14}, {"lr", kCur, 14},
+    {"r15", kCur, kPc}, {"pc", kCur, kPc},
+    {"cpsr", kCur, kCpsr},
+    {"spsr", kCur, kSpsr},
+    {"r0_usr", kUsr, 0}, {"r1_usr", kUsr, 1}, {"r2_usr", kUsr, 2}, {"r3_usr", kUsr, 3},
+    {"r4_usr", kUsr, 4}, {"r5_usr", kUsr, 5}, {"r6_usr", kUsr, 6}, {"r7_usr", kUsr, 7},
+    {"r8_usr", kUsr, 8}, {"r9_usr", kUsr, 9}, {"r10_usr", kUsr, 10}, {"r11_usr", kUsr, 11},
+    {"r12_usr", kUsr, 12},
+    {"r13_usr", kUsr, 13}, {"sp_usr", kUsr, 13},
+    {"r14_usr", kUsr, 14}, {"lr_usr", kUsr, 14},
+    {"r15_usr", kUsr, kPc}, {"pc_usr", kUsr, kPc},
+    {"cpsr_usr", kUsr, kCpsr},
+    {"r8_fiq", kFiq, 8}, {"r9_fiq", kFiq, 9}, {"r10_fiq", kFiq, 10}, {"r11_fiq", kFiq, 11},
+    {"r12_fiq", kFiq, 12}, {"r13_fiq", kFiq, 13}, {"r14_fiq", kFiq, 14},
+    {"spsr_fiq", kFiq, kSpsr},
+    {"r13_irq", kIrq, 13}, {"r14_irq", kIrq, 14}, {"spsr_irq", kIrq, kSpsr},
+    {"r13_svc", kSvc, 13}, {"r14_svc", kSvc, 14}, {"spsr_svc", kSvc, kSpsr},
+    {"r13_abt", kAbt, 13}, {"r14_abt", kAbt, 14}, {"spsr_abt", kAbt, kSpsr},
+    {"r13_und", kUnd, 13}, {"r14_und", kUnd, 14}, {"spsr_und", kUnd, kSpsr},
+    {nullptr, 0, 0},
+    // clang-format on
 };
 
 namespace {
@@ -73,6 +83,7 @@ struct Bank {
 
 // In the order the keywords are tested; the reads run in the order listed.
 constexpr Bank kBanks[] = {
+    // clang-format off
     {"usr", kCur, 1, 17, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
     {"irq", kIrq, 0, 3, {13, 14, kSpsr}},
     {"fiq", kFiq, 0, 8, {8, 9, 10, 11, 12, 13, 14, kSpsr}},
@@ -80,6 +91,7 @@ constexpr Bank kBanks[] = {
     {"cur", kCur, 1, 18, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, kSpsr}},
     {"abt", kAbt, 0, 3, {13, 14, kSpsr}},
     {"und", kUnd, 0, 3, {13, 14, kSpsr}},
+    // clang-format on
 };
 
 // Reads one register into the next word; false (with the code kept) at the

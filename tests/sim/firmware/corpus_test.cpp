@@ -118,8 +118,11 @@ TEST(FirmwareCorpus, RegsArmHoldsTheKnownValuesOfEveryBankWhileSpinning) {
     ASSERT_TRUE(run.core.RunUntil(run.bus, *spin, 10000));
     using sim::Mode;
     const std::pair<Mode, fw::Bank> banks[] = {
-        {Mode::System, fw::Bank::Usr},     {Mode::Fiq, fw::Bank::Fiq},   {Mode::Irq, fw::Bank::Irq},
-        {Mode::Supervisor, fw::Bank::Svc}, {Mode::Abort, fw::Bank::Abt}, {Mode::Undefined, fw::Bank::Und},
+        // clang-format off
+        {Mode::System, fw::Bank::Usr}, {Mode::Fiq, fw::Bank::Fiq}, {Mode::Irq, fw::Bank::Irq},
+        {Mode::Supervisor, fw::Bank::Svc}, {Mode::Abort, fw::Bank::Abt},
+        {Mode::Undefined, fw::Bank::Und},
+        // clang-format on
     };
     for (int sample = 0; sample < 7; ++sample) {
         for (const auto& [mode, bank] : banks) {

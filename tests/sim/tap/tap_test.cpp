@@ -53,6 +53,7 @@ using simtest::kIdcode, simtest::kIntest, simtest::kRestart, simtest::kScanN;
 // The controller diagram, written out as the standard draws it.
 const std::map<std::string, std::pair<std::string, std::string>> kIeeeTable = {
     // state               TMS=0               TMS=1
+    // clang-format off
     {"Test-Logic-Reset", {"Run-Test/Idle", "Test-Logic-Reset"}},
     {"Run-Test/Idle", {"Run-Test/Idle", "Select-DR-Scan"}},
     {"Select-DR-Scan", {"Capture-DR", "Select-IR-Scan"}},
@@ -69,6 +70,7 @@ const std::map<std::string, std::pair<std::string, std::string>> kIeeeTable = {
     {"Pause-IR", {"Pause-IR", "Exit2-IR"}},
     {"Exit2-IR", {"Shift-IR", "Update-IR"}},
     {"Update-IR", {"Run-Test/Idle", "Select-DR-Scan"}},
+    // clang-format on
 };
 
 // The TMS sequence from Test-Logic-Reset to each state (breadth first over
@@ -220,8 +222,13 @@ TEST(TapDebugClock, DclkOnlyWithIntestAndChain1ForEdgesAlreadyInIdle) {
         int expected_dclks;
     };
     const Case cases[] = {
-        {"INTEST, chain 1", 1, kIntest, 5}, {"INTEST, chain 2", 2, kIntest, 0}, {"IDCODE, chain 1", 1, kIdcode, 0},
-        {"SCAN_N, chain 1", 1, kScanN, 0},  {"BYPASS, chain 1", 1, 0xF, 0},
+        // clang-format off
+        {"INTEST, chain 1", 1, kIntest, 5},
+        {"INTEST, chain 2", 2, kIntest, 0},
+        {"IDCODE, chain 1", 1, kIdcode, 0},
+        {"SCAN_N, chain 1", 1, kScanN, 0},
+        {"BYPASS, chain 1", 1, 0xF, 0},
+        // clang-format on
     };
     for (const Case& c : cases) {
         Bench b;

@@ -83,11 +83,13 @@ TEST_F(RegistersTest, BanksGiveTheProgramsBankedValues) {
         std::vector<std::uint32_t> words;
     };
     const Case cases[] = {
+        // clang-format off
         {"irq", {0xF2F2000D, 0xF2F2000E, 0x40000012}},
         {"FIQ", {0xF1F10008, 0xF1F10009, 0xF1F1000A, 0xF1F1000B, 0xF1F1000C, 0xF1F1000D, 0xF1F1000E, 0x20000011}},
         {"svc", {0xF3F3000D, 0xF3F3000E, 0x30000013}},
         {"abt", {0xF7F7000D, 0xF7F7000E, 0x80000017}},
         {"und", {0xFBFB000D, 0xFBFB000E, 0x1000001B}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         const host::RegReadResult r = host::ReadRegBank(c.keyword);
@@ -131,12 +133,16 @@ TEST_F(RegistersTest, WritesByNameSurviveARun) {
         std::uint32_t value;
     };
     const Case cases[] = {
-        {"r5", kSvc, 5, 0x5A5A0005},       {"r13_svc", kSvc, 13, 0x00002000},  // the stopped mode's own register, named
-                                                                               // by mode
-        {"r0_usr", kSvc, 0, 0x0BAD0000},                                       // not banked: the program's r0
-        {"r9_usr", kUsr, 9, 0x99990009},                                       // shared by usr and svc
-        {"r10_fiq", kFiq, 10, 0xF10F000A},                                     // banked away from svc
-        {"lr_usr", kUsr, 14, 0x1E1E1E1E},  {"r14_irq", kIrq, 14, 0x1E0E0E0E}, {"spsr_abt", kAbt, 17, 0x20000017},
+        // clang-format off
+        {"r5", kSvc, 5, 0x5A5A0005},
+        {"r13_svc", kSvc, 13, 0x00002000},    // the stopped mode's own register, named by mode
+        {"r0_usr", kSvc, 0, 0x0BAD0000},      // not banked: the program's r0
+        {"r9_usr", kUsr, 9, 0x99990009},      // shared by usr and svc
+        {"r10_fiq", kFiq, 10, 0xF10F000A},    // banked away from svc
+        {"lr_usr", kUsr, 14, 0x1E1E1E1E},
+        {"r14_irq", kIrq, 14, 0x1E0E0E0E},
+        {"spsr_abt", kAbt, 17, 0x20000017},
+        // clang-format on
     };
     for (const Case& c : cases) ASSERT_EQ(host::SetRegByName(c.name, c.value), 0) << c.name;
 
@@ -170,8 +176,10 @@ TEST_F(RegistersTest, CpsrModeChangeSwapsTheBankedRegistersUnderTheSnapshot) {
         std::uint32_t r8, r13, r14;  // the new mode's, as the program left them
     };
     const Case cases[] = {
+        // clang-format off
         {kIrq, 0x10100008, 0xF2F2000D, 0xF2F2000E},
         {kFiq, 0xF1F10008, 0xF1F1000D, 0xF1F1000E},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SetUp();

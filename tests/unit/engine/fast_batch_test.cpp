@@ -84,8 +84,10 @@ TEST_P(FastBatch, RunsOnTheAdapterAndPollsTheCoreOnTheDataRegister) {
     e.Register(0x81, 5);
     e.Register(0x80 | 33, 9);
     const std::vector<std::pair<std::uint32_t, int>> rows = {
-        {0xE59F0000, 0}, {kNop, 0},  {kNop, 0}, {kAddress, 0}, {kNop, 0}, {0xE8900002, 0}, {kNop, 0},
-        {kNop, 0},       {kWord, 0}, {kNop, 0}, {kNop, 0},     {kNop, 0}, {kNop, 1},       {0xE8800002, 0}};
+        // clang-format off
+        {0xE59F0000, 0}, {kNop, 0}, {kNop, 0}, {kAddress, 0}, {kNop, 0}, {0xE8900002, 0}, {kNop, 0},
+        {kNop, 0},       {kWord, 0}, {kNop, 0}, {kNop, 0},    {kNop, 0}, {kNop, 1},       {0xE8800002, 0}};
+    // clang-format on
     for (const auto& [word, breakpt] : rows) e.FastScan(Chain1Bytes(word, breakpt), 8);
     e.FastScan({0x04}, 2);  // RESTART, ending in Run-Test/Idle
     // SCAN_N, chain 2, INTEST, the debug status register's address: all

@@ -122,6 +122,7 @@ std::vector<std::uint8_t> NoLoadableBytes() {
 
 TEST(ElfLoader, RefusesMalformedFilesWithAClearMessage) {
     const BadCase cases[] = {
+        // clang-format off
         {"truncated header", Truncated, "truncated header"},
         {"program headers cut", CutInsideProgramHeaders, "program headers lie beyond the end of the file"},
         {"segment beyond the file", SegmentBeyondFile, "lies beyond the end of the file"},
@@ -132,6 +133,7 @@ TEST(ElfLoader, RefusesMalformedFilesWithAClearMessage) {
         {"symbol name outside", SymbolNameOutsideStrings, "symbol name lies outside its string table"},
         {"section headers cut", SectionHeadersBeyondFile, "section headers lie beyond the end of the file"},
         {"nothing to load", NoLoadableBytes, "no loadable segment"},
+        // clang-format on
     };
     for (const BadCase& c : cases) {
         tools::Image image;
