@@ -2,8 +2,10 @@
 // so any input, however short, decodes into some sequence of steps.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace fuzz {
 
@@ -19,8 +21,9 @@ public:
     }
     // Copies up to n bytes into out; returns how many the input still had.
     std::size_t Bytes(std::uint8_t* out, std::size_t n) {
-        std::size_t k = 0;
-        for (; k < n && pos_ < size_; ++k) out[k] = data_[pos_++];
+        const std::size_t k = Empty() ? 0 : std::min(n, size_ - pos_);
+        if (k > 0) std::memcpy(out, data_ + pos_, k);
+        pos_ += k;
         return k;
     }
 

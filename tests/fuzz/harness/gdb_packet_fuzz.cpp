@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    fuzz::ResetLibraryAndBoard();
+    const fuzz::SessionForInput session;
     tools::JtagClient client(InProcessExports());
     constexpr std::uint8_t kAttachFirst = 0x80;
     if ((data[0] & kAttachFirst) != 0 && (!client.Open("lpt1", 0) || !client.Attach(false)))

@@ -81,8 +81,14 @@ void CheckResult(std::int32_t code, const std::uint8_t* out) {
     if (code == kStopCode) return;
     const std::int32_t length = Load32(out + JTAG_OUT_LENGTH);
     if (length < 0 || length > JTAG_OUT_AREA_SIZE) std::abort();
-    for (std::int32_t i = length; i < JTAG_OUT_AREA_SIZE; ++i)
-        if (out[JTAG_OUT_AREA + i] != 0) std::abort();
+    static const std::uint8_t kZeros[JTAG_OUT_AREA_SIZE] = {};
+    if (std::memcmp(out + JTAG_OUT_AREA + length, kZeros, JTAG_OUT_AREA_SIZE - length) != 0) std::abort();
+}
+
+// The bytes a host buffer holds before the call: a pattern that differs from
+// one code to the next, so that a write shows which record's data it took.
+void FillPattern(std::uint8_t* buffer, std::size_t bytes, std::uint8_t c) {
+    for (std::size_t i = 0; i < bytes; ++i) buffer[i] = static_cast<std::uint8_t>(i * 7 + c);
 }
 
 void SendRecord(fuzz::Input& in) {
@@ -104,7 +110,7 @@ void SendRecord(fuzz::Input& in) {
         Store32(record.get() + b.length, static_cast<std::uint32_t>(length));
         const std::size_t bytes = length > 0 ? static_cast<std::size_t>(length) : 0;
         buffer.reset(new std::uint8_t[bytes]);
-        for (std::size_t i = 0; i < bytes; ++i) buffer[i] = static_cast<std::uint8_t>(i * 7 + c);
+        FillPattern(buffer.get(), bytes, c);
         Store32(record.get() + b.pointer, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(buffer.get())));
     }
 
@@ -125,7 +131,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::ResetLibraryAndBoard();
+    const fuzz::SessionForInput session;
     fuzz::Input in(data, size);
     while (!in.Empty()) {
         const std::uint8_t step = in.Byte();

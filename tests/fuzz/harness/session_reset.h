@@ -38,6 +38,20 @@ inline void ResetLibraryAndBoard() {
     platform::simbind::SimTarget().LoadBytes(0, kIdleLoopAtReset);
 }
 
+// Held for the whole of one input, so that the input ends where the next
+// begins: the library and the board put back as at load. The reset runs as
+// the input ends, not as the next begins, so that whatever an input
+// allocated is freed within that input: libFuzzer re-runs every input whose
+// allocations and frees do not balance under the leak checker, a full heap
+// scan each time. The first input's comes from RequireActiveInstance.
+class SessionForInput {
+public:
+    SessionForInput() = default;
+    ~SessionForInput() { ResetLibraryAndBoard(); }
+    SessionForInput(const SessionForInput&) = delete;
+    SessionForInput& operator=(const SessionForInput&) = delete;
+};
+
 // A second process of the same program (libFuzzer's -fork and -jobs modes)
 // meets the first one's instance guard and is refused every command; that
 // would read as a fault in every input. Give each fuzzing process its own
@@ -50,7 +64,10 @@ inline void RequireActiveInstance() {
     Dll_Jtag_Entry(in, out);
     std::int32_t status = 0;
     std::memcpy(&status, out + JTAG_OUT_STATUS, sizeof status);
-    if (status == 0) return;
+    if (status == 0) {
+        ResetLibraryAndBoard();  // the state every input starts from
+        return;
+    }
     std::fprintf(stderr,
                  "fuzz: another copy of the library holds the instance guard; run each fuzzing "
                  "process with its own ARM7JTAG_OBJECT_SCOPE (no -fork, no -jobs)\n");
