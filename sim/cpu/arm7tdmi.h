@@ -22,8 +22,8 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
+#include "sim/cpu/arm_decode_cache.h"
 #include "sim/cpu/bus.h"
 #include "sim/cpu/coprocessor.h"
 #include "sim/cpu/decode.h"
@@ -224,11 +224,6 @@ private:
         std::uint8_t reg = 0;
         bool operator==(const Step&) const = default;
     };
-    struct ArmCacheEntry {
-        std::uint32_t word = 0;
-        bool valid = false;
-        Op op;
-    };
     // What happens when the plan's last cycle has completed.
     struct Finish {
         bool writesPc = false;     // newPc, flush
@@ -386,8 +381,7 @@ private:
     std::uint64_t exceptions_ = 0;     // exception entries
     bool completedSinceStep_ = false;  // an instruction or entry completed since StepInstruction last returned true
 
-    static constexpr unsigned kArmCacheSize = 4096;  // decoded ARM words, by value
-    std::vector<ArmCacheEntry> armCache_;
+    ArmDecodeCache armCache_;  // decoded ARM words, by value
 
 public:
     // Every member above but the counters and the cache; fetch serials as

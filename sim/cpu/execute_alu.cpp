@@ -65,7 +65,7 @@ const Op& ThumbDecoded(std::uint16_t half) { return ThumbTable()[half]; }
 // cached by value, so the cache never needs invalidating.
 [[gnu::always_inline]] inline const Op& Arm7tdmi::Decoded(const Slot& slot) {
     if (Thumb()) return ThumbDecoded(static_cast<std::uint16_t>(slot.word));
-    ArmCacheEntry& e = armCache_[(slot.word * 2654435761u) >> 20];
+    ArmDecodeCache::Entry& e = armCache_.For(slot.word);
     if (!e.valid || e.word != slot.word) {
         e.word = slot.word;
         DecodeArmInto(e.op, slot.word);

@@ -54,7 +54,7 @@ ExceptionEntry EntryOf(Exception e) {
 
 }  // namespace
 
-Arm7tdmi::Arm7tdmi() : armCache_(kArmCacheSize) { Reset(); }
+Arm7tdmi::Arm7tdmi() { Reset(); }
 
 // ---- pins -------------------------------------------------------------------
 
