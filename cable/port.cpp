@@ -1,6 +1,7 @@
 // The port table and the selected port. The port is touched only through
 // LptOut and LptIn (cable/port_access.h).
 #include "cable/cable.h"
+#include "cable/port_access.h"
 
 namespace cable {
 
@@ -16,6 +17,11 @@ void SetLptAddress(int index, std::int32_t data) {
     g_lptData[index] = data;
     g_lptStatus[index] = static_cast<std::int32_t>(static_cast<std::uint32_t>(data) + kLptStatusOffset);
     g_lptControl[index] = static_cast<std::int32_t>(static_cast<std::uint32_t>(data) + kLptControlOffset);
+}
+
+void IoWaitIterations(std::int32_t iterations) {
+    volatile std::int32_t n = iterations;
+    while (n > 0) n = n - 1;
 }
 
 void SetIoDelay(std::int32_t iterations) { g_ioDelay = iterations < 0 ? kNoIoDelay : iterations; }

@@ -11,12 +11,16 @@ namespace cable {
 
 extern std::int32_t g_ioDelay;
 
+// The busy wait itself (port.cpp), out of line: its volatile counter keeps
+// every iteration, one store and one load each, in the code.
+void IoWaitIterations(std::int32_t iterations);
+
 // The cable's clock divider: every TCK period is a fixed number of port
-// accesses, so these iterations set the JTAG clock on a given machine. The
-// counter is volatile so that each iteration really runs.
+// accesses, so these iterations set the JTAG clock on a given machine. With
+// no delay configured (the default, and always on the simulated port) there
+// is no wait and no counter at all.
 inline void IoWait() {
-    volatile std::int32_t n = g_ioDelay;
-    while (n > 0) n = n - 1;
+    if (g_ioDelay > 0) IoWaitIterations(g_ioDelay);
 }
 
 // One byte to / from a 16-bit I/O address, each followed by the busy wait.
