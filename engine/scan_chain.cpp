@@ -10,6 +10,15 @@ constexpr int kAdjustImmMax = 0xFF;  // unrotated 8-bit immediate
 constexpr int kIceDataBits = 32;
 constexpr std::uint32_t kChainSelectMask = 0xF;
 
+// Bit j of v to bit 31-j: pairs, then pairs of pairs, ... swapped in place.
+std::uint32_t Reverse32(std::uint32_t v) {
+    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+    v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
+    return (v >> 16) | (v << 16);
+}
+
 // BREAKPT goes onto the wire first, then data bus bit 31 down to bit 0.
 void Chain1Scan(cable::ScanPath& path, std::uint32_t instruction, int breakpt, std::uint32_t out[2]) {
     std::uint32_t in[2] = {instruction, breakpt ? 1u : 0u};
@@ -34,15 +43,14 @@ void SelectChain1() {
     cable::ActivePath().ScanIR(kIrBits, kJtagIntest, false);
 }
 
+// Bit 32 (word 1, bit 0) becomes bit 0; bits 31..0 of word 0 become bits
+// 1..32, that is word 0 reversed and moved up by one.
 void ReverseBits(std::uint32_t bits[2]) {
-    std::uint32_t out[2] = {0, 0};
-    for (int k = 0; k < kChain1Bits; ++k) {
-        const int src = kChain1Bits - 1 - k;
-        const std::uint32_t bit = (bits[src / cable::kScanWordBits] >> (src % cable::kScanWordBits)) & 1u;
-        out[k / cable::kScanWordBits] |= bit << (k % cable::kScanWordBits);
-    }
-    bits[0] = out[0];
-    bits[1] = out[1];
+    static_assert(kChain1Bits == cable::kScanWordBits + 1, "one word and one bit");
+    const std::uint32_t low = Reverse32(bits[0]);
+    const std::uint32_t top = bits[1] & 1u;
+    bits[0] = (low << 1) | top;
+    bits[1] = low >> (cable::kScanWordBits - 1);
 }
 
 std::uint32_t ScanChain1(std::uint32_t instruction, int breakpt) {
