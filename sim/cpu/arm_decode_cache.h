@@ -1,19 +1,16 @@
 // The core's cache of decoded ARM instruction words.
 //
-// An entry is keyed by the instruction word itself, so it never needs
-// invalidating when memory changes. The block is taken zeroed from calloc
-// (an all-zero entry is an empty one) rather than cleared by the core: a
-// block this large comes straight from fresh mapped pages, which calloc
-// knows are zero already, so a new core costs no clearing of 192 KiB and
-// touches only the pages its program's words fall on. Programs that build a
-// board per run (the fuzz harnesses, for every input) would otherwise spend
-// much of their time faulting in and clearing that memory.
+// An entry is keyed by the instruction word itself, so what a block holds is
+// valid for every core: it never needs invalidating, neither when memory
+// changes nor when it passes from one core to another. A core that goes away
+// hands its block to a small pool and the next core built takes it, instead
+// of mapping, faulting in and clearing a fresh 192 KiB (programs that build
+// a board per run, as the fuzz harnesses do for every input, would otherwise
+// spend much of their time there).
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <type_traits>
+#include <memory>
 
 #include "sim/cpu/decode.h"
 
@@ -22,17 +19,14 @@ namespace sim {
 class ArmDecodeCache {
 public:
     struct Entry {
-        std::uint32_t word;
-        bool valid;  // false in a zeroed entry
+        std::uint32_t word = 0;
+        bool valid = false;
         Op op;
     };
-    static_assert(std::is_trivially_destructible_v<Entry>, "entries live in calloc'd storage");
     static constexpr unsigned kEntries = 4096;
 
-    ArmDecodeCache() : block_(static_cast<Entry*>(std::calloc(kEntries, sizeof(Entry)))) {
-        if (block_ == nullptr) throw std::bad_alloc();
-    }
-    ~ArmDecodeCache() { std::free(block_); }
+    ArmDecodeCache();   // a block from the pool, else a new empty one
+    ~ArmDecodeCache();  // the block back to the pool
     ArmDecodeCache(const ArmDecodeCache&) = delete;
     ArmDecodeCache& operator=(const ArmDecodeCache&) = delete;
 
@@ -40,8 +34,7 @@ public:
     Entry& For(std::uint32_t word) { return block_[(word * 2654435761u) >> 20]; }
 
 private:
-    static_assert(kEntries == 1u << 12, "For() hashes onto 12 bits");
-    Entry* block_;
+    std::unique_ptr<Entry[]> block_;
 };
 
 }  // namespace sim
