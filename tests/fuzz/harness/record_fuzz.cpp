@@ -85,8 +85,8 @@ void CheckResult(std::int32_t code, const std::uint8_t* out) {
     if (std::memcmp(out + JTAG_OUT_AREA + length, kZeros, JTAG_OUT_AREA_SIZE - length) != 0) std::abort();
 }
 
-// The bytes a host buffer holds before the call: a pattern that differs from
-// one code to the next, so that a write shows which record's data it took.
+// The bytes a host buffer holds before the call: a pattern seeded by the
+// record's code byte.
 void FillPattern(std::uint8_t* buffer, std::size_t bytes, std::uint8_t c) {
     for (std::size_t i = 0; i < bytes; ++i) buffer[i] = static_cast<std::uint8_t>(i * 7 + c);
 }
