@@ -175,6 +175,9 @@ public:
     // the decode cache, and the counters apart. Two equal courses taken at
     // two instruction boundaries, with every input unchanged in between,
     // mean the core repeats that stretch for as long as the inputs stay.
+    // Taken only while the core runs normally (the board drops its marks in
+    // debug state and at system speed), so the debug-state serials are not
+    // part of it.
     struct Course;
     struct Counters {
         std::uint64_t cycles = 0, instructions = 0, exceptions = 0, fetches = 0;
@@ -188,7 +191,6 @@ public:
 private:
     bool SerialInUse(std::size_t slot) const;
 
-public:
 private:
     // One stage of the pipeline: an opcode with the signals latched with it.
     struct Slot {
@@ -384,8 +386,9 @@ private:
     ArmDecodeCache armCache_;  // decoded ARM words, by value
 
 public:
-    // Every member above but the counters and the cache; fetch serials as
-    // distances from the next fetch. Keep it complete when state is added.
+    // Every member above but the counters, the cache and the debug-state
+    // serials (T, S); fetch serials as distances from the next fetch. Keep it
+    // complete when state is added.
     struct Course {
         std::array<std::uint32_t, 16> r{};
         std::array<std::uint32_t, 7> userHigh{}, fiqHigh{};
@@ -410,7 +413,6 @@ public:
         bool pendingWatchpoint = false;
         CoreState state = CoreState::Running;
         DebugEntry entryReason = DebugEntry::None;
-        std::uint64_t taggedSerial = 0, systemSpeedSerial = 0;
         bool completedSinceStep = false;
         bool operator==(const Course&) const = default;
     };

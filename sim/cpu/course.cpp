@@ -51,11 +51,6 @@ void Arm7tdmi::TakeCourse(Course& c) const {
     c.pendingWatchpoint = pendingWatchpoint_;
     c.state = state_;
     c.entryReason = entryReason_;
-    // T and S are read only in debug state and at system speed; while the
-    // core runs normally they are leftovers of the last return.
-    const bool debugSerials = state_ != CoreState::Running;
-    c.taggedSerial = debugSerials ? Relative(taggedSerial_, fetchSerial_) : 0;
-    c.systemSpeedSerial = debugSerials ? Relative(systemSpeedSerial_, fetchSerial_) : 0;
     c.completedSinceStep = completedSinceStep_;
 }
 
@@ -77,10 +72,6 @@ void Arm7tdmi::RepeatStretch(const Counters& start, std::uint64_t times) {
     fetchSerial_ += shift;
     for (std::size_t i = 0; i < slots_.size(); ++i)
         if (SerialInUse(i)) slots_[i].serial += shift;
-    if (state_ != CoreState::Running) {
-        if (taggedSerial_ != 0) taggedSerial_ += shift;
-        if (systemSpeedSerial_ != 0) systemSpeedSerial_ += shift;
-    }
 }
 
 bool Arm7tdmi::SerialInUse(std::size_t slot) const {

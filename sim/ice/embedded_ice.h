@@ -118,7 +118,7 @@ public:
         return control_ == other.control_ && dbgrq_synced_ == other.dbgrq_synced_ && wp_ == other.wp_ &&
                chainout1_ == other.chainout1_ && comms_to_core_ == other.comms_to_core_ &&
                comms_to_debugger_ == other.comms_to_debugger_ && comms_r_ == other.comms_r_ &&
-               comms_w_ == other.comms_w_ && read_address_ == other.read_address_;
+               comms_w_ == other.comms_w_ && read_address_ == other.read_address_ && read_armed_ == other.read_armed_;
     }
 
 private:

@@ -7,20 +7,25 @@
 #include <stdexcept>
 
 namespace sim {
-namespace {}  // namespace
 
 Memory::Memory() { AddRam(kDefaultRamBase, kDefaultRamSize); }
 
 Memory::Memory(Empty) {}
 
+int Memory::Overlapping(std::uint32_t base, std::uint64_t size) const {
+    const std::uint64_t end = std::uint64_t{base} + size;
+    for (std::size_t i = 0; i < regions_.size(); ++i) {
+        const Region& r = regions_[i];
+        if (base < std::uint64_t{r.base} + r.size && r.base < end) return static_cast<int>(i);
+    }
+    return kNoRegion;
+}
+
 int Memory::Add(std::uint32_t base, std::uint32_t size, bool readOnly, std::string name) {
     if (size == 0 || size > kMaxRegionSize) return kNoRegion;
     const std::uint64_t end = std::uint64_t{base} + size;
     if (end > (std::uint64_t{1} << 32)) return kNoRegion;
-    for (const Region& r : regions_) {
-        const std::uint64_t rEnd = std::uint64_t{r.base} + r.size;
-        if (base < rEnd && r.base < end) return kNoRegion;
-    }
+    if (Overlapping(base, size) != kNoRegion) return kNoRegion;
     Region r;
     r.base = base;
     r.size = size;

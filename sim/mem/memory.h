@@ -41,6 +41,9 @@ public:
     int AddRom(std::uint32_t base, std::uint32_t size, std::string name = "rom");
     void RemoveAllRegions();
     std::size_t RegionCount() const { return regions_.size(); }
+    // The first region that shares an address with [base, base + size), or
+    // kNoRegion.
+    int Overlapping(std::uint32_t base, std::uint64_t size) const;
     // The region holding address, or kNoRegion.
     int RegionAt(std::uint32_t address) const;
     std::uint32_t RegionBase(int region) const;

@@ -59,13 +59,10 @@ Target::Target(const TargetConfig& config)
     if (config.irq_device) {
         // The timer's window is decoded before the memory: a region under it
         // would be shadowed, so such a board is refused like overlapping regions.
-        for (std::size_t i = 0; i < memory_.RegionCount(); ++i) {
-            const int r = static_cast<int>(i);
-            if (memory_.RegionBase(r) < IrqTimer::kBase + IrqTimer::kWindow &&
-                IrqTimer::kBase < std::uint64_t{memory_.RegionBase(r)} + memory_.RegionSize(r))
-                load_errors_ += "IRQ timer window " + base::Hex32(IrqTimer::kBase) + " overlaps the region at " +
-                                base::Hex32(memory_.RegionBase(r)) + "\n";
-        }
+        const int r = memory_.Overlapping(IrqTimer::kBase, IrqTimer::kWindow);
+        if (r != Memory::kNoRegion)
+            load_errors_ += "IRQ timer window " + base::Hex32(IrqTimer::kBase) + " overlaps the region at " +
+                            base::Hex32(memory_.RegionBase(r)) + "\n";
         devices_ = std::make_unique<Devices>(memory_);
     }
     for (const ImageSpec& image : config.images) {
@@ -136,6 +133,7 @@ void Target::SetTrst(bool asserted) {
 void Target::SetSrst(bool asserted) {
     if (asserted && !srst_) {
         core_.Reset();
+        waited_ = 0;  // the access that was waiting is gone with the reset
         was_in_debug_ = core_.InDebug();
     }
     srst_ = asserted;
@@ -202,7 +200,8 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
         m.systemCycles = system_cycles_;
     };
     auto repeats = [&](const RepeatMark& m) {
-        return core_.SameCourse(m.course) && ice_.SameState(m.ice) && memory_.WritesSeen() == m.writes;
+        // The write count first: it rules out a storing loop at once.
+        return memory_.WritesSeen() == m.writes && core_.SameCourse(m.course) && ice_.SameState(m.ice);
     };
     while (cycles != 0) {
         if (srst_ || !Running()) {
@@ -214,7 +213,7 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
         SystemCycle(memory_);
         --cycles;
         ++sinceBrent;
-        if (core_.InDebug() || core_.AtSystemSpeed()) {
+        if (core_.State() != CoreState::Running) {
             brentSet = entrySet = false;  // the debug logic's own sequence: nothing to repeat
             continue;
         }
@@ -307,11 +306,12 @@ CoreDebugLines Target::Lines() const {
 
 std::uint64_t Target::CaptureChain(unsigned chain) {
     if (chain == kIceChain) {
-        const CoreDebugLines lines = Lines();
-        if (!lines.dbgack || !lines.nmreq || core_.AtSystemSpeed()) ++ice_captures_busy_;
-        return ice_.CaptureChain2(lines);
+        // Halted in debug state the core makes no memory cycle, so DBGACK
+        // high alone says the status read found no access under way.
+        if (!core_.InDebug()) ++ice_captures_busy_;
+        return ice_.CaptureChain2(Lines());
     }
-    if (!core_.InDebug() || core_.AtSystemSpeed()) ++chain1_captures_running_;
+    if (!core_.InDebug()) ++chain1_captures_running_;
     bool breakpt = chain1_breakpt_;
     if (first_capture_pending_) {
         breakpt = capture_entry_breakpt_;

@@ -131,9 +131,9 @@ public:
     bool IrqToCore() const;
     // Debug entries seen since construction.
     std::uint64_t DebugEntries() const { return debug_entries_; }
-    // Scan chain 2 captures made while the core was at system speed or had
-    // a memory cycle pending: debug status reads that found an access
-    // still under way.
+    // Scan chain 2 captures made while the core was not halted in debug
+    // state (running, or at system speed after RESTART): debug status reads
+    // that found the core still busy.
     std::uint64_t IceCapturesWhileBusy() const { return ice_captures_busy_; }
     // Scan chain 1 captures made while the core was not halted in debug
     // state: scans that overran a system-speed access.
