@@ -90,7 +90,6 @@ std::uint32_t MarkedSpsr() { return ProgramCpsr() ^ kSpsrMark; }
 void KeepAbortBank() {
     g_abortBank = AbortBank{};
     g_abortBank.armed = true;
-    if (ProgramMode() == arm::kModeUsr) return;
     // r0..r7 are work registers of the transfer that follows: not kept.
     if (ProgramMode() == arm::kModeAbt) {
         g_abortBank.r13 = g_regSnapshot[kStackReg];

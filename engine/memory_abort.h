@@ -14,8 +14,8 @@ namespace engine {
 
 // Before a transfer's first batch: takes r13_abt, r14_abt and SPSR_abt as
 // the program left them (the write batches after an abort load r13 and r14
-// of the abort mode), once per stop (a core halted in user mode cannot switch modes
-// to reach them; they are then not kept).
+// of the abort mode), once per stop; a program stopped in user mode too (in
+// debug state the core changes mode from any mode).
 void AbortGuardArm();
 
 // After a transfer's batches, on the slow path: true when the core took a
