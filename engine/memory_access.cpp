@@ -40,14 +40,14 @@ bool CableLinesFaulty() {
 // share the word at `word` with bytes outside the write (from byte `first`
 // of it) are merged into that word as read back and the word is written
 // whole. A word that a write-only region keeps from being read is left as
-// it is.
-void WritePartWord(std::uint32_t word, std::uint32_t first, std::uint32_t n, const std::uint8_t* bytes) {
+// it is. kOk, or kErrBatch when the read or the write batch failed.
+std::int32_t WritePartWord(std::uint32_t word, std::uint32_t first, std::uint32_t n, const std::uint8_t* bytes) {
     const MemMapCut readable = MemMapTest(word, 4, kRegionWriteOnly);
-    if (readable.block || readable.start != word || readable.count != 4) return;
+    if (readable.block || readable.start != word || readable.count != 4) return kOk;
     std::uint8_t merged[4];
-    if (ArmGetData(word, merged, 1) != kOk) return;
+    if (ArmGetData(word, merged, 1) != kOk) return kErrBatch;
     std::memcpy(merged + first, bytes, n);
-    SetData(word, 4, 1, merged);
+    return SetData(word, 4, 1, merged) == kOk ? kOk : kErrBatch;
 }
 
 // The whole-word batches of a write, from byte i of [start, start + count):
@@ -190,10 +190,15 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
     if (!stopped && width == 4 && cut.count > 0) {
         const std::uint32_t first = cut.start & 3u;
         const std::uint32_t headBytes = std::min<std::uint32_t>(head, static_cast<std::uint32_t>(cut.count));
-        if (headBytes > 0) WritePartWord(cut.start - first, first, headBytes, source + (cut.start - address));
-        if (count > 0 && count % 4 != 0) {
+        std::int32_t part = kOk;
+        if (headBytes > 0) part = WritePartWord(cut.start - first, first, headBytes, source + (cut.start - address));
+        if (part == kOk && count > 0 && count % 4 != 0) {
             const std::uint32_t tailWord = start + static_cast<std::uint32_t>(count - count % 4);
-            WritePartWord(tailWord, 0, static_cast<std::uint32_t>(count % 4), source + (tailWord - address));
+            part = WritePartWord(tailWord, 0, static_cast<std::uint32_t>(count % 4), source + (tailWord - address));
+        }
+        if (part != kOk) {
+            AbandonTarget();  // as after a failed whole-word batch
+            return kErrBatch;
         }
     }
     // A store to memory that is not there wrote nothing there: the core is

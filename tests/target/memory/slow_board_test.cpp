@@ -32,6 +32,10 @@ struct SlowCase {
 std::int32_t Write(std::vector<std::uint8_t>& data, std::int32_t n) {
     return engine::TargetWriteMem(kAt, data.data(), n, 4, engine::kVerifyRequested);
 }
+// Unverified, so that only the store itself can fail it.
+std::int32_t WriteUnverified(std::vector<std::uint8_t>& data, std::int32_t n) {
+    return engine::TargetWriteMem(kAt, data.data(), n, 4, 0);
+}
 std::int32_t Read(std::vector<std::uint8_t>& data, std::int32_t n) {
     Poke(kAt, data);
     std::fill(data.begin(), data.end(), 0);
@@ -58,6 +62,7 @@ TEST_P(SlowBoard, StoresAreWaitedForNotOverrun) {
     EXPECT_EQ(Board().Chain1CapturesWhileRunning(), 0u) << "a scan overran a system-speed access";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Paths, SlowBoard,
                          testing::Values(SlowCase{"AcceleratedWrite", 16, engine::kFastWriteBytes, Write, engine::kOk},
                                          SlowCase{"PlainWrite", 16, 1024, Write, engine::kOk},
@@ -66,8 +71,13 @@ INSTANTIATE_TEST_SUITE_P(Paths, SlowBoard,
                                          // is 10 000 cycles): the write fails instead of running on.
                                          SlowCase{"StoreNeverFinishesInTime", 10000, 1024, Write, engine::kErrBatch},
                                          SlowCase{"AcceleratedStoreNeverFinishesInTime", 10000, engine::kFastWriteBytes,
-                                                  Write, engine::kErrBatch}),
+                                                  Write, engine::kErrBatch},
+                                         // 3 bytes: one part word, read, merged and stored whole; at
+                                         // 100 000 cycles an access outlasts every poll too.
+                                         SlowCase{"PartWordNeverFinishesInTime", 100000, 3, WriteUnverified,
+                                                  engine::kErrBatch}),
                          [](const testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace memtest
