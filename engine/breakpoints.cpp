@@ -116,7 +116,9 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
     // aligned word that holds the instruction.
     const std::uint32_t word = address & kWordAlign;
     std::uint8_t read[4];
-    if (ReadMemory(word, 4, read) == kReadWriteOnly) return kErrSwBreakWriteOnly;
+    const std::int32_t got = ReadMemory(word, 4, read);
+    if (got == kReadWriteOnly) return kErrSwBreakWriteOnly;
+    if (got != kOk) return got;  // nothing read (memory not there, a failed batch): no breakpoint
 
     std::uint8_t bp[4];
     if (g_haltedInArm == 1) {
@@ -130,7 +132,8 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
         bp[half] = kBreakByte;
         bp[half + 1] = kBreakByte;
     }
-    WriteMemory(word, 4, bp, 4, false);  // a read-only region keeps memory as it was
+    // A read-only region keeps memory as it was; a failed batch sets nothing.
+    if (WriteMemory(word, 4, bp, 4, false) == kErrBatch) return kErrBatch;
     std::memcpy(replaced, read, sizeof read);
     RecordBreak(address, g_haltedInArm != 1, read);
     SetBreakPattern(pattern);
@@ -149,8 +152,7 @@ std::int32_t BreakClear(std::uint32_t address, std::uint32_t replaced, std::int3
     SoftBreak* b = FindBreak(address);
     if (b == nullptr) {
         // Not one of ours (or set past the record): the host's word as it is.
-        WriteMemory(address & kWordAlign, 4, bytes, 4, false);
-        return kOk;
+        return WriteMemory(address & kWordAlign, 4, bytes, 4, false) == kErrBatch ? kErrBatch : kOk;
     }
     // The word handed out gives back the bytes it replaced; any other word
     // is the host's say for this breakpoint's own bytes.
@@ -158,7 +160,7 @@ std::int32_t BreakClear(std::uint32_t address, std::uint32_t replaced, std::int3
     std::uint8_t word[4];
     if (!b->thumb || ReadMemory(address & kWordAlign, 4, word) != kOk) std::memcpy(word, bytes, 4);
     for (std::uint32_t k = 0; k < SpanBytes(*b); ++k) word[SpanStart(*b) + k] = own[SpanStart(*b) + k];
-    WriteMemory(address & kWordAlign, 4, word, 4, false);
+    if (WriteMemory(address & kWordAlign, 4, word, 4, false) == kErrBatch) return kErrBatch;  // still set
     *b = SoftBreak{};
     return kOk;
 }

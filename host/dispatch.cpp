@@ -36,7 +36,7 @@ struct Outcome {
     Message message = Message::None;
 };
 
-constexpr std::size_t kMaxOutcomes = 5;
+constexpr std::size_t kMaxOutcomes = 6;
 
 // The outcomes of one or more rows; unused entries are not listed.
 struct Outcomes {
@@ -68,6 +68,9 @@ constexpr Outcomes kSysDown = {{engine::kOk, kStatusOk},
                                {engine::kSysDownAlready, kStatusFail2, M::AlreadySysDown},
                                {engine::kSysDownNoStop, kStatusFail2, M::SysDownFailed}};
 constexpr Outcomes kRun = {{engine::kOk, kStatusOk}, {engine::kErrState, kStatusFail, M::StatusError}};
+constexpr Outcomes kClearBreak = {{engine::kOk, kStatusOk},
+                                  {engine::kErrState, kStatusFail, M::StatusError},
+                                  {engine::kErrBatch, kStatusFail, M::WriteBusError}};
 constexpr Outcomes kStop = {{engine::kOk, kStatusOk},
                             {engine::kErrState, kStatusFail, M::StatusError},
                             {engine::kStopNotAcknowledged, kStatusFail, M::StopFailed}};
@@ -76,6 +79,8 @@ constexpr Outcomes kStateAndParam = {{engine::kOk, kStatusOk},
                                      {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kSwBreak = {{engine::kOk, kStatusOk},
                                {engine::kErrSwBreakWriteOnly, kStatusFail2, M::WriteOnlyArea},
+                               {engine::kErrBatch, kStatusFail, M::WriteBusError},
+                               {engine::kErrNoScratch, kStatusFail, M::AllocFailed},
                                {engine::kErrState, kStatusFail, M::StatusError},
                                {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kWriteMem = {{engine::kOk, kStatusOk},
@@ -112,7 +117,7 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_RESET,        JTAG_CMD_RESET,       HandleReset,       &kConnect},
     {JTAG_CMD_HW_BREAK,     JTAG_CMD_HW_BREAK,    HandleHwBreak,     &kStateAndParam},
     {JTAG_CMD_SW_BREAK,     0,                    HandleSwBreak,     &kSwBreak},
-    {JTAG_CMD_CLEAR_BREAK,  0,                    HandleClearBreak,  &kRun},
+    {JTAG_CMD_CLEAR_BREAK,  0,                    HandleClearBreak,  &kClearBreak},
     {JTAG_CMD_SET_REG,      JTAG_CMD_SET_REG,     HandleSetReg,      &kStateAndParam},
     {JTAG_CMD_READ_REGS,    JTAG_CMD_READ_REGS,   HandleReadRegs,    &kReadRegs},
     {JTAG_CMD_READ_ICE,     JTAG_CMD_READ_ICE,    HandleReadIce,     &kPlainOk},

@@ -163,6 +163,9 @@ constexpr ProgramState kSupervisorProgram = {0x600000D3, 0x0000AB13, 0x0000AB14,
 // Abort mode, after an abort taken in abort mode (SPSR_abt the CPSR): an
 // abort of a batch changes neither the CPSR nor SPSR_abt's value.
 constexpr ProgramState kAbortModeProgram = {0x600000D7, 0x0000AB13, 0x0000AB14, 0x600000D7};
+// User mode (IRQ and FIQ masked): the abort mode's registers are reached by
+// a mode change in debug state.
+constexpr ProgramState kUserProgram = {0x600000D0, 0x0000AB13, 0x0000AB14, 0x2000001F};
 
 void SetProgramState(const ProgramState& p) {
     sim::Arm7tdmi& core = Board().Core();
@@ -263,6 +266,16 @@ void DownloadUnmapped(Seen* s) { OverUnmapped(s, Unmapped::Download, kSupervisor
 void ReadUnmappedInAbortMode(Seen* s) { OverUnmapped(s, Unmapped::Read, kAbortModeProgram); }
 void WriteUnmappedInAbortMode(Seen* s) { OverUnmapped(s, Unmapped::Write, kAbortModeProgram); }
 void DownloadUnmappedInAbortMode(Seen* s) { OverUnmapped(s, Unmapped::Download, kAbortModeProgram); }
+// A software breakpoint on memory that is not there: refused, nothing set,
+// the program as it was.
+void SwBreakUnmapped(Seen* s) {
+    ASSERT_NO_FATAL_FAILURE(AttachWithProgramState(s, kSupervisorProgram));
+    Take(Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, kUnmapped).Send(), s);
+    ExpectProgramStateKept(kSupervisorProgram);
+    ExpectNextTransferWorks();
+}
+void ReadUnmappedInUserMode(Seen* s) { OverUnmapped(s, Unmapped::Read, kUserProgram); }
+void WriteUnmappedInUserMode(Seen* s) { OverUnmapped(s, Unmapped::Write, kUserProgram); }
 
 // A read while the core runs, the sense lines never read: refused, and
 // neither the session nor the core changes.
@@ -472,6 +485,13 @@ const FaultRow kRows[] = {
      "some errors occur  when writing bus", JTAG_JOB_NONE, false},
     {"verified download to unmapped memory, stopped in abort mode", [](sim::TargetConfig*) {},
      DownloadUnmappedInAbortMode, 0, "", JTAG_JOB_DOWNLOAD_FAILED, false},
+    // And from a program stopped in user mode.
+    {"read of unmapped memory, stopped in user mode", [](sim::TargetConfig*) {}, ReadUnmappedInUserMode, 1,
+     "some errors occur  when reading bus", JTAG_JOB_NONE, false},
+    {"verified write to unmapped memory, stopped in user mode", [](sim::TargetConfig*) {}, WriteUnmappedInUserMode, 1,
+     "some errors occur  when writing bus", JTAG_JOB_NONE, false},
+    {"software breakpoint on unmapped memory", [](sim::TargetConfig*) {}, SwBreakUnmapped, 1,
+     "some errors occur  when writing bus", JTAG_JOB_NONE, false},
     {"read while running, lines never read", [](sim::TargetConfig*) {}, ReadWhileRunningLinesNeverRead, 1,
      "status error", JTAG_JOB_NONE, false},
     {"sense lines lost mid-transfer", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
