@@ -224,6 +224,8 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
         std::uint32_t words[kFastReadBatchWords];
         if (fastReads) {
             RunBatch(kReadStoreLead, 0, list, nullptr);
+            // The STM's scans too: dropped, the captures would be the NOPs'.
+            if (cable::FastScansDropped() != dropped) return kErrBatch;
             const cable::DataRegisterDrivesPins bitBanged;  // the captures
             for (std::int32_t k = 0; k < n; ++k) RunBatch({&kCaptureRow, 1}, 0, list, words + k);
         } else {
