@@ -76,14 +76,16 @@ void JtagTransferThread(void*) {
         case kJobRead: r = engine::TargetReadMem(job.address, job.dest, job.length); break;
         case kJobWrite: r = engine::TargetWriteMem(job.address, job.source, job.length, job.width, job.verify); break;
         default:
-            platform::ReleaseSemaphore(g_transferLock);
             g_jobRunning.store(false, std::memory_order_release);
+            platform::ReleaseSemaphore(g_transferLock);
             return;
     }
     // Release: a host thread that sees the code also sees the buffer.
     SetJobOutcome(Outcome(job.kind, r));
-    platform::ReleaseSemaphore(g_transferLock);
+    // Not running from here, before the lock goes: a job the lock lets start
+    // next marks itself running and must not be marked idle after that.
     g_jobRunning.store(false, std::memory_order_release);
+    platform::ReleaseSemaphore(g_transferLock);
 }
 
 platform::ThreadsEnd WorkerEnd(int ms) {
