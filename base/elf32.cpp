@@ -53,6 +53,7 @@ public:
         return std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
     }
     const char* Chars(std::uint64_t off) const { return reinterpret_cast<const char*>(f_.data() + off); }
+    std::uint64_t Size() const { return f_.size(); }
 
 private:
     std::span<const std::uint8_t> f_;
@@ -119,6 +120,11 @@ Result ReadSymbols(const Reader& r, std::uint32_t shoff, std::uint16_t shentsize
                  r.U32(p + kShEntsize)};
     }
     std::vector<Symbol> locals;
+    // Names may share bytes of the string table (a suffix, or one name
+    // for many symbols), but in all they cannot sensibly be longer than the
+    // file: a file whose names are is refused, so that a small file cannot
+    // make the reader copy without end.
+    std::uint64_t nameBytes = 0;
     for (unsigned i = 0; i < shnum; ++i) {
         const SectionHeader& s = sh[i];
         if (s.type != kShtSymtab) continue;
@@ -141,6 +147,8 @@ Result ReadSymbols(const Reader& r, std::uint32_t shoff, std::uint16_t shentsize
             const void* nul = std::memchr(first, 0, str.size - nameOff);
             if (nul == nullptr)
                 return Fail(Error::BadSymbols, "a symbol name is not terminated inside its string table");
+            nameBytes += static_cast<std::uint64_t>(static_cast<const char*>(nul) - first);
+            if (nameBytes > r.Size()) return Fail(Error::BadSymbols, "symbol names longer in all than the file");
             Symbol sym;
             sym.name.assign(first, static_cast<const char*>(nul));
             sym.value = r.U32(e + kStValue);
@@ -154,6 +162,7 @@ Result ReadSymbols(const Reader& r, std::uint32_t shoff, std::uint16_t shentsize
             }
             (sym.bind == kSymbolLocal ? locals : out->symbols).push_back(std::move(sym));
         }
+        break;  // a file has one symbol table
     }
     // Locals behind the globals, so a lookup finds a global first.
     out->symbols.insert(out->symbols.end(), std::make_move_iterator(locals.begin()),

@@ -109,6 +109,25 @@ std::vector<std::uint8_t> SymbolNameOutsideStrings() {
     f[symOff + 17] = 0xFF;
     return f;
 }
+// Many symbols all named by one long string: the names together are far
+// longer than the file.
+std::vector<std::uint8_t> OneLongNameForManySymbols() {
+    ElfBuilder b;
+    b.segments = {{0x8000, {1, 2, 3, 4}, 0}};
+    b.symbols = {{std::string(64 * 1024, 'a'), 0x8000, 0x12}};
+    for (int k = 0; k < 100; ++k) b.symbols.push_back({"b", 0x8000, 0x12});
+    auto f = b.Build();
+    auto u32 = [&f](std::size_t at) {
+        return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | static_cast<std::uint32_t>(f[at + 3]) << 24;
+    };
+    const std::uint32_t symOff = u32(u32(32) + 40 + 16);
+    for (int k = 2; k <= 101; ++k) {  // every entry after the long name's: its name offset 1
+        const std::size_t e = symOff + 16 * static_cast<std::size_t>(k);
+        f[e] = 1;
+        f[e + 1] = f[e + 2] = f[e + 3] = 0;
+    }
+    return f;
+}
 std::vector<std::uint8_t> SectionHeadersBeyondFile() {
     auto f = TwoSegmentProgram().Build();
     f.resize(f.size() - 20);
@@ -132,6 +151,7 @@ TEST(ElfLoader, RefusesMalformedFilesWithAClearMessage) {
         {"64-bit", SixtyFourBit, "not a 32-bit ELF file"},
         {"symbol name outside", SymbolNameOutsideStrings, "symbol name lies outside its string table"},
         {"section headers cut", SectionHeadersBeyondFile, "section headers lie beyond the end of the file"},
+        {"one long name for many symbols", OneLongNameForManySymbols, "symbol names longer in all than the file"},
         {"nothing to load", NoLoadableBytes, "no loadable segment"},
         // clang-format on
     };
