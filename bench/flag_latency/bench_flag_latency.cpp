@@ -41,7 +41,8 @@ void Print(const char* name, std::vector<double>& us) {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+    if (!benchsession::RunWithOwnScope(argv, "bench_flag_latency")) return 1;
     if (!benchsession::OpenAndAttach()) {
         std::fprintf(stderr, "bench_flag_latency: open or attach failed\n");
         return 1;

@@ -219,13 +219,7 @@ void Row(const char* what, const Figure& ours, const Figure& theirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("ARM7JTAG_OBJECT_SCOPE") == nullptr) {
-        const std::string scope = "bench_openocd_" + std::to_string(getpid());
-        setenv("ARM7JTAG_OBJECT_SCOPE", scope.c_str(), 1);
-        execv("/proc/self/exe", argv);
-        std::fprintf(stderr, "bench_openocd: cannot run itself again with a scope of its own\n");
-        return 1;
-    }
+    if (!benchsession::RunWithOwnScope(argv, "bench_openocd")) return 1;
     const std::string openocd = argc > 1 ? argv[1] : "openocd";
     const std::vector<std::uint8_t> image = Image();
     std::vector<std::uint8_t> dest(kBytes);

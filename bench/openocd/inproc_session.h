@@ -5,9 +5,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "arm7jtag/arm7jtag.h"
 #include "cable/cable.h"
@@ -21,6 +30,26 @@
 namespace benchsession {
 
 using testsupport::Command;
+
+// The library takes its instance guard when the program starts, so a
+// benchmark started without an ARM7JTAG_OBJECT_SCOPE of its own runs itself
+// again with one (name and process id), so that runs side by side never
+// meet each other's guard. Returns only when the scope is set (true), or
+// when running again failed (false, with a message).
+inline bool RunWithOwnScope(char** argv, const char* name) {
+    if (std::getenv("ARM7JTAG_OBJECT_SCOPE") != nullptr) return true;
+#ifdef _WIN32
+    const std::string scope = std::string(name) + "_" + std::to_string(_getpid());
+    _putenv_s("ARM7JTAG_OBJECT_SCOPE", scope.c_str());
+    _exit(static_cast<int>(_spawnv(_P_WAIT, argv[0], argv)));
+#else
+    const std::string scope = std::string(name) + "_" + std::to_string(getpid());
+    setenv("ARM7JTAG_OBJECT_SCOPE", scope.c_str(), 1);
+    execv("/proc/self/exe", argv);
+#endif
+    std::fprintf(stderr, "%s: cannot run itself again with a scope of its own\n", name);
+    return false;
+}
 
 // Fresh library and board; false when open or attach fails.
 inline bool OpenAndAttach() {
