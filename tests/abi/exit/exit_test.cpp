@@ -8,8 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #if !defined(_WIN32)
@@ -17,6 +15,7 @@
 #endif
 
 #include "tests/common/read_text.h"
+#include "tests/common/set_env.h"
 #include "tests/abi/host/process.h"
 
 namespace {
@@ -51,13 +50,7 @@ int RunStatus(const std::string& command) {
 
 // Runs with the board's real-time runner alive, so that the unload steps
 // also have its thread to stop.
-void RealTimeBoard() {
-#if defined(_WIN32)
-    _putenv("ARM7SIM_REALTIME=1");
-#else
-    setenv("ARM7SIM_REALTIME", "1", 1);
-#endif
-}
+void RealTimeBoard() { testsupport::SetEnv("ARM7SIM_REALTIME", "1"); }
 
 class HostExit : public ::testing::TestWithParam<ExitCase> {};
 
