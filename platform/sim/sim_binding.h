@@ -29,6 +29,9 @@ struct BindingConfig {
     // "realtime"). Off unless asked for; a board built from the environment
     // has it on unless the key says 0.
     bool real_time = false;
+    // Where the board's state goes when the library lets it go (key "dump",
+    // board_dump.h); empty: nowhere.
+    std::string dump_path;
 };
 
 // The target the port functions talk to (created on first use).

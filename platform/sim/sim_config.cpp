@@ -19,13 +19,17 @@ constexpr std::size_t kPathBuffer = 4096;
 
 // Every key the binding knows; each is also an environment variable
 // ARM7SIM_<KEY in upper case>.
-constexpr const char* kKeys[] = {"ram", "rom", "endian", "image", "irq", "port", "fault", "sense", "wait", "realtime"};
+constexpr const char* kKeys[] = {"ram", "rom", "endian", "image", "irq", "port", "fault", "sense", "wait", "realtime", "dump"};
 
 bool Apply(BindingConfig& config, const std::string& key, const std::string& value, const std::string& base_dir) {
     if (key == "port") {
         std::uint32_t port = 0;
         if (!sim::ParseNumber(value, &port) || port > 0xFFFD) return false;
         config.port_base = static_cast<std::uint16_t>(port);
+        return true;
+    }
+    if (key == "dump") {
+        config.dump_path = value;
         return true;
     }
     if (key == "realtime") {

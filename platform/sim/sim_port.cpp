@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/sim/board_dump.h"
 #include "platform/sim/sim_binding.h"
 
 namespace platform {
@@ -184,6 +185,8 @@ bool PortQuiesce() {
 }
 
 void PortShutdown() {
+    simbind::Binding* b = simbind::g_simBoard;
+    if (b != nullptr && !b->config.dump_path.empty()) simbind::DumpBoard(b->target, b->config.dump_path);
     if (simbind::Destroy(simbind::g_simBoard)) simbind::g_simBoard = nullptr;
 }
 

@@ -75,7 +75,18 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 bool Connection::Send(const std::string& payload, bool binary) {
     lastSent_ = rsp::FramePacket(payload, binary);
     if (verbose_) std::fprintf(stderr, "<- %s\n", payload.substr(0, 200).c_str());
-    return tcp_.SendAll(lastSent_);
+    return SendRaw(lastSent_);
+}
+
+bool Connection::SendRaw(const std::string& bytes) {
+    if (gone_) return false;
+    if (tcp_.SendAll(bytes)) return true;
+    // A GDB that stops reading is dropped as one that has gone.
+    if (tcp_.SendTimedOut())
+        std::fprintf(stderr, "arm7jtag-gdbserver: GDB read nothing for %d s: dropping the connection\n",
+                     kSendDeadlineMs / 1000);
+    gone_ = true;
+    return false;
 }
 
 bool Connection::Read(int timeoutMs, std::vector<rsp::Event>* events) {
@@ -92,7 +103,7 @@ bool Connection::Read(int timeoutMs, std::vector<rsp::Event>* events) {
 }
 
 bool Connection::InterruptRequested() {
-    if (gone_) return true;
+    if (gone_ || tools::Interrupted()) return true;
     char buf[4096];
     const long n = tcp_.Receive(buf, sizeof buf, 0);
     if (n == 0) return false;
@@ -118,14 +129,14 @@ bool Connection::Take(const char* data, std::size_t size, std::vector<rsp::Event
         switch (e.kind) {
             case rsp::EventKind::Ack: break;
             case rsp::EventKind::Nak:
-                if (!noAck_ && !lastSent_.empty() && !tcp_.SendAll(lastSent_)) return false;
+                if (!noAck_ && !lastSent_.empty() && !SendRaw(lastSent_)) return false;
                 break;
             case rsp::EventKind::BadPacket:
-                if (!noAck_ && !tcp_.SendAll(std::string(1, rsp::kNak))) return false;
+                if (!noAck_ && !SendRaw(std::string(1, rsp::kNak))) return false;
                 break;
             case rsp::EventKind::Packet:
                 if (verbose_) std::fprintf(stderr, "-> %s\n", e.payload.substr(0, 200).c_str());
-                if (!noAck_ && !tcp_.SendAll(std::string(1, rsp::kAck))) return false;
+                if (!noAck_ && !SendRaw(std::string(1, rsp::kAck))) return false;
                 events->push_back(std::move(e));
                 break;
             case rsp::EventKind::Interrupt: events->push_back(std::move(e)); break;
@@ -486,15 +497,7 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
         case 's':
         case 'S': *resumed = Resume(packet, reply); return;
         case 'D': {
-            Cleanup();
-            Status s;
-            // A target released already (monitor sysdown) runs: nothing to
-            // resume or release.
-            const bool released = target_.Released();
-            if (options_.onDetach == DetachAction::Run && !released)
-                s = target_.Resume();
-            else if (options_.onDetach == DetachAction::SysDown && !released)
-                s = target_.SysDown();
+            Status s = Detach();
             *reply = s ? "OK" : Error(s);
             outcome_ = Outcome::Detached;
             finished_ = true;
@@ -526,6 +529,16 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
             return;
         default: return;
     }
+}
+
+Status GdbServer::Detach() {
+    Cleanup();
+    // A target released already (monitor sysdown) runs: nothing to resume
+    // or release.
+    const bool released = target_.Released();
+    if (options_.onDetach == DetachAction::Run && !released) return target_.Resume();
+    if (options_.onDetach == DetachAction::SysDown && !released) return target_.SysDown();
+    return Status::Ok();
 }
 
 // Leaves the target as GDB found it: halted for the removal, then the
@@ -581,7 +594,7 @@ bool GdbServer::FileIoCall(const std::string& request, FileIoReply* reply) {
     if (connection_ == nullptr || !connection_->Send(request)) return false;
     for (;;) {
         std::vector<rsp::Event> events;
-        if (!connection_->Read(-1, &events)) return false;
+        if (!connection_->Read(-1, &events) || tools::Interrupted()) return false;
         for (const rsp::Event& e : events) {
             if (e.kind != rsp::EventKind::Packet) continue;  // GDB passes a Ctrl-C in its answer
             const std::string& p = e.payload;
@@ -611,7 +624,13 @@ GdbServer::Outcome GdbServer::Serve(Connection& connection) {
     bool running = false;
     while (!finished_) {
         std::vector<rsp::Event> events;
-        if (!connection.Read(running ? kRunningPollMs : -1, &events)) {
+        const bool open = connection.Read(running ? kRunningPollMs : -1, &events);
+        if (tools::Interrupted()) {  // ended by a signal: as a detach, without GDB
+            if (s = Detach(); !s) Error(s);
+            connection.Close();
+            return Outcome::Signalled;
+        }
+        if (!open) {
             Cleanup();
             return Outcome::Disconnected;
         }

@@ -9,6 +9,7 @@
 #include "tools/arm7jtag-gdbserver/gdb_output.h"
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
 #include "tools/arm7jtag-gdbserver/rsp_framing.h"
+#include "tools/common/end_signals.h"
 #include "tools/common/tcp.h"
 
 namespace gdb {
@@ -20,10 +21,16 @@ struct ServerOptions {
     bool verbose = false;
 };
 
+// How long a reply may wait for GDB to read: a GDB that reads nothing for
+// this long is dropped as one that has gone, so it cannot pin the bridge.
+inline constexpr int kSendDeadlineMs = 10000;
+
 // One connection's framing state: acknowledgements, no-ack mode, resends.
 class Connection {
 public:
-    explicit Connection(tools::TcpConnection tcp, bool verbose) : tcp_(std::move(tcp)), verbose_(verbose) {}
+    explicit Connection(tools::TcpConnection tcp, bool verbose) : tcp_(std::move(tcp)), verbose_(verbose) {
+        tcp_.set_send_deadline_ms(kSendDeadlineMs);
+    }
     bool Send(const std::string& payload, bool binary = false);
     // Waits up to timeoutMs for input; false when the peer has gone.
     bool Read(int timeoutMs, std::vector<rsp::Event>* events);
@@ -34,6 +41,8 @@ public:
     void Close() { tcp_.Close(); }
 
 private:
+    // Sends within the deadline; false, and the peer counted as gone, else.
+    bool SendRaw(const std::string& bytes);
     // Acknowledges and decodes what arrived; false when the peer has gone.
     bool Take(const char* data, std::size_t size, std::vector<rsp::Event>* events);
 
@@ -54,7 +63,9 @@ class GdbServer {
 public:
     GdbServer(GdbTarget& target, ServerOptions options) : target_(target), options_(options) {}
 
-    enum class Outcome { Detached, Killed, Disconnected };
+    // Signalled: a signal ended the session (tools/common/end_signals.h),
+    // which left the target as a detach does.
+    enum class Outcome { Detached, Killed, Disconnected, Signalled };
     Outcome Serve(Connection& connection);
 
     // One packet; *reply is what to send unless the target was resumed
@@ -66,6 +77,10 @@ public:
     // One File-I/O request to GDB, serving GDB's memory packets until its
     // answer; false when GDB has gone.
     bool FileIoCall(const std::string& request, FileIoReply* reply);
+
+    // What a detach does: every breakpoint and the semihosting pattern
+    // removed, then the target left as --on-detach says.
+    tools::Status Detach();
 
 private:
     std::string HandleQuery(const std::string& packet, bool* binary);

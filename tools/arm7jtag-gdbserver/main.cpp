@@ -1,4 +1,5 @@
-// arm7jtag-gdbserver — GDB's remote protocol on 127.0.0.1, over the driver.
+// arm7jtag-gdbserver — GDB's remote protocol on 127.0.0.1 (or --bind),
+// over the driver.
 //
 //   arm7jtag-gdbserver --sim --port 3333
 //   gdb-multiarch -ex 'target remote 127.0.0.1:3333' fw.elf
@@ -7,6 +8,8 @@
 // "detach" removes the breakpoints and, by default, lets the target run;
 // "kill" removes them and releases the target (system down). The server ends
 // when GDB goes, unless --persist keeps it listening for the next one.
+// SIGINT, SIGTERM and SIGHUP end it as a detach does (exit status 128 + the
+// signal's number); a second signal ends it at once.
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -14,6 +17,7 @@
 
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
 #include "tools/common/command_line.h"
+#include "tools/common/console.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
 #include "tools/common/version.h"
@@ -32,17 +36,18 @@ int main(int argc, char** argv) {
     if (tools::PrintVersionIfAsked(argc, argv, "arm7jtag-gdbserver")) return kExitOk;
     bool sim = false, bigEndian = false, persist = false, verbose = false, plainReads = false;
     unsigned port = kDefaultPort;
-    std::string lpt = "lpt1", library, onDetach = "run";
+    std::string lpt = "lpt1", library, onDetach = "run", bind = tools::kLoopbackAddress;
     std::uint32_t config = 0;
     std::vector<std::string> simOptions;
     bool semihosting = false;
     std::string semihostingMemory, dcc = "raw";
 
-    CLI::App app("arm7jtag-gdbserver: the GDB remote protocol on 127.0.0.1 for an ARM7TDMI target",
+    CLI::App app("arm7jtag-gdbserver: the GDB remote protocol on 127.0.0.1 (or --bind) for an ARM7TDMI target",
                  "arm7jtag-gdbserver");
     app.add_flag("--sim", sim, "use the simulated target (the -sim library beside this program)");
     app.add_option("--port", port, "TCP port on 127.0.0.1 (default 3333; 0 picks a free one)")
         ->check(CLI::Range(0, 65535));
+    app.add_option("--bind", bind, "listen on this IPv4 address (default 127.0.0.1; the protocol has no authentication)");
     app.add_option("--lpt", lpt, "parallel port: lpt1, lpt2 or lpt3 (default lpt1)");
     app.add_option("--config", config, "adapter configuration value, 0 to 127 (default 0)")->check(CLI::Range(0, 127));
     app.add_option("--library", library, "load this library file instead");
@@ -75,6 +80,7 @@ int main(int argc, char** argv) {
         sim = true;
     }
 
+    tools::InstallInterruptHandler();
     tools::Library lib;
     std::string path = !library.empty() ? library : tools::DefaultLibraryPath(sim);
     if (!lib.Load(path, &error)) {
@@ -82,6 +88,9 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
     tools::JtagClient client(lib.exports());
+    // No bar for the bridge's transfers; a signal stops one through the library.
+    tools::ProgressBar signalBreak(stderr, false);
+    client.set_observer(&signalBreak);
     tools::Status s = client.Open(lpt, config);
     if (s) client.SetReadProtocol(!plainReads);  // a library without the command reads its own way
     if (s) s = client.Attach(bigEndian);
@@ -91,11 +100,12 @@ int main(int argc, char** argv) {
     }
 
     tools::TcpListener listener;
-    if (!listener.Listen(static_cast<std::uint16_t>(port), &error)) {
+    if (!listener.Listen(bind, static_cast<std::uint16_t>(port), &error)) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
         return kExitFailed;
     }
-    std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(listener.port()));
+    tools::WarnIfReachable("arm7jtag-gdbserver", bind, "control the target");
+    std::printf("listening on %s:%u\n", bind.c_str(), static_cast<unsigned>(listener.port()));
     std::fflush(stdout);
 
     gdb::GdbTarget target(client);
@@ -125,6 +135,10 @@ int main(int argc, char** argv) {
     server.set_output(&output);
     do {
         tools::TcpConnection tcp = listener.Accept(-1, &error);
+        if (tools::Interrupted()) {  // no GDB: the target is left as a detach leaves it
+            if (s = server.Detach(); !s) std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", s.message().c_str());
+            break;
+        }
         if (!tcp.open()) {
             std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
             return kExitFailed;
@@ -144,10 +158,14 @@ int main(int argc, char** argv) {
         gdb::GdbServer::Outcome outcome = server.Serve(connection);
         serving = false;
         doorman.join();
+        if (outcome == gdb::GdbServer::Outcome::Signalled) break;
         std::printf("%s\n", outcome == gdb::GdbServer::Outcome::Detached ? "GDB detached"
                             : outcome == gdb::GdbServer::Outcome::Killed ? "GDB killed the session"
                                                                          : "GDB disconnected");
         std::fflush(stdout);
     } while (persist);
-    return kExitOk;
+    if (!tools::Interrupted()) return kExitOk;
+    std::printf("%s: breakpoints removed, target left as on detach\n", tools::InterruptName());
+    std::fflush(stdout);
+    return tools::InterruptExitStatus();
 }

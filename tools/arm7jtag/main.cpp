@@ -4,7 +4,8 @@
 //
 // Global options come first, then subcommands that run in order in one
 // session. Exit status: 0 success, 1 a command failed (the library's message
-// is printed), 2 bad arguments, 130 interrupted by Ctrl-C.
+// is printed), 2 bad arguments, 128 + the signal's number when a signal
+// ended it (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP) after the clean end.
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdio>
@@ -22,7 +23,6 @@
 namespace {
 
 using tools::kExitFailed;
-using tools::kExitInterrupted;
 using tools::kExitOk;
 using tools::kExitUsage;
 constexpr std::uint32_t kConfigMax = 0x7F;  // the adapter uses the low 7 bits
@@ -150,15 +150,18 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (!s) {
             std::fprintf(stderr, "arm7jtag: %s\n", s.message().c_str());
-            rc = tools::Interrupted() ? kExitInterrupted : kExitFailed;
+            rc = tools::Interrupted() ? tools::InterruptExitStatus() : kExitFailed;
             break;
         }
         if (tools::Interrupted()) {
-            rc = kExitInterrupted;
+            rc = tools::InterruptExitStatus();
             break;
         }
     }
     if (rc == kExitOk && output.exit_status()) rc = *output.exit_status();  // the program's own status
+    // A signal ends the session as its end does: a running transfer was
+    // stopped, the patched words go back and the target is left as found.
+    if (tools::Interrupted()) std::fprintf(stderr, "arm7jtag: %s: ending the session\n", tools::InterruptName());
     tools::ClearInterrupt();
     s = session.Finish();
     if (!s) {

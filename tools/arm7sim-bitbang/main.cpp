@@ -1,5 +1,7 @@
 // arm7sim-bitbang: the simulated ARM7TDMI target served over the
-// remote-bitbang protocol on 127.0.0.1, for OpenOCD and other JTAG tools.
+// remote-bitbang protocol on 127.0.0.1 (or --bind), for OpenOCD and other
+// JTAG tools. A client that stops reading its answers is dropped once a
+// send has waited kSendDeadlineMs (or what is left of --timeout).
 //
 // Exit status: 0 after --once, 1 when it cannot listen, 2 for
 // bad arguments or a board that cannot be built (a region too large, an
@@ -29,9 +31,12 @@ constexpr int kPollMs = 100;
 // each quiet slice of wall time is the same span of simulated time.
 constexpr int kQuietSliceMs = 10;
 constexpr std::size_t kChunk = 4096;
+// How long an answer may wait for the client to read it.
+constexpr int kSendDeadlineMs = 10000;
 
 struct Options {
     std::uint16_t port = kDefaultPort;
+    std::string bind = tools::kLoopbackAddress;
     bool once = false;
     double timeout_s = 0;
     sim::TargetConfig target;
@@ -57,15 +62,16 @@ int ParseOptions(int argc, char** argv, Options* o) {
         {"endian", "byte order: little (default) or big", {}},
         {"irq", "1 fits the periodic IRQ timer", {}},
     };
-    CLI::App app("arm7sim-bitbang: the simulated ARM7TDMI target over the remote-bitbang protocol on 127.0.0.1",
+    CLI::App app("arm7sim-bitbang: the simulated ARM7TDMI target over the remote-bitbang protocol on 127.0.0.1 (or --bind)",
                  "arm7sim-bitbang");
     app.add_option("--port", port, "TCP port on 127.0.0.1 (default 3335; 0 picks a free one)");
+    app.add_option("--bind", o->bind, "listen on this IPv4 address (default 127.0.0.1; the protocol has no authentication)");
     app.add_flag("--once", o->once, "exit when the first client disconnects");
     app.add_option("--timeout", timeout, "exit after this many seconds in any case (default: no limit)");
     for (Setting& s : settings) app.add_option(std::string("--") + s.key, s.value, s.help);
     app.add_option("--image", images, "PATH[@ADDR]: an ELF by its own addresses, a raw binary at ADDR (repeatable)");
     app.set_version_flag("--version", tools::VersionLine("arm7sim-bitbang"), "print the version and exit");
-    app.footer("The program prints \"listening on 127.0.0.1:PORT\" once it accepts clients.");
+    app.footer("The program prints \"listening on ADDRESS:PORT\" once it accepts clients.");
     if (const int status = tools::ParseCommandLine(app, argc, argv); status >= 0) return status;
     if (!port.empty()) {
         const auto n = base::ParseU32(port);
@@ -101,11 +107,12 @@ int main(int argc, char** argv) {
     }
     tools::TcpListener listener;
     std::string error;
-    if (!listener.Listen(o.port, &error)) {
+    if (!listener.Listen(o.bind, o.port, &error)) {
         std::fprintf(stderr, "arm7sim-bitbang: %s\n", error.c_str());
         return kExitFailed;
     }
-    std::printf("listening on 127.0.0.1:%u\n", listener.port());
+    tools::WarnIfReachable("arm7sim-bitbang", o.bind, "drive the simulated target's JTAG pins");
+    std::printf("listening on %s:%u\n", o.bind.c_str(), listener.port());
     std::fflush(stdout);
 
     const auto start = std::chrono::steady_clock::now();
@@ -113,6 +120,13 @@ int main(int argc, char** argv) {
         if (o.timeout_s <= 0) return false;
         const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
         return d.count() >= o.timeout_s;
+    };
+    // A send waits kSendDeadlineMs at most, and never past the time limit.
+    auto sendDeadlineMs = [&] {
+        if (o.timeout_s <= 0) return kSendDeadlineMs;
+        const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
+        const double left = o.timeout_s * 1000.0 - d.count();
+        return left <= 0 ? 0 : left < kSendDeadlineMs ? static_cast<int>(left) : kSendDeadlineMs;
     };
     bitbang::Session session(target);
     std::string replies;
@@ -131,7 +145,13 @@ int main(int argc, char** argv) {
             if (n < 0) break;  // the client went away
             replies.clear();
             const bool more = session.Feed(buf, static_cast<std::size_t>(n), replies);
-            if (!replies.empty() && !client.SendAll(replies.data(), replies.size())) break;
+            client.set_send_deadline_ms(sendDeadlineMs());
+            if (!replies.empty() && !client.SendAll(replies.data(), replies.size())) {
+                if (client.SendTimedOut())
+                    std::fprintf(stderr, "arm7sim-bitbang: the client read none of its answers for %d ms: dropped\n",
+                                 client.send_deadline_ms());
+                break;  // as if the client had gone
+            }
             if (!more) break;
         }
         if (o.once) return kExitOk;

@@ -1,8 +1,5 @@
 #include "tools/common/console.h"
 
-#include <atomic>
-#include <csignal>
-
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -13,22 +10,10 @@ namespace tools {
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void OnInterrupt(int) {
-    g_interrupted.store(true);
-    // Some C libraries reset the handler after one delivery.
-    std::signal(SIGINT, OnInterrupt);
-}
-
 constexpr int kBarWidth = 40;
 constexpr int kMilestoneStep = 25;
 
 }  // namespace
-
-void InstallInterruptHandler() { std::signal(SIGINT, OnInterrupt); }
-bool Interrupted() { return g_interrupted.load(); }
-void ClearInterrupt() { g_interrupted.store(false); }
 
 bool IsTerminal(std::FILE* f) {
 #if defined(_WIN32)

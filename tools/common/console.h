@@ -1,18 +1,14 @@
-// Terminal side of the tools: Ctrl-C and the progress bar of transfers.
+// Terminal side of the tools: the progress bar of transfers (Ctrl-C and the
+// other signals that end a tool: end_signals.h).
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "tools/common/end_signals.h"
 #include "tools/common/jtag_client.h"
 
 namespace tools {
-
-// Ctrl-C sets a flag instead of ending the process, so a transfer can be
-// stopped through the library and breakpoints can still be cleaned up.
-void InstallInterruptHandler();
-bool Interrupted();
-void ClearInterrupt();
 
 bool IsTerminal(std::FILE* f);
 

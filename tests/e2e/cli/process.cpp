@@ -1,5 +1,6 @@
 #include "process.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -181,16 +182,36 @@ std::vector<std::string> WithMemoryLimit(std::vector<std::string> argv, long lim
     return argv;
 }
 
-int ConnectLoopback(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
+int ConnectLoopback(int port, const char* address, int receiveBuffer) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (inet_pton(AF_INET, address, &a.sin_addr) != 1 || (ntohl(a.sin_addr.s_addr) >> 24) != 127) return -1;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    // Before connect: the window is agreed on at the handshake.
+    if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
     close(fd);
     return -1;
+}
+
+std::size_t SendWithoutReading(int fd, const std::string& unit, std::size_t maxBytes, int stallMs) {
+    std::size_t sent = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (sent < maxBytes) {
+        const ssize_t n = send(fd, unit.data(), unit.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const auto now = std::chrono::steady_clock::now();
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            lastProgress = now;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+        if (now - lastProgress > std::chrono::milliseconds(stallMs)) break;
+        usleep(10 * 1000);
+    }
+    return sent;
 }
 
 bool MakeSparseFile(const std::string& path, unsigned long long size) {

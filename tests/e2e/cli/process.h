@@ -2,6 +2,7 @@
 // environment, its output captured, and a time limit that kills it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,8 +24,15 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const Env& env, i
 // allocation the program could make on a large machine fails there.
 std::vector<std::string> WithMemoryLimit(std::vector<std::string> argv, long limitKiB);
 
-// A client socket connected to 127.0.0.1:port, or -1.
-int ConnectLoopback(int port);
+// A client socket connected to address:port, or -1. Tests use loopback
+// addresses only (127.0.0.0/8). receiveBuffer > 0 makes its receive window
+// that small (bytes), so that a client that does not read stalls the server
+// soon.
+int ConnectLoopback(int port, const char* address = "127.0.0.1", int receiveBuffer = 0);
+
+// Sends unit again and again on fd without ever reading, until maxBytes are
+// sent or nothing more was taken for stallMs; the count of bytes sent.
+std::size_t SendWithoutReading(int fd, const std::string& unit, std::size_t maxBytes, int stallMs);
 
 // A file of size bytes that takes no room (a hole): for tests of inputs too
 // large to read.

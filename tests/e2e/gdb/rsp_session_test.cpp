@@ -15,70 +15,13 @@
 #include "firmware/known_values.h"
 #include "gdb_bridge.h"
 #include "process.h"
+#include "rsp_client.h"
 #include "sim_env.h"
-#include "tools/arm7jtag-gdbserver/rsp_framing.h"
 
 namespace {
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
-
-class RspClient {
-public:
-    ~RspClient() {
-        if (fd_ >= 0) close(fd_);
-    }
-    bool Connect(int port) {
-        fd_ = e2e::ConnectLoopback(port);
-        return fd_ >= 0;
-    }
-    void SendRaw(const std::string& bytes) {
-        ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    }
-    // Sends a packet and returns the reply's payload ("<timeout>" if none).
-    std::string Request(const std::string& payload, int timeoutMs = 20000) {
-        SendRaw(rsp::FramePacket(payload));
-        return Reply(timeoutMs);
-    }
-    std::string Reply(int timeoutMs = 20000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (auto it = events_.begin(); it != events_.end(); ++it)
-                if (it->kind == rsp::EventKind::Packet) {
-                    std::string p = it->payload;
-                    events_.erase(events_.begin(), it + 1);
-                    if (!noAck_) SendRaw("+");
-                    return p;
-                }
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            char buf[4096];
-            ssize_t n = recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) return "<closed>";
-            std::vector<rsp::Event> ev;
-            decoder_.Feed(buf, static_cast<std::size_t>(n), &ev);
-            for (auto& e : ev) {
-                if (e.kind == rsp::EventKind::Ack)
-                    ++acks_;
-                else
-                    events_.push_back(e);
-            }
-        }
-        return "<timeout>";
-    }
-    void set_no_ack() { noAck_ = true; }
-    int acks() const { return acks_; }
-    void Close() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-    rsp::PacketDecoder decoder_;
-    std::vector<rsp::Event> events_;
-    bool noAck_ = false;
-    int acks_ = 0;
-};
+using e2egdb::RspClient;
 
 // The server on a free port with args; the port, or 0.
 int StartServer(e2e::BackgroundProcess& server, std::vector<std::string> args, const e2e::Env& env = e2e::SimBoard()) {
@@ -121,6 +64,42 @@ TEST_F(RspServer, SurvivesAGdbThatVanishesMidReplyAndRemovesItsBreakpoints) {
     EXPECT_EQ(next.Request("?"), "S05") << server_.ErrorOutput();
     EXPECT_EQ(next.Request("m1000,4"), "78563412") << "the breakpoint of the GDB that went is gone from memory";
     EXPECT_TRUE(server_.Running());
+}
+
+TEST(RspStall, AGdbThatNeverReadsIsDroppedAsOneThatHasGone) {
+    e2e::BackgroundProcess server;
+    const int port = StartServer(server, {});
+    ASSERT_GT(port, 0) << server.ErrorOutput();
+    RspClient stalled;
+    ASSERT_TRUE(stalled.Connect(port, "127.0.0.1", 4096));
+    // The register description requested over and over (answers of 4 KiB
+    // that cost the bridge no target access), no answer read: the bridge's
+    // sends soon find the window full. Bounded in bytes and in time.
+    const std::size_t sent = e2e::SendWithoutReading(
+        stalled.fd(), rsp::FramePacket("qXfer:features:read:target.xml:0,1000"), 4u << 20, 2000);
+    EXPECT_GT(sent, 0u);
+    bool timedOut = false;
+    EXPECT_EQ(server.Wait(40000, &timedOut), 0) << server.ErrorOutput();
+    EXPECT_FALSE(timedOut) << "a GDB that does not read must not pin the bridge";
+    EXPECT_NE(server.ErrorOutput().find("GDB read nothing for"), std::string::npos) << server.ErrorOutput();
+}
+
+TEST(RspBind, TheBridgeListensOnTheAddressItIsGiven) {
+    e2e::BackgroundProcess server;
+    ASSERT_TRUE(server.Start({e2egdb::kServer, "--sim", "--port", "0", "--bind", "127.0.0.2"}, e2e::SimBoard()));
+    std::smatch m;
+    const std::string line = server.ReadLine(e2egdb::kStartMs);
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("^listening on 127\\.0\\.0\\.2:(\\d+)$")))
+        << line << server.ErrorOutput();
+    const int port = std::stoi(m[1].str());
+    EXPECT_LT(e2e::ConnectLoopback(port, "127.0.0.1"), 0) << "listens on the address given alone";
+    RspClient gdb;
+    ASSERT_TRUE(gdb.Connect(port, "127.0.0.2"));
+    EXPECT_EQ(gdb.Request("?"), "S05");
+    EXPECT_EQ(gdb.Request("D"), "OK");
+    bool timedOut = false;
+    EXPECT_EQ(server.Wait(20000, &timedOut), 0);
+    EXPECT_EQ(server.ErrorOutput().find("warning"), std::string::npos) << "a loopback address warns of nothing";
 }
 
 TEST_F(RspServer, ASecondGdbIsToldAtOnceThatTheServerIsBusy) {

@@ -22,10 +22,11 @@ constexpr int kTimeoutMs = 60000;
 class Client {
 public:
     ~Client() { Close(); }
-    bool Connect(int port) {
-        fd_ = e2e::ConnectLoopback(port);
+    bool Connect(int port, const char* address = "127.0.0.1", int receiveBuffer = 0) {
+        fd_ = e2e::ConnectLoopback(port, address, receiveBuffer);
         return fd_ >= 0;
     }
+    int fd() const { return fd_; }
     bool Send(const std::string& bytes) {
         return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
@@ -58,20 +59,24 @@ private:
     int fd_ = -1;
 };
 
-// The server on a free port; the port, or 0 when it did not start.
-int StartServer(e2e::BackgroundProcess& server, std::vector<std::string> args = {}) {
+// The server on a free port; the port, or 0 when it did not start or did
+// not say it listens on address.
+int StartServer(e2e::BackgroundProcess& server, std::vector<std::string> args = {},
+                const std::string& address = "127.0.0.1") {
     args.insert(args.begin(), {kServer, "--port", "0"});
     if (!server.Start(args, {})) return 0;
     std::smatch m;
     const std::string line = server.ReadLine(20000);
-    if (!std::regex_search(line, m, std::regex("127\\.0\\.0\\.1:(\\d+)"))) return 0;
+    if (!std::regex_search(line, m, std::regex("listening on " + std::regex_replace(address, std::regex("\\."), "\\.") +
+                                                   ":(\\d+)")))
+        return 0;
     return std::stoi(m[1].str());
 }
 
 // TDO as the board answers a read ('0' or '1').
-bool AnswersARead(int port) {
+bool AnswersARead(int port, const char* address = "127.0.0.1") {
     Client c;
-    if (!c.Connect(port) || !c.Send("R")) return false;
+    if (!c.Connect(port, address) || !c.Send("R")) return false;
     const std::string reply = c.Read(1, 5000);
     return reply == "0" || reply == "1";
 }
@@ -120,6 +125,37 @@ TEST(BitbangServer, SurvivesAClientThatVanishesMidReply) {
         ASSERT_TRUE(server.Running()) << "round " << k << ": " << server.ErrorOutput();
     }
     EXPECT_TRUE(AnswersARead(port)) << "the next client is served";
+}
+
+TEST(BitbangServer, AClientThatNeverReadsIsDroppedAndTheTimeLimitHolds) {
+    e2e::BackgroundProcess server;
+    const int port = StartServer(server, {"--timeout", "3"});
+    ASSERT_GT(port, 0) << server.ErrorOutput();
+    // Reads requested by the thousand, answers never read: the server's
+    // sends find the window full. Bounded in bytes and in time.
+    Client c;
+    ASSERT_TRUE(c.Connect(port, "127.0.0.1", 4096));
+    const std::size_t sent = e2e::SendWithoutReading(c.fd(), std::string(4096, 'R'), 64u << 20, 2000);
+    EXPECT_GT(sent, 0u);
+    bool timedOut = false;
+    EXPECT_EQ(server.Wait(10000, &timedOut), 2) << server.ErrorOutput();
+    EXPECT_FALSE(timedOut) << "a client that does not read must not keep the server past --timeout";
+    EXPECT_NE(server.ErrorOutput().find("read none of its answers"), std::string::npos) << server.ErrorOutput();
+}
+
+TEST(BitbangServer, BindsTheAddressItIsGiven) {
+    e2e::BackgroundProcess server;
+    const int port = StartServer(server, {"--bind", "127.0.0.2"}, "127.0.0.2");
+    ASSERT_GT(port, 0) << server.ErrorOutput();
+    EXPECT_TRUE(AnswersARead(port, "127.0.0.2"));
+    EXPECT_LT(e2e::ConnectLoopback(port, "127.0.0.1"), 0) << "listens on the address given alone";
+    EXPECT_EQ(server.ErrorOutput().find("warning"), std::string::npos) << "a loopback address warns of nothing";
+}
+
+TEST(BitbangServer, RefusesABindAddressThatIsNone) {
+    const e2e::ProcessResult r = e2e::RunProcess({kServer, "--port", "0", "--bind", "127.0.0"}, {}, kTimeoutMs);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("'127.0.0' is not an IPv4 address"), std::string::npos) << r.err;
 }
 
 struct Refusal {
