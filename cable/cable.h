@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "cable/adapter_codes.h"
+#include "cable/cable_kind.h"
 #include "cable/lines.h"
 #include "cable/port_access.h"
 #include "cable/result_codes.h"
@@ -95,9 +96,14 @@ extern std::int32_t g_readProtocol;
 // kReadsFast or kReadsDescribed (any other value).
 void SetReadProtocol(std::int32_t protocol);
 
+// The cable kind lpt.ini names (cable_kind.h), kCableUnknown for a name
+// no kind has; the adapter without the line.
+inline constexpr int kCableUnknown = -2;
+extern int g_cableKind;
+
 // Reads lpt.ini from the host program's folder into the port table,
-// g_ioDelay and g_readProtocol. A missing or unreadable file changes
-// nothing.
+// g_ioDelay, g_readProtocol and g_cableKind. A missing or unreadable file
+// changes nothing but the cable kind, which is then the adapter.
 void ReadLptIni();
 
 // index 0..2. Re-reads lpt.ini, arranges port access, probes the port.
@@ -115,6 +121,21 @@ void SetAdapterConfig(std::int32_t value);
 
 // -1 with no port selected, else 0..3; also stored in g_cableLines.
 std::int32_t GetCableLines();
+
+// ---- reset lines (reset_lines.cpp) -----------------------------------------
+
+// nSRST held low and the wait after its release, in ms: lpt.ini's
+// "reset_hold=" and "reset_settle=" lines (defaults as ARM7 board files of
+// OpenOCD set them: 100 ms each).
+inline constexpr std::int32_t kSrstHoldDefaultMs = 100;
+inline constexpr std::int32_t kSrstSettleDefaultMs = 100;
+extern std::int32_t g_srstHoldMs;
+extern std::int32_t g_srstSettleMs;
+// nTRST low and released, where the active cable wires it.
+void PulseTrst();
+// nSRST low for the hold time, released, then the settle time; false (and
+// nothing written) where the active cable does not wire it.
+bool PulseSrst();
 
 // ---- TAP control and bit-level shifting ----------------------------------
 
@@ -205,6 +226,8 @@ void OpenResetForTest(bool portAccessArranged);
 void SenseResetForTest();
 void TapResetForTest();
 void LptIniResetForTest();
+void ResetLinesResetForTest();
+void CableKindResetForTest();
 // The data register holds the TAP pins again, every clock reads TDO (no
 // port is touched).
 void FastBracketResetForTest();

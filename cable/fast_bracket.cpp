@@ -16,8 +16,14 @@ bool AdapterHoldsPins() { return g_adapterHoldsPins; }
 
 ScanPath& ActivePath() { return g_adapterHoldsPins ? AdapterPath() : BitBangPath(); }
 
+namespace {
+// Only the adapter has the fast protocol: on a plain cable every scan stays
+// bit-banged, whatever the caller wanted.
+bool AdapterScansPossible() { return g_transport == kTransportLpt && ActiveCable().adapter; }
+}  // namespace
+
 FastBracket::FastBracket(bool wanted) {
-    if (!wanted || g_transport != kTransportLpt) return;
+    if (!wanted || !AdapterScansPossible()) return;
     AdapterSetMode(true);
     platform::SleepMs(kFastModeSettleMs);
     open_ = true;
@@ -56,7 +62,7 @@ DataRegisterDrivesPins::~DataRegisterDrivesPins() {
 }
 
 AdapterRunsScans::AdapterRunsScans(bool wanted) {
-    if (!wanted || g_transport != kTransportLpt || g_adapterHoldsPins) return;
+    if (!wanted || !AdapterScansPossible() || g_adapterHoldsPins) return;
     AdapterSetMode(true);
     open_ = true;
     g_adapterHoldsPins = true;

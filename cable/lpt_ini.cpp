@@ -6,7 +6,14 @@
 //   delay=20     20 busy-wait iterations after each port access
 //   reads=fast   memory reads use the fast read protocol (any other value,
 //                or no such line in the file, the described one)
+//   cable=wiggler   the kind of cable (cable_kind.h): adapter (also without
+//                the line), wiggler, arm-jtag or dlc5; a name it does not
+//                know makes the open fail
+//   reset_hold=100    ms nSRST is held low by a reset (cables that wire it)
+//   reset_settle=100  ms waited after its release
 //
+// The later keys never hold an earlier key's word, so an earlier key's
+// search never finds their lines.
 // Keys are lower case and must begin the line; anything else is ignored.
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +25,12 @@
 namespace cable {
 
 std::int32_t g_readProtocol = kReadsDescribed;
+int g_cableKind = kCableAdapter;
 
-void LptIniResetForTest() { g_readProtocol = kReadsDescribed; }
+void LptIniResetForTest() {
+    g_readProtocol = kReadsDescribed;
+    g_cableKind = kCableAdapter;
+}
 
 namespace {
 
@@ -30,6 +41,9 @@ constexpr char kPortKey[] = "lpt";
 constexpr char kDelayKey[] = "delay";
 constexpr char kReadsKey[] = "reads";
 constexpr char kReadsFastValue[] = "fast";
+constexpr char kCableKey[] = "cable=";
+constexpr char kResetHoldKey[] = "reset_hold=";
+constexpr char kResetSettleKey[] = "reset_settle=";
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -108,6 +122,27 @@ bool FastReadsLine(const char* p) {
     return *p == '\0';
 }
 
+// "cable=<name>" at the start of the line: the kind's index, kCableUnknown
+// for a name no kind has; -1 (no cable line) when the line is another.
+constexpr int kNotCableLine = -1;
+int CableLine(const char* p) {
+    if (!ReadLiteral(p, kCableKey)) return kNotCableLine;
+    while (*p == ' ' || *p == '\t') ++p;
+    std::size_t n = 0;
+    while (p[n] != '\0' && !IsSpace(p[n])) ++n;
+    const int index = CableKindIndex(p, n);
+    return index >= 0 ? index : kCableUnknown;
+}
+
+// "<key><decimal ms>" at the start of the line into *ms (negative: 0);
+// false when the line is another.
+bool MsLine(const char* p, const char* key, std::int32_t* ms) {
+    std::int32_t v = 0;
+    if (!ReadLiteral(p, key) || !ReadNumber(p, 10, &v)) return false;
+    *ms = v < 0 ? 0 : v;
+    return true;
+}
+
 // The host program's folder plus "lpt.ini", or false when the program's path
 // is unknown, has no folder, or the name would not fit.
 bool IniPath(char (&path)[kPathSize]) {
@@ -125,11 +160,13 @@ bool IniPath(char (&path)[kPathSize]) {
 
 void ReadLptIni() {
     char path[kPathSize] = {};
+    g_cableKind = kCableAdapter;  // a missing file keeps the rest, and means the adapter
     if (!IniPath(path)) return;
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) return;
     char line[kLineSize];
     std::int32_t reads = kReadsDescribed;
+    int cableKind = kCableAdapter;
     while (!std::feof(file)) {
         std::memset(line, 0, sizeof line);
         if (std::fgets(line, sizeof line, file) == nullptr) break;  // end or read error
@@ -140,9 +177,14 @@ void ReadLptIni() {
             ParseDelayLine(line);
         else if (std::strstr(line, kReadsKey) != nullptr)
             reads = FastReadsLine(line) ? kReadsFast : kReadsDescribed;  // the last such line counts
+        else if (const int kind = CableLine(line); kind != kNotCableLine)
+            cableKind = kind;  // the last such line counts
+        else if (!MsLine(line, kResetHoldKey, &g_srstHoldMs))
+            MsLine(line, kResetSettleKey, &g_srstSettleMs);
     }
     std::fclose(file);
     g_readProtocol = reads;
+    g_cableKind = cableKind;
 }
 
 void SetReadProtocol(std::int32_t protocol) { g_readProtocol = protocol == kReadsFast ? kReadsFast : kReadsDescribed; }

@@ -54,11 +54,19 @@ bool ArrangePortAccess(int index) {
 int LptOpen(int index) {
     if (index < 0 || index >= kLptCount) return kCableBadParameter;
     ReadLptIni();
+    // A cable lpt.ini names but no kind has: none that this driver knows answers.
+    if (g_cableKind == kCableUnknown) {
+        SelectLpt(kLptNone);
+        return kCableNoAdapter;
+    }
+    SelectCable(g_cableKind);
     if (!ArrangePortAccess(index)) return kCableNoPortAccess;
-    // An adapter's data register reads back what was written to it; an empty
-    // port does not.
-    LptOut(g_lptData[index], kProbeByte);
-    if (LptIn(g_lptData[index]) == kProbeByte) {
+    // A port's data register reads back what was written to it; an empty
+    // port does not. A plain cable is probed with its idle lines, so that
+    // the probe asserts no reset line.
+    const std::int32_t probe = ActiveCable().adapter ? kProbeByte : DataValue(0, 0, 0);
+    LptOut(g_lptData[index], probe);
+    if (LptIn(g_lptData[index]) == probe) {
         SelectLpt(index);
         return kCableOk;
     }
@@ -71,7 +79,10 @@ int OpenInterface(int kind, int index, std::int32_t configValue) {
     int result = LptOpen(index);
     if (result == kCableOk) {
         g_transport = kTransportLpt;
-        SetAdapterConfig(configValue & kConfigByteMask);
+        if (ActiveCable().adapter)
+            SetAdapterConfig(configValue & kConfigByteMask);
+        else
+            PulseTrst();  // a plain cable has no configuration; its nTRST, where wired, resets the TAPs
     }
     return result;
 }

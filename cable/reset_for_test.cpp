@@ -12,6 +12,8 @@ void CableResetForTest(bool portAccessArranged) {
     SenseResetForTest();
     TapResetForTest();
     LptIniResetForTest();
+    ResetLinesResetForTest();
+    CableKindResetForTest();
     AdapterForgetCaches();
     FastBracketResetForTest();
     LeanClocksResetForTest();

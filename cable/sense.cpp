@@ -17,6 +17,8 @@ constexpr std::int32_t kNoPortSelected = -1;
 std::int32_t GetCableLines() {
     g_cableLines = 0;
     if (!LptSelected()) return kNoPortSelected;
+    // A plain cable has no sense lines: nothing says the target is gone.
+    if (!ActiveCable().adapter) return g_cableLines = kCableLinesHealthy;
     if ((LptReadStatus() & kStatusSenseAck) == 0) g_cableLines |= kSenseAckLow;
     if ((LptReadStatus() & kStatusSensePaperEnd) == 0) g_cableLines |= kSensePaperEndLow;
     return g_cableLines;

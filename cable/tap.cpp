@@ -1,5 +1,6 @@
 // The target's TAP driven bit by bit on the data register (the adapter's
-// slow mode), TDO sampled on the status register.
+// slow mode, or a plain cable), TDO sampled on the status register; which
+// bit is which is the active cable's (cable_kind.h).
 //
 // Every TMS move and reset clock ends with TCK low (four port accesses);
 // inside a shift TCK stays high between bits (three accesses) and the next
@@ -36,11 +37,11 @@ bool g_leanClocks = false;
 // `keep`: the TDO sample is used. A lean clock that discards it makes no
 // status read (and answers 0).
 int Clock(const TapPort& p, int tdi, int tms, bool endLow, bool keep = true) {
-    const std::int32_t v = (tdi ? kLineTdi : 0) | (tms ? kLineTms : 0);
-    LptOut(p.data, v);  // TCK low
+    const std::int32_t v = DataValue(0, tms, tdi);  // the active cable's lines (cable_kind.h)
+    LptOut(p.data, v);                              // TCK low
     int tdo = 0;
-    if (keep || !g_leanClocks) tdo = (LptIn(p.status) & kStatusTdoInverted) ? 0 : 1;
-    LptOut(p.data, v | kLineTck);  // rising edge: the target takes TMS and TDI
+    if (keep || !g_leanClocks) tdo = TdoFromStatus(LptIn(p.status));
+    LptOut(p.data, v | g_lines.tck);  // rising edge: the target takes TMS and TDI
     if (endLow) LptOut(p.data, v);
     return tdo;
 }

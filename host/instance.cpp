@@ -36,10 +36,13 @@ struct Lifetime {
 // hangs a transfer.
 constexpr int kJobEndWaitMs = 3000;
 
-// Leaves the target's TAP parked in Test-Logic-Reset at unload; with no port
-// selected no port is touched.
+// Leaves the target's TAP parked in Test-Logic-Reset at unload (and a plain
+// cable's data register at its close value); with no port selected no port
+// is touched.
 void ParkTap() {
-    if (cable::LptSelected()) cable::TapReset(false);
+    if (!cable::LptSelected()) return;
+    cable::TapReset(false);
+    cable::ReleaseCable();
 }
 
 // The unload steps, once, from whichever comes first: the exit handler

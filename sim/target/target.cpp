@@ -43,6 +43,7 @@ bool EntryShowsBreakpt(DebugEntry reason) {
 
 Target::Target(const TargetConfig& config)
     : config_(config), memory_(Memory::Empty{}), tap_(*this), adapter_(tap_, config.adapter) {
+    if (config.cable != CableKind::Adapter) plain_.emplace(config.cable);
     if (memory_.AddRam(config.ram_base, config.ram_size) == Memory::kNoRegion) {
         load_errors_ += "RAM region " + base::Hex32(config.ram_base) + ":" + base::Hex32(config.ram_size) +
                         " rejected (empty, past 4 GiB, 2 GiB or more, or no memory for it)\n";
@@ -121,6 +122,26 @@ void Target::SetPins(bool tck, bool tms, bool tdi) {
     tap_.SetPins(tck, tms, tdi);
     if (trst_) tap_.Reset();  // held in Test-Logic-Reset while nTRST is low
     Tick(kCyclesPerAccess);
+}
+
+void Target::PlainCableWrite(PortReg reg, std::uint8_t value) {
+    if (reg == PortReg::Control) plain_control_ = value;  // nothing of the cable hangs on it
+    if (reg != PortReg::Data) return;
+    plain_data_ = value;
+    const CableLines l = plain_->Lines(value);
+    if (l.trst_asserted != trst_) SetTrst(l.trst_asserted);
+    SetSrst(l.srst_asserted);
+    tap_.SetPins(l.tck, l.tms, l.tdi);
+    if (trst_) tap_.Reset();  // held in Test-Logic-Reset while nTRST is low
+}
+
+std::uint8_t Target::PlainCableRead(PortReg reg) {
+    switch (reg) {
+        case PortReg::Data: return plain_data_;
+        case PortReg::Control: return plain_control_;
+        case PortReg::Status: return plain_->Status(tap_.Tdo());
+    }
+    return kStatusFloating;
 }
 
 void Target::SetTrst(bool asserted) {

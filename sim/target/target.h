@@ -27,10 +27,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/adapter/adapter.h"
+#include "sim/adapter/plain_cable.h"
 #include "sim/cpu/arm7tdmi.h"
 #include "sim/ice/embedded_ice.h"
 #include "sim/jtag/tap.h"
@@ -64,6 +66,9 @@ struct TargetConfig {
     // system clock cycles more than one, with nMREQ low throughout, as on a
     // board with slow memory. Debug-speed cycles are not affected.
     std::uint32_t wait_states = 0;
+    // The cable between port and board: the adapter, or a plain cable
+    // (sim/adapter/plain_cable.h) whose pin map the port then answers with.
+    CableKind cable = CableKind::Adapter;
 };
 
 class Target final : private TapClient {
@@ -93,11 +98,14 @@ public:
     // Inline, as is the test for time that passes without the core: every
     // bit-banged access comes this way.
     void PortWrite(PortReg reg, std::uint8_t value) {
-        adapter_.Write(reg, value);
+        if (plain_)
+            PlainCableWrite(reg, value);
+        else
+            adapter_.Write(reg, value);
         Tick(kCyclesPerAccess);
     }
     std::uint8_t PortRead(PortReg reg) {
-        const std::uint8_t v = adapter_.Read(reg);
+        const std::uint8_t v = plain_ ? PlainCableRead(reg) : adapter_.Read(reg);
         Tick(kCyclesPerAccess);
         return v;
     }
@@ -175,6 +183,12 @@ private:
     EmbeddedIce ice_;
     Tap tap_;
     Adapter adapter_;
+    // A plain cable in the adapter's place, and its port registers.
+    void PlainCableWrite(PortReg reg, std::uint8_t value);
+    std::uint8_t PlainCableRead(PortReg reg);
+    std::optional<PlainCable> plain_;
+    std::uint8_t plain_data_ = 0;
+    std::uint8_t plain_control_ = 0;
     std::unique_ptr<Devices> devices_;
     std::unique_ptr<RepeatMarks> repeat_marks_;
     std::string load_errors_;

@@ -176,6 +176,7 @@ TEST(Stop, BreakAlreadyRequestedStopsAtTheFirstProgressCheck) {
 }
 
 TEST(Stop, SenseLinesShowingAFaultStopTransfers) {
+    if (!OnAdapter()) GTEST_SKIP() << "a plain cable has no sense lines";
     sim::TargetConfig config;
     config.adapter.sense.ack_present = false;
     ASSERT_NO_FATAL_FAILURE(StartSession(config));

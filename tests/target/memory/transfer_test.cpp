@@ -29,7 +29,7 @@ TEST(TransferWrite, FourKiBAndMoreTakeTheAdaptersFastScans) {
         const std::vector<std::uint8_t> source = Pattern(static_cast<std::size_t>(length), length);
         const std::uint64_t scans = Board().PortAdapter().ScansRun();
         ASSERT_EQ(engine::TargetWriteMem(kBase, source.data(), length, 4, 0), 0) << length;
-        EXPECT_EQ(Board().PortAdapter().ScansRun() > scans, fast) << length << " bytes";
+        EXPECT_EQ(Board().PortAdapter().ScansRun() > scans, fast && OnAdapter()) << length << " bytes";
         EXPECT_FALSE(Board().PortAdapter().FastMode()) << "the fast bracket is closed";
         EXPECT_EQ(Peek(kBase, static_cast<std::size_t>(length)), source);
         EXPECT_TRUE(Board().InDebug()) << "the core is halted again after the fast bracket";
@@ -73,6 +73,7 @@ TEST(TransferWrite, VerifyOverAWriteOnlyRegionSeesItsBytesAsUnread) {
 }
 
 TEST(TransferRead, FailureWithTheCableNotHealthyDropsTheSession) {
+    if (!OnAdapter()) GTEST_SKIP() << "a plain cable has no sense lines";
     for (const bool present : {true, false}) {
         sim::TargetConfig config;
         config.adapter.sense.ack_present = present;

@@ -13,6 +13,7 @@
 #endif
 
 #include "cable_fixture.h"
+#include "ini_fixture.h"
 #include "platform/platform.h"
 
 namespace cabletest {
@@ -20,40 +21,13 @@ namespace {
 
 using namespace cable;
 
-std::string IniPathBesideThisProgram() {
-    char path[4096] = {};
-    if (!platform::HostProgramPath(path, sizeof path)) return {};
-    std::string s(path);
-    return s.substr(0, s.rfind(platform::PathSeparator()) + 1) + "lpt.ini";
-}
-
-class LptIniTest : public CableTest {
-protected:
-    void SetUp() override {
-        CableTest::SetUp();
-        path_ = IniPathBesideThisProgram();
-        ASSERT_FALSE(path_.empty());
-        std::remove(path_.c_str());
-    }
-    void TearDown() override {
-        std::remove(path_.c_str());
-        CableTest::TearDown();
-    }
-    void Write(const std::string& contents) {
-        std::FILE* f = std::fopen(path_.c_str(), "wb");
-        ASSERT_NE(f, nullptr) << path_;
-        std::fwrite(contents.data(), 1, contents.size(), f);
-        std::fclose(f);
-    }
-    std::string path_;
-};
-
 struct IniCase {
     const char* name;
     std::string contents;
     std::int32_t lpt1, lpt2, lpt3;
     std::int32_t delay;
     std::int32_t reads = kReadsDescribed;
+    int cable = kCableAdapter;
 };
 
 class IniContentsTest : public LptIniTest, public ::testing::WithParamInterface<IniCase> {};
@@ -70,6 +44,7 @@ TEST_P(IniContentsTest, SetsPortTableAndDelay) {
     }
     EXPECT_EQ(g_ioDelay, c.delay);
     EXPECT_EQ(g_readProtocol, c.reads);
+    EXPECT_EQ(g_cableKind, c.cable);
 }
 
 const std::string kLong255(255, 'x');
@@ -110,7 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"OtherReadsValuesAreDescribed", "reads=fast\nreads=plain\n", 0x378, 0x3BC, 0x278, 0, kReadsDescribed},
         IniCase{"MalformedReadsLines", "reads=fastest\nreads fast\nReads=fast\n reads=fast\nreads=\n", 0x378, 0x3BC,
                 0x278, 0, kReadsDescribed},
-        IniCase{"LastReadsLineCounts", "reads=plain\nreads=fast \n", 0x378, 0x3BC, 0x278, 0, kReadsFast}),
+        IniCase{"LastReadsLineCounts", "reads=plain\nreads=fast \n", 0x378, 0x3BC, 0x278, 0, kReadsFast},
+        IniCase{"CableLine", "cable=wiggler\n", 0x378, 0x3BC, 0x278, 0, kReadsDescribed, 1},
+        IniCase{"CableBesideTheOldKeys", "cable=dlc5\nlpt1=278\nreset_hold=5\ndelay=3\nreset_settle=9\nreads=fast\n",
+                0x278, 0x3BC, 0x278, 3, kReadsFast, 3},
+        IniCase{"UnknownCable", "cable=usb\n", 0x378, 0x3BC, 0x278, 0, kReadsDescribed, kCableUnknown},
+        IniCase{"CableNameIsWholeAndCaseSensitive", "cable=wigglers\ncable=Wiggler\n", 0x378, 0x3BC, 0x278, 0,
+                kReadsDescribed, kCableUnknown},
+        IniCase{"AnOldKeyWordMakesAPortLine", "lpt1=278 cable=dlc5\n", 0x278, 0x3BC, 0x278, 0, kReadsDescribed,
+                kCableAdapter},
+        IniCase{"CableKeyMustBeginTheLine", " cable=wiggler\n#cable=dlc5\n", 0x378, 0x3BC, 0x278, 0,
+                kReadsDescribed, kCableAdapter},
+        IniCase{"LastCableLineCounts", "cable=wiggler\ncable=arm-jtag\r\n", 0x378, 0x3BC, 0x278, 0,
+                kReadsDescribed, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LptIniTest, MissingFileKeepsWhatAnEarlierReadSet) {
