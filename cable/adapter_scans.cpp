@@ -20,19 +20,35 @@ class AdapterScans final : public ScanPath {
 public:
     // A scan the adapter dropped (not ready in time) is counted in
     // FastScansDropped(); the caller looks there.
+    // On a chain the length registers take the padded lengths: the other
+    // devices' instruction registers filled with ones, one bypass bit each
+    // in a data scan.
     void ScanIR(int count, std::uint32_t value, bool toIdle) override {
         if (count < 1 || count > kScanWordBits) return;
-        if (!FastScanFits(count)) return BitBangPath().ScanIR(count, value, toIdle);
+        const int total = PaddedInstructionBits(count);
+        if (!FastScanFits(total) || total > kScanWordBits) return BitBangPath().ScanIR(count, value, toIdle);
+        if (ChainPadded()) {
+            PaddedBits bits(total);
+            PadInstruction(value, count, &bits);
+            value = bits.words()[0];
+        }
         FastEndState(toIdle);
-        if (g_lastIrLength != count) AdapterWriteReg(kRegIrLength, count);
+        if (g_lastIrLength != total) AdapterWriteReg(kRegIrLength, total);
         AdapterScanIR(value);
     }
     void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) override {
         if (count < 1) return;
-        if (!FastScanFits(count)) return BitBangPath().ScanDR(count, in, out, toIdle);
+        const int total = PaddedDataBits(count);
+        if (!FastScanFits(total)) return BitBangPath().ScanDR(count, in, out, toIdle);
         FastEndState(toIdle);
-        if (g_lastDrLength != count) AdapterWriteReg(kRegDrLength, count);
-        AdapterScanDR(in, count);
+        if (g_lastDrLength != total) AdapterWriteReg(kRegDrLength, total);
+        if (ChainPadded()) {
+            PaddedBits bits(total);
+            PadData(in, count, &bits);
+            AdapterScanDR(bits.words(), total);
+        } else {
+            AdapterScanDR(in, count);
+        }
     }
     bool Captures() const override { return false; }
 };

@@ -18,6 +18,7 @@
 
 #include "cable/adapter_codes.h"
 #include "cable/cable_kind.h"
+#include "cable/chain.h"
 #include "cable/lines.h"
 #include "cable/port_access.h"
 #include "cable/result_codes.h"
@@ -228,6 +229,7 @@ void TapResetForTest();
 void LptIniResetForTest();
 void ResetLinesResetForTest();
 void CableKindResetForTest();
+void ChainResetForTest();
 // The data register holds the TAP pins again, every clock reads TDO (no
 // port is touched).
 void FastBracketResetForTest();

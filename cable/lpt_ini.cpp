@@ -9,6 +9,8 @@
 //   cable=wiggler   the kind of cable (cable_kind.h): adapter (also without
 //                the line), wiggler, arm-jtag or dlc5; a name it does not
 //                know makes the open fail
+//   chain=8:0x1234567f,arm   the JTAG chain (chain.h); one that does not
+//                parse makes the open fail
 //   reset_hold=100    ms nSRST is held low by a reset (cables that wire it)
 //   reset_settle=100  ms waited after its release
 //
@@ -42,6 +44,7 @@ constexpr char kDelayKey[] = "delay";
 constexpr char kReadsKey[] = "reads";
 constexpr char kReadsFastValue[] = "fast";
 constexpr char kCableKey[] = "cable=";
+constexpr char kChainKey[] = "chain=";
 constexpr char kResetHoldKey[] = "reset_hold=";
 constexpr char kResetSettleKey[] = "reset_settle=";
 
@@ -134,6 +137,16 @@ int CableLine(const char* p) {
     return index >= 0 ? index : kCableUnknown;
 }
 
+// "chain=<layout>" at the start of the line into *layout (*malformed when
+// it does not parse); false when the line is another.
+bool ChainLine(const char* p, ChainLayout* layout, bool* malformed) {
+    if (!ReadLiteral(p, kChainKey)) return false;
+    std::size_t n = 0;
+    while (p[n] != '\0' && !IsSpace(p[n])) ++n;
+    *malformed = !ParseChain(p, n, layout);
+    return true;
+}
+
 // "<key><decimal ms>" at the start of the line into *ms (negative: 0);
 // false when the line is another.
 bool MsLine(const char* p, const char* key, std::int32_t* ms) {
@@ -160,13 +173,18 @@ bool IniPath(char (&path)[kPathSize]) {
 
 void ReadLptIni() {
     char path[kPathSize] = {};
-    g_cableKind = kCableAdapter;  // a missing file keeps the rest, and means the adapter
+    // A missing file keeps the rest, and means the adapter alone on its chain.
+    g_cableKind = kCableAdapter;
+    g_chainLayout = SoloChain();
+    g_chainMalformed = false;
     if (!IniPath(path)) return;
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) return;
     char line[kLineSize];
     std::int32_t reads = kReadsDescribed;
     int cableKind = kCableAdapter;
+    ChainLayout chain = SoloChain();
+    bool chainMalformed = false;
     while (!std::feof(file)) {
         std::memset(line, 0, sizeof line);
         if (std::fgets(line, sizeof line, file) == nullptr) break;  // end or read error
@@ -179,12 +197,16 @@ void ReadLptIni() {
             reads = FastReadsLine(line) ? kReadsFast : kReadsDescribed;  // the last such line counts
         else if (const int kind = CableLine(line); kind != kNotCableLine)
             cableKind = kind;  // the last such line counts
+        else if (ChainLine(line, &chain, &chainMalformed))
+            continue;  // the last such line counts
         else if (!MsLine(line, kResetHoldKey, &g_srstHoldMs))
             MsLine(line, kResetSettleKey, &g_srstSettleMs);
     }
     std::fclose(file);
     g_readProtocol = reads;
     g_cableKind = cableKind;
+    g_chainLayout = chain;
+    g_chainMalformed = chainMalformed;
 }
 
 void SetReadProtocol(std::int32_t protocol) { g_readProtocol = protocol == kReadsFast ? kReadsFast : kReadsDescribed; }

@@ -54,8 +54,9 @@ bool ArrangePortAccess(int index) {
 int LptOpen(int index) {
     if (index < 0 || index >= kLptCount) return kCableBadParameter;
     ReadLptIni();
-    // A cable lpt.ini names but no kind has: none that this driver knows answers.
-    if (g_cableKind == kCableUnknown) {
+    // A cable lpt.ini names but no kind has, or a chain it cannot lay out:
+    // none that this driver knows answers.
+    if (g_cableKind == kCableUnknown || g_chainMalformed) {
         SelectLpt(kLptNone);
         return kCableNoAdapter;
     }

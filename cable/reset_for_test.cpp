@@ -14,6 +14,7 @@ void CableResetForTest(bool portAccessArranged) {
     LptIniResetForTest();
     ResetLinesResetForTest();
     CableKindResetForTest();
+    ChainResetForTest();
     AdapterForgetCaches();
     FastBracketResetForTest();
     LeanClocksResetForTest();

@@ -94,7 +94,13 @@ public:
         TapPort p;
         if (!SelectedTapPort(&p)) return;
         EnterShiftIr(p);
-        Shift(p, count, &value, nullptr);  // Exit1-IR; what the IR held is not needed
+        if (ChainPadded()) {  // the other devices' instruction registers to BYPASS
+            PaddedBits bits(PaddedInstructionBits(count));
+            PadInstruction(value, count, &bits);
+            Shift(p, bits.count(), bits.words(), nullptr);
+        } else {
+            Shift(p, count, &value, nullptr);  // Exit1-IR; what the IR held is not needed
+        }
         LeaveShift(p, toIdle);
     }
     void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) override {
@@ -105,7 +111,14 @@ public:
             return;
         }
         EnterShiftDr(p);
-        Shift(p, count, in, out);  // Exit1-DR
+        if (ChainPadded()) {  // one bypass bit per other device
+            PaddedBits bits(PaddedDataBits(count)), captured(PaddedDataBits(count));
+            PadData(in, count, &bits);
+            Shift(p, bits.count(), bits.words(), out != nullptr ? captured.words() : nullptr);
+            if (out != nullptr) UnpadCapture(captured, count, out);
+        } else {
+            Shift(p, count, in, out);  // Exit1-DR
+        }
         LeaveShift(p, toIdle);
     }
     bool Captures() const override { return true; }

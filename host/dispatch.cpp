@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "engine/result_codes.h"
 #include "host/commands.h"
+#include "host/chain_text.h"
 #include "host/messages.h"
 #include "host/records.h"
 #include "host/result_codes.h"
@@ -145,6 +147,10 @@ void Translate(const Outcomes& outcomes, std::int32_t result, ResultRecord& out)
         const Outcome& o = outcomes.items[i];
         if (o.result == result) {
             Report(out, o.status, o.message);
+            // An attach on a described chain names the device that failed the check.
+            if (o.message == Message::TargetNotFound)
+                if (const std::string more = ChainMismatchText(); !more.empty())
+                    out.SetText((MessageText(o.message) + more).c_str());
             return;
         }
     }

@@ -20,7 +20,7 @@ std::uint8_t PluggedStatus(const SenseLines& sense) {
 
 }  // namespace
 
-Adapter::Adapter(Tap& tap, const AdapterConfig& config)
+Adapter::Adapter(JtagPins& tap, const AdapterConfig& config)
     : tap_(tap),
       config_(config),
       plugged_status_(PluggedStatus(config.sense)),

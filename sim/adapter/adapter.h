@@ -81,7 +81,7 @@ inline constexpr unsigned kScanBusyAccessesPerByte = 1;
 
 class Adapter {
 public:
-    Adapter(Tap& tap, const AdapterConfig& config);
+    Adapter(JtagPins& tap, const AdapterConfig& config);
 
     // Inline: every port access of a bit-banged scan comes through them.
     void Write(PortReg reg, std::uint8_t value);
@@ -109,7 +109,7 @@ private:
     bool Ready();
     std::uint8_t StatusValue();
 
-    Tap& tap_;
+    JtagPins& tap_;  // the TAP, or the chain it sits in
     AdapterConfig config_;
     // What the configuration fixes for every status read, worked out once:
     // the sense-line bits with the cable plugged in, the access count at

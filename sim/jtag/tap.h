@@ -61,13 +61,25 @@ public:
     virtual void RestartEntered() = 0;
 };
 
-class Tap {
+// What drives a TAP's pins sees: one TAP, or a chain of them (jtag_chain.h).
+class JtagPins {
+public:
+    virtual void SetPins(bool tck, bool tms, bool tdi) = 0;
+    virtual bool Tdo() const = 0;
+    // nTRST: every TAP behind the pins to Test-Logic-Reset.
+    virtual void Reset() = 0;
+
+protected:
+    ~JtagPins() = default;
+};
+
+class Tap final : public JtagPins {
 public:
     explicit Tap(TapClient& client);
 
     // Drives the three inputs; acts on the TCK edge the change makes. Inline:
     // every bit-banged port write reaches it.
-    void SetPins(bool tck, bool tms, bool tdi) {
+    void SetPins(bool tck, bool tms, bool tdi) override {
         if (tck == tck_) return;
         tck_ = tck;
         if (tck) {
@@ -76,10 +88,10 @@ public:
             FallingEdge();
         }
     }
-    bool Tdo() const { return tdo_; }
+    bool Tdo() const override { return tdo_; }
 
     // nTRST: asynchronous reset to Test-Logic-Reset.
-    void Reset();
+    void Reset() override;
 
     TapState State() const { return state_; }
     std::uint8_t Instruction() const { return ir_; }

@@ -170,6 +170,8 @@ bool ApplyTargetSetting(TargetConfig& config, const std::string& key, const std:
         if (!ParseSense(value, &c.adapter.sense)) return false;
     } else if (k == "wait") {
         if (!ParseU32(value, &c.wait_states)) return false;
+    } else if (k == "chain") {
+        if (!ParseChainSpec(Trim(value), &c.chain)) return false;
     } else if (k == "cable") {
         if (!ParseCableKind(Lower(Trim(value)), &c.cable)) return false;
     } else {

@@ -42,7 +42,12 @@ bool EntryShowsBreakpt(DebugEntry reason) {
 }  // namespace
 
 Target::Target(const TargetConfig& config)
-    : config_(config), memory_(Memory::Empty{}), tap_(*this), adapter_(tap_, config.adapter) {
+    : config_(config),
+      memory_(Memory::Empty{}),
+      tap_(*this),
+      chain_(config.chain.Alone() ? nullptr : std::make_unique<JtagChain>(tap_, config.chain)),
+      pins_(chain_ ? static_cast<JtagPins&>(*chain_) : tap_),
+      adapter_(pins_, config.adapter) {
     if (config.cable != CableKind::Adapter) plain_.emplace(config.cable);
     if (memory_.AddRam(config.ram_base, config.ram_size) == Memory::kNoRegion) {
         load_errors_ += "RAM region " + base::Hex32(config.ram_base) + ":" + base::Hex32(config.ram_size) +
@@ -119,8 +124,8 @@ bool Target::IrqToCore() const { return devices_ && devices_->IrqLine() && !ice_
 // ---- pins and port --------------------------------------------------------
 
 void Target::SetPins(bool tck, bool tms, bool tdi) {
-    tap_.SetPins(tck, tms, tdi);
-    if (trst_) tap_.Reset();  // held in Test-Logic-Reset while nTRST is low
+    pins_.SetPins(tck, tms, tdi);
+    if (trst_) pins_.Reset();  // held in Test-Logic-Reset while nTRST is low
     Tick(kCyclesPerAccess);
 }
 
@@ -131,15 +136,15 @@ void Target::PlainCableWrite(PortReg reg, std::uint8_t value) {
     const CableLines l = plain_->Lines(value);
     if (l.trst_asserted != trst_) SetTrst(l.trst_asserted);
     SetSrst(l.srst_asserted);
-    tap_.SetPins(l.tck, l.tms, l.tdi);
-    if (trst_) tap_.Reset();  // held in Test-Logic-Reset while nTRST is low
+    pins_.SetPins(l.tck, l.tms, l.tdi);
+    if (trst_) pins_.Reset();  // held in Test-Logic-Reset while nTRST is low
 }
 
 std::uint8_t Target::PlainCableRead(PortReg reg) {
     switch (reg) {
         case PortReg::Data: return plain_data_;
         case PortReg::Control: return plain_control_;
-        case PortReg::Status: return plain_->Status(tap_.Tdo());
+        case PortReg::Status: return plain_->Status(pins_.Tdo());
     }
     return kStatusFloating;
 }
@@ -147,7 +152,7 @@ std::uint8_t Target::PlainCableRead(PortReg reg) {
 void Target::SetTrst(bool asserted) {
     trst_ = asserted;
     if (!asserted) return;
-    tap_.Reset();
+    pins_.Reset();  // nTRST reaches every TAP of the chain
     ice_.Reset();
 }
 

@@ -35,6 +35,7 @@
 #include "sim/adapter/plain_cable.h"
 #include "sim/cpu/arm7tdmi.h"
 #include "sim/ice/embedded_ice.h"
+#include "sim/jtag/jtag_chain.h"
 #include "sim/jtag/tap.h"
 #include "sim/mem/memory.h"
 
@@ -69,6 +70,8 @@ struct TargetConfig {
     // The cable between port and board: the adapter, or a plain cable
     // (sim/adapter/plain_cable.h) whose pin map the port then answers with.
     CableKind cable = CableKind::Adapter;
+    // The other devices on the JTAG chain (sim/jtag/jtag_chain.h); none by default.
+    ChainSpec chain;
 };
 
 class Target final : private TapClient {
@@ -90,7 +93,7 @@ public:
 
     // ---- TAP pins ---------------------------------------------------------
     void SetPins(bool tck, bool tms, bool tdi);
-    bool Tdo() const { return tap_.Tdo(); }
+    bool Tdo() const { return pins_.Tdo(); }
     void SetTrst(bool asserted);  // nTRST low: TAP and EmbeddedICE reset
     void SetSrst(bool asserted);  // nRESET low: core held in reset
 
@@ -128,6 +131,7 @@ public:
     Memory& Mem() { return memory_; }
     const Memory& Mem() const { return memory_; }
     Tap& JtagTap() { return tap_; }
+    JtagChain* Chain() { return chain_.get(); }
     EmbeddedIce& Ice() { return ice_; }
     Adapter& PortAdapter() { return adapter_; }
     Bus& SystemBus();  // what the core's memory cycles reach
@@ -182,6 +186,10 @@ private:
     Arm7tdmi core_;
     EmbeddedIce ice_;
     Tap tap_;
+    // The ARM's TAP among other devices (the "chain" setting), and what the
+    // port's pins reach: the chain, or the ARM's TAP alone.
+    std::unique_ptr<JtagChain> chain_;
+    JtagPins& pins_;
     Adapter adapter_;
     // A plain cable in the adapter's place, and its port registers.
     void PlainCableWrite(PortReg reg, std::uint8_t value);

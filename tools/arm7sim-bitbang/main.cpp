@@ -61,6 +61,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
         {"rom", "read-only regions BASE:SIZE[,BASE:SIZE...]", {}},
         {"endian", "byte order: little (default) or big", {}},
         {"irq", "1 fits the periodic IRQ timer", {}},
+        {"chain", "the JTAG chain from TDO to TDI: arm and IRLEN:IDCODE items, e.g. 8:0x1234567f,arm", {}},
     };
     CLI::App app("arm7sim-bitbang: the simulated ARM7TDMI target over the remote-bitbang protocol on 127.0.0.1 (or --bind)",
                  "arm7sim-bitbang");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,34 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
+
+// OpenOCD in batch mode over remote-bitbang on 127.0.0.1:port: the adapter
+// lines, then `board` (the chain's declarations, the target), then init,
+// `commands` and shutdown, bounded by `seconds`. Its whole output. The
+// configuration file is `cfg`, written for the run and removed after it.
+inline std::string RunOpenocdBatch(const std::string& cfg, int port, const std::string& board,
+                                   const std::string& commands, int seconds) {
+    {
+        std::ofstream c(cfg);
+        c << "adapter driver remote_bitbang\n"
+          << "remote_bitbang host 127.0.0.1\n"
+          << "remote_bitbang port " << port << "\n"
+          << "adapter speed 1000\n"
+          << "reset_config none\n"
+          << "bindto 127.0.0.1\n"
+          << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
+          << board;
+    }
+    const std::string cmd = "timeout -k 5 " + std::to_string(seconds) + " openocd -f " + cfg + " -c 'init' -c '" +
+                            commands + "' -c 'shutdown' 2>&1";
+    std::string output;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) output += buf;
+        pclose(p);
+    }
+    std::remove(cfg.c_str());
+    return output;
+}
 
 }  // namespace openocd_check

@@ -45,32 +45,13 @@ std::uint32_t Symbol(const std::string& elf, const std::string& name) {
 }
 
 std::string RunOpenocd(int port, bool big_endian, const std::string& commands) {
-    const std::string cfg = testing::TempDir() + "arm7sim_openocd_" + std::to_string(getpid()) + ".cfg";
-    {
-        std::ofstream c(cfg);
-        c << "adapter driver remote_bitbang\n"
-          << "remote_bitbang host 127.0.0.1\n"
-          << "remote_bitbang port " << port << "\n"
-          << "adapter speed 1000\n"
-          << "reset_config none\n"
-          << "bindto 127.0.0.1\n"
-          << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
-          << "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
-          << "target create sim.cpu arm7tdmi -endian " << (big_endian ? "big" : "little")
-          << " -chain-position sim.cpu\n"
-          // RAM for OpenOCD's on-target algorithms (the image checksum)
-          << "sim.cpu configure -work-area-phys 0x80000 -work-area-size 0x4000 -work-area-backup 0\n";
-    }
-    const std::string cmd = "timeout -k 5 " + std::to_string(kOpenocdSeconds) + " openocd -f " + cfg +
-                            " -c 'init' -c '" + commands + "' -c 'shutdown' 2>&1";
-    std::string output;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) output += buf;
-        pclose(p);
-    }
-    std::remove(cfg.c_str());
-    return output;
+    const std::string board =
+        std::string("jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n") +
+        "target create sim.cpu arm7tdmi -endian " + (big_endian ? "big" : "little") + " -chain-position sim.cpu\n" +
+        // RAM for OpenOCD's on-target algorithms (the image checksum)
+        "sim.cpu configure -work-area-phys 0x80000 -work-area-size 0x4000 -work-area-backup 0\n";
+    return openocd_check::RunOpenocdBatch(testing::TempDir() + "arm7sim_openocd_" + std::to_string(getpid()) + ".cfg",
+                                          port, board, commands, kOpenocdSeconds);
 }
 
 struct Row {

@@ -46,6 +46,16 @@ inline sim::CableKind CableInForce() {
     return kind;
 }
 
+// And once per chain: with A7_TEST_CHAIN=8:0x1234567f,arm (as lpt.ini
+// writes it) the board's chain holds those devices, and the lpt.ini beside
+// the test program describes the same chain to the library.
+inline sim::ChainSpec ChainInForce() {
+    const char* text = std::getenv("A7_TEST_CHAIN");
+    sim::ChainSpec chain;
+    if (text != nullptr) EXPECT_TRUE(sim::ParseChainSpec(text, &chain)) << text;
+    return chain;
+}
+
 // The adapter's own abilities (fast scans, sense lines) are tested where
 // the adapter is the cable; a plain cable has neither.
 inline bool OnAdapter() { return CableInForce() == sim::CableKind::Adapter; }
@@ -56,6 +66,7 @@ inline void StartSession(sim::TargetConfig config = {}, bool bigEndian = false) 
     ResetLibrary();
     config.big_endian = bigEndian;
     config.cable = CableInForce();
+    config.chain = ChainInForce();
     platform::simbind::BindingConfig binding;
     binding.target = config;
     platform::simbind::RecreateSimTarget(binding);

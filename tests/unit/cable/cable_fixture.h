@@ -25,6 +25,19 @@ inline Access Sleep(int ms) { return Access::Sleep(ms); }
 
 inline constexpr record::TapPins kPins = {cable::kLineTck, cable::kLineTms, cable::kLineTdi};
 
+// The low count bits of value, bit 0 first (as a scan shifts them).
+inline std::vector<int> Bits(std::uint64_t value, int count) {
+    std::vector<int> bits;
+    for (int i = 0; i < count; ++i) bits.push_back(static_cast<int>((value >> i) & 1));
+    return bits;
+}
+
+inline std::vector<int> Cat(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
 // Status byte that shows a TDO bit on the inverted status line.
 inline std::uint8_t TdoStatus(int tdo) { return tdo ? 0x00 : 0x80; }
 

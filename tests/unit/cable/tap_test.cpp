@@ -8,18 +8,6 @@ namespace {
 
 using namespace cable;
 
-std::vector<int> Bits(std::uint64_t value, int count) {
-    std::vector<int> bits;
-    for (int i = 0; i < count; ++i) bits.push_back(static_cast<int>((value >> i) & 1));
-    return bits;
-}
-
-std::vector<int> Cat(std::initializer_list<std::vector<int>> parts) {
-    std::vector<int> all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 struct ClockCase {
     int tdi, tms;
     bool endLow;
