@@ -83,6 +83,9 @@ std::int32_t TargetSysDown() {
 
 std::int32_t TargetReset() {
     ReleaseTarget();
+    // A cable that wires nSRST resets the board before the attach; on one
+    // that does not this does nothing.
+    cable::PulseSrst();
     return TargetAttach();
 }
 

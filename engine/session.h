@@ -19,7 +19,8 @@ std::int32_t TargetAttach();
 // no interface ever opened: the port is not touched); 2 the running core
 // could not be stopped.
 std::int32_t TargetSysDown();
-// The same system down without the adapter reset, its result ignored, then
+// The same system down without the adapter reset, its result ignored, an
+// nSRST pulse where the cable wires one (cable/reset_lines.cpp), then
 // TargetAttach.
 std::int32_t TargetReset();
 // 0; -16 not halted.
