@@ -1,7 +1,8 @@
 // OpenOCD on a simulated board whose JTAG chain holds an 8-bit-IR device
 // beside the ARM7TDMI, in both orders: OpenOCD's own chain examination and
 // ARM7TDMI support judge the simulator's chain (scan_chain, halt, memory,
-// load and verify, a breakpoint).
+// load and verify, a breakpoint). And OpenOCD's reset over the reset line
+// (reset_config srst_only): the board's nSRST as remote-bitbang drives it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -69,6 +70,25 @@ TEST_P(ChainOrder, OpenocdFindsBothTapsAndDebugsTheArm) {
          {std::string(" 0 ") + (o.otherFirst ? other : arm), std::string(" 1 ") + (o.otherFirst ? arm : other),
           std::string("r7 \\(/32\\): ") + r7, std::string("0x00008000: c0ffee11"), std::string("verified \\d+ bytes"),
           std::string("pc \\(/32\\): ") + spin})
+        EXPECT_TRUE(std::regex_search(out, std::regex(e))) << "missing /" << e << "/ in:\n" << out;
+    EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
+}
+
+TEST(ResetLine, ResetHaltStopsAtTheVectorAndResetRunRunsFromReset) {
+    openocd_check::BitbangServer server(kBitbang, {"--port", "0", "--once", "--timeout", std::to_string(kServerSeconds),
+                                                   "--image", kFirmwareDir + "/regs_arm.elf"});
+    ASSERT_GT(server.Port(), 0) << "arm7sim-bitbang did not start";
+    // The program ends in System mode in its spin loop; left there in User
+    // mode, only a run from reset brings it back to System mode.
+    const std::string out = openocd_check::RunOpenocdBatch(
+        testing::TempDir() + "arm7sim_srst_" + std::to_string(getpid()) + ".cfg", server.Port(),
+        std::string("reset_config srst_only\n") + kArmTap +
+            "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n",
+        "reset halt; echo [reg pc]; echo [reg cpsr]; reg cpsr 0x10; resume; sleep 50; reset run; sleep 200; halt; "
+        "echo \"mode [expr {[lindex [reg cpsr] 2] & 0x1f}]\"",
+        kOpenocdSeconds);
+    for (const std::string& e : {std::string("pc \\(/32\\): 0x00000000"), std::string("cpsr \\(/32\\): 0x000000d3"),
+                                 std::string("mode 31")})
         EXPECT_TRUE(std::regex_search(out, std::regex(e))) << "missing /" << e << "/ in:\n" << out;
     EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
 }
