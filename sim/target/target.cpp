@@ -134,8 +134,12 @@ void Target::PlainCableWrite(PortReg reg, std::uint8_t value) {
     if (reg != PortReg::Data) return;
     plain_data_ = value;
     const CableLines l = plain_->Lines(value);
-    if (l.trst_asserted != trst_) SetTrst(l.trst_asserted);
-    SetSrst(l.srst_asserted);
+    // The reset lines are open-drain on boards: low while any driver pulls
+    // them low (the cable, or another driver through SetTrst/SetSrst).
+    cable_trst_ = l.trst_asserted;
+    cable_srst_ = l.srst_asserted;
+    if ((cable_trst_ || held_trst_) != trst_) DriveTrst(cable_trst_ || held_trst_);
+    DriveSrst(cable_srst_ || held_srst_);
     pins_.SetPins(l.tck, l.tms, l.tdi);
     if (trst_) pins_.Reset();  // held in Test-Logic-Reset while nTRST is low
 }
@@ -150,13 +154,23 @@ std::uint8_t Target::PlainCableRead(PortReg reg) {
 }
 
 void Target::SetTrst(bool asserted) {
+    held_trst_ = asserted;
+    DriveTrst(held_trst_ || cable_trst_);
+}
+
+void Target::SetSrst(bool asserted) {
+    held_srst_ = asserted;
+    DriveSrst(held_srst_ || cable_srst_);
+}
+
+void Target::DriveTrst(bool asserted) {
     trst_ = asserted;
     if (!asserted) return;
     pins_.Reset();  // nTRST reaches every TAP of the chain
     ice_.Reset();
 }
 
-void Target::SetSrst(bool asserted) {
+void Target::DriveSrst(bool asserted) {
     if (asserted && !srst_) {
         core_.Reset();
         waited_ = 0;  // the access that was waiting is gone with the reset

@@ -209,6 +209,12 @@ private:
 
     bool srst_ = false;
     bool trst_ = false;
+    // Who pulls the open-drain reset lines low: the plain cable, or the
+    // driver of SetTrst/SetSrst (a test, the remote-bitbang client).
+    bool cable_srst_ = false, held_srst_ = false;
+    bool cable_trst_ = false, held_trst_ = false;
+    void DriveTrst(bool asserted);
+    void DriveSrst(bool asserted);
     bool was_in_debug_ = false;
     std::uint64_t system_cycles_ = 0;
     std::uint64_t skipped_cycles_ = 0;

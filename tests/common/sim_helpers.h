@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/sim/sim_binding.h"
@@ -14,6 +15,39 @@
 namespace simtest {
 
 inline sim::Target& Board() { return platform::simbind::SimTarget(); }
+
+// Tables that run once per cable kind and chain: with A7_TEST_CABLE=wiggler
+// (arm-jtag, dlc5) the board answers as that cable, with
+// A7_TEST_CHAIN=8:0x1234567f,arm (as lpt.ini writes it) its chain holds
+// those devices; the lpt.ini beside the test program (the build writes it)
+// tells the library's open the same.
+inline sim::CableKind CableInForce() {
+    const char* name = std::getenv("A7_TEST_CABLE");
+    sim::CableKind kind = sim::CableKind::Adapter;
+    if (name != nullptr) EXPECT_TRUE(sim::ParseCableKind(name, &kind)) << name;
+    return kind;
+}
+inline sim::ChainSpec ChainInForce() {
+    const char* text = std::getenv("A7_TEST_CHAIN");
+    sim::ChainSpec chain;
+    if (text != nullptr) EXPECT_TRUE(sim::ParseChainSpec(text, &chain)) << text;
+    return chain;
+}
+// config with the cable and chain in force.
+inline sim::TargetConfig InForce(sim::TargetConfig config = {}) {
+    config.cable = CableInForce();
+    config.chain = ChainInForce();
+    return config;
+}
+// The adapter's own abilities (fast scans, sense lines) are tested where
+// the adapter is the cable; a plain cable has neither.
+inline bool OnAdapter() { return CableInForce() == sim::CableKind::Adapter; }
+// The board, built afresh as configured and with the cable and chain in force.
+inline void RecreateBoard(sim::TargetConfig config = {}) {
+    platform::simbind::BindingConfig binding;
+    binding.target = InForce(config);
+    platform::simbind::RecreateSimTarget(binding);
+}
 
 // Bytes of a recognisable pseudo-random pattern for a seed, every byte
 // below 0xF0 (never erased-flash 0xFF).

@@ -77,6 +77,7 @@ protected:
 };
 
 TEST_F(CommandsTest, AttachToATargetThatDoesNotIdentify) {
+    if (!simtest::OnAdapter()) GTEST_SKIP() << "a TDO fault of the adapter's";
     sim::TargetConfig config;
     config.adapter.fault = sim::AdapterFault::TdoStuckHigh;
     Boot(prog::kImage, config);
@@ -84,7 +85,10 @@ TEST_F(CommandsTest, AttachToATargetThatDoesNotIdentify) {
     Records r;
     r.Run(JTAG_CMD_ATTACH);
     EXPECT_EQ(r.Status(), 1);
-    EXPECT_EQ(r.Text(), "target not found, please check power and hardware connection");
+    // On a described chain the text goes on to name the device that failed.
+    const std::string text = "target not found, please check power and hardware connection";
+    EXPECT_EQ(r.Text().substr(0, text.size()), text);
+    EXPECT_EQ(r.Text().size() == text.size(), simtest::ChainInForce().Alone()) << r.Text();
     EXPECT_EQ(r.Echo(), 0);
 }
 

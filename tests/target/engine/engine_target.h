@@ -28,9 +28,7 @@ protected:
     template <std::size_t N>
     void Boot(const std::uint8_t (&image)[N], sim::TargetConfig config = {}) {
         testsupport::ResetEngineAndCableForTest();
-        platform::simbind::BindingConfig binding;
-        binding.target = config;
-        platform::simbind::RecreateSimTarget(binding);
+        simtest::RecreateBoard(config);
         ASSERT_TRUE(Board().LoadBytes(0, std::vector<std::uint8_t>(image, image + N)));
     }
 

@@ -28,7 +28,7 @@ class FirmwareValuesTest : public EngineTarget {
 protected:
     void Load(const char* name) {
         testsupport::ResetEngineAndCableForTest();
-        platform::simbind::RecreateSimTarget({});
+        simtest::RecreateBoard();
         const std::vector<std::uint8_t> image = Firmware(name);
         ASSERT_FALSE(image.empty()) << name << " not found in " << A7_FIRMWARE_DIR;
         ASSERT_TRUE(Board().LoadBytes(0, image));

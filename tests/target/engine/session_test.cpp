@@ -71,6 +71,7 @@ TEST_F(SessionTest, RunAfterAttachStartsTheProgramAgainFromZero) {
 }
 
 TEST_F(SessionTest, AttachToATargetThatDoesNotIdentifyFails) {
+    if (!simtest::OnAdapter()) GTEST_SKIP() << "a TDO fault of the adapter's";
     sim::TargetConfig config;
     config.adapter.fault = sim::AdapterFault::TdoStuckLow;
     Boot(prog::kImage, config);

@@ -52,7 +52,7 @@ protected:
 
     void BootBytes(const std::vector<std::uint8_t>& bytes) {
         testsupport::ResetEngineAndCableForTest();
-        platform::simbind::RecreateSimTarget({});
+        simtest::RecreateBoard();
         ASSERT_TRUE(Board().LoadBytes(0, bytes));
     }
 
@@ -110,7 +110,8 @@ TEST_P(StopRunTest, FastWriteWhileStoppedKeepsTheStateToResumeIn) {
     ASSERT_EQ(engine::TargetStop(), 0);
     const std::uint64_t scans = Board().PortAdapter().ScansRun();
     ASSERT_EQ(engine::TargetWriteMem(kScratch, block.data(), kFastBytes, 4, 0), 0);
-    ASSERT_GT(Board().PortAdapter().ScansRun(), scans) << "the write took the fast scans";
+    ASSERT_EQ(Board().PortAdapter().ScansRun() > scans, simtest::OnAdapter())
+        << "the write took the fast scans where the cable has them";
     EXPECT_EQ((engine::ArmGetStatus() & 0x10) != 0, p.thumb) << "status word TBIT";
     std::uint32_t cpsr = 0;
     ASSERT_EQ(engine::TargetReadReg(0, engine::kRegCpsr, &cpsr, 1), 0);

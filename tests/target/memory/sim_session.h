@@ -35,41 +35,16 @@ inline bool FastReadsInForce() {
     return reads != nullptr && std::string(reads) == "fast";
 }
 
-// The whole table runs once per cable kind too: with A7_TEST_CABLE=wiggler
-// (arm-jtag, dlc5) the board answers as that cable, and the lpt.ini beside
-// the test program (the build writes it) names the same cable to the
-// library's open.
-inline sim::CableKind CableInForce() {
-    const char* name = std::getenv("A7_TEST_CABLE");
-    sim::CableKind kind = sim::CableKind::Adapter;
-    if (name != nullptr) EXPECT_TRUE(sim::ParseCableKind(name, &kind)) << name;
-    return kind;
-}
-
-// And once per chain: with A7_TEST_CHAIN=8:0x1234567f,arm (as lpt.ini
-// writes it) the board's chain holds those devices, and the lpt.ini beside
-// the test program describes the same chain to the library.
-inline sim::ChainSpec ChainInForce() {
-    const char* text = std::getenv("A7_TEST_CHAIN");
-    sim::ChainSpec chain;
-    if (text != nullptr) EXPECT_TRUE(sim::ParseChainSpec(text, &chain)) << text;
-    return chain;
-}
-
-// The adapter's own abilities (fast scans, sense lines) are tested where
-// the adapter is the cable; a plain cable has neither.
-inline bool OnAdapter() { return CableInForce() == sim::CableKind::Adapter; }
+using simtest::CableInForce;
+using simtest::ChainInForce;
+using simtest::OnAdapter;
 
 // Builds the board, opens the cable and attaches (byte order as the attach
 // command would set it). Use with ASSERT_NO_FATAL_FAILURE.
 inline void StartSession(sim::TargetConfig config = {}, bool bigEndian = false) {
     ResetLibrary();
     config.big_endian = bigEndian;
-    config.cable = CableInForce();
-    config.chain = ChainInForce();
-    platform::simbind::BindingConfig binding;
-    binding.target = config;
-    platform::simbind::RecreateSimTarget(binding);
+    simtest::RecreateBoard(config);
     ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
     if (FastReadsInForce()) cable::SetReadProtocol(cable::kReadsFast);
     engine::SetSessionState(engine::SESSION_OPENING);
