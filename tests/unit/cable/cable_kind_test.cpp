@@ -46,10 +46,14 @@ protected:
 TEST_P(PlainCable, OpensWithItsLinesAtRestAndPulsesNtrstWhereWired) {
     const Wiring& w = GetParam();
     Open();
-    std::vector<Access> expected = {Access::Arrange(kData), W(kData, w.rest), R(kData, w.rest)};  // the probe
+    std::vector<Access> expected = {W(kData, w.rest), R(kData, w.rest)};  // the probe
     if (WiresTrst()) expected.insert(expected.end(), {W(kData, w.trstLow), Sleep(1), W(kData, w.rest)});
-    // No configuration value and no adapter code: nothing on the control register.
-    EXPECT_EQ(RecordPort::Accesses(), expected);
+    // No configuration value and no adapter code: nothing on the control
+    // register. (Port access is arranged per open on Linux only.)
+    std::vector<Access> seen;
+    for (const Access& a : RecordPort::Accesses())
+        if (a.kind != Access::Kind::Arrange) seen.push_back(a);
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_P(PlainCable, DrivesATmsMoveAndA33BitScanOnItsOwnBits) {
