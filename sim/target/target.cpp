@@ -172,7 +172,10 @@ void Target::DriveTrst(bool asserted) {
 
 void Target::DriveSrst(bool asserted) {
     if (asserted && !srst_) {
+        // nSRST resets the core and the board's peripherals; the EmbeddedICE
+        // and the TAP keep their state (only nTRST resets those).
         core_.Reset();
+        if (IrqTimer* timer = Timer()) timer->Reset();
         waited_ = 0;  // the access that was waiting is gone with the reset
         was_in_debug_ = core_.InDebug();
     }
