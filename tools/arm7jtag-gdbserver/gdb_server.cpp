@@ -147,7 +147,9 @@ bool Connection::Take(const char* data, std::size_t size, std::vector<rsp::Event
 
 void TurnAway(tools::TcpConnection& tcp) {
     // GDB opens with a packet and shows the reply's text; the connection is
-    // closed only after GDB has had time to read it.
+    // closed only after GDB has had time to read it. One that reads nothing
+    // cannot hold the doorman past the send deadline.
+    tcp.set_send_deadline_ms(kSendDeadlineMs);
     char buf[512];
     rsp::PacketDecoder decoder;
     std::vector<rsp::Event> events;
