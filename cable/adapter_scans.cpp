@@ -17,6 +17,21 @@ void FastEndState(bool toIdle) {
 }
 
 class AdapterScans final : public ScanPath {
+    // A padded scan longer than the adapter takes: bit-banged, with the
+    // pins handed to the data register for it (they go back afterwards).
+    class BitBangedWithPins {
+    public:
+        void ScanIR(int count, std::uint32_t value, bool toIdle) {
+            const DataRegisterDrivesPins pins;
+            BitBangPath().ScanIR(count, value, toIdle);
+        }
+        void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) {
+            const DataRegisterDrivesPins pins;
+            BitBangPath().ScanDR(count, in, out, toIdle);
+        }
+    };
+    static BitBangedWithPins BitBanged() { return {}; }
+
 public:
     // A scan the adapter dropped (not ready in time) is counted in
     // FastScansDropped(); the caller looks there.
@@ -26,7 +41,9 @@ public:
     void ScanIR(int count, std::uint32_t value, bool toIdle) override {
         if (count < 1 || count > kScanWordBits) return;
         const int total = PaddedInstructionBits(count);
-        if (!FastScanFits(total) || total > kScanWordBits) return BitBangPath().ScanIR(count, value, toIdle);
+        if (ChainPadded() && (!FastScanFits(total) || total > kScanWordBits))
+            return BitBanged().ScanIR(count, value, toIdle);
+        if (!FastScanFits(total)) return BitBangPath().ScanIR(count, value, toIdle);
         if (ChainPadded()) {
             PaddedBits bits(total);
             PadInstruction(value, count, &bits);
@@ -39,6 +56,7 @@ public:
     void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) override {
         if (count < 1) return;
         const int total = PaddedDataBits(count);
+        if (ChainPadded() && !FastScanFits(total)) return BitBanged().ScanDR(count, in, out, toIdle);
         if (!FastScanFits(total)) return BitBangPath().ScanDR(count, in, out, toIdle);
         FastEndState(toIdle);
         if (g_lastDrLength != total) AdapterWriteReg(kRegDrLength, total);

@@ -8,8 +8,8 @@
 namespace cable {
 
 ActiveLines g_lines = {kCableKinds[kCableAdapter].tck, kCableKinds[kCableAdapter].tms,
-                       kCableKinds[kCableAdapter].tdi, 0, kCableKinds[kCableAdapter].tdo,
-                       kCableKinds[kCableAdapter].tdoInverted};
+                       kCableKinds[kCableAdapter].tdi, 0,
+                       kCableKinds[kCableAdapter].tdo, kCableKinds[kCableAdapter].tdoInverted};
 
 namespace {
 

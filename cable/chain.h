@@ -53,7 +53,6 @@ inline bool ChainPadded() { return g_chainLayout.count > 1; }
 // then fails.
 extern bool g_chainMalformed;
 
-
 }  // namespace cable
 
 namespace cable {
@@ -103,8 +102,6 @@ extern ChainMismatch g_chainMismatch;
 inline int PaddedInstructionBits(int count) {
     return g_chainLayout.tdoSideIrBits + count + g_chainLayout.tdiSideIrBits;
 }
-inline int PaddedDataBits(int count) {
-    return g_chainLayout.tdoSideDevices + count + g_chainLayout.tdiSideDevices;
-}
+inline int PaddedDataBits(int count) { return g_chainLayout.tdoSideDevices + count + g_chainLayout.tdiSideDevices; }
 
 }  // namespace cable

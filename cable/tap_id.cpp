@@ -15,7 +15,6 @@ ChainMismatch g_chainMismatch = {};
 
 namespace {
 
-
 // After Test-Logic-Reset every device's data register is its IDCODE
 // register, or its bypass bit where it has none (IEEE 1149.1): one data
 // scan of the whole chain, unpadded, reads them all, the device nearest

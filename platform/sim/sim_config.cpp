@@ -19,7 +19,8 @@ constexpr std::size_t kPathBuffer = 4096;
 
 // Every key the binding knows; each is also an environment variable
 // ARM7SIM_<KEY in upper case>.
-constexpr const char* kKeys[] = {"ram", "rom", "endian", "image", "irq", "port", "fault", "sense", "wait", "realtime", "dump", "cable", "chain"};
+constexpr const char* kKeys[] = {"ram",   "rom",  "endian",   "image", "irq",   "port", "fault",
+                                 "sense", "wait", "realtime", "dump",  "cable", "chain"};
 
 bool Apply(BindingConfig& config, const std::string& key, const std::string& value, const std::string& base_dir) {
     if (key == "port") {

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     app.add_flag("--sim", sim, "use the simulated target (the -sim library beside this program)");
     app.add_option("--port", port, "TCP port on 127.0.0.1 (default 3333; 0 picks a free one)")
         ->check(CLI::Range(0, 65535));
-    app.add_option("--bind", bind, "listen on this IPv4 address (default 127.0.0.1; the protocol has no authentication)");
+    app.add_option("--bind", bind,
+                   "listen on this IPv4 address (default 127.0.0.1; the protocol has no authentication)");
     app.add_option("--lpt", lpt, "parallel port: lpt1, lpt2 or lpt3 (default lpt1)");
     app.add_option("--config", config, "adapter configuration value, 0 to 127 (default 0)")->check(CLI::Range(0, 127));
     app.add_option("--library", library, "load this library file instead");

@@ -63,10 +63,12 @@ int ParseOptions(int argc, char** argv, Options* o) {
         {"irq", "1 fits the periodic IRQ timer", {}},
         {"chain", "the JTAG chain from TDO to TDI: arm and IRLEN:IDCODE items, e.g. 8:0x1234567f,arm", {}},
     };
-    CLI::App app("arm7sim-bitbang: the simulated ARM7TDMI target over the remote-bitbang protocol on 127.0.0.1 (or --bind)",
-                 "arm7sim-bitbang");
+    CLI::App app(
+        "arm7sim-bitbang: the simulated ARM7TDMI target over the remote-bitbang protocol on 127.0.0.1 (or --bind)",
+        "arm7sim-bitbang");
     app.add_option("--port", port, "TCP port on 127.0.0.1 (default 3335; 0 picks a free one)");
-    app.add_option("--bind", o->bind, "listen on this IPv4 address (default 127.0.0.1; the protocol has no authentication)");
+    app.add_option("--bind", o->bind,
+                   "listen on this IPv4 address (default 127.0.0.1; the protocol has no authentication)");
     app.add_flag("--once", o->once, "exit when the first client disconnects");
     app.add_option("--timeout", timeout, "exit after this many seconds in any case (default: no limit)");
     for (Setting& s : settings) app.add_option(std::string("--") + s.key, s.value, s.help);

@@ -23,7 +23,7 @@ const std::string kCli = ARM7JTAG_CLI_EXE;
 
 // The program: it spins at 0; the words at the SWI vector and at the
 // breakpoint's address are what the tools patch and must put back.
-constexpr std::uint32_t kSpin = 0xEAFFFFFEu;        // b .
+constexpr std::uint32_t kSpin = 0xEAFFFFFEu;           // b .
 constexpr std::uint32_t kSwiVectorWord = 0xE1A00000u;  // mov r0, r0
 constexpr std::uint32_t kBreakAddress = 0x40;
 constexpr std::uint32_t kBreakWord = 0x11223344u;
@@ -81,8 +81,7 @@ void ExpectLeftClean(const std::string& dump, const char* core, const std::strin
     BoardState state;
     ASSERT_TRUE(ReadDump(dump, &state)) << context << ": the board was never let go";
     EXPECT_NE(state.text.find("tap Test-Logic-Reset\n"), std::string::npos) << context << "\n" << state.text;
-    EXPECT_NE(state.text.find(std::string("core ") + core + "\n"), std::string::npos) << context << "\n"
-                                                                                     << state.text;
+    EXPECT_NE(state.text.find(std::string("core ") + core + "\n"), std::string::npos) << context << "\n" << state.text;
     const std::vector<std::uint8_t> program = Program();
     ASSERT_GE(state.ram.size(), program.size()) << context;
     EXPECT_TRUE(std::equal(program.begin(), program.end(), state.ram.begin()))

@@ -67,8 +67,8 @@ int StartServer(e2e::BackgroundProcess& server, std::vector<std::string> args = 
     if (!server.Start(args, {})) return 0;
     std::smatch m;
     const std::string line = server.ReadLine(20000);
-    if (!std::regex_search(line, m, std::regex("listening on " + std::regex_replace(address, std::regex("\\."), "\\.") +
-                                                   ":(\\d+)")))
+    if (!std::regex_search(
+            line, m, std::regex("listening on " + std::regex_replace(address, std::regex("\\."), "\\.") + ":(\\d+)")))
         return 0;
     return std::stoi(m[1].str());
 }

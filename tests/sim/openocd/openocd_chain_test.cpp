@@ -60,8 +60,8 @@ TEST_P(ChainOrder, OpenocdFindsBothTapsAndDebugsTheArm) {
     const std::string out = RunOpenocd(
         server.Port(), o.otherFirst,
         "echo [capture scan_chain]; halt; echo [reg r7]; mww 0x8000 0xc0ffee11; echo [capture {mdw 0x8000}]; "
-        "load_image " + kFirmwareDir +
-            "/crc32.bin 0x40000 bin; echo [verify_image " + kFirmwareDir +
+        "load_image " +
+            kFirmwareDir + "/crc32.bin 0x40000 bin; echo [verify_image " + kFirmwareDir +
             "/crc32.bin 0x40000 bin]; bp " + spin + " 4 hw; resume; wait_halt 2000; echo [reg pc]");
     const std::string other = R"(other\.tap +Y +0x1234567f 0x1234567f +8 )";
     const std::string arm = R"(sim\.cpu +Y +0x3f0f0f0f 0x3f0f0f0f +4 )";
@@ -87,8 +87,8 @@ TEST(ResetLine, ResetHaltStopsAtTheVectorAndResetRunRunsFromReset) {
         "reset halt; echo [reg pc]; echo [reg cpsr]; reg cpsr 0x10; resume; sleep 50; reset run; sleep 200; halt; "
         "echo \"mode [expr {[lindex [reg cpsr] 2] & 0x1f}]\"",
         kOpenocdSeconds);
-    for (const std::string& e : {std::string("pc \\(/32\\): 0x00000000"), std::string("cpsr \\(/32\\): 0x000000d3"),
-                                 std::string("mode 31")})
+    for (const std::string& e :
+         {std::string("pc \\(/32\\): 0x00000000"), std::string("cpsr \\(/32\\): 0x000000d3"), std::string("mode 31")})
         EXPECT_TRUE(std::regex_search(out, std::regex(e))) << "missing /" << e << "/ in:\n" << out;
     EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
 }

@@ -63,9 +63,9 @@ TEST_P(PlainCable, DrivesATmsMoveAndA33BitScanOnItsOwnBits) {
     // One move: TCK low with TMS, the status read, the rising edge, TCK low.
     RecordPort::Constant(kStatus, w.tdo1);
     EXPECT_EQ(TapClock(0, 1, true), 1);
-    EXPECT_EQ(RecordPort::PortAccesses(), (std::vector<Access>{W(kData, w.rest | w.pins.tms), R(kStatus, w.tdo1),
-                                                               W(kData, w.rest | w.pins.tms | w.pins.tck),
-                                                               W(kData, w.rest | w.pins.tms)}));
+    EXPECT_EQ(RecordPort::PortAccesses(),
+              (std::vector<Access>{W(kData, w.rest | w.pins.tms), R(kStatus, w.tdo1),
+                                   W(kData, w.rest | w.pins.tms | w.pins.tck), W(kData, w.rest | w.pins.tms)}));
     // A 33-bit data scan from Run-Test/Idle; the target answers a pattern.
     const std::uint64_t sent = 0x1A5C3F00Dull, answered = 0x0F0F0AA55ull;
     RecordPort::ClearRecord();

@@ -21,13 +21,13 @@ TEST(ChainLayout, ParsesOpenocdsOrderAndRefusesWhatIsNoChain) {
         {"arm,5,8", true, 3, 0, 0, 13, 0, 2},
         {"3,arm,32:0xffffffff,1", true, 4, 1, 3, 33, 1, 2},
         {"", false},
-        {"8", false},          // no ARM
-        {"arm,arm", false},    // two
-        {"arm,0", false},      // an IR of no bits
-        {"arm,33", false},     // longer than one device has
-        {"arm,,5", false},     // an empty item
-        {"arm,5:", false},     // an IDCODE of no digits
-        {"arm,5:0x1g", false}, // not hex
+        {"8", false},           // no ARM
+        {"arm,arm", false},     // two
+        {"arm,0", false},       // an IR of no bits
+        {"arm,33", false},      // longer than one device has
+        {"arm,,5", false},      // an empty item
+        {"arm,5:", false},      // an IDCODE of no digits
+        {"arm,5:0x1g", false},  // not hex
         {"arm,5:0x100000000", false},
         {"1,1,1,1,arm,1,1,1", true, 8, 4, 4, 3, 4, 3},
         {"1,1,1,1,arm,1,1,1,1", false},  // more devices than the layout holds
@@ -56,9 +56,7 @@ protected:
         ASSERT_EQ(LptOpen(0), 0);
         RecordPort::ClearRecord();
     }
-    static record::TapWalk WalkFromIdle() {
-        return RecordPort::Walk(Edges(), sim::TapState::RunTestIdle);
-    }
+    static record::TapWalk WalkFromIdle() { return RecordPort::Walk(Edges(), sim::TapState::RunTestIdle); }
 };
 
 TEST_F(Chain, AnInstructionScanPutsTheOthersInBypass) {

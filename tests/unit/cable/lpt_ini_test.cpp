@@ -94,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                 kReadsDescribed, kCableUnknown},
         IniCase{"AnOldKeyWordMakesAPortLine", "lpt1=278 cable=dlc5\n", 0x278, 0x3BC, 0x278, 0, kReadsDescribed,
                 kCableAdapter},
-        IniCase{"CableKeyMustBeginTheLine", " cable=wiggler\n#cable=dlc5\n", 0x378, 0x3BC, 0x278, 0,
-                kReadsDescribed, kCableAdapter},
-        IniCase{"LastCableLineCounts", "cable=wiggler\ncable=arm-jtag\r\n", 0x378, 0x3BC, 0x278, 0,
-                kReadsDescribed, 2}),
+        IniCase{"CableKeyMustBeginTheLine", " cable=wiggler\n#cable=dlc5\n", 0x378, 0x3BC, 0x278, 0, kReadsDescribed,
+                kCableAdapter},
+        IniCase{"LastCableLineCounts", "cable=wiggler\ncable=arm-jtag\r\n", 0x378, 0x3BC, 0x278, 0, kReadsDescribed,
+                2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LptIniTest, MissingFileKeepsWhatAnEarlierReadSet) {
