@@ -24,13 +24,17 @@ inline sim::Target& Board() { return platform::simbind::SimTarget(); }
 inline sim::CableKind CableInForce() {
     const char* name = std::getenv("A7_TEST_CABLE");
     sim::CableKind kind = sim::CableKind::Adapter;
-    if (name != nullptr) EXPECT_TRUE(sim::ParseCableKind(name, &kind)) << name;
+    if (name != nullptr) {
+        EXPECT_TRUE(sim::ParseCableKind(name, &kind)) << name;
+    }
     return kind;
 }
 inline sim::ChainSpec ChainInForce() {
     const char* text = std::getenv("A7_TEST_CHAIN");
     sim::ChainSpec chain;
-    if (text != nullptr) EXPECT_TRUE(sim::ParseChainSpec(text, &chain)) << text;
+    if (text != nullptr) {
+        EXPECT_TRUE(sim::ParseChainSpec(text, &chain)) << text;
+    }
     return chain;
 }
 // config with the cable and chain in force.

@@ -78,8 +78,11 @@ TEST_P(PlainCable, DrivesATmsMoveAndA33BitScanOnItsOwnBits) {
     std::uint32_t out[2] = {};
     ScanDR(33, in, out, true, false);
     const std::uint8_t pinBits = w.pins.tck | w.pins.tms | w.pins.tdi;
-    for (const Access& a : RecordPort::PortAccesses())
-        if (a.kind == Access::Kind::Out) EXPECT_EQ(a.value & ~pinBits, w.rest) << "a line other than the TAP's moved";
+    for (const Access& a : RecordPort::PortAccesses()) {
+        if (a.kind == Access::Kind::Out) {
+            EXPECT_EQ(a.value & ~pinBits, w.rest) << "a line other than the TAP's moved";
+        }
+    }
     const auto edges = RecordPort::TapEdges(RecordPort::Accesses(), kData, w.pins);
     const record::TapWalk walk = RecordPort::Walk(edges, sim::TapState::RunTestIdle);
     ASSERT_EQ(walk.scans.size(), 1u);

@@ -20,17 +20,17 @@ TEST(ChainLayout, ParsesOpenocdsOrderAndRefusesWhatIsNoChain) {
         {"8:0x1234567f,arm", true, 2, 1, 8, 0, 1, 0},
         {"arm,5,8", true, 3, 0, 0, 13, 0, 2},
         {"3,arm,32:0xffffffff,1", true, 4, 1, 3, 33, 1, 2},
-        {"", false},
-        {"8", false},           // no ARM
-        {"arm,arm", false},     // two
-        {"arm,0", false},       // an IR of no bits
-        {"arm,33", false},      // longer than one device has
-        {"arm,,5", false},      // an empty item
-        {"arm,5:", false},      // an IDCODE of no digits
-        {"arm,5:0x1g", false},  // not hex
-        {"arm,5:0x100000000", false},
+        {"", false, 0, 0, 0, 0, 0, 0},
+        {"8", false, 0, 0, 0, 0, 0, 0},           // no ARM
+        {"arm,arm", false, 0, 0, 0, 0, 0, 0},     // two
+        {"arm,0", false, 0, 0, 0, 0, 0, 0},       // an IR of no bits
+        {"arm,33", false, 0, 0, 0, 0, 0, 0},      // longer than one device has
+        {"arm,,5", false, 0, 0, 0, 0, 0, 0},      // an empty item
+        {"arm,5:", false, 0, 0, 0, 0, 0, 0},      // an IDCODE of no digits
+        {"arm,5:0x1g", false, 0, 0, 0, 0, 0, 0},  // not hex
+        {"arm,5:0x100000000", false, 0, 0, 0, 0, 0, 0},
         {"1,1,1,1,arm,1,1,1", true, 8, 4, 4, 3, 4, 3},
-        {"1,1,1,1,arm,1,1,1,1", false},  // more devices than the layout holds
+        {"1,1,1,1,arm,1,1,1,1", false, 0, 0, 0, 0, 0, 0},  // more devices than the layout holds
     };
     for (const auto& c : cases) {
         ChainLayout l = SoloChain();
