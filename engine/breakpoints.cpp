@@ -132,8 +132,16 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
         bp[half] = kBreakByte;
         bp[half + 1] = kBreakByte;
     }
-    // A read-only region keeps memory as it was; a failed batch sets nothing.
+    // A failed batch sets nothing.
     if (WriteMemory(word, 4, bp, 4, false) == kErrBatch) return kErrBatch;
+    // Memory that ignores writes (ROM, flash, a region the map keeps
+    // read-only) still holds the instruction, and the core would never stop
+    // there: one word read back, and where the breakpoint's bytes are not
+    // the pattern nothing more is written and nothing recorded.
+    std::uint8_t back[4];
+    const std::int32_t checked = ReadMemory(word, 4, back);
+    if (checked == kErrBatch) return kErrBatch;
+    if (checked != kOk || !SpanIsPattern(SoftBreak{true, g_haltedInArm != 1, address}, back)) return kErrNotTaken;
     std::memcpy(replaced, read, sizeof read);
     RecordBreak(address, g_haltedInArm != 1, read);
     SetBreakPattern(pattern);

@@ -28,10 +28,11 @@ inline constexpr std::uint32_t kNoHardwareBreak = 0xFFFFFFFF;
 extern std::uint32_t g_breakPattern;
 
 // 0 set; -1 odd address or unknown kind; -16 not halted; -22 the software
-// breakpoint's word lies in a write-only region. For kind 0 `replaced`
-// receives the 4 bytes (target address order) of the aligned word that the
-// breakpoint replaced; a write that a read-only region keeps out still
-// counts as set.
+// breakpoint's word lies in a write-only region; -17 a batch failed; -24
+// the word read back after the write does not hold the pattern (memory
+// that ignores writes, or a read-only region): nothing recorded, the
+// pattern register left alone. For kind 0 `replaced` receives the 4 bytes
+// (target address order) of the aligned word that the breakpoint replaced.
 std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern, std::uint8_t replaced[4]);
 
 // 0 cleared; -1 unknown kind; -16 not halted. Kind 0 restores the aligned

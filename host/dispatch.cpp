@@ -36,7 +36,7 @@ struct Outcome {
     Message message = Message::None;
 };
 
-constexpr std::size_t kMaxOutcomes = 6;
+constexpr std::size_t kMaxOutcomes = 7;
 
 // The outcomes of one or more rows; unused entries are not listed.
 struct Outcomes {
@@ -80,6 +80,7 @@ constexpr Outcomes kStateAndParam = {{engine::kOk, kStatusOk},
 constexpr Outcomes kSwBreak = {{engine::kOk, kStatusOk},
                                {engine::kErrSwBreakWriteOnly, kStatusFail2, M::WriteOnlyArea},
                                {engine::kErrBatch, kStatusFail, M::WriteBusError},
+                               {engine::kErrNotTaken, kStatusFail, M::WriteBusError},
                                {engine::kErrNoScratch, kStatusFail, M::AllocFailed},
                                {engine::kErrState, kStatusFail, M::StatusError},
                                {engine::kErrParam, kStatusFail, M::InvalidParameters}};

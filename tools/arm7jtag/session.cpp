@@ -5,6 +5,7 @@
 
 #include "base/numbers.h"
 #include "tools/arm7jtag/format.h"
+#include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
 
 namespace cli {
@@ -12,6 +13,13 @@ namespace cli {
 using tools::Status;
 
 namespace {
+
+// Code in memory that does not take the pattern can still be stopped at by
+// the hardware unit.
+Status BreakHint(const Status& s, std::uint32_t address) {
+    if (s.message().rfind(tools::PatternNotTakenText(address), 0) != 0) return s;
+    return Status::Fail(s.message() + "; use break --hw " + base::Hex32(address));
+}
 
 Status Context(const char* what, Status s) {
     if (s) return s;
@@ -122,14 +130,14 @@ Status Session::Break(std::uint32_t address, bool hardware, std::optional<bool> 
     // of the other state gets the pattern over exactly its instruction.
     if (thumb && st.halted() && *thumb != st.thumb()) {
         Status s = breaks_.SetSoftware(address, *thumb ? tools::BreakForm::ThumbPattern : tools::BreakForm::ArmPattern);
-        if (!s) return Context("break", s);
+        if (!s) return Context("break", BreakHint(s, address));
         std::fprintf(out_, "software breakpoint at %s (%s code)\n", base::Hex32(address).c_str(),
                      *thumb ? "Thumb" : "ARM");
         return s;
     }
     std::uint32_t replaced = 0;
     Status s = breaks_.SetSoftware(address, tools::BreakForm::Library, &replaced);
-    if (!s) return Context("break", s);
+    if (!s) return Context("break", BreakHint(s, address));
     std::fprintf(out_, "software breakpoint at %s (replaced %s)\n", base::Hex32(address).c_str(),
                  base::Hex32(replaced).c_str());
     return s;

@@ -16,6 +16,12 @@ Status BreakpointBook::SetSoftware(std::uint32_t address, BreakForm form, std::u
     Status s;
     if (form == BreakForm::Library) {
         s = client_.SetSoftwareBreak(address, &b.replaced);
+        // The library refuses a breakpoint whose pattern its read-back did
+        // not find (or memory that is not there) with the write's bus
+        // error, the core still halted; a failed batch would have released
+        // it, and an odd address is refused as a parameter.
+        if (!s && address % 2 == 0 && client_.GetStatus().halted())
+            s = Status::Fail(PatternNotTakenText(address) + ": " + s.message());
     } else {
         const std::uint32_t size = form == BreakForm::ThumbPattern ? kThumbInstructionBytes : kArmInstructionBytes;
         s = InsertPatternBreak(client_, address, size, &b.saved);

@@ -316,6 +316,16 @@ void SwBreakUnmapped(Seen* s) {
     ExpectProgramStateKept(kSupervisorProgram);
     ExpectNextTransferWorks();
 }
+// A software breakpoint on a ROM, which ignores the pattern's write: the
+// read-back refuses it, and the core stays halted for the host.
+constexpr std::uint32_t kRom = 0x200000;
+void SwBreakOnRom(Seen* s) {
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    Take(Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, kRom).Send(), s);
+    EXPECT_EQ(getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT, 0x300);
+    EXPECT_TRUE(Board().InDebug());
+}
 void ReadUnmappedInUserMode(Seen* s) { OverUnmapped(s, Unmapped::Read, kUserProgram); }
 void WriteUnmappedInUserMode(Seen* s) { OverUnmapped(s, Unmapped::Write, kUserProgram); }
 
@@ -567,6 +577,8 @@ const FaultRow kRows[] = {
      "some errors occur  when writing bus", JTAG_JOB_NONE, false},
     {"software breakpoint on unmapped memory", [](sim::TargetConfig*) {}, SwBreakUnmapped, 1,
      "some errors occur  when writing bus", JTAG_JOB_NONE, false},
+    {"software breakpoint on a ROM", [](sim::TargetConfig* c) { c->read_only.push_back({kRom, 0x1000}); },
+     SwBreakOnRom, 1, "some errors occur  when writing bus", JTAG_JOB_NONE, false},
     {"read while running, lines never read", [](sim::TargetConfig*) {}, ReadWhileRunningLinesNeverRead, 1,
      "status error", JTAG_JOB_NONE, false},
     {"sense lines lost mid-transfer", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
