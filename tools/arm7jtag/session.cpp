@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/numbers.h"
+#include "tools/arm7jtag/attach_hint.h"
 #include "tools/arm7jtag/format.h"
 #include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
@@ -47,7 +48,7 @@ Status Session::Info(const std::string& libraryPath) {
 
 Status Session::Attach(bool bigEndian) {
     Status s = client_.Attach(bigEndian);
-    if (!s) return Context("attach", s);
+    if (!s) return Context("attach", WithAttachHint(client_, s));
     std::fprintf(out_, "attached (%s-endian target), status %s\n", bigEndian ? "big" : "little",
                  DescribeStatus(client_.GetStatus().word).c_str());
     return s;

@@ -212,6 +212,27 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
     }
 }
 
+// An attach that cannot stop the core: with nothing mapped at the vectors
+// every fetch aborts, and the attach's stop (a breakpoint on the next fetch)
+// never takes; the tool says what may be wrong when the target answers on
+// the chain, and only then.
+TEST(Cli, AFailedAttachHintsAtTheVectorsWhenTheTargetAnswers) {
+    const std::string kHint = "hint: the target answers, but its core did not stop: nothing may be mapped at the "
+                              "exception vectors";
+    const struct {
+        const char* option;
+        bool hint;
+    } cases[] = {{"ram=0x40000000:0x8000", true}, {"fault=tdo-low", false}};
+    for (const auto& c : cases) {
+        e2e::ProcessResult r = Cli({"--sim-opt", c.option, "attach"});
+        EXPECT_EQ(r.exitCode, 1) << c.option << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("attach: target not found, please check power and hardware connection"),
+                  std::string::npos)
+            << c.option << ": " << r.err;
+        EXPECT_EQ(r.err.find(kHint) != std::string::npos, c.hint) << c.option << ": " << r.err;
+    }
+}
+
 // Files larger than a 32-bit target can use, or than this host can hold, are
 // refused like any bad argument: before the target is touched, exit 2.
 TEST(Cli, FilesTooLargeAreRefusedBeforeTheSession) {

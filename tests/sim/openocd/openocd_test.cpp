@@ -82,6 +82,7 @@ struct Row {
     bool big_endian = false;            // board and OpenOCD target big-endian
     bool irq = false;                   // fit the periodic IRQ timer
     bool payload = false;               // the row loads PayloadPath() (written for it)
+    const char* ram = nullptr;          // BASE:SIZE of the board's RAM, when not the default
 };
 
 // 64 KiB of a recognisable pattern for the download rows, in a file of this
@@ -241,6 +242,29 @@ std::vector<Row> Rows() {
           "sp_usr: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 13)).substr(2), "cpsr \\(/32\\): " + Hex(fw::kRegsUserCpsr),
           "AFTER\\s+cpsr \\(/32\\): " + Hex(fw::kRegsUserCpsr) +
               "[\\s\\S]*sp_usr \\(/32\\): " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 13))}},
+        // Nothing at the exception vectors: every fetch aborts. OpenOCD's
+        // halt by a breakpoint on any fetch is disregarded on silicon for a
+        // fetch that aborts; its halt by DBGRQ stops the core at the
+        // boundary after a prefetch-abort entry, in abort mode, with the
+        // aborted vector fetch next.
+        {"halt by breakpoint times out when every fetch aborts",
+         "crc32.bin@0x40000000",
+         "halt",
+         {"timed out while waiting for target halted"},
+         true,
+         false,
+         false,
+         false,
+         "0x40000000:0x8000"},
+        {"halt by DBGRQ stops a core whose every fetch aborts",
+         "crc32.bin@0x40000000",
+         "arm7_9 dbgrq enable; halt; echo [reg pc]; echo [reg cpsr]",
+         {"pc \\(/32\\): 0x0000000c", "cpsr \\(/32\\): 0x000000d7"},
+         false,
+         false,
+         false,
+         false,
+         "0x40000000:0x8000"},
         {"step moves to the next instruction",
          "regs_arm.elf",
          "halt; reg pc " + Hex(spin) + "; step; echo [reg pc]; step; echo [reg pc]",
@@ -254,9 +278,12 @@ TEST_P(OpenocdDrivesTheSimulator, Row) {
     const Row& row = GetParam();
     if (row.payload) WritePayload();
     // Killed when the test row ends.
-    openocd_check::BitbangServer server(kBitbang, {"--port", "0", "--once", "--timeout", std::to_string(kServerSeconds),
-                                                   "--endian", row.big_endian ? "big" : "little", "--irq",
-                                                   row.irq ? "1" : "0", "--image", kFirmwareDir + "/" + row.image});
+    std::vector<std::string> args = {"--port",   "0", "--once", "--timeout", std::to_string(kServerSeconds),
+                                     "--endian", row.big_endian ? "big" : "little",
+                                     "--irq",    row.irq ? "1" : "0",
+                                     "--image",  kFirmwareDir + "/" + row.image};
+    if (row.ram != nullptr) args.insert(args.end(), {"--ram", row.ram});
+    openocd_check::BitbangServer server(kBitbang, args);
     ASSERT_GT(server.Port(), 0) << "arm7sim-bitbang did not start";
     const std::string out = RunOpenocd(server.Port(), row.big_endian, row.commands);
     for (const std::string& e : row.expected) {
