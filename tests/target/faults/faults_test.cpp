@@ -216,9 +216,9 @@ void ExpectNextTransferWorks() {
 
 // A row whose failure let the core go and parked the TAP leaves the
 // session at sys down, as system down does: the status word says so, the
-// register, memory and run commands are refused and touch nothing, and an
-// attach takes the core again. The memory read after the attach runs only
-// where the adapter can serve the read protocol in force.
+// register, memory, run and breakpoint commands are refused and touch
+// nothing, and an attach takes the core again. The memory read after the
+// attach runs only where the adapter can serve the read protocol in force.
 jobs::Result ReadR1() {
     return Command(JTAG_CMD_READ_REGS)
         .Put(JTAG_READ_REGS_SELECTOR, 0)
@@ -245,6 +245,9 @@ void ExpectDownUntilAttached(bool readsAfterAttach) {
     const jobs::Result run = Command(JTAG_CMD_RUN).Send();
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.Text(), "status error");
+    const jobs::Result bp = Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, kTransferAt).Send();
+    EXPECT_EQ(bp.status, 1);
+    EXPECT_EQ(bp.Text(), "status error");
     EXPECT_EQ(getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT, 0x200);
 
     ASSERT_EQ(Attach().status, 0);
