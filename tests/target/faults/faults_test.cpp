@@ -467,6 +467,37 @@ void ResetUnderTransfer(Seen* s) {
     EXPECT_TRUE(pulsed) << "the reset came after the transfer";
 }
 
+// nRESET pulses while a verified download reads its image back: the
+// read-back's batch fails and lets the core go, and the download leaves the
+// session down rather than claiming a core halted at the image's entry.
+void ResetUnderDownloadVerify(Seen* s) {
+    static std::vector<std::uint8_t> image;
+    image = jobs::Pattern(kFastWriteBytes, 9);
+    s->transferFrom = kTransferAt;
+    s->transferTo = kTransferAt + kFastWriteBytes;
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    // The same download unverified, to know where its writing ends.
+    const std::uint64_t start = platform::simbind::SimPortAccesses();
+    jtagClearLastError();
+    ASSERT_EQ(jobs::Download(kTransferAt, kTransferAt, image.data(), kFastWriteBytes, 0).status, 0);
+    ASSERT_EQ(jobs::WaitForJob(), JTAG_JOB_OK);
+    const std::uint64_t written = platform::simbind::SimPortAccesses() - start;
+    static std::atomic<bool> pulsed;
+    pulsed = false;
+    faults::HookAfterAccesses(written + 50000, [] {
+        Board().SetSrst(true);
+        Board().RunSystemCycles(100);
+        Board().SetSrst(false);
+        pulsed = true;
+    });
+    jtagClearLastError();
+    Take(jobs::Download(kTransferAt, kTransferAt, image.data(), kFastWriteBytes, 1), s);
+    s->lastError = jobs::WaitForJob();
+    faults::HookAfterAccesses(0, nullptr);
+    EXPECT_TRUE(pulsed) << "the reset came after the download";
+}
+
 // nRESET pulses in the middle of a CPSR write (after its MSR, before the
 // read-back): the core is out of debug state and does not hold the value,
 // and the command must not report the write as done.
@@ -595,6 +626,8 @@ const FaultRow kRows[] = {
      false, true},
     {"sense lines lost mid-read", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
      LinesLostMidRead, 0, "", JTAG_JOB_READ_FAILED, false},
+    {"target reset under a download's read-back", [](sim::TargetConfig*) {}, ResetUnderDownloadVerify, 0, "",
+     JTAG_JOB_DOWNLOAD_VERIFY, false, true},
     {"target reset under a CPSR write", [](sim::TargetConfig*) {}, ResetUnderCpsrWrite, 1, "", JTAG_JOB_NONE, false},
 #endif
 };
