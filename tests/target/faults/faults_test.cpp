@@ -374,8 +374,7 @@ void ReadWhileRunningLinesNeverRead(Seen* s) {
 
 // The sense lines go while a read runs; the host's next line query sees it,
 // and the next transfer stops at its first progress check.
-
-void LinesLostMidTransfer(Seen* s) {
+void LinesLostBeforeTransfer(Seen* s, FastJob job) {
     GuardedBuffer& dest = ReadBufferAttached(s);
     ASSERT_EQ(s->status, 0);
     ASSERT_EQ(getDbgStatus(1), 3);
@@ -391,10 +390,20 @@ void LinesLostMidTransfer(Seen* s) {
     s->transferFrom = kTransferAt;
     s->transferTo = kTransferAt + 14 * 4;
     jtagClearLastError();
-    Take(jobs::WriteMem(kTransferAt, source.data(), kFastWriteBytes, 4, 0), s);
+    Take(job == FastJob::Write ? jobs::WriteMem(kTransferAt, source.data(), kFastWriteBytes, 4, 0)
+                               : jobs::Download(kTransferAt, kTransferAt, source.data(), kFastWriteBytes, 0),
+         s);
     s->lastError = jobs::WaitForJob();
     s->host = &source;
+    // A download that the lost lines failed falls back to sys down (the
+    // host must attach again) and does not put the session back to halted
+    // over that.
+    if (job == FastJob::Download) {
+        EXPECT_EQ(getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT, 0x200);
+    }
 }
+void LinesLostMidTransfer(Seen* s) { LinesLostBeforeTransfer(s, FastJob::Write); }
+void LinesLostMidDownload(Seen* s) { LinesLostBeforeTransfer(s, FastJob::Download); }
 
 // The core is held in reset when the host asks for a stop: it never
 // acknowledges.
@@ -617,6 +626,8 @@ const FaultRow kRows[] = {
      "status error", JTAG_JOB_NONE, false},
     {"sense lines lost mid-transfer", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
      LinesLostMidTransfer, 0, "", JTAG_JOB_WRITE_FAILED, true},
+    {"sense lines lost mid-download", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
+     LinesLostMidDownload, 0, "", JTAG_JOB_DOWNLOAD_FAILED, true},
     {"core never acknowledges a stop", [](sim::TargetConfig*) {}, StopNeverAcknowledged, 1, kStopFailedText,
      JTAG_JOB_NONE, false},
     {"core runs away into unmapped memory", [](sim::TargetConfig*) {}, RunawayIntoUnmapped, 0, nullptr, JTAG_JOB_NONE,
