@@ -141,7 +141,8 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
     std::uint8_t back[4];
     const std::int32_t checked = ReadMemory(word, 4, back);
     if (checked == kErrBatch) return kErrBatch;
-    if (checked != kOk || !SpanIsPattern(SoftBreak{true, g_haltedInArm != 1, address}, back)) return kErrNotTaken;
+    const SoftBreak wanted{true, g_haltedInArm != 1, address};
+    if (checked != kOk || !SpanIsPattern(wanted, back)) return kErrNotTaken;
     std::memcpy(replaced, read, sizeof read);
     RecordBreak(address, g_haltedInArm != 1, read);
     SetBreakPattern(pattern);
