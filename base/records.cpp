@@ -221,8 +221,7 @@ std::optional<Format> Detect(std::span<const std::uint8_t> bytes) {
     if (bytes[0] == 'S' && bytes[1] >= '0' && bytes[1] <= '9') f = Format::SRecord;
     if (!f) return std::nullopt;
     for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\n'; ++i)
-        if (!Printable(bytes[i]) && !(bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] == '\n')))
-            return std::nullopt;
+        if (!Printable(bytes[i]) && bytes[i] != '\r') return std::nullopt;
     return f;
 }
 
