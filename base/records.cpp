@@ -5,6 +5,7 @@
 #include "base/records.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace base::records {
@@ -112,32 +113,26 @@ Result IntelRecord(Reader& r, IntelState& st, std::span<const std::uint8_t> b) {
                       Hex2((0x100 - Sum(b.first(b.size() - 1))) & 0xFF) + ")");
     const std::uint32_t offset = BigEndian(b.subspan(1, 2));
     const std::span<const std::uint8_t> data = b.subspan(4, count);
-    auto needCount = [&](unsigned n) { return count == n ? Result{} : r.Fail("record of type " + Hex2(b[3]) + " must hold " + std::to_string(n) + " data bytes"); };
-    switch (b[3]) {
+    // Data bytes each type must hold (data records any number).
+    constexpr int kAny = -1;
+    constexpr int kTypeCount[] = {kAny, 0, 2, 4, 2, 4};
+    const unsigned type = b[3];
+    if (type >= std::size(kTypeCount)) return r.Fail("unknown record type " + Hex2(type));
+    if (kTypeCount[type] != kAny && static_cast<int>(count) != kTypeCount[type])
+        return r.Fail("record of type " + Hex2(type) + " must hold " + std::to_string(kTypeCount[type]) +
+                      " data bytes");
+    switch (type) {
         case kData:
-            if (st.segmented && offset + count > kSegmentSize) return r.Fail("data runs past the end of its 64 KiB segment");
+            if (st.segmented && offset + count > kSegmentSize)
+                return r.Fail("data runs past the end of its 64 KiB segment");
             return r.AddData(std::uint64_t{st.base} + offset, data);
-        case kEndOfFile:
-            if (Result e = needCount(0); !e.ok()) return e;
-            r.ended = true;
+        case kEndOfFile: r.ended = true; return {};
+        case kStartSegment: return r.SetEntry((BigEndian(data.first(2)) << 4) + BigEndian(data.subspan(2)));
+        case kStartLinear: return r.SetEntry(BigEndian(data));
+        default:  // the two base address records
+            st.segmented = type == kExtendedSegment;
+            st.base = BigEndian(data) << (st.segmented ? 4 : 16);
             return {};
-        case kExtendedSegment:
-            if (Result e = needCount(2); !e.ok()) return e;
-            st.base = BigEndian(data) << 4;
-            st.segmented = true;
-            return {};
-        case kStartSegment:
-            if (Result e = needCount(4); !e.ok()) return e;
-            return r.SetEntry((BigEndian(data.first(2)) << 4) + BigEndian(data.subspan(2)));
-        case kExtendedLinear:
-            if (Result e = needCount(2); !e.ok()) return e;
-            st.base = BigEndian(data) << 16;
-            st.segmented = false;
-            return {};
-        case kStartLinear:
-            if (Result e = needCount(4); !e.ok()) return e;
-            return r.SetEntry(BigEndian(data));
-        default: return r.Fail("unknown record type " + Hex2(b[3]));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "arm7jtag/arm7jtag.h"
+#include "tests/common/in_process_exports.h"
 #include "base/elf32.h"
 #include "base/file_bytes.h"
 #include "platform/sim/sim_binding.h"
@@ -36,16 +37,7 @@ constexpr std::uint32_t kHighRam = 0x40000000;  // 32-bit addresses: linear base
 constexpr std::uint32_t kRamSize = 0x100000;
 constexpr std::uint8_t kUntouched = 0xEE;  // the board's memory before a load
 
-tools::Exports InProcessExports() {
-    tools::Exports e;
-    e.entry = &Dll_Jtag_Entry;
-    e.dbgStatus = &getDbgStatus;
-    e.process = &getJtagProcess;
-    e.processBreak = &setJtagProcessBreak;
-    e.lastError = &jtagGetLastError;
-    e.clearLastError = &jtagClearLastError;
-    return e;
-}
+using testsupport::InProcessExports;
 
 std::vector<std::uint8_t> FileBytes(const std::string& path) {
     std::vector<std::uint8_t> bytes;
