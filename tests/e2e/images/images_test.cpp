@@ -214,6 +214,11 @@ const Malformed kMalformed[] = {
     {"ihex_past_4_gib", false,
      [](auto& l) { l.insert(l.begin() + 2, {IntelRecord(4, 0, {0xFF, 0xFF}), IntelRecord(0, 0xFFF8, kSixteen)}); }, 4,
      "past the 4 GiB"},
+    {"ihex_past_its_segment", false,
+     [](auto& l) { l.insert(l.begin() + 2, {IntelRecord(2, 0, {0x10, 0x00}), IntelRecord(0, 0xFFF8, kSixteen)}); }, 4,
+     "past the end of its 64 KiB segment"},
+    {"ihex_second_start", false, [](auto& l) { l.insert(l.end() - 1, IntelRecord(5, 0, {0, 0, 0, 4})); }, -2,
+     "a second, different start address"},
     {"ihex_overlap", false, [](auto& l) { l.insert(l.begin() + 3, l[1]); }, 4, "overlaps that of line 2"},
     {"srec_bad_checksum", true, [](auto& l) { l[2].back() = l[2].back() == '0' ? '1' : '0'; }, 3, "bad checksum"},
     {"srec_short_line", true, [](auto& l) { l[2].resize(l[2].size() - 2); }, 3, "the count says"},
@@ -258,6 +263,69 @@ TEST_P(MalformedRecords, AreRefusedWithTheirLineAndNothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedRecords, testing::ValuesIn(kMalformed),
                          [](const testing::TestParamInfo<Malformed>& i) { return std::string(i.param.name); });
+
+// Records objcopy does not write (S1, S5, S6, S9; an Intel HEX file without
+// a start record, its data out of order), loaded by the board's image= key
+// and by the tools' reader: the bytes at their addresses, the entry from
+// the start record, else the lowest address.
+struct HandMade {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> memory;  // what must be where
+    std::uint32_t entry;
+};
+
+const std::vector<std::uint8_t> kLow = {1, 2, 3, 4, 5, 6, 7, 8};
+const std::vector<std::uint8_t> kHigh = {9, 10, 11, 12};
+
+class HandMadeRecords : public testing::TestWithParam<HandMade> {};
+
+TEST_P(HandMadeRecords, LoadAtTheirAddressesWithTheirEntry) {
+    const HandMade& h = GetParam();
+    const std::string path = testing::TempDir() + "images_hand_" + h.name;
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& l : h.lines) out << l << "\n";
+    }
+    tools::Image image;
+    tools::Status s = tools::LoadImageFile(path, 0, &image);
+    ASSERT_TRUE(s) << s.message();
+    EXPECT_EQ(image.entry, h.entry);
+    FreshBoard(0, {sim::ImageSpec{path, 0}});
+    EXPECT_EQ(platform::simbind::SimTarget().LoadErrors(), "");
+    for (const auto& [address, bytes] : h.memory) {
+        EXPECT_EQ(simtest::Peek(address, bytes.size()), bytes) << std::hex << address;
+        EXPECT_EQ(simtest::Peek(address + bytes.size(), 4), std::vector<std::uint8_t>(4, 0)) << "past " << address;
+    }
+}
+
+std::vector<std::uint8_t> Joined(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, HandMadeRecords,
+    testing::Values(
+        HandMade{"s1_s5_s9",
+                 {SRecord(0, 2, 0, {'h', 'd', 'r'}), SRecord(1, 2, 0x8000, kLow), SRecord(1, 2, 0x8008, kHigh),
+                  SRecord(5, 2, 2, {}), SRecord(9, 2, 0x8004, {})},
+                 {{0x8000, Joined(kLow, kHigh)}},
+                 0x8004},
+        HandMade{"s2_s6_s8",
+                 {SRecord(2, 3, 0x012345, kLow), "", SRecord(6, 3, 1, {}), SRecord(8, 3, 0x012345, {})},
+                 {{0x012345, kLow}},
+                 0x012345},
+        HandMade{"ihex_segment_start",
+                 {IntelRecord(2, 0, {0x10, 0x00}), IntelRecord(0, 0x0010, kLow),
+                  IntelRecord(3, 0, {0x10, 0x00, 0x00, 0x20}), IntelRecord(1, 0, {})},
+                 {{0x10010, kLow}},
+                 0x10020},
+        HandMade{"ihex_no_start_out_of_order",
+                 {IntelRecord(0, 0x9000, kHigh), IntelRecord(0, 0x8000, kLow), IntelRecord(1, 0, {})},
+                 {{0x8000, kLow}, {0x9000, kHigh}},
+                 0x8000}),
+    [](const testing::TestParamInfo<HandMade>& i) { return std::string(i.param.name); });
 
 // The board's image= key loads good records as the tools do.
 TEST(BoardImageKey, LoadsObjcopysRecordsByTheirAddresses) {
