@@ -146,7 +146,7 @@ StepBuilder DeclareDownload(CLI::App& app) {
     auto a = std::make_shared<Args>();
     app.add_option("file", a->file)->required();
     AddVerifyFlags(app, &a->verify);
-    app.add_option("--entry", a->entry, "program counter after the download (default: the ELF entry)");
+    app.add_option("--entry", a->entry, "program counter after the download (default: the file's entry)");
     app.add_option("--address", a->load, "load address of a raw binary (default 0)");
     return [a](StepContext& context, Step* step, std::string* error) {
         auto loadAddress = base::ParseU32(a->load.empty() ? "0" : a->load);

@@ -327,6 +327,19 @@ INSTANTIATE_TEST_SUITE_P(
                  0x8000}),
     [](const testing::TestParamInfo<HandMade>& i) { return std::string(i.param.name); });
 
+// Records of which some fall outside the board's memory: the board loads
+// none of them.
+TEST(BoardImageKey, LoadsNothingWhenSomeDataFallsOutsideItsMemory) {
+    const std::string path = testing::TempDir() + "images_unmapped.srec";
+    std::ofstream(path) << SRecord(3, 4, 0x8000, kLow) << "\n"
+                        << SRecord(3, 4, 0x40000000, kHigh) << "\n"
+                        << SRecord(7, 4, 0x8000, {}) << "\n";
+    FreshBoard(0, {sim::ImageSpec{path, 0}});
+    const std::string& errors = platform::simbind::SimTarget().LoadErrors();
+    EXPECT_NE(errors.find("data at 0x40000000 lies outside target memory"), std::string::npos) << errors;
+    EXPECT_EQ(simtest::Peek(0x8000, kLow.size()), std::vector<std::uint8_t>(kLow.size(), 0));
+}
+
 // The board's image= key loads good records as the tools do.
 TEST(BoardImageKey, LoadsObjcopysRecordsByTheirAddresses) {
     const std::string path = Objcopy({"-O", "srec"}, "board_key.srec");
