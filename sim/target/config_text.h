@@ -4,8 +4,9 @@
 //   ram=BASE:SIZE            the RAM region (default 0:0x100000)
 //   rom=BASE:SIZE[,...]      read-only regions beside the RAM
 //   endian=little|big        byte order of core and memory
-//   image=PATH[@ADDR][;...]  images loaded in order: an ELF by its own
-//                            addresses, anything else as raw bytes at ADDR
+//   image=PATH[@ADDR][;...]  images loaded in order: an ELF, Intel HEX or
+//                            S-record file by its own addresses, anything
+//                            else as raw bytes at ADDR
 //   irq=0|1                  fit the periodic IRQ timer
 //   fault=none|never-ready|ready-after:N|tdo-low|tdo-high|no-adapter
 //   sense=present|absent|ack-absent|pe-absent|unplug:N

@@ -6,6 +6,7 @@
 
 #include "base/elf32.h"
 #include "base/numbers.h"
+#include "base/records.h"
 #include "sim/mem/image.h"
 #include "sim/target/devices.h"
 
@@ -81,6 +82,11 @@ bool Target::LoadImage(const ImageSpec& image, std::string* error) {
     if (!bytes) {
         if (error) *error = why;
         return false;
+    }
+    if (base::records::Detect(*bytes)) {
+        const ImageError e = LoadRecords(memory_, *bytes, &why);
+        if (e != ImageError::None && error) *error = image.path + ": " + ImageErrorText(e) + " (" + why + ")";
+        return e == ImageError::None;
     }
     if (!base::elf::HasMagic(*bytes)) {
         const ImageError e = LoadRaw(memory_, image.address, *bytes);

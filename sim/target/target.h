@@ -45,8 +45,10 @@ struct MemRegion {
     std::uint32_t size = 0;
 };
 
-// A program image: a raw binary loaded at address, or an ELF32 executable
-// (recognised by its magic; loaded by physical address, address unused).
+// A program image: a raw binary loaded at address, an ELF32 executable
+// (recognised by its magic; loaded by physical address, address unused) or
+// an Intel HEX or S-record file (recognised by its first line; loaded by
+// the records' addresses, address unused).
 struct ImageSpec {
     std::string path;
     std::uint32_t address = 0;

@@ -7,6 +7,7 @@
 
 #include "base/numbers.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
+#include "tools/common/exit_status.h"
 
 namespace gdb {
 
@@ -566,7 +567,7 @@ bool GdbServer::ReportStop(Connection& connection) {
             return false;
         case GdbOutput::Next::Exited: {
             char reply[8];
-            std::snprintf(reply, sizeof reply, "W%02x", static_cast<unsigned>(status) & 0xFFu);
+            std::snprintf(reply, sizeof reply, "W%02x", static_cast<unsigned>(tools::EightBitExitStatus(status)));
             connection.Send(reply);
             return true;
         }

@@ -3,6 +3,7 @@
 #include "base/numbers.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "tools/common/target_memory.h"
+#include "tools/common/verify.h"
 
 namespace gdb {
 
@@ -66,7 +67,10 @@ Status GdbTarget::ReadMemory(std::uint32_t address, std::uint32_t length, std::v
 }
 
 Status GdbTarget::WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-    return tools::WriteTarget(client_, address, bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    tools::Status s = tools::WriteTarget(client_, address, bytes.data(), length, false);
+    if (s && verifyWrites_) s = tools::VerifyTarget(client_, address, bytes.data(), length);
+    return s;
 }
 
 bool GdbTarget::HaltedInThumb() {

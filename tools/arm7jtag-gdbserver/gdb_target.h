@@ -39,7 +39,11 @@ public:
     tools::Status WriteRegister(int regno, std::uint32_t value);
 
     tools::Status ReadMemory(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes);
+    // Reads back what it wrote (unless switched off) and fails where the
+    // target holds something else: GDB's load into memory that ignores
+    // writes then fails instead of reporting success.
     tools::Status WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+    void set_verify_writes(bool verify) { verifyWrites_ = verify; }
 
     // kind: 4 an ARM instruction, 2 a Thumb instruction, 3 a 32-bit Thumb
     // instruction (the BL pair: the breakpoint goes on its first halfword).
@@ -77,6 +81,7 @@ private:
     std::optional<std::array<std::uint32_t, 17>> regs_;
     tools::BreakpointBook breaks_;  // GDB's Z0 and Z1
     bool stepping_ = false;
+    bool verifyWrites_ = true;
     bool running_ = false;
 };
 

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     app.add_flag("--persist", persist, "keep listening after GDB has gone");
     app.add_flag("--verbose", verbose, "log every packet to stderr");
     app.add_flag("--plain-reads", plainReads, "read memory by the described read protocol, not the fast one");
+    bool noVerify = false;
+    app.add_flag("--no-verify", noVerify, "do not read back what GDB writes into memory");
     app.set_version_flag("--version", tools::VersionLine("arm7jtag-gdbserver"), "print the version and exit");
     app.add_flag("--semihosting", semihosting,
                  "serve the program's semihosting calls; its console and files are GDB's (File-I/O)");
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     gdb::GdbTarget target(client);
+    target.set_verify_writes(!noVerify);
     gdb::ServerOptions options;
     options.verbose = verbose;
     options.onDetach = onDetach == "halt"      ? gdb::DetachAction::Halt

@@ -4,7 +4,8 @@
 //
 // Global options come first, then subcommands that run in order in one
 // session. Exit status: 0 success, 1 a command failed (the library's message
-// is printed), 2 bad arguments, 130 interrupted by Ctrl-C.
+// is printed), 2 bad arguments, 130 interrupted by Ctrl-C; after a program's
+// semihosting exit, its status (see tools/common/exit_status.h).
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "tools/arm7jtag/target_output.h"
 #include "tools/common/command_line.h"
 #include "tools/common/console.h"
+#include "tools/common/exit_status.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
 #include "tools/common/version.h"
@@ -158,7 +160,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (rc == kExitOk && output.exit_status()) rc = *output.exit_status();  // the program's own status
+    // The program's own status, in the 8 bits an exit status keeps.
+    if (rc == kExitOk && output.exit_status()) rc = tools::EightBitExitStatus(*output.exit_status());
     tools::ClearInterrupt();
     s = session.Finish();
     if (!s) {

@@ -8,6 +8,7 @@
 #include "tools/arm7jtag/format.h"
 #include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
+#include "tools/common/verify.h"
 
 namespace cli {
 
@@ -89,7 +90,9 @@ Status Session::DumpMemory(std::uint32_t address, std::uint32_t length) {
 }
 
 Status Session::WriteFile(std::uint32_t address, const std::vector<std::uint8_t>& bytes, bool verify) {
-    Status s = tools::WriteTarget(client_, address, bytes.data(), static_cast<std::uint32_t>(bytes.size()), verify);
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    Status s = tools::WriteTarget(client_, address, bytes.data(), length, false);
+    if (s && verify) s = tools::VerifyTarget(client_, address, bytes.data(), length);
     if (!s) return Context("write", s);
     std::fprintf(out_, "wrote %zu bytes at %s%s\n", bytes.size(), base::Hex32(address).c_str(),
                  verify ? ", verified" : "");
@@ -103,8 +106,9 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
                      image.bigEndian ? "big" : "little", client_.big_endian() ? "big" : "little");
     for (const tools::Segment& seg : image.segments) {
         // Every download sets the PC to the entry, so each piece carries it.
-        Status s =
-            client_.Download(seg.address, pc, seg.bytes.data(), static_cast<std::uint32_t>(seg.bytes.size()), verify);
+        const auto length = static_cast<std::uint32_t>(seg.bytes.size());
+        Status s = client_.Download(seg.address, pc, seg.bytes.data(), length, false);
+        if (s && verify) s = tools::VerifyTarget(client_, seg.address, seg.bytes.data(), length);
         if (!s) return Context("download", s);
         std::fprintf(out_, "loaded %zu bytes at %s%s\n", seg.bytes.size(), base::Hex32(seg.address).c_str(),
                      verify ? ", verified" : "");

@@ -104,15 +104,22 @@ StepBuilder DeclareMem(CLI::App& app) {
     };
 }
 
+// Writes are read back by default; --no-verify skips it (--verify, the
+// default, is kept for command lines written before it was).
+void AddVerifyFlags(CLI::App& app, bool* verify) {
+    auto* on = app.add_flag("--verify")->description("read back and compare (the default)");
+    app.add_flag_callback("--no-verify", [verify] { *verify = false; }, "do not read back and compare")->excludes(on);
+}
+
 StepBuilder DeclareWrite(CLI::App& app) {
     struct Args {
         std::string address, file;
-        bool verify = false;
+        bool verify = true;
     };
     auto a = std::make_shared<Args>();
     app.add_option("address", a->address)->required();
     app.add_option("file", a->file)->required();
-    app.add_flag("--verify", a->verify, "read back and compare");
+    AddVerifyFlags(app, &a->verify);
     return [a](StepContext& context, Step* step, std::string* error) {
         std::uint32_t address = 0;
         if (!context.Address(a->address, "write", &address, error)) return false;
@@ -133,16 +140,16 @@ StepBuilder DeclareWrite(CLI::App& app) {
 
 StepBuilder DeclareDownload(CLI::App& app) {
     struct Args {
-        std::string file, entry, load = "0";
-        bool verify = false;
+        std::string file, entry, load;
+        bool verify = true;
     };
     auto a = std::make_shared<Args>();
     app.add_option("file", a->file)->required();
-    app.add_flag("--verify", a->verify, "read the image back and compare");
-    app.add_option("--entry", a->entry, "program counter after the download (default: the ELF entry)");
+    AddVerifyFlags(app, &a->verify);
+    app.add_option("--entry", a->entry, "program counter after the download (default: the file's entry)");
     app.add_option("--address", a->load, "load address of a raw binary (default 0)");
     return [a](StepContext& context, Step* step, std::string* error) {
-        auto loadAddress = base::ParseU32(a->load);
+        auto loadAddress = base::ParseU32(a->load.empty() ? "0" : a->load);
         if (!loadAddress) {
             *error = "download: bad address " + a->load;
             return false;
@@ -159,6 +166,11 @@ StepBuilder DeclareDownload(CLI::App& app) {
         Status st = tools::LoadImageFile(a->file, *loadAddress, image.get());
         if (!st) {
             *error = "download: " + st.message();
+            return false;
+        }
+        if (image->records && !a->load.empty()) {
+            *error = "download: " + a->file + " is " + base::records::FormatName(*image->records) +
+                     " and loads by its own addresses; --address is for raw binaries";
             return false;
         }
         if (image->elf) context.RememberProgram(*image);
@@ -275,9 +287,11 @@ const Subcommand kSubcommands[] = {
     {"regs", "regs [BANK]", "registers: usr (default), cur, fiq, irq, svc, abt, und", DeclareRegs},
     {"reg", "reg NAME [VALUE]", "read or write one register (r0..r15, sp, lr, pc, cpsr, r13_svc, ...)", DeclareReg},
     {"mem", "mem ADDR LEN", "hex dump of target memory", DeclareMem},
-    {"write", "write ADDR FILE [--verify]", "write a file's bytes to target memory", DeclareWrite},
-    {"download", "download FILE [--verify] [--entry ADDR] [--address ADDR]",
-     "load an ELF (by physical address) or a raw binary (at --address)", DeclareDownload},
+    {"write", "write ADDR FILE [--no-verify]", "write a file's bytes to target memory and read them back",
+     DeclareWrite},
+    {"download", "download FILE [--no-verify] [--entry ADDR] [--address ADDR]",
+     "load an ELF, Intel HEX or S-record file (by its addresses) or a raw binary (at --address), and read it back",
+     DeclareDownload},
     {"break", "break ADDR|SYMBOL [--hw] [--thumb|--arm]", "software (default) or the hardware breakpoint",
      DeclareBreak},
     {"clear", "clear ADDR|SYMBOL", "remove a breakpoint", DeclareClear},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "arm7jtag/arm7jtag.h"
+#include "tests/common/in_process_exports.h"
 #include "tests/fuzz/harness/session_reset.h"
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
@@ -22,16 +23,7 @@
 
 namespace {
 
-tools::Exports InProcessExports() {
-    tools::Exports e;
-    e.entry = &Dll_Jtag_Entry;
-    e.dbgStatus = &getDbgStatus;
-    e.process = &getJtagProcess;
-    e.processBreak = &setJtagProcessBreak;
-    e.lastError = &jtagGetLastError;
-    e.clearLastError = &jtagClearLastError;
-    return e;
-}
+using testsupport::InProcessExports;
 
 void CheckRoundTrip(const std::string& reply, bool binary) {
     rsp::PacketDecoder decoder;
