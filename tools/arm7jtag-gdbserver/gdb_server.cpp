@@ -263,6 +263,7 @@ std::string GdbServer::WriteMemory(const std::string& args, bool binary) {
     else if (!rsp::FromHex(data, &bytes))
         return kErrorArgs;
     if (bytes.size() != length) return kErrorArgs;
+    if (output_ != nullptr) output_->NoteWrite(address, length);
     Status s = target_.WriteMemory(address, bytes);
     return s ? "OK" : Error(s);
 }

@@ -13,7 +13,9 @@
 #include <string>
 
 #include "tools/common/dcc_console.h"
+#include "tools/common/heap_info.h"
 #include "tools/common/host_files.h"
+#include "tools/common/image.h"
 #include "tools/common/semihosting.h"
 #include "tools/common/swi_catch.h"
 
@@ -24,6 +26,7 @@ struct TargetOutputOptions {
     std::string root = ".";   // --semihosting-root
     std::string memory;       // --semihosting-memory; empty: the board's, see SimBoardRanges
     std::string commandLine;  // --semihosting-cmdline
+    std::uint32_t stackBytes = tools::kDefaultStackBytes;  // --semihosting-stack
     bool simulated = false;   // the simulated board's library
 };
 
@@ -44,6 +47,8 @@ public:
     // call or the program's own SWI, and the core runs again.
     tools::Status AtStop(bool* resumed);
     std::optional<int> exit_status() const { return exit_; }
+    // A download: the program whose heap and stack SYS_HEAPINFO places.
+    void NoteDownload(const tools::Image& image);
     // Puts the SWI vector back (the core halted).
     tools::Status Disarm();
 
@@ -52,6 +57,7 @@ private:
     TargetOutputOptions options_;
     std::FILE* out_;
     tools::TargetRanges ranges_;
+    tools::ProgramMemory program_{ranges_};
     tools::ClientMemory memory_;
     tools::HostFiles files_;
     tools::Semihost semihost_;

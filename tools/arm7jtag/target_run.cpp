@@ -24,6 +24,10 @@ Status Context(const char* what, Status s) {
 
 Status Session::PrepareOutput() { return output_ != nullptr ? output_->BeforeRun() : Status::Ok(); }
 
+void Session::NoteDownload(const tools::Image& image) {
+    if (output_ != nullptr) output_->NoteDownload(image);
+}
+
 bool Session::OutputHoldsHardwareUnit() const { return output_ != nullptr && output_->holds_hardware_unit(); }
 
 Status Session::DisarmOutput() { return output_ != nullptr ? output_->Disarm() : Status::Ok(); }

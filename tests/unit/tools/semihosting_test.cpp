@@ -416,7 +416,12 @@ TEST_F(HostFilesTest, LinksLeadingOutOfTheFolderAreRefused) {
         }
     }
     EXPECT_EQ(files.Remove({"out/secret.txt", 0, 0}).error, fio::kEacces);
-    EXPECT_EQ(files.Rename({"dangling", 0, 0}, {"x", 0, 0}).error, fio::kEacces);
+    EXPECT_EQ(files.Rename({"out/secret.txt", 0, 0}, {"x", 0, 0}).error, fio::kEacces);
+    EXPECT_EQ(files.Rename({"x", 0, 0}, {"out/secret.txt", 0, 0}).error, fio::kEacces);
+    // A link is renamed itself, inside the folder, and still leads nowhere.
+    EXPECT_EQ(files.Rename({"dangling", 0, 0}, {"x", 0, 0}).value, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(base_ / "root" / "x"));
+    EXPECT_EQ(files.Open({"x", 0, 0}, 4).error, fio::kEacces);
     EXPECT_FALSE(std::filesystem::exists(base_ / "outside" / "new.txt"));
     EXPECT_TRUE(std::filesystem::exists(base_ / "outside" / "secret.txt"));
 #endif
