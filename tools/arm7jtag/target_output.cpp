@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/common/console.h"
+
 namespace cli {
 
 using tools::Status;
@@ -17,6 +19,8 @@ TargetOutput::TargetOutput(tools::JtagClient& client, const TargetOutputOptions&
       catch_(client, ranges_, std::move(userHardwareBreak)) {
     semihost_.set_command_line(options.commandLine);
     semihost_.set_program_memory(&program_);
+    files_.set_give_up(
+        [this] { return tools::Interrupted() || (deadline_ && std::chrono::steady_clock::now() >= *deadline_); });
     program_.set_stack_size(options.stackBytes);
 }
 

@@ -7,6 +7,7 @@
 // stops that are the user's (a breakpoint, the program's end).
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -51,6 +52,9 @@ public:
     void NoteDownload(const tools::Image& image);
     // Puts the SWI vector back (the core halted).
     tools::Status Disarm();
+    // The end of the user's wait: a call waiting for console input gives up
+    // then, as it does at Ctrl-C.
+    void set_deadline(std::optional<std::chrono::steady_clock::time_point> deadline) { deadline_ = deadline; }
 
 private:
     tools::JtagClient& client_;
@@ -63,6 +67,7 @@ private:
     tools::Semihost semihost_;
     tools::SwiCatch catch_;
     std::optional<int> exit_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 }  // namespace cli

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-#include "tools/common/console.h"
-
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
@@ -22,13 +20,13 @@ constexpr int kSliceMs = 20;
 }  // namespace
 
 #if defined(_WIN32)
-ConsoleRead ReadConsoleByte(std::FILE* in, std::uint8_t* byte) {
+ConsoleRead ReadConsoleByte(std::FILE* in, std::uint8_t* byte, const std::function<bool()>& giveUp) {
     HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(in)));
     if (h == INVALID_HANDLE_VALUE) return ConsoleRead::Error;
     if (GetFileType(h) == FILE_TYPE_PIPE) {
         // A pipe has no wait with a timeout: look for bytes in slices.
         for (;;) {
-            if (Interrupted()) return ConsoleRead::Interrupted;
+            if (giveUp()) return ConsoleRead::Interrupted;
             DWORD available = 0;
             if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) return ConsoleRead::End;
             if (available != 0) break;
@@ -38,15 +36,15 @@ ConsoleRead ReadConsoleByte(std::FILE* in, std::uint8_t* byte) {
     DWORD got = 0;
     const BOOL ok = ReadFile(h, byte, 1, &got, nullptr);
     // Ctrl-C at a console ends the read with nothing.
-    if (Interrupted()) return ConsoleRead::Interrupted;
+    if (giveUp()) return ConsoleRead::Interrupted;
     if (!ok) return GetLastError() == ERROR_BROKEN_PIPE ? ConsoleRead::End : ConsoleRead::Error;
     return got == 1 ? ConsoleRead::Byte : ConsoleRead::End;
 }
 #else
-ConsoleRead ReadConsoleByte(std::FILE* in, std::uint8_t* byte) {
+ConsoleRead ReadConsoleByte(std::FILE* in, std::uint8_t* byte, const std::function<bool()>& giveUp) {
     const int fd = fileno(in);
     for (;;) {
-        if (Interrupted()) return ConsoleRead::Interrupted;
+        if (giveUp()) return ConsoleRead::Interrupted;
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, kSliceMs);
         if (ready < 0 && errno != EINTR) return ConsoleRead::Error;

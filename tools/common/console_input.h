@@ -5,13 +5,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 namespace tools {
 
 enum class ConsoleRead { Byte, End, Interrupted, Error };
 
 // One byte from in, bypassing its stdio buffer (the tool reads its console
-// only through here). Waits in short slices and gives up when Interrupted().
-ConsoleRead ReadConsoleByte(std::FILE* in, std::uint8_t* byte);
+// only through here). Waits in short slices and gives up (Interrupted) when
+// giveUp says so: Ctrl-C, or the deadline of the user's wait.
+ConsoleRead ReadConsoleByte(std::FILE* in, std::uint8_t* byte, const std::function<bool()>& giveUp);
 
 }  // namespace tools

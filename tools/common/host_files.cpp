@@ -53,7 +53,7 @@ static_assert(sizeof(off_t) == 8, "the tools are built with 64-bit file offsets"
 
 HostFiles::HostFiles(SemihostMemory& memory, const fs::path& root, std::FILE* out, std::FILE* err, std::FILE* in,
                      RootDir::Resolution resolution)
-    : memory_(memory), dir_(Canonical(root), resolution), out_(out), err_(err), in_(in) {}
+    : memory_(memory), dir_(Canonical(root), resolution), out_(out), err_(err), in_(in), giveUp_(Interrupted) {}
 
 HostFiles::~HostFiles() {
     for (auto& f : files_) std::fclose(f.second);
@@ -111,7 +111,7 @@ long HostFiles::ReadConsoleLine(std::uint8_t* bytes, std::uint32_t want, int* er
     std::uint32_t got = 0;
     while (got < want) {
         std::uint8_t c = 0;
-        const ConsoleRead r = ReadConsoleByte(in_, &c);
+        const ConsoleRead r = ReadConsoleByte(in_, &c, giveUp_);
         if (r != ConsoleRead::Byte) {
             if (got == 0 && r != ConsoleRead::End) {
                 *error = r == ConsoleRead::Interrupted ? fio::kEintr : FileIoError(errno);
@@ -160,7 +160,7 @@ IoResult HostFiles::Read(int fd, std::uint32_t address, std::uint32_t length) {
 
 IoResult HostFiles::ReadConsoleChar() {
     std::uint8_t c = 0;
-    switch (ReadConsoleByte(in_, &c)) {
+    switch (ReadConsoleByte(in_, &c, giveUp_)) {
         case ConsoleRead::Byte: return IoResult::Ok(c);
         case ConsoleRead::Interrupted: return IoResult::Fail(fio::kEintr);
         case ConsoleRead::End: return IoResult::Fail(fio::kEio);  // no more input: -1 to the program

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -28,6 +29,9 @@ public:
 
     // False when the folder does not exist.
     bool ok() const { return dir_.ok(); }
+    // When a wait for console input ends unanswered (EINTR to the program);
+    // by default at Ctrl-C.
+    void set_give_up(std::function<bool()> giveUp) { giveUp_ = std::move(giveUp); }
 
     IoResult Open(const HostPath& path, std::uint32_t mode) override;
     IoResult Close(int fd) override;
@@ -53,6 +57,7 @@ private:
     std::FILE* in_;
     std::map<int, std::FILE*> files_;
     int nextFd_ = kHostStderr + 1;
+    std::function<bool()> giveUp_;
 };
 
 }  // namespace tools
