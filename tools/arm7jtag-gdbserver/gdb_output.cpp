@@ -17,6 +17,7 @@ GdbOutput::GdbOutput(tools::JtagClient& client, const OutputOptions& options, Gd
       catch_(client, ranges_, std::move(userHardwareBreak)) {
     if (options.dcc) dcc_ = tools::MakeDccDecoder(*options.dcc);
     semihost_.set_program_memory(&program_);
+    memory_.add_saved_words(&catch_);
     program_.set_stack_size(options.stackBytes);
 }
 

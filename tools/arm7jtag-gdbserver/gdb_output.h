@@ -47,6 +47,10 @@ public:
     tools::Status AtStop(Next* next, int* exitStatus);
 
     tools::Status Disarm() { return catch_.Disarm(); }
+    // The SWI catch's saved vector word, for GDB's reads; and GDB's
+    // breakpoints, for the calls' own reads of target memory.
+    const tools::SavedWords* saved_words() const { return &catch_; }
+    void add_saved_words(const tools::SavedWords* source) { memory_.add_saved_words(source); }
 
     // GDB wrote memory: before the program first runs that is GDB loading
     // it (the file contents of its sections: a .bss GDB does not write is

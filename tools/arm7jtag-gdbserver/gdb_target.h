@@ -38,7 +38,13 @@ public:
     tools::Status Registers(std::array<std::uint32_t, 17>* regs);
     tools::Status WriteRegister(int regno, std::uint32_t value);
 
+    // What GDB reads: the bytes under every pattern the bridge put there
+    // (GDB's own Z0 breakpoints too, as GDB keeps no copy of what those
+    // replaced) as long as the pattern is there.
     tools::Status ReadMemory(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes);
+    // Another holder of patterns (the semihosting SWI catch).
+    void add_saved_words(const tools::SavedWords* source) { saved_.push_back(source); }
+    const tools::SavedWords* breakpoints() const { return &breaks_; }
     tools::Status WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
 
     // kind: 4 an ARM instruction, 2 a Thumb instruction, 3 a 32-bit Thumb
@@ -76,6 +82,7 @@ private:
     tools::JtagClient& client_;
     std::optional<std::array<std::uint32_t, 17>> regs_;
     tools::BreakpointBook breaks_;  // GDB's Z0 and Z1
+    std::vector<const tools::SavedWords*> saved_;
     bool stepping_ = false;
     bool running_ = false;
 };

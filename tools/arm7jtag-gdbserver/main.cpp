@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", checked.message().c_str());
         return kExitUsage;
     }
+    target.add_saved_words(output.saved_words());
+    output.add_saved_words(target.breakpoints());
     server.set_output(&output);
     do {
         tools::TcpConnection tcp = listener.Accept(-1, &error);

@@ -19,6 +19,7 @@ TargetOutput::TargetOutput(tools::JtagClient& client, const TargetOutputOptions&
       catch_(client, ranges_, std::move(userHardwareBreak)) {
     semihost_.set_command_line(options.commandLine);
     semihost_.set_program_memory(&program_);
+    memory_.add_saved_words(&catch_);
     files_.set_give_up(
         [this] { return tools::Interrupted() || (deadline_ && std::chrono::steady_clock::now() >= *deadline_); });
     program_.set_stack_size(options.stackBytes);

@@ -48,6 +48,8 @@ public:
     // call or the program's own SWI, and the core runs again.
     tools::Status AtStop(bool* resumed);
     std::optional<int> exit_status() const { return exit_; }
+    // The user's breakpoints, whose saved bytes the program's reads show.
+    void add_saved_words(const tools::SavedWords* source) { memory_.add_saved_words(source); }
     // A download: the program whose heap and stack SYS_HEAPINFO places.
     void NoteDownload(const tools::Image& image);
     // Puts the SWI vector back (the core halted).

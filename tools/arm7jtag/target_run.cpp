@@ -25,6 +25,11 @@ Status Context(const char* what, Status s) {
 
 Status Session::PrepareOutput() { return output_ != nullptr ? output_->BeforeRun() : Status::Ok(); }
 
+void Session::set_output(TargetOutput* output) {
+    output_ = output;
+    if (output_ != nullptr) output_->add_saved_words(&breaks_);
+}
+
 void Session::NoteDownload(const tools::Image& image) {
     if (output_ != nullptr) output_->NoteDownload(image);
 }
