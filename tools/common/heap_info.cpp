@@ -60,7 +60,7 @@ std::optional<HeapInfoWords> ProgramMemory::HeapInfo() const {
         region = &ram[0];
     }
     HeapInfoWords w;
-    const std::uint64_t top = std::min(region->base + region->size, kHighestStackBase + kStackAlign);
+    const std::uint64_t top = std::min(region->base + region->size, kHighestStackBase);
     const std::uint64_t stackBase = top & ~kAlignMask;
     const std::uint64_t heapBase = imageEnd != 0 ? (imageEnd + kAlignMask) & ~kAlignMask : 0;
     const std::uint64_t floor = std::max<std::uint64_t>(heapBase, region->base);

@@ -50,9 +50,26 @@ std::string Join(const std::vector<std::string>& parts, std::size_t count) {
     return path;
 }
 
-bool IsLink(int dir, const std::string& part) {
+// A folder of the walk: the entry itself, never what a link names, and
+// told apart by the object opened (a name looked at twice may have changed
+// in between): ELOOP for a link, ENOTDIR for anything else not a folder.
+int OpenFolderPart(int dir, const std::string& part, int* hostErrno) {
+#if defined(O_PATH)
+    const int fd = openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+    const int fd = openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+#endif
+    if (fd < 0) {
+        *hostErrno = errno;
+        return -1;
+    }
     struct stat st {};
-    return fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *hostErrno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // A step out of the folder: the kernel's resolution answers EXDEV (and
@@ -89,21 +106,20 @@ int RootDir::OpenBeneath(const std::string& path, int flags, unsigned mode, int*
 #endif
     std::vector<std::string> parts = Parts(path);
     if (parts.empty()) parts.push_back(".");
+    // A folder wanted (the parent of a name to remove or rename): every
+    // part is a folder part.
+    const bool folder = (flags & O_DIRECTORY) != 0;
+    const std::size_t folders = folder ? parts.size() : parts.size() - 1;
     int dir = fd_;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        const int next = openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        int e = errno;
-        if (next < 0 && e == ENOTDIR && IsLink(dir, parts[i])) e = ELOOP;  // a link where a folder is named
+    for (std::size_t i = 0; i < folders; ++i) {
+        const int next = OpenFolderPart(dir, parts[i], hostErrno);
         if (dir != fd_) close(dir);
-        if (next < 0) {
-            *hostErrno = e;
-            return -1;
-        }
+        if (next < 0) return -1;
         dir = next;
     }
+    if (folder) return dir == fd_ ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : dir;
     const int fd = openat(dir, parts.back().c_str(), flags | O_NOFOLLOW, mode);
-    int e = errno;
-    if (fd < 0 && e == ENOTDIR && IsLink(dir, parts.back())) e = ELOOP;
+    const int e = errno;
     if (dir != fd_) close(dir);
     if (fd < 0) *hostErrno = e;
     return fd;
