@@ -42,6 +42,25 @@ bool Within(const std::wstring& root, const std::wstring& path, bool* isRoot) {
     return root.back() == L'\\' || path[root.size()] == L'\\';
 }
 
+bool IsFolder(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The system says "path not found" also where a part of the name is a
+// file; the program's C library calls that ENOTDIR.
+int PathError(const std::filesystem::path& path, DWORD code) {
+    if (code == ERROR_PATH_NOT_FOUND) {
+        for (std::filesystem::path p = path.parent_path(); p.has_relative_path() && p != p.parent_path();
+             p = p.parent_path()) {
+            const DWORD attributes = GetFileAttributesW(p.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? fio::kEnoent : fio::kEnotdir;
+        }
+    }
+    return FileIoErrorFromWin32(code);
+}
+
 void DeleteByHandle(HANDLE h) {
     FILE_DISPOSITION_INFO gone{};
     gone.DeleteFile = TRUE;
@@ -55,7 +74,7 @@ HANDLE OpenEntry(const std::filesystem::path& path, const std::wstring& root, in
     HANDLE h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        *error = FileIoErrorFromWin32(GetLastError());
+        *error = PathError(path, GetLastError());
         return h;
     }
     bool isRoot = false;
@@ -99,10 +118,7 @@ RootDir::Opened RootDir::Open(const std::string& name, std::uint32_t mode) {
     HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD opened = GetLastError();
     if (h == INVALID_HANDLE_VALUE) {
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        r.error = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                      ? fio::kEisdir
-                      : FileIoErrorFromWin32(opened);
+        r.error = IsFolder(path) ? fio::kEisdir : PathError(path, opened);
         return r;
     }
     bool isRoot = false;
@@ -162,7 +178,7 @@ int RootDir::Rename(const std::string& from, const std::string& to) {
     bool isRoot = false;
     if (folder.empty() || !Within(final_, folder, &isRoot)) {
         CloseHandle(h);
-        return folder.empty() ? fio::kEnoent : fio::kEacces;
+        return folder.empty() ? PathError(target, ERROR_PATH_NOT_FOUND) : fio::kEacces;
     }
     const std::wstring destination = folder + L"\\" + target.filename().wstring();
     std::vector<std::uint8_t> info(sizeof(FILE_RENAME_INFO) + destination.size() * sizeof(wchar_t));
@@ -171,9 +187,15 @@ int RootDir::Rename(const std::string& from, const std::string& to) {
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(destination.size() * sizeof(wchar_t));
     std::copy(destination.begin(), destination.end(), rename->FileName);
-    error = SetFileInformationByHandle(h, FileRenameInfo, rename, static_cast<DWORD>(info.size()))
-                ? 0
-                : FileIoErrorFromWin32(GetLastError());
+    if (SetFileInformationByHandle(h, FileRenameInfo, rename, static_cast<DWORD>(info.size()))) {
+        error = 0;
+    } else {
+        const DWORD code = GetLastError();
+        // A file over a folder: refused as POSIX rename refuses it.
+        error = code == ERROR_ACCESS_DENIED && IsFolder(target) && !IsFolder(root_ / std::filesystem::path(from))
+                    ? fio::kEisdir
+                    : FileIoErrorFromWin32(code);
+    }
     CloseHandle(h);
     return error;
 }
