@@ -358,7 +358,7 @@ std::uint32_t Semihost::GetCmdline(std::uint32_t param) {
     if (!Params(param, 2, p, call)) return kFailWord;
     const std::uint64_t need = commandLine_.size() + 1;
     if (need > p[1]) return Fail(fio::kEinval, call, "the buffer of " + std::to_string(p[1]) + " bytes is too small");
-    if (!CheckWritable(p[0], need, call)) return kFailWord;
+    if (!CheckWritable(p[0], need, call) || !CheckWritable(param + kWordBytes, kWordBytes, call)) return kFailWord;
     std::vector<std::uint8_t> text(commandLine_.begin(), commandLine_.end());
     text.push_back(0);
     std::uint8_t length[kWordBytes];
