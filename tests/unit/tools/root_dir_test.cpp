@@ -94,8 +94,11 @@ TEST_P(RootRace, ANameSwappedWithALinkToOutsideNeverLeadsOut) {
     HostFiles files(ram, root, stdout, log, stdin, GetParam().resolution);
     ASSERT_TRUE(files.ok());
     long opened = 0, refused = 0, leaks = 0;
-    constexpr int kRounds = 4000;
-    for (int i = 0; i < kRounds; ++i) {
+    // At least this many rounds, and on (up to the most) until the swaps
+    // have made both outcomes happen, however the threads were scheduled.
+    constexpr int kRounds = 4000, kMostRounds = 400000;
+    while (swaps.load() == 0) std::this_thread::yield();
+    for (int i = 0; i < kMostRounds && (i < kRounds || opened == 0 || refused == 0); ++i) {
         for (const char* name : {"victim", "dir/victim"}) {
             for (std::uint32_t mode : {kRead, kAppend | kUpdate, kWrite}) {
                 const IoResult fd = files.Open(Name(name), mode);
