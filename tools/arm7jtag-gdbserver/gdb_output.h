@@ -56,6 +56,11 @@ public:
     // it (the file contents of its sections: a .bss GDB does not write is
     // not part of it), which SYS_HEAPINFO places the heap past.
     void NoteWrite(std::uint32_t address, std::uint32_t length);
+    // A new GDB session or a reset: GDB's next writes load a program anew.
+    void ForgetProgram() {
+        ran_ = false;
+        program_.ForgetImage();
+    }
 
     // The text the target has sent over the comms channel since the last call.
     std::string PollComms();
