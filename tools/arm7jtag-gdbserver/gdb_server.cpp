@@ -264,6 +264,7 @@ std::string GdbServer::WriteMemory(const std::string& args, bool binary) {
     else if (!rsp::FromHex(data, &bytes))
         return kErrorArgs;
     if (bytes.size() != length) return kErrorArgs;
+    if (output_ != nullptr) output_->NoteWrite(address, length);
     Status s = target_.WriteMemory(address, bytes);
     return s ? "OK" : Error(s);
 }
@@ -365,6 +366,7 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
         }
     } else if (w[0] == "reset" && w.size() == 1) {
         s = target_.Reset();
+        if (s && output_ != nullptr) output_->ForgetProgram();
         if (s) out = "target reset, halted at 0x00000000\n";
     } else if (w[0] == "sysdown" && w.size() == 1) {
         // The released core runs the program's own SWI vector.
@@ -607,6 +609,7 @@ GdbServer::Outcome GdbServer::Serve(Connection& connection) {
     finished_ = false;
     noAckRequested_ = false;
     outcome_ = Outcome::Disconnected;
+    if (output_ != nullptr) output_->ForgetProgram();
     Status s = target_.Halt();
     if (!s) Error(s);
     bool running = false;

@@ -63,7 +63,11 @@ Status GdbTarget::WriteRegister(int regno, std::uint32_t value) {
 }
 
 Status GdbTarget::ReadMemory(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes) {
-    return tools::ReadTarget(client_, address, length, bytes);
+    Status s = tools::ReadTarget(client_, address, length, bytes);
+    if (!s) return s;
+    breaks_.ShowSaved(address, bytes);
+    tools::ShowSavedAll(saved_, address, bytes);
+    return s;
 }
 
 Status GdbTarget::WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {

@@ -38,7 +38,13 @@ public:
     tools::Status Registers(std::array<std::uint32_t, 17>* regs);
     tools::Status WriteRegister(int regno, std::uint32_t value);
 
+    // What GDB reads: the bytes under every pattern the bridge put there
+    // (GDB's own Z0 breakpoints too, as GDB keeps no copy of what those
+    // replaced) as long as the pattern is there.
     tools::Status ReadMemory(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes);
+    // Another holder of patterns (the semihosting SWI catch).
+    void add_saved_words(const tools::SavedWords* source) { saved_.push_back(source); }
+    const tools::SavedWords* breakpoints() const { return &breaks_; }
     // Reads back what it wrote (unless switched off) and fails where the
     // target holds something else: GDB's load into memory that ignores
     // writes then fails instead of reporting success.
@@ -80,6 +86,7 @@ private:
     tools::JtagClient& client_;
     std::optional<std::array<std::uint32_t, 17>> regs_;
     tools::BreakpointBook breaks_;  // GDB's Z0 and Z1
+    std::vector<const tools::SavedWords*> saved_;
     bool stepping_ = false;
     bool verifyWrites_ = true;
     bool running_ = false;

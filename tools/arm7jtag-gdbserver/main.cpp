@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     std::uint32_t config = 0;
     std::vector<std::string> simOptions;
     bool semihosting = false;
-    std::string semihostingMemory, dcc = "raw";
+    std::string semihostingMemory, semihostingStack, dcc = "raw";
 
     CLI::App app("arm7jtag-gdbserver: the GDB remote protocol on 127.0.0.1 for an ARM7TDMI target",
                  "arm7jtag-gdbserver");
@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
                  "serve the program's semihosting calls; its console and files are GDB's (File-I/O)");
     app.add_option("--semihosting-memory", semihostingMemory,
                    "BASE:SIZE[,...] the program's memory (default: the simulated board's, else all)");
+    app.add_option("--semihosting-stack", semihostingStack,
+                   "SIZE of the stack SYS_HEAPINFO gives the program below the top of its RAM (default 64 KiB)");
     app.add_option("--dcc", dcc, "comms channel output to GDB's console: raw (default), debugmsgs or off")
         ->check(CLI::IsMember({"raw", "debugmsgs", "off"}));
     if (const int status = tools::ParseCommandLine(app, argc, argv); status >= 0) return status;
@@ -67,6 +69,15 @@ int main(int argc, char** argv) {
     if (lpt != "lpt1" && lpt != "lpt2" && lpt != "lpt3") {
         std::fprintf(stderr, "arm7jtag-gdbserver: --lpt must be lpt1, lpt2 or lpt3\n");
         return kExitUsage;
+    }
+    std::uint32_t stackBytes = tools::kDefaultStackBytes;
+    if (!semihostingStack.empty()) {
+        const auto size = tools::ParseStackSize(semihostingStack);
+        if (!size) {
+            std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", tools::StackSizeUsage().c_str());
+            return kExitUsage;
+        }
+        stackBytes = *size;
     }
     std::string error;
     for (const std::string& o : simOptions) {
@@ -112,6 +123,7 @@ int main(int argc, char** argv) {
     outputOptions.semihosting = semihosting;
     outputOptions.memory = semihostingMemory;
     outputOptions.simulated = sim && library.empty();
+    outputOptions.stackBytes = stackBytes;
     tools::DccFraming framing = tools::DccFraming::Raw;
     if (tools::ParseDccFraming(dcc, &framing))
         outputOptions.dcc = framing;
@@ -125,6 +137,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", checked.message().c_str());
         return kExitUsage;
     }
+    target.add_saved_words(output.saved_words());
+    output.add_saved_words(target.breakpoints());
     server.set_output(&output);
     do {
         tools::TcpConnection tcp = listener.Accept(-1, &error);

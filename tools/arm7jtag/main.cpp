@@ -39,12 +39,13 @@ struct Globals {
     bool noProgress = false;
     bool plainReads = false;
     cli::TargetOutputOptions output;
+    std::string stackSize;  // --semihosting-stack
 };
 
 bool TakesValue(const std::string& option) {
     return option == "--port" || option == "--config" || option == "--library" || option == "--sim-opt" ||
            option == "--symbols" || option == "--semihosting-root" || option == "--semihosting-memory" ||
-           option == "--semihosting-cmdline";
+           option == "--semihosting-cmdline" || option == "--semihosting-stack";
 }
 
 int Usage(const std::string& message) {
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
     app.add_option("--semihosting-memory", g.output.memory,
                    "BASE:SIZE[,...] the program's memory (default: the simulated board's, else all)");
     app.add_option("--semihosting-cmdline", g.output.commandLine, "the command line the program asks for");
+    app.add_option("--semihosting-stack", g.stackSize,
+                   "SIZE of the stack SYS_HEAPINFO gives the program below the top of its RAM (default 64 KiB)");
     const std::string subcommandHelp = cli::SubcommandSummary();
     app.footer(subcommandHelp);
     std::vector<std::string> globalArgs(words.rbegin() + static_cast<std::ptrdiff_t>(words.size() - first),
@@ -97,6 +100,11 @@ int main(int argc, char** argv) {
     if (lowered != "lpt1" && lowered != "lpt2" && lowered != "lpt3") return Usage("--port must be lpt1, lpt2 or lpt3");
     if (g.config > kConfigMax) return Usage("--config must be 0 to 127");
     if (first == words.size()) return Usage("no subcommand given");
+    if (!g.stackSize.empty()) {
+        const auto size = tools::ParseStackSize(g.stackSize);
+        if (!size) return Usage(tools::StackSizeUsage());
+        g.output.stackBytes = *size;
+    }
 
     tools::Image symbolImage;
     if (!g.symbols.empty()) {

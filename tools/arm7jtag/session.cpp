@@ -114,6 +114,7 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
                      verify ? ", verified" : "");
     }
     std::fprintf(out_, "entry point %s\n", base::Hex32(pc).c_str());
+    NoteDownload(image);
     return Status::Ok();
 }
 

@@ -51,8 +51,10 @@ public:
     // running target is stopped for it and then left running again.
     tools::Status Finish();
 
+    // The program's pieces in memory, for semihosting's heap and stack.
+    void NoteDownload(const tools::Image& image);
     // Semihosting: every stop goes there first (target_run.cpp).
-    void set_output(TargetOutput* output) { output_ = output; }
+    void set_output(TargetOutput* output);
     std::optional<std::uint32_t> hardware_break() const { return breaks_.Hardware(); }
 
 private:

@@ -1,6 +1,7 @@
 // The session's side of target output: watching a running core for its
 // stops, with semihosting served and comms output printed on the way.
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "tools/arm7jtag/session.h"
@@ -24,6 +25,15 @@ Status Context(const char* what, Status s) {
 
 Status Session::PrepareOutput() { return output_ != nullptr ? output_->BeforeRun() : Status::Ok(); }
 
+void Session::set_output(TargetOutput* output) {
+    output_ = output;
+    if (output_ != nullptr) output_->add_saved_words(&breaks_);
+}
+
+void Session::NoteDownload(const tools::Image& image) {
+    if (output_ != nullptr) output_->NoteDownload(image);
+}
+
 bool Session::OutputHoldsHardwareUnit() const { return output_ != nullptr && output_->holds_hardware_unit(); }
 
 Status Session::DisarmOutput() { return output_ != nullptr ? output_->Disarm() : Status::Ok(); }
@@ -44,15 +54,27 @@ Status Session::WatchRunning(int timeoutMs, tools::DccDecoder* dcc, const char* 
         if (!errors.empty()) std::fputs(errors.c_str(), stderr);
         return !words.empty();
     };
+    // Ctrl-C and the deadline, on every pass: a program that calls the
+    // host back to back stops at once after each resume, and would
+    // otherwise never leave the loop.
+    auto ended = [&]() -> std::optional<Status> {
+        if (tools::Interrupted()) return Status::Fail(std::string(what) + ": interrupted");
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
+            return Status::Fail(std::string(what) + ": the target is still running after " +
+                                std::to_string(timeoutMs) + " ms");
+        return std::nullopt;
+    };
+    if (output_ != nullptr) {
+        output_->set_deadline(timeoutMs >= 0 ? std::optional(start + std::chrono::milliseconds(timeoutMs))
+                                             : std::nullopt);
+    }
     for (;;) {
         Status s;
+        if (auto end = ended()) return *end;
         while (!client_.GetStatus().dbgack()) {
             const bool busy = drain(&s);
             if (!s) return Context(what, s);
-            if (tools::Interrupted()) return Status::Fail(std::string(what) + ": interrupted");
-            if (timeoutMs >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs))
-                return Status::Fail(std::string(what) + ": the target is still running after " +
-                                    std::to_string(timeoutMs) + " ms");
+            if (auto end = ended()) return *end;
             if (!busy) std::this_thread::sleep_for(kPollInterval);
         }
         // The core sits in debug state; the session follows it with a stop,

@@ -20,6 +20,7 @@ namespace tools {
 struct Segment {
     std::uint32_t address = 0;  // physical (load) address
     std::vector<std::uint8_t> bytes;
+    std::uint64_t memSize = 0;  // its size in memory, zero fill included (0: the bytes' size)
 };
 
 using Symbol = base::elf::Symbol;

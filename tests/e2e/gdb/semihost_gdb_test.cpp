@@ -72,7 +72,8 @@ TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
-                         testing::Values(ServedRun{"semihost_hello", false}, ServedRun{"semihost_hello_thumb", true}),
+                         testing::Values(ServedRun{"semihost_hello", false}, ServedRun{"semihost_hello_thumb", true},
+                                         ServedRun{"semihost_hello_plain", false}),
                          [](const testing::TestParamInfo<ServedRun>& i) {
                              return std::string(i.param.program) + (i.param.byMonitor ? "_monitor" : "_option");
                          });
