@@ -1,6 +1,8 @@
 // Commands 100 to 105: leases of the two watchpoint units, the stop reason,
 // halt in place and reset-halt.
 #include "engine/halt_modes.h"
+#include "engine/memory_map.h"
+#include "engine/session_state.h"
 #include "engine/result_codes.h"
 #include "engine/units.h"
 #include "host/commands.h"
@@ -20,10 +22,16 @@ constexpr std::int32_t kUseData = 1;
 
 }  // namespace
 
-std::int32_t HandleWatchSet(const CommandRecord& in, ResultRecord&) {
-    return engine::UnitWatchSet(in.Int(JTAG_WATCH_UNIT), in.Word(JTAG_WATCH_ADDRESS), in.Word(JTAG_WATCH_LENGTH),
-                                in.Int(JTAG_WATCH_KIND), in.Int(JTAG_WATCH_USE_DATA) == kUseData,
-                                in.Word(JTAG_WATCH_DATA), in.Word(JTAG_WATCH_DATA_MASK));
+// The length field answers the address mask of the block the unit watches.
+std::int32_t HandleWatchSet(const CommandRecord& in, ResultRecord& out) {
+    const int unit = in.Int(JTAG_WATCH_UNIT);
+    const std::int32_t result = engine::UnitWatchSet(
+        unit, in.Word(JTAG_WATCH_ADDRESS), in.Word(JTAG_WATCH_LENGTH), in.Int(JTAG_WATCH_KIND),
+        in.Int(JTAG_WATCH_USE_DATA) == kUseData, in.Word(JTAG_WATCH_DATA), in.Word(JTAG_WATCH_DATA_MASK));
+    engine::UnitRegs regs{};
+    if (result == engine::kOk && engine::UnitLeaseRegs(unit, &regs))
+        out.SetLength(static_cast<std::int32_t>(regs.addressMask));
+    return result;
 }
 
 std::int32_t HandleUnitClear(const CommandRecord& in, ResultRecord&) {
@@ -39,10 +47,15 @@ std::int32_t HandleStopReason(const CommandRecord&, ResultRecord& out) {
     return engine::kOk;
 }
 
-std::int32_t HandleHaltInPlace(const CommandRecord&, ResultRecord& out) {
+// As attach: the byte order first, the memory map emptied on success.
+std::int32_t HandleHaltInPlace(const CommandRecord& in, ResultRecord& out) {
+    engine::SetByteOrder(in.Int(JTAG_HALT_IN_PLACE_BYTE_ORDER) == JTAG_BIG_ENDIAN);
     std::uint32_t pc = 0;
     const std::int32_t result = engine::TargetHaltInPlace(&pc);
-    if (result == engine::kOk) out.SetLength(static_cast<std::int32_t>(pc));
+    if (result == engine::kOk) {
+        engine::MemMapClear();
+        out.SetLength(static_cast<std::int32_t>(pc));
+    }
     return result;
 }
 

@@ -171,7 +171,8 @@ extern "C" {
  * unit they need is leased, as 100 and 102 do the other way round. */
 #define JTAG_CMD_WATCH_SET                                                       \
     100 /* data watchpoint on a unit: JTAG_WATCH_*; the core stops after the    \
-           access completes, with the PC past the accessing instruction */
+           access completes, with the PC past the accessing instruction;       \
+           result LENGTH: the address mask of the aligned block watched */
 #define JTAG_CMD_UNIT_CLEAR 101 /* JTAG_UNIT_CLEAR_UNIT: the unit back to its breakpoint role */
 #define JTAG_CMD_UNIT_BREAK \
     102 /* JTAG_UNIT_BREAK_ADDRESS: unit 1 as a second hardware breakpoint (instruction fetch) */
@@ -204,6 +205,8 @@ extern "C" {
 #define JTAG_STOP_REQUEST 1    /* stopped by the debugger: 37 on a running core, 33, 104, 105 */
 #define JTAG_STOP_BREAKPOINT 2 /* an instruction breakpoint, hardware or software */
 #define JTAG_STOP_WATCHPOINT 3 /* a data watchpoint */
+/* 104 halt in place (as attach, the memory map is emptied) */
+#define JTAG_HALT_IN_PLACE_BYTE_ORDER 16 /* JTAG_BIG_ENDIAN: big-endian; any other value little */
 /* 105 reset-halt */
 #define JTAG_RESET_HALT_AT_VECTOR 0
 #define JTAG_RESET_HALT_SOFT 1
