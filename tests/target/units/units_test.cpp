@@ -14,6 +14,8 @@
 #include "engine/registers.h"
 #include "engine/session.h"
 #include "engine/units.h"
+#include "firmware/known_values.h"
+#include "sim/mem/image.h"
 #include "platform/platform.h"
 #include "tests/target/memory/sim_session.h"
 
@@ -253,6 +255,37 @@ TEST_F(Units, ResetHaltStopsBeforeTheFirstInstructionWithTheResetState) {
     platform::SleepMs(2);
     ASSERT_EQ(engine::TargetStop(nullptr), 0);
     EXPECT_GT(WordAt(kData), 10u) << "and it starts from there";
+}
+
+}  // namespace
+
+namespace {
+
+// The same stop OpenOCD 0.12 reports for "wp COUNTER 4 w" on this program
+// over arm7sim-bitbang (tests/sim/openocd): halted due to watchpoint with
+// the PC at spin + 8, right after the store that bumps the counter.
+TEST(UnitsAgainstOpenocd, WriteWatchpointStopsWhereOpenocdStops) {
+    const std::string elf = std::string(A7_FIRMWARE_DIR) + "/regs_arm.elf";
+    auto bytes = sim::ReadFileBytes(elf);
+    ASSERT_TRUE(bytes) << elf;
+    sim::ElfImage image;
+    ASSERT_EQ(sim::ParseElf(*bytes, image), sim::ImageError::None);
+    const auto spin = image.Symbol("spin");
+    ASSERT_TRUE(spin);
+    ASSERT_NO_FATAL_FAILURE(memtest::StartSession());
+    ASSERT_TRUE(Board().LoadImage({elf, 0}));
+    // As OpenOCD's "halt": the program is in its spin loop by then.
+    ASSERT_EQ(engine::TargetRun(), 0);
+    platform::SleepMs(5);
+    ASSERT_EQ(engine::TargetStop(nullptr), 0);
+    ASSERT_EQ(engine::UnitWatchSet(1, fw::kCounterAddr, 4, engine::kWatchWrite, false, 0, 0), 0);
+    ASSERT_EQ(engine::TargetRun(), 0);
+    for (int ms = 0; ms < 50 && Board().Running(); ++ms) platform::SleepMs(1);
+    std::uint32_t pc = 0;
+    ASSERT_EQ(engine::TargetStop(&pc), 0);
+    EXPECT_EQ(engine::UnitStopReason(), engine::kStopWatchpoint);
+    EXPECT_EQ(pc, *spin + 8);
+    memtest::ResetLibrary();
 }
 
 }  // namespace
