@@ -14,6 +14,7 @@
 #include "tools/common/image.h"
 #include "tools/common/jtag_client.h"
 #include "tools/common/unit_client.h"
+#include "tools/common/vector_catch.h"
 
 namespace cli {
 
@@ -42,6 +43,9 @@ public:
     tools::Status HaltInPlace(bool bigEndian);
     // Stops the core at the reset vector before its first instruction.
     tools::Status ResetHalt();
+    // Vector catch: a breakpoint on each vector (the pattern in RAM, a free
+    // unit in ROM); a stop there is explained.
+    tools::Status Catch(const std::vector<tools::CaughtVector>& vectors);
     tools::Status Run();
     tools::Status Stop();
     // Waits until the core has stopped (DBGACK), then stops the session so
@@ -78,6 +82,8 @@ private:
     bool Unit0HoldsWatch() const { return watch_ && watch_->unit == 0; }
     // After a stop: the access that fired the watchpoint, printed.
     void ReportWatchStop(std::uint32_t pc);
+    void ReportVectorStop(std::uint32_t pc);
+    std::vector<tools::CaughtVector> catches_;
 
     struct WatchLease {
         std::uint32_t address, length;

@@ -136,4 +136,42 @@ void Session::ReportWatchStop(std::uint32_t pc) {
                  base::Hex32(at).c_str(), base::Hex32(v).c_str());
 }
 
+Status Session::Catch(const std::vector<tools::CaughtVector>& vectors) {
+    constexpr std::uint32_t kPatternWord = 0xBEBEBEBE;
+    for (const tools::CaughtVector& v : vectors) {
+        if (tools::VectorAt(catches_, v.address) != nullptr) continue;
+        if (OutputHoldsHardwareUnit() || (output_ != nullptr && v.kind == tools::VectorKind::Swi))
+            return Status::Fail("catch: semihosting serves the SWI vector");
+        // Vectors hold ARM code. RAM takes the pattern; ROM keeps its word.
+        Status s = breaks_.SetSoftware(v.address, tools::BreakForm::ArmPattern);
+        std::vector<std::uint8_t> back;
+        if (s) s = tools::ReadTarget(client_, v.address, 4, &back);
+        if (!s) return Context("catch", s);
+        const bool ram = back == std::vector<std::uint8_t>(4, static_cast<std::uint8_t>(kPatternWord));
+        const char* how = "pattern";
+        if (!ram) {
+            s = breaks_.ClearSoftware(v.address);
+            if (s && !breaks_.Hardware() && !Unit0HoldsWatch()) {
+                s = breaks_.SetHardware(v.address);
+                how = "unit 0";
+            } else if (s) {
+                s = SecondHardwareBreak(v.address);
+                how = "unit 1";
+            }
+            if (!s) return Status::Fail("catch: the vector at " + base::Hex32(v.address) +
+                                        " is read-only and no watchpoint unit is free (" + s.message() + ")");
+        }
+        catches_.push_back(v);
+        std::fprintf(out_, "catching the vector at %s (%s)\n", base::Hex32(v.address).c_str(), how);
+    }
+    return Status::Ok();
+}
+
+void Session::ReportVectorStop(std::uint32_t pc) {
+    const tools::CaughtVector* v = tools::VectorAt(catches_, pc);
+    if (v == nullptr) return;
+    std::string text;
+    if (tools::DescribeVectorStop(client_, *v, &text)) std::fprintf(out_, "%s\n", text.c_str());
+}
+
 }  // namespace cli

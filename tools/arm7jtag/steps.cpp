@@ -50,6 +50,20 @@ StepBuilder DeclareAttach(CLI::App& app) {
     };
 }
 
+StepBuilder DeclareCatch(CLI::App& app) {
+    auto list = std::make_shared<std::string>();
+    app.add_option("exceptions", *list, "abort, undef, swi, irq, fiq, comma-separated")->required();
+    return [list](StepContext&, Step* step, std::string* error) {
+        std::vector<tools::CaughtVector> vectors;
+        if (!tools::ParseCatchList(*list, &vectors, error)) {
+            *error = "catch: " + *error;
+            return false;
+        }
+        step->run = [vectors](Session& s) { return s.Catch(vectors); };
+        return true;
+    };
+}
+
 StepBuilder DeclareReset(CLI::App& app) {
     auto halt = std::make_shared<bool>(false);
     app.add_flag("--halt", *halt, "stop at the reset vector before the first instruction (no release)");
@@ -332,6 +346,7 @@ const Subcommand kSubcommands[] = {
     {"watch", "watch ADDR|SYMBOL [--len N] [--read|--write|--access]",
      "data watchpoint: the program stops right after the access (default --write)", DeclareWatch},
     {"clear", "clear ADDR|SYMBOL", "remove a breakpoint or the watchpoint", DeclareClear},
+    {"catch", "catch abort|undef|swi|irq|fiq[,...]", "stop when the program takes these exceptions", DeclareCatch},
     {"run", "run", "resume the core", Plain<&Session::Run>},
     {"stop", "stop", "stop the core", Plain<&Session::Stop>},
     {"wait", "wait [--timeout MS]", "wait until the core stops (breakpoint), then halt the session", DeclareWait},

@@ -79,6 +79,7 @@ Status Session::WatchRunning(int timeoutMs, tools::DccDecoder* dcc, const char* 
     bool atBreak = breaks_.IsBreakpoint(pc) || secondHardware_ == pc;
     std::fprintf(out_, "halted at %s%s\n", base::Hex32(pc).c_str(), atBreak ? " (breakpoint)" : "");
     ReportWatchStop(pc);
+    ReportVectorStop(pc);
     return s;
 }
 
