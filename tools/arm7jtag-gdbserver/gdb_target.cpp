@@ -117,7 +117,9 @@ Status GdbTarget::RemoveBreak(BreakType type, std::uint32_t address, int kind) {
 }
 
 Status GdbTarget::RemoveAllBreaks() {
+    Status caught = CatchOff();
     Status first = breaks_.ClearAllSoftware();
+    if (first) first = caught;
     Status s = breaks_.ClearHardware();
     if (watch_) {
         const Status w = tools::ClearUnit(client_, watch_->unit);
@@ -133,6 +135,17 @@ Status GdbTarget::RemoveAllBreaks() {
 }
 
 Status GdbTarget::Resume() {
+    bool suspended = false;
+    if (!shownPc_) {
+        if (Status s = SuspendCatchAtPc(&suspended); !s) return s;
+    }
+    if (!suspended) return RunCore();
+    // One step over the vector's instruction, then the continue.
+    continueAfterStep_ = true;
+    return StartStep();
+}
+
+Status GdbTarget::RunCore() {
     regs_.reset();
     shownPc_.reset();
     Status s = client_.Run();
@@ -146,6 +159,10 @@ Status GdbTarget::StartStep() {
         shownPc_.reset();
         stopReply_ = "S05";
         return Status::Ok();
+    }
+    bool suspended = false;
+    if (!suspended_) {
+        if (Status lifted = SuspendCatchAtPc(&suspended); !lifted) return lifted;
     }
     std::array<std::uint32_t, 17> r{};
     Status s = Registers(&r);
@@ -161,7 +178,7 @@ Status GdbTarget::StartStep() {
     s = StartStepOn(next.address, next.thumb);
     if (!s) return s;
     stepping_ = true;
-    s = Resume();
+    s = RunCore();
     if (!s) {
         Status restored = FinishStep();
         (void)restored;
@@ -180,6 +197,7 @@ Status GdbTarget::StopSession() {
     running_ = false;
     Status s = client_.Stop();
     Status f = FinishStep();
+    if (f) f = RestoreSuspendedCatch();
     return s ? f : s;
 }
 
@@ -200,6 +218,11 @@ Status GdbTarget::Poll(bool* stopped) {
     Status s = StopSession();
     bool runOn = false;
     if (s) s = AfterStop(&runOn);
+    if (s && continueAfterStep_) {
+        // The step over a caught vector's instruction ended: now the continue.
+        continueAfterStep_ = false;
+        runOn = true;
+    }
     if (s && runOn) {
         *stopped = false;
         return Resume();
@@ -210,6 +233,7 @@ Status GdbTarget::Poll(bool* stopped) {
 Status GdbTarget::Interrupt() {
     if (!running_) return Status::Ok();
     stopReply_ = "S05";
+    continueAfterStep_ = false;
     return StopSession();
 }
 

@@ -15,6 +15,7 @@
 
 #include "tools/common/breakpoints.h"
 #include "tools/common/next_pc.h"
+#include "tools/common/vector_catch.h"
 #include "tools/common/jtag_client.h"
 
 namespace gdb {
@@ -60,6 +61,13 @@ public:
     // awatch) after a watchpoint.
     const std::string& StopReply() const { return stopReply_; }
 
+    // Vector catch (gdb_catch.cpp): a stop at a caught vector is reported as
+    // its signal (SIGSEGV for an abort, SIGILL for an undefined instruction);
+    // a resume from there first steps the vector's instruction with the
+    // catch lifted. *text: what was armed.
+    tools::Status Catch(const std::vector<tools::CaughtVector>& vectors, std::string* text);
+    tools::Status CatchOff();
+
     // Halts the core where it runs (no restart, PC kept) for a new connection.
     tools::Status HaltInPlace();
     // Stops the core before its first instruction at the reset vector;
@@ -104,6 +112,19 @@ private:
     // After a stop: the stop reply, the rewind over the access, and whether
     // the access missed the watched bytes (then the core runs on).
     tools::Status AfterStop(bool* runOn);
+    tools::Status RunCore();
+    // The catch at the PC lifted for one step, and put back.
+    tools::Status SuspendCatchAtPc(bool* suspended);
+    tools::Status RestoreSuspendedCatch();
+
+    enum class CatchHow { Pattern, Unit0, Unit1 };
+    struct Catching {
+        tools::CaughtVector vector;
+        CatchHow how;
+    };
+    std::vector<Catching> catches_;
+    std::optional<Catching> suspended_;
+    bool continueAfterStep_ = false;
 
     struct Watch {
         WatchType type;

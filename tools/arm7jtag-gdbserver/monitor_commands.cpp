@@ -152,6 +152,21 @@ Status Write(MonitorContext& c, const Words& w, std::string*) {
     return c.target.WriteMemory(*address, bytes);
 }
 
+Status Catch(MonitorContext& c, const Words& w, std::string* out) {
+    if (w.size() != 1) return Status::Fail("usage: monitor catch abort|undef|swi|irq|fiq[,...] | off");
+    if (w[0] == "off") {
+        Status s = c.target.CatchOff();
+        if (s) *out = "vector catch off\n";
+        return s;
+    }
+    std::vector<tools::CaughtVector> vectors;
+    std::string error;
+    if (!tools::ParseCatchList(w[0], &vectors, &error)) return Status::Fail(error);
+    if (c.output != nullptr && c.output->holds_hardware_unit())
+        return Status::Fail("the hardware unit catches the read-only SWI vector for semihosting");
+    return c.target.Catch(vectors, out);
+}
+
 Status Help(MonitorContext&, const Words&, std::string* out);
 
 // Longer names first where one name begins another ("reset halt", "reset").
@@ -168,6 +183,7 @@ const MonitorRow kRows[] = {
     {"mww",                "ADDR VALUE [COUNT]", "write memory words", Write<4>},
     {"mwh",                "ADDR VALUE [COUNT]", "write memory halfwords", Write<2>},
     {"mwb",                "ADDR VALUE [COUNT]", "write memory bytes", Write<1>},
+    {"catch",              "LIST|off",          "stop on abort, undef, swi, irq, fiq (comma-separated): SIGSEGV, SIGILL, SIGTRAP", Catch},
     {"map add",            "START LEN ro|wo|rw", "add a memory region the library keeps out of reads or writes", MapAdd},
     {"map list",           "",                  "memory regions", MapList},
     {"status",             "",                  "the library's status word", StatusWord},

@@ -136,6 +136,17 @@ Status GdbTarget::FinishStepUnits() {
 Status GdbTarget::AfterStop(bool* runOn) {
     *runOn = false;
     stopReply_ = "S05";
+    if (!catches_.empty() && !stepping_) {
+        std::array<std::uint32_t, 17> r{};
+        if (Status s = Registers(&r); !s) return s;
+        for (const Catching& c : catches_) {
+            if (c.vector.address != r[15]) continue;
+            char reply[8];
+            std::snprintf(reply, sizeof reply, "S%02x", static_cast<unsigned>(c.vector.signal));
+            stopReply_ = reply;
+            return Status::Ok();
+        }
+    }
     if (!watch_ || tools::QueryStopReason(client_) != tools::StopReason::Watchpoint) return Status::Ok();
     std::array<std::uint32_t, 17> r{};
     Status s = Registers(&r);

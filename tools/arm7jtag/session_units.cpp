@@ -137,24 +137,19 @@ void Session::ReportWatchStop(std::uint32_t pc) {
 }
 
 Status Session::Catch(const std::vector<tools::CaughtVector>& vectors) {
-    constexpr std::uint32_t kPatternWord = 0xBEBEBEBE;
     for (const tools::CaughtVector& v : vectors) {
         if (tools::VectorAt(catches_, v.address) != nullptr) continue;
         if (OutputHoldsHardwareUnit() || (output_ != nullptr && v.kind == tools::VectorKind::Swi))
             return Status::Fail("catch: semihosting serves the SWI vector");
-        // Vectors hold ARM code. RAM takes the pattern; ROM keeps its word.
-        Status s = breaks_.SetSoftware(v.address, tools::BreakForm::ArmPattern);
-        std::vector<std::uint8_t> back;
-        if (s) s = tools::ReadTarget(client_, v.address, 4, &back);
+        bool ram = false;
+        Status s = tools::PlaceVectorPattern(client_, breaks_, v.address, &ram);
         if (!s) return Context("catch", s);
-        const bool ram = back == std::vector<std::uint8_t>(4, static_cast<std::uint8_t>(kPatternWord));
         const char* how = "pattern";
         if (!ram) {
-            s = breaks_.ClearSoftware(v.address);
-            if (s && !breaks_.Hardware() && !Unit0HoldsWatch()) {
+            if (!breaks_.Hardware() && !Unit0HoldsWatch()) {
                 s = breaks_.SetHardware(v.address);
                 how = "unit 0";
-            } else if (s) {
+            } else {
                 s = SecondHardwareBreak(v.address);
                 how = "unit 1";
             }

@@ -90,6 +90,16 @@ const CaughtVector* VectorAt(const std::vector<CaughtVector>& vectors, std::uint
     return nullptr;
 }
 
+Status PlaceVectorPattern(JtagClient& client, BreakpointBook& book, std::uint32_t vector, bool* ram) {
+    constexpr std::uint8_t kPatternByte = 0xBE;
+    Status s = book.SetSoftware(vector, BreakForm::ArmPattern);
+    std::vector<std::uint8_t> back;
+    if (s) s = ReadTarget(client, vector, 4, &back);
+    if (!s) return s;
+    *ram = back == std::vector<std::uint8_t>(4, kPatternByte);
+    return *ram ? s : book.ClearSoftware(vector);
+}
+
 Status DescribeVectorStop(JtagClient& client, const CaughtVector& v, std::string* text) {
     std::uint32_t lr = 0, spsr = 0;
     Status s = ReadOne(client, std::string("r14_") + v.mode, &lr);

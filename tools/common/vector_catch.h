@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/breakpoints.h"
 #include "tools/common/jtag_client.h"
 #include "tools/common/status.h"
 
@@ -29,6 +30,11 @@ struct CaughtVector {
 bool ParseCatchList(const std::string& list, std::vector<CaughtVector>* vectors, std::string* error);
 // The caught vector at pc, if any.
 const CaughtVector* VectorAt(const std::vector<CaughtVector>& vectors, std::uint32_t pc);
+
+// Puts the pattern on the vector (ARM code) when it is RAM: *ram true. A
+// vector that did not take it (ROM) is left as it was, *ram false: the
+// caller gives it a hardware unit.
+Status PlaceVectorPattern(JtagClient& client, BreakpointBook& book, std::uint32_t vector, bool* ram);
 
 // "data abort at pc 0x… accessing 0x…", "undefined instruction 0x… at 0x…",
 // and the like, read from the target halted at the vector.

@@ -22,6 +22,7 @@ using e2egdb::StartBridge;
 
 const std::string kElf = WATCH_ACCESS_ELF;
 const std::string kRomElf = WATCH_ACCESS_ROM_ELF;  // the same code at 0x100000
+const std::string kExceptionsElf = EXCEPTIONS_ELF;  // tests/e2e/cli/programs/exceptions.S
 
 // One stop: the label of the access, its width (4 ARM, 2 Thumb) and what
 // GDB prints about the value.
@@ -153,6 +154,29 @@ TEST(GdbUnits, MonitorResetHaltThenStepiFromTheResetVector) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, std::regex("STEP pc=(0x[0-9a-f]+)"))) << out;
     EXPECT_NE(m[1].str(), "0");
+}
+
+// Vector catch through the monitor: an abort stops with SIGSEGV at the
+// abort vector, a continue from there runs the handler (here the zeros up to
+// the program, which aborts again) and is caught again, and an undefined
+// instruction stops with SIGILL.
+TEST(GdbUnits, VectorCatchReportsSignals) {
+    const std::string out = Session({}, "load\n"
+                                        "monitor catch abort,undef\n"
+                                        "continue\n"
+                                        "printf \"AT %#x\\n\", $pc\n"
+                                        "continue\n"
+                                        "printf \"AGAIN %#x\\n\", $pc\n"
+                                        "set $pc = undef_at\n"
+                                        "continue\n"
+                                        "printf \"UNDEF %#x\\n\", $pc\n"
+                                        "monitor catch off\n",
+                                    e2e::SimBoard(), "catch", kExceptionsElf);
+    EXPECT_TRUE(std::regex_search(out, std::regex("catching the vector at 0x00000010 \\(pattern\\)"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("received signal SIGSEGV[\\s\\S]*AT 0x10\\n[\\s\\S]*"
+                                                  "received signal SIGSEGV[\\s\\S]*AGAIN 0x10\\n[\\s\\S]*"
+                                                  "received signal SIGILL[\\s\\S]*UNDEF 0x4\\n")))
+        << out;
 }
 
 }  // namespace
