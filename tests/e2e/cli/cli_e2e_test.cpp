@@ -160,11 +160,11 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
         {"malformed ELF", {"attach", "download", bad, "--verify"}, 2, "bad ELF file", true},
         {"unknown symbol", {"attach", "download", Fw("call_loop_arm"), "break", "nosuch"}, 2, "no symbol nosuch", true},
         {"odd breakpoint", {"attach", "break", "0x103"}, 1, "invalid parameters are used", false},
-        // The one hardware unit is not silently moved away from the first.
-        {"second hardware breakpoint",
-         {"attach", "break", "0x100", "--hw", "break", "0x200", "--hw"},
+        // Two hardware units: the third breakpoint moves neither away.
+        {"third hardware breakpoint",
+         {"attach", "break", "0x100", "--hw", "break", "0x200", "--hw", "break", "0x300", "--hw"},
          1,
-         "the one hardware breakpoint is in use at 0x00000100",
+         "both watchpoint units are in use",
          false},
         {"unknown bank", {"attach", "regs", "xyz"}, 2, "unknown bank xyz", true},
         {"timeout not a number",

@@ -144,11 +144,20 @@ TEST(GdbUnits, MonitorResetHaltThenStepiFromTheResetVector) {
                                         "flushregs\n"
                                         "printf \"RESET pc=%#x cpsr=%#x\\n\", $pc, $cpsr\n"
                                         "stepi\n"
-                                        "printf \"STEP pc=%#x\\n\", $pc\n",
+                                        "printf \"STEP pc=%#x\\n\", $pc\n"
+                                        "monitor mww 0x9000 0x12345678\n"
+                                        "monitor mwh 0x9004 0x5678\n"
+                                        "monitor mdw 0x9000 2\n"
+                                        "monitor mdh 0x9004\n"
+                                        "monitor help\n",
                                     e2e::SimBoard(), "reset_halt");
     EXPECT_NE(out.find("halted at the reset vector 0x00000000 before its first instruction"), std::string::npos)
         << out;
     EXPECT_NE(out.find("RESET pc=0 cpsr=0xd3"), std::string::npos) << out;
+    // OpenOCD's memory commands, in its output format.
+    EXPECT_NE(out.find("0x00009000: 12345678 00000000 \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("0x00009004: 5678 \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("monitor reset halt"), std::string::npos) << "monitor help lists it:\n" << out;
     // The word at 0 after the download is the program's; whatever it is, one
     // instruction later the PC has moved from 0.
     std::smatch m;
