@@ -155,7 +155,7 @@ TEST(GdbUnits, MonitorResetHaltThenStepiFromTheResetVector) {
         << out;
     EXPECT_NE(out.find("RESET pc=0 cpsr=0xd3"), std::string::npos) << out;
     // OpenOCD's memory commands, in its output format.
-    EXPECT_NE(out.find("0x00009000: 12345678 00000000 \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("0x00009000: 12345678 00005678 \n"), std::string::npos) << out;
     EXPECT_NE(out.find("0x00009004: 5678 \n"), std::string::npos) << out;
     EXPECT_NE(out.find("monitor reset halt"), std::string::npos) << "monitor help lists it:\n" << out;
     // The word at 0 after the download is the program's; whatever it is, one
