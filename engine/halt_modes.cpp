@@ -78,6 +78,19 @@ std::int32_t TargetResetHalt(std::int32_t* how) {
     }
     const std::uint32_t kept = HardwareBreakAddress();
     const bool atVector = RunToResetVector();
+    // A fetch that aborts is never stopped by a breakpoint (the abort wins),
+    // and the abort vector's fetch aborts too: a debug request stops the core
+    // at the next instruction boundary, exception entries included.
+    // DBGRQ is synchronised to the TAP: it reaches the core while the TAP
+    // rests in Run-Test/Idle (with chain 2 selected, which clocks nothing).
+    if (!atVector) {
+        SetICEReg(ARMICE_DEBUG_CTRL, GetICEReg(ARMICE_DEBUG_CTRL) | kDbgCtrlDbgrq);
+        for (int poll = 0; poll < kVectorPolls; ++poll) {
+            cable::ScanIR(kIrBits, kJtagIntest, true, false);
+            platform::SleepMs(kVectorPollMs);
+            if (CoreHalted()) break;
+        }
+    }
     const bool stopped = ArmEnterDebug() == kOk;
     SetHardwareBreak(kept);
     if (!stopped) {

@@ -257,6 +257,23 @@ TEST_F(Units, ResetHaltStopsBeforeTheFirstInstructionWithTheResetState) {
     EXPECT_GT(WordAt(kData), 10u) << "and it starts from there";
 }
 
+// The boot memory gone from address 0 (as a remap leaves it): the fetch at
+// the reset vector aborts and no breakpoint stops it, so the core is
+// stopped by a debug request and given the reset state by hand.
+TEST_F(Units, ResetHaltFallsBackToTheSoftFormWhenTheVectorFetchAborts) {
+    Board().Mem().RemoveAllRegions();
+    ASSERT_GE(Board().Mem().AddRam(0x1000, 0x100000), 0);
+    std::int32_t how = -1;
+    ASSERT_EQ(engine::TargetResetHalt(&how), 0);
+    EXPECT_EQ(how, engine::kResetHaltSoft);
+    EXPECT_EQ(engine::g_regSnapshot[engine::kRegPc], 0u);
+    EXPECT_EQ(engine::g_regSnapshot[engine::kRegCpsr], 0xD3u);
+    EXPECT_EQ(Board().Core().Cpsr() & 0x1F, 0x13u) << "Supervisor mode";
+    EXPECT_EQ(engine::g_sessionState, engine::SESSION_ATTACHED);
+    ExpectDescribedHaltedUnits();
+    EXPECT_EQ(Board().Ice().Watchpoint(0).address, engine::HardwareBreakAddress());
+}
+
 }  // namespace
 
 namespace {
