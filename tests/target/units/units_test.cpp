@@ -196,6 +196,14 @@ TEST_F(Units, TwoHardwareBreakpointsStopInTurnAndUnitZeroKeepsItsAddress) {
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopRequest);
 }
 
+TEST_F(Units, SoftwareBreakpointStopIsABreakpoint) {
+    ASSERT_NO_FATAL_FAILURE(Load({kNop, kNop, kNop, kSpin}));
+    std::uint8_t replaced[4];
+    ASSERT_EQ(engine::BreakSet(kCode + 8, engine::kBreakSoftware, engine::kBreakPattern, replaced), 0);
+    EXPECT_EQ(RunToStop(), kCode + 8);
+    EXPECT_EQ(engine::UnitStopReason(), engine::kStopBreakpoint);
+}
+
 TEST_F(Units, StopReasonIsNoneWhileRunning) {
     ASSERT_NO_FATAL_FAILURE(Load({kSpin}));
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopRequest) << "attached";
@@ -205,21 +213,35 @@ TEST_F(Units, StopReasonIsNoneWhileRunning) {
 
 // A counting loop at 0: MOV r1, #0x9000; loop: ADD r2, r2, #1; STR r2, [r1]; B loop.
 const std::vector<std::uint32_t> kCountingLoop = {0xE3A01A09, 0xE2822001, 0xE5812000, 0xEAFFFFFC};
+// The same loop in Thumb code at 0x10: MOV r1, #0x9000; ADD r3, pc, #5;
+// BX r3; NOP; then ADDS r2, #1; STR r2, [r1]; B loop.
+const std::vector<std::uint32_t> kThumbCountingLoop = {0xE3A01A09, 0xE28F3005, 0xE12FFF13, kNop,
+                                                       0x600A3201, 0x0000E7FC};
 
-TEST_F(Units, HaltInPlaceStopsARunningProgramWhereItIsAndItRunsOn) {
-    Poke(0, LittleEndian(kCountingLoop));
+struct LoopCase {
+    const char* name;
+    const std::vector<std::uint32_t>* program;
+    std::uint32_t add, store, branch;  // the loop's three instructions
+};
+const LoopCase kLoops[] = {{"Arm", &kCountingLoop, 4, 8, 12}, {"Thumb", &kThumbCountingLoop, 0x10, 0x12, 0x14}};
+
+class HaltInPlace : public Units, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(HaltInPlace, StopsARunningProgramWhereItIsAndItRunsOn) {
+    const LoopCase& loop = GetParam();
+    Poke(0, LittleEndian(*loop.program));
     ASSERT_EQ(engine::TargetSysDown(), 0);  // the core let go from address 0
     platform::SleepMs(2);
     ASSERT_TRUE(Board().Running());
     std::uint32_t pc = 0;
     ASSERT_EQ(engine::TargetHaltInPlace(&pc), 0);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_ATTACHED);
-    EXPECT_GE(pc, 4u);
-    EXPECT_LE(pc, 12u);
+    EXPECT_TRUE(pc == loop.add || pc == loop.store || pc == loop.branch) << std::hex << pc;
+    EXPECT_EQ((engine::g_regSnapshot[engine::kRegCpsr] & 0x20) != 0, loop.program == &kThumbCountingLoop);
     const std::uint32_t count = WordAt(kData);
     EXPECT_GT(count, 10u) << "it had been running";
     // r2 is the count, one ahead when the stop fell between ADD and STR.
-    EXPECT_EQ(engine::g_regSnapshot[2] - count, pc == 8 ? 1u : 0u);
+    EXPECT_EQ(engine::g_regSnapshot[2] - count, pc == loop.store ? 1u : 0u);
     EXPECT_EQ(engine::g_regSnapshot[1], kData);
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopRequest);
     ASSERT_EQ(engine::TargetRun(), 0);
@@ -230,6 +252,9 @@ TEST_F(Units, HaltInPlaceStopsARunningProgramWhereItIsAndItRunsOn) {
     ASSERT_EQ(engine::TargetHaltInPlace(&again), 0);
     EXPECT_EQ(again, engine::g_regSnapshot[engine::kRegPc]) << "already halted: nothing changes but the state";
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, HaltInPlace, ::testing::ValuesIn(kLoops),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Units, ResetHaltStopsBeforeTheFirstInstructionWithTheResetState) {
     Poke(0, LittleEndian(kCountingLoop));
