@@ -15,8 +15,8 @@ namespace {
 // mode. nOPC = 1 (a data cycle) is always compared; nRW for a read or a
 // write, not for either.
 constexpr std::uint32_t kCtrlEnable = 0x100;
-constexpr std::uint32_t kCtrlData = 0x08;  // nOPC = 1
-constexpr std::uint32_t kCtrlWrite = 0x01; // nRW = 1
+constexpr std::uint32_t kCtrlData = 0x08;   // nOPC = 1
+constexpr std::uint32_t kCtrlWrite = 0x01;  // nRW = 1
 constexpr std::uint32_t kMaskDataOneWay = 0xF6;
 constexpr std::uint32_t kMaskDataEitherWay = 0xF7;
 
@@ -25,6 +25,7 @@ constexpr int kUnitRegBase[kUnitCount] = {ARMICE_WP0_ADDR, ARMICE_WP1_ADDR};
 // order of UnitRegs: address, address mask, data, data mask, control mask,
 // control value (written last: it arms the unit).
 constexpr int kRegOffset[6] = {0, 1, 2, 3, 5, 4};
+constexpr int kControlValueOffset = 4;
 
 struct Lease {
     bool used = false;
@@ -108,7 +109,7 @@ void UnitsAtResume(std::uint32_t breakpointControl) {
             WriteUnit(unit, g_lease[unit].regs);
             if (unit == 0) g_unit0Overwritten = true;
         } else {
-            SetICEReg(kUnitRegBase[unit] + kRegOffset[5], breakpointControl);
+            SetICEReg(kUnitRegBase[unit] + kControlValueOffset, breakpointControl);
         }
     }
 }

@@ -34,7 +34,9 @@ Status GdbTarget::Catch(const std::vector<tools::CaughtVector>& vectors, std::st
         }
         catches_.push_back({v, how});
         *text += "catching the vector at " + base::Hex32(v.address) +
-                 (how == CatchHow::Pattern ? " (pattern)\n" : how == CatchHow::Unit0 ? " (unit 0)\n" : " (unit 1)\n");
+                 (how == CatchHow::Pattern ? " (pattern)\n"
+                  : how == CatchHow::Unit0 ? " (unit 0)\n"
+                                           : " (unit 1)\n");
     }
     return Status::Ok();
 }

@@ -139,7 +139,8 @@ Status Write(MonitorContext& c, const Words& w, std::string*) {
     const auto value = base::ParseU32(w[1]);
     const auto count = w.size() == 3 ? base::ParseU32(w[2]) : std::optional<std::uint32_t>(1);
     constexpr std::uint32_t kMaxCount = 65536 / Size;
-    if (!address || !value || !count || *count == 0 || *count > kMaxCount) return Status::Fail("usage: ADDR VALUE [COUNT]");
+    if (!address || !value || !count || *count == 0 || *count > kMaxCount)
+        return Status::Fail("usage: ADDR VALUE [COUNT]");
     if constexpr (Size < 4) {
         if (*value >> (8 * Size) != 0) return Status::Fail("the value does not fit " + std::to_string(Size) + " bytes");
     }

@@ -91,8 +91,7 @@ Status GdbTarget::InsertWatch(WatchType type, std::uint32_t address, std::uint32
 }
 
 Status GdbTarget::RemoveWatch(WatchType type, std::uint32_t address, std::uint32_t length) {
-    if (!watch_ || watch_->type != type || watch_->address != address || watch_->length != length)
-        return Status::Ok();
+    if (!watch_ || watch_->type != type || watch_->address != address || watch_->length != length) return Status::Ok();
     const int unit = watch_->unit;
     watch_.reset();
     return tools::ClearUnit(client_, unit);

@@ -52,8 +52,9 @@ Status Session::Watch(std::uint32_t address, std::uint32_t length, tools::WatchK
 Status Session::SecondHardwareBreak(std::uint32_t address) {
     if (secondHardware_ == address) return Status::Ok();
     if (secondHardware_ || breaks_.HasAnySoftware() || (watch_ && watch_->unit == 1))
-        return Status::Fail("break: both watchpoint units are in use (a second hardware breakpoint needs unit 1, "
-                            "free only while no software breakpoint is set)");
+        return Status::Fail(
+            "break: both watchpoint units are in use (a second hardware breakpoint needs unit 1, "
+            "free only while no software breakpoint is set)");
     Status s = tools::SetUnitBreak(client_, address);
     if (!s) return Context("break", s);
     secondHardware_ = address;
@@ -95,8 +96,9 @@ Status Session::ResetHalt() {
     Status s = tools::ResetHalt(client_, &soft);
     if (!s) return Context("reset", s);
     if (soft)
-        std::fprintf(out_, "reset: the fetch at the reset vector did not stop the core; halted and set PC "
-                           "0x00000000, CPSR 0x000000d3 (Supervisor, IRQ and FIQ off)\n");
+        std::fprintf(out_,
+                     "reset: the fetch at the reset vector did not stop the core; halted and set PC "
+                     "0x00000000, CPSR 0x000000d3 (Supervisor, IRQ and FIQ off)\n");
     else
         std::fprintf(out_, "reset: halted at the reset vector 0x00000000 before its first instruction\n");
     return s;
@@ -153,8 +155,9 @@ Status Session::Catch(const std::vector<tools::CaughtVector>& vectors) {
                 s = SecondHardwareBreak(v.address);
                 how = "unit 1";
             }
-            if (!s) return Status::Fail("catch: the vector at " + base::Hex32(v.address) +
-                                        " is read-only and no watchpoint unit is free (" + s.message() + ")");
+            if (!s)
+                return Status::Fail("catch: the vector at " + base::Hex32(v.address) +
+                                    " is read-only and no watchpoint unit is free (" + s.message() + ")");
         }
         catches_.push_back(v);
         std::fprintf(out_, "catching the vector at %s (%s)\n", base::Hex32(v.address).c_str(), how);

@@ -16,8 +16,11 @@ std::uint32_t Shifted(std::uint32_t value, unsigned type, unsigned amount) {
     switch (type) {
         case 0: return amount == 0 ? value : value << amount;
         case 1: return amount == 0 ? 0 : value >> amount;
-        case 2: return amount == 0 ? ((value >> 31) ? 0xFFFFFFFF : 0) : static_cast<std::uint32_t>(static_cast<std::int32_t>(value) >> amount);
-        default: return amount == 0 ? value : std::rotr(value, static_cast<int>(amount));  // RRX not decoded (carry unknown)
+        case 2:
+            return amount == 0 ? ((value >> 31) ? 0xFFFFFFFF : 0)
+                               : static_cast<std::uint32_t>(static_cast<std::int32_t>(value) >> amount);
+        default:
+            return amount == 0 ? value : std::rotr(value, static_cast<int>(amount));  // RRX not decoded (carry unknown)
     }
 }
 

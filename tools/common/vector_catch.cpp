@@ -17,9 +17,9 @@ constexpr std::uint32_t kModeMask = 0x1F;
 
 // The exception vectors of the ARM7TDMI, with the mode each enters.
 constexpr CaughtVector kVectors[] = {
-    {VectorKind::Undef, 0x04, "und", kSigIll},        {VectorKind::Swi, 0x08, "svc", kSigTrap},
+    {VectorKind::Undef, 0x04, "und", kSigIll},          {VectorKind::Swi, 0x08, "svc", kSigTrap},
     {VectorKind::PrefetchAbort, 0x0C, "abt", kSigSegv}, {VectorKind::DataAbort, 0x10, "abt", kSigSegv},
-    {VectorKind::Irq, 0x18, "irq", kSigTrap},         {VectorKind::Fiq, 0x1C, "fiq", kSigTrap},
+    {VectorKind::Irq, 0x18, "irq", kSigTrap},           {VectorKind::Fiq, 0x1C, "fiq", kSigTrap},
 };
 
 // The bank keyword of the mode in a PSR (System shares User's registers).
@@ -47,8 +47,7 @@ Status ReadCode(JtagClient& client, std::uint32_t address, bool thumb, std::uint
     Status s = ReadTarget(client, address, n, &b);
     if (!s) return s;
     *word = 0;
-    for (std::uint32_t i = 0; i < n; ++i)
-        *word |= std::uint32_t{b[i]} << (8 * (client.big_endian() ? n - 1 - i : i));
+    for (std::uint32_t i = 0; i < n; ++i) *word |= std::uint32_t{b[i]} << (8 * (client.big_endian() ? n - 1 - i : i));
     return s;
 }
 

@@ -21,7 +21,7 @@ using e2egdb::RunGdb;
 using e2egdb::StartBridge;
 
 const std::string kElf = WATCH_ACCESS_ELF;
-const std::string kRomElf = WATCH_ACCESS_ROM_ELF;  // the same code at 0x100000
+const std::string kRomElf = WATCH_ACCESS_ROM_ELF;   // the same code at 0x100000
 const std::string kExceptionsElf = EXCEPTIONS_ELF;  // tests/e2e/cli/programs/exceptions.S
 
 // One stop: the label of the access, its width (4 ARM, 2 Thumb) and what
@@ -40,7 +40,9 @@ struct WatchRun {
 };
 
 const WatchRun kRuns[] = {
-    {"watch", "watch *(int *)&var", "Hardware watchpoint 1",
+    {"watch",
+     "watch *(int *)&var",
+     "Hardware watchpoint 1",
      {{"arm_str", 4, "Old value = 0\nNew value = 17"},
       {"arm_strb", 4, "Old value = 17\nNew value = 34"},
       {"arm_strh", 4, "Old value = 34\nNew value = 13124"},
@@ -49,13 +51,17 @@ const WatchRun kRuns[] = {
       {"thumb_str", 2, "Old value = 102\nNew value = 119"},
       {"thumb_strh", 2, "Old value = 119\nNew value = 136"},
       {"thumb_strb", 2, "Old value = 136\nNew value = 153"}}},
-    {"rwatch", "rwatch *(int *)&var", "Hardware read watchpoint 1",
+    {"rwatch",
+     "rwatch *(int *)&var",
+     "Hardware read watchpoint 1",
      {{"arm_swp", 4, "Value = 102"},
       {"arm_ldr", 4, "Value = 102"},
       {"arm_ldm", 4, "Value = 102"},
       {"thumb_ldr", 2, "Value = 153"},
       {"thumb_ldrh", 2, "Value = 153"}}},
-    {"awatch", "awatch *(int *)&var", "Hardware access \\(read/write\\) watchpoint 1",
+    {"awatch",
+     "awatch *(int *)&var",
+     "Hardware access \\(read/write\\) watchpoint 1",
      {{"arm_str", 4, "Old value = 0\nNew value = 17"},
       {"arm_strb", 4, "Old value = 17\nNew value = 34"},
       {"arm_strh", 4, "Old value = 34\nNew value = 13124"},
@@ -70,7 +76,9 @@ const WatchRun kRuns[] = {
       {"thumb_ldrh", 2, "Value = 153"}}},
     // Three bytes: the unit compares the aligned word; the byte load after
     // them is decoded and passed over.
-    {"rwatch_widened", "rwatch *(unsigned char (*)[3]) &trio", "Hardware read watchpoint 1",
+    {"rwatch_widened",
+     "rwatch *(unsigned char (*)[3]) &trio",
+     "Hardware read watchpoint 1",
      {{"arm_ldrb_inside", 4, "Value = \"\\\\001\\\\002\\\\003\""}}},
 };
 
@@ -107,8 +115,7 @@ TEST_P(GdbWatch, ValuesAndStopsAtEachAccess) {
         // GDB's report: the watchpoint, the values, then the frame at the
         // instruction after the access.
         pattern += std::string("[\\s\\S]*?") + run.banner + ": [^\\n]*\\n\\n" + s.values +
-                   "\\n[a-z_]+ \\(\\) at [^\\n]*\\n[^\\n]*\\nSTOP " + s.label + " " + std::to_string(s.width) +
-                   "\\n";
+                   "\\n[a-z_]+ \\(\\) at [^\\n]*\\n[^\\n]*\\nSTOP " + s.label + " " + std::to_string(s.width) + "\\n";
     }
     EXPECT_TRUE(std::regex_search(out, std::regex(pattern))) << out;
     EXPECT_EQ(out.find("Could not insert"), std::string::npos) << out;
@@ -119,17 +126,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GdbWatch, testing::ValuesIn(kRuns),
 
 TEST(GdbUnits, TwoHardwareBreakpointsInRom) {
     // The program's code in ROM from power-up, its data in RAM.
-    const e2e::Env env = {{"ARM7SIM_INI", "/dev/null"},
-                          {"ARM7SIM_ROM", "0x100000:0x1000,0xFFFFF000:0x1000"},
-                          {"ARM7SIM_IMAGE", kRomElf}};
-    const std::string out = Session({}, "set $pc = _start\n"
-                                        "hbreak arm_strb\n"
-                                        "hbreak thumb_strh\n"
-                                        "continue\n"
-                                        "printf \"AT %d\\n\", (int)$pc - (int)&arm_strb\n"
-                                        "continue\n"
-                                        "printf \"AT %d\\n\", (int)$pc - (int)&thumb_strh\n"
-                                        "x/wx &var\n",
+    const e2e::Env env = {
+        {"ARM7SIM_INI", "/dev/null"}, {"ARM7SIM_ROM", "0x100000:0x1000,0xFFFFF000:0x1000"}, {"ARM7SIM_IMAGE", kRomElf}};
+    const std::string out = Session({},
+                                    "set $pc = _start\n"
+                                    "hbreak arm_strb\n"
+                                    "hbreak thumb_strh\n"
+                                    "continue\n"
+                                    "printf \"AT %d\\n\", (int)$pc - (int)&arm_strb\n"
+                                    "continue\n"
+                                    "printf \"AT %d\\n\", (int)$pc - (int)&thumb_strh\n"
+                                    "x/wx &var\n",
                                     env, "rom", kRomElf);
     EXPECT_TRUE(std::regex_search(out, std::regex("Hardware assisted breakpoint 1 at 0x100018")));
     EXPECT_TRUE(std::regex_search(out, std::regex("Hardware assisted breakpoint 2 at 0x100056")));
@@ -139,20 +146,20 @@ TEST(GdbUnits, TwoHardwareBreakpointsInRom) {
 }
 
 TEST(GdbUnits, MonitorResetHaltThenStepiFromTheResetVector) {
-    const std::string out = Session({}, "load\n"
-                                        "monitor reset halt\n"
-                                        "flushregs\n"
-                                        "printf \"RESET pc=%#x cpsr=%#x\\n\", $pc, $cpsr\n"
-                                        "stepi\n"
-                                        "printf \"STEP pc=%#x\\n\", $pc\n"
-                                        "monitor mww 0x9000 0x12345678\n"
-                                        "monitor mwh 0x9004 0x5678\n"
-                                        "monitor mdw 0x9000 2\n"
-                                        "monitor mdh 0x9004\n"
-                                        "monitor help\n",
+    const std::string out = Session({},
+                                    "load\n"
+                                    "monitor reset halt\n"
+                                    "flushregs\n"
+                                    "printf \"RESET pc=%#x cpsr=%#x\\n\", $pc, $cpsr\n"
+                                    "stepi\n"
+                                    "printf \"STEP pc=%#x\\n\", $pc\n"
+                                    "monitor mww 0x9000 0x12345678\n"
+                                    "monitor mwh 0x9004 0x5678\n"
+                                    "monitor mdw 0x9000 2\n"
+                                    "monitor mdh 0x9004\n"
+                                    "monitor help\n",
                                     e2e::SimBoard(), "reset_halt");
-    EXPECT_NE(out.find("halted at the reset vector 0x00000000 before its first instruction"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("halted at the reset vector 0x00000000 before its first instruction"), std::string::npos) << out;
     EXPECT_NE(out.find("RESET pc=0 cpsr=0xd3"), std::string::npos) << out;
     // OpenOCD's memory commands, in its output format.
     EXPECT_NE(out.find("0x00009000: 12345678 00005678 \n"), std::string::npos) << out;
@@ -170,16 +177,17 @@ TEST(GdbUnits, MonitorResetHaltThenStepiFromTheResetVector) {
 // the program, which aborts again) and is caught again, and an undefined
 // instruction stops with SIGILL.
 TEST(GdbUnits, VectorCatchReportsSignals) {
-    const std::string out = Session({}, "load\n"
-                                        "monitor catch abort,undef\n"
-                                        "continue\n"
-                                        "printf \"AT %#x\\n\", $pc\n"
-                                        "continue\n"
-                                        "printf \"AGAIN %#x\\n\", $pc\n"
-                                        "set $pc = undef_at\n"
-                                        "continue\n"
-                                        "printf \"UNDEF %#x\\n\", $pc\n"
-                                        "monitor catch off\n",
+    const std::string out = Session({},
+                                    "load\n"
+                                    "monitor catch abort,undef\n"
+                                    "continue\n"
+                                    "printf \"AT %#x\\n\", $pc\n"
+                                    "continue\n"
+                                    "printf \"AGAIN %#x\\n\", $pc\n"
+                                    "set $pc = undef_at\n"
+                                    "continue\n"
+                                    "printf \"UNDEF %#x\\n\", $pc\n"
+                                    "monitor catch off\n",
                                     e2e::SimBoard(), "catch", kExceptionsElf);
     EXPECT_TRUE(std::regex_search(out, std::regex("catching the vector at 0x00000010 \\(pattern\\)"))) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("received signal SIGSEGV[\\s\\S]*AT 0x10\\n[\\s\\S]*"

@@ -27,12 +27,12 @@ constexpr std::uint32_t kStart = 0x40;  // after the vectors
 constexpr std::uint32_t kAccessArm = 0x4C, kAccessThumb = 0x54;
 
 // ARM words of the set-up (the access instruction goes in at kAccessArm).
-constexpr std::uint32_t kMovR0A5 = 0xE3A000A5;    // MOV r0, #0xA5
-constexpr std::uint32_t kMovR25A = 0xE3A0205A;    // MOV r2, #0x5A
-constexpr std::uint32_t kAddR3Pc1 = 0xE28F3001;   // ADD r3, pc, #1 (Thumb entry two words on)
-constexpr std::uint32_t kBxR3 = 0xE12FFF13;       // BX r3
-constexpr std::uint16_t kThumbNop = 0x46C0;       // MOV r8, r8
-constexpr std::uint16_t kThumbSpin = 0xE7FE;      // B .
+constexpr std::uint32_t kMovR0A5 = 0xE3A000A5;   // MOV r0, #0xA5
+constexpr std::uint32_t kMovR25A = 0xE3A0205A;   // MOV r2, #0x5A
+constexpr std::uint32_t kAddR3Pc1 = 0xE28F3001;  // ADD r3, pc, #1 (Thumb entry two words on)
+constexpr std::uint32_t kBxR3 = 0xE12FFF13;      // BX r3
+constexpr std::uint16_t kThumbNop = 0x46C0;      // MOV r8, r8
+constexpr std::uint16_t kThumbSpin = 0xE7FE;     // B .
 
 // Control value/mask bits of a unit (value: ENABLE on top).
 constexpr std::uint32_t kEnable = 0x100, kNopc = 0x08, kNrw = 0x01;

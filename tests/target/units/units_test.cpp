@@ -28,10 +28,10 @@ using memtest::Poke;
 constexpr std::uint32_t kCode = 0x8000;
 constexpr std::uint32_t kData = 0x9000;
 constexpr std::uint32_t kWord0 = 0x11223344, kWord1 = 0x55667788;
-constexpr std::uint32_t kSpin = 0xEAFFFFFE;         // B .
-constexpr std::uint32_t kNop = 0xE1A00000;          // MOV r0, r0
-constexpr std::uint16_t kThumbNop = 0x46C0;         // MOV r8, r8
-constexpr std::uint16_t kThumbSpin = 0xE7FE;        // B .
+constexpr std::uint32_t kSpin = 0xEAFFFFFE;   // B .
+constexpr std::uint32_t kNop = 0xE1A00000;    // MOV r0, r0
+constexpr std::uint16_t kThumbNop = 0x46C0;   // MOV r8, r8
+constexpr std::uint16_t kThumbSpin = 0xE7FE;  // B .
 
 std::vector<std::uint8_t> LittleEndian(const std::vector<std::uint32_t>& words) {
     std::vector<std::uint8_t> bytes;
@@ -55,8 +55,8 @@ std::vector<std::uint32_t> AccessProgram(bool thumb, std::uint32_t opcode) {
     if (!thumb) {
         w.insert(w.end(), {opcode, kNop, kSpin});
     } else {
-        w.insert(w.end(), {0xE28F3001,    // ADD r3, pc, #1: Thumb at kCode + 0x18
-                           0xE12FFF13,    // BX r3
+        w.insert(w.end(), {0xE28F3001,  // ADD r3, pc, #1: Thumb at kCode + 0x18
+                           0xE12FFF13,  // BX r3
                            opcode | std::uint32_t{kThumbNop} << 16, kThumbSpin});
     }
     return w;
@@ -168,9 +168,10 @@ TEST_F(Units, EachUnitIsRefusedWhileItServesItsBreakpoints) {
     ASSERT_EQ(engine::BreakSet(kCode, engine::kBreakHardware, 0, nullptr), 0);
     EXPECT_EQ(engine::UnitWatchSet(0, kData, 4, engine::kWatchWrite, false, 0, 0), engine::kErrUnitBusy);
     // The software breakpoint gone, unit 1 is free; leased, it refuses new ones.
-    ASSERT_EQ(engine::BreakClear(kCode + 4, replaced[0] | replaced[1] << 8 | replaced[2] << 16 |
-                                                static_cast<std::uint32_t>(replaced[3]) << 24,
-                                 engine::kBreakSoftware),
+    ASSERT_EQ(engine::BreakClear(
+                  kCode + 4,
+                  replaced[0] | replaced[1] << 8 | replaced[2] << 16 | static_cast<std::uint32_t>(replaced[3]) << 24,
+                  engine::kBreakSoftware),
               0);
     ASSERT_EQ(engine::UnitBreakSet(kCode + 8), 0);
     const std::vector<std::uint8_t> before = Peek(kCode, 12);
@@ -215,8 +216,8 @@ TEST_F(Units, StopReasonIsNoneWhileRunning) {
 const std::vector<std::uint32_t> kCountingLoop = {0xE3A01A09, 0xE2822001, 0xE5812000, 0xEAFFFFFC};
 // The same loop in Thumb code at 0x10: MOV r1, #0x9000; ADD r3, pc, #5;
 // BX r3; NOP; then ADDS r2, #1; STR r2, [r1]; B loop.
-const std::vector<std::uint32_t> kThumbCountingLoop = {0xE3A01A09, 0xE28F3005, 0xE12FFF13, kNop,
-                                                       0x600A3201, 0x0000E7FC};
+const std::vector<std::uint32_t> kThumbCountingLoop = {0xE3A01A09, 0xE28F3005, 0xE12FFF13,
+                                                       kNop,       0x600A3201, 0x0000E7FC};
 
 struct LoopCase {
     const char* name;

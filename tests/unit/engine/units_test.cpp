@@ -77,8 +77,8 @@ TEST(UnitBlockMask, SmallestAlignedPowerOfTwoBlock) {
         std::uint32_t address, length, mask;
     };
     const Row rows[] = {
-        {0x1000, 1, 0},  {0x1001, 1, 0},   {0x1000, 4, 3},    {0x1002, 2, 1},          {0x1002, 4, 7},
-        {0x1003, 2, 7},  {0x1000, 5, 7},   {0x1FFF, 2, 0x3FFF}, {0x0, 0x1000, 0xFFF}, {0, 0xFFFFFFFF, 0xFFFFFFFF},
+        {0x1000, 1, 0}, {0x1001, 1, 0}, {0x1000, 4, 3},      {0x1002, 2, 1},       {0x1002, 4, 7},
+        {0x1003, 2, 7}, {0x1000, 5, 7}, {0x1FFF, 2, 0x3FFF}, {0x0, 0x1000, 0xFFF}, {0, 0xFFFFFFFF, 0xFFFFFFFF},
     };
     for (const Row& r : rows)
         EXPECT_EQ(engine::BlockMask(r.address, r.length), r.mask) << std::hex << r.address << " " << r.length;

@@ -124,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, DataAccessJudge, ::testing::ValuesIn(kRows),
 
 TEST(DataAccess, LoadsOfThePcAndOtherInstructions) {
     const std::array<std::uint32_t, 16> r{};
-    EXPECT_TRUE(tools::DecodeDataAccess(0xE59FF000, false, r).writesPc);   // LDR pc, [pc]
-    EXPECT_TRUE(tools::DecodeDataAccess(0xE8BD8000, false, r).writesPc);   // LDMIA sp!, {pc}
-    EXPECT_TRUE(tools::DecodeDataAccess(0xBD00, true, r).writesPc);        // POP {pc}
+    EXPECT_TRUE(tools::DecodeDataAccess(0xE59FF000, false, r).writesPc);    // LDR pc, [pc]
+    EXPECT_TRUE(tools::DecodeDataAccess(0xE8BD8000, false, r).writesPc);    // LDMIA sp!, {pc}
+    EXPECT_TRUE(tools::DecodeDataAccess(0xBD00, true, r).writesPc);         // POP {pc}
     EXPECT_FALSE(tools::DecodeDataAccess(0xE0821003, false, r).loadStore);  // ADD r1, r2, r3
     EXPECT_FALSE(tools::DecodeDataAccess(0x1889, true, r).loadStore);       // ADD r1, r1, r2
 }
