@@ -172,6 +172,19 @@ TEST(GdbUnits, MonitorResetHaltThenStepiFromTheResetVector) {
     EXPECT_NE(m[1].str(), "0");
 }
 
+// The program in memory from power-up runs from the zeros at 0 into its
+// code and ends in its spin at `done`: the bridge started with
+// --attach-in-place shows GDB that place, not the reset vector.
+TEST(GdbUnits, AttachInPlaceShowsWhereTheProgramIs) {
+    const e2e::Env env = {{"ARM7SIM_INI", "/dev/null"}, {"ARM7SIM_ROM", "0xFFFFF000:0x1000"}, {"ARM7SIM_IMAGE", kElf}};
+    const std::string out = Session({"--attach-in-place"},
+                                    "printf \"AT %d\\n\", (int)$pc - (int)&done\n"
+                                    "printf \"VAR %#x\\n\", *(int *)&var\n",
+                                    env, "in_place");
+    EXPECT_NE(out.find("AT 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("VAR 0x99\n"), std::string::npos) << "the program ran to its end:\n" << out;
+}
+
 // Vector catch through the monitor: an abort stops with SIGSEGV at the
 // abort vector, a continue from there runs the handler (here the zeros up to
 // the program, which aborts again) and is caught again, and an undefined
