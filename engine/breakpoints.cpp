@@ -7,6 +7,7 @@
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
 #include "engine/session_state.h"
+#include "engine/units.h"
 
 namespace engine {
 
@@ -90,12 +91,30 @@ void RecordBreak(std::uint32_t address, bool thumb, const std::uint8_t read[4]) 
 
 std::uint32_t g_breakPattern = kNoPatternWritten;
 
+namespace {
+// What ARMICE_WP0_ADDR was last given here (attach clears it first).
+std::uint32_t g_hardwareBreak = kNoHardwareBreak;
+}  // namespace
+
+bool HardwareBreakSet() { return g_hardwareBreak != kNoHardwareBreak; }
+std::uint32_t HardwareBreakAddress() { return g_hardwareBreak; }
+
+bool SoftwareBreaksRecorded() {
+    for (const SoftBreak& b : g_softBreaks)
+        if (b.used) return true;
+    return false;
+}
+
 void BreakpointsResetForTest() {
     g_breakPattern = kNoPatternWritten;
+    g_hardwareBreak = kNoHardwareBreak;
     for (SoftBreak& b : g_softBreaks) b = SoftBreak{};
 }
 
-void SetHardwareBreak(std::uint32_t address) { SetICEReg(ARMICE_WP0_ADDR, address); }
+void SetHardwareBreak(std::uint32_t address) {
+    SetICEReg(ARMICE_WP0_ADDR, address);
+    g_hardwareBreak = address;
+}
 
 void SetBreakPattern(std::uint32_t pattern) {
     if (pattern == g_breakPattern) return;
@@ -106,6 +125,8 @@ void SetBreakPattern(std::uint32_t pattern) {
 std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern, std::uint8_t replaced[4]) {
     if ((address & 1u) != 0) return kErrParam;
     if (!IsHalted()) return kErrState;
+    // A leased unit serves its lease until the host gives it back.
+    if ((kind == kBreakHardware && UnitLeased(0)) || (kind == kBreakSoftware && UnitLeased(1))) return kErrUnitBusy;
     if (kind == kBreakHardware) {
         SetHardwareBreak(address);
         return kOk;

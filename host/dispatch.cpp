@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "engine/result_codes.h"
+#include "engine/units.h"
 #include "host/commands.h"
 #include "host/messages.h"
 #include "host/records.h"
@@ -36,7 +37,7 @@ struct Outcome {
     Message message = Message::None;
 };
 
-constexpr std::size_t kMaxOutcomes = 7;
+constexpr std::size_t kMaxOutcomes = 8;
 
 // The outcomes of one or more rows; unused entries are not listed.
 struct Outcomes {
@@ -79,6 +80,7 @@ constexpr Outcomes kStateAndParam = {{engine::kOk, kStatusOk},
                                      {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kSwBreak = {{engine::kOk, kStatusOk},
                                {engine::kErrSwBreakWriteOnly, kStatusFail2, M::WriteOnlyArea},
+                               {engine::kErrUnitBusy, kStatusFail, M::UnitBusy},
                                {engine::kErrBatch, kStatusFail, M::WriteBusError},
                                {engine::kErrNotTaken, kStatusFail, M::WriteBusError},
                                {engine::kErrNoScratch, kStatusFail, M::AllocFailed},
@@ -89,6 +91,10 @@ constexpr Outcomes kWriteMem = {{engine::kOk, kStatusOk},
                                 {engine::kErrState, kStatusFail, M::StatusError},
                                 {engine::kVerifyFailed, kStatusFail, M::VerifyFailed},
                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes kUnitLease = {{engine::kOk, kStatusOk},
+                                 {engine::kErrUnitBusy, kStatusFail, M::UnitBusy},
+                                 {engine::kErrState, kStatusFail, M::StatusError},
+                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kParamOnly = {{engine::kOk, kStatusOk}, {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kReadRegs = {{engine::kOk, kStatusOk},
                                 {engine::kErrState, kStatusFail, M::StatusError},
@@ -116,7 +122,7 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_RUN,          0,                    HandleRun,         &kRun},
     {JTAG_CMD_STOP,         0,                    HandleStop,        &kStop},
     {JTAG_CMD_RESET,        JTAG_CMD_RESET,       HandleReset,       &kConnect},
-    {JTAG_CMD_HW_BREAK,     JTAG_CMD_HW_BREAK,    HandleHwBreak,     &kStateAndParam},
+    {JTAG_CMD_HW_BREAK,     JTAG_CMD_HW_BREAK,    HandleHwBreak,     &kUnitLease},
     {JTAG_CMD_SW_BREAK,     0,                    HandleSwBreak,     &kSwBreak},
     {JTAG_CMD_CLEAR_BREAK,  0,                    HandleClearBreak,  &kClearBreak},
     {JTAG_CMD_SET_REG,      JTAG_CMD_SET_REG,     HandleSetReg,      &kStateAndParam},
@@ -131,6 +137,12 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_DCC_READ,     JTAG_CMD_DCC_READ,    HandleDccRead,     &kStateAndParam},
     {JTAG_CMD_DCC_WRITE,    JTAG_CMD_DCC_WRITE,   HandleDccWrite,    &kStateAndParam},
     {JTAG_CMD_READ_PROTOCOL, JTAG_CMD_READ_PROTOCOL, HandleReadProtocol, &kParamOnly},
+    {JTAG_CMD_WATCH_SET,    JTAG_CMD_WATCH_SET,   HandleWatchSet,    &kUnitLease},
+    {JTAG_CMD_UNIT_CLEAR,   JTAG_CMD_UNIT_CLEAR,  HandleUnitClear,   &kStateAndParam},
+    {JTAG_CMD_UNIT_BREAK,   JTAG_CMD_UNIT_BREAK,  HandleUnitBreak,   &kUnitLease},
+    {JTAG_CMD_STOP_REASON,  JTAG_CMD_STOP_REASON, HandleStopReason,  &kPlainOk},
+    {JTAG_CMD_HALT_IN_PLACE, JTAG_CMD_HALT_IN_PLACE, HandleHaltInPlace, &kConnect},
+    {JTAG_CMD_RESET_HALT,   JTAG_CMD_RESET_HALT,  HandleResetHalt,   &kConnect},
     // clang-format on
 };
 

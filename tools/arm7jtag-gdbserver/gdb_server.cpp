@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/numbers.h"
+#include "tools/arm7jtag-gdbserver/monitor_commands.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "tools/common/exit_status.h"
 
@@ -272,10 +273,18 @@ std::string GdbServer::WriteMemory(const std::string& args, bool binary) {
 std::string GdbServer::Breakpoint(const std::string& packet) {
     bool insert = packet[0] == 'Z';
     std::vector<std::string> f = Split(packet.substr(1), ',');
-    if (f.size() < 3 || (f[0] != "0" && f[0] != "1")) return "";  // watchpoints: not offered
+    if (f.size() < 3 || f[0].size() != 1 || f[0][0] < '0' || f[0][0] > '4') return "";
     std::uint64_t address = 0, kind = 0;
     std::string kindText = f[2].substr(0, f[2].find(';'));  // conditions are not supported
     if (!ParseHex(f[1], &address) || address > 0xFFFFFFFFull || !ParseHex(kindText, &kind)) return kErrorArgs;
+    if (f[0] != "0" && f[0] != "1") {  // Z2 write, Z3 read, Z4 access: the kind is the length
+        const auto type = static_cast<WatchType>(f[0][0] - '0');
+        const auto a = static_cast<std::uint32_t>(address);
+        if (kind == 0 || kind > 0x100000000ull - address) return kErrorArgs;
+        const auto n = static_cast<std::uint32_t>(kind);
+        Status w = insert ? target_.InsertWatch(type, a, n) : target_.RemoveWatch(type, a, n);
+        return w ? "OK" : Error(w);
+    }
     BreakType type = f[0] == "0" ? BreakType::Software : BreakType::Hardware;
     if (insert && type == BreakType::Hardware && output_ != nullptr && output_->holds_hardware_unit())
         return Error(Status::Fail("the hardware breakpoint catches the read-only SWI vector for semihosting"));
@@ -339,66 +348,9 @@ bool GdbServer::Resume(const std::string& packet, std::string* error) {
 }
 
 std::string GdbServer::HandleMonitor(const std::string& command) {
-    std::vector<std::string> w;
-    for (const std::string& part : Split(command, ' '))
-        if (!part.empty()) w.push_back(part);
+    MonitorContext context{target_, output_};
     std::string out;
-    Status s;
-    if (w.empty() || w[0] == "help") {
-        out =
-            "monitor reset            release the target and attach again (PC 0, halted)\n"
-            "monitor sysdown          release the target: it runs from address 0\n"
-            "monitor map add START LEN ro|wo|rw\n"
-            "monitor map list         memory regions the library keeps out of reads or writes\n"
-            "monitor status           the library's status word\n"
-            "monitor arm semihosting [enable|disable]\n"
-            "                         serve the program's semihosting calls through GDB's File-I/O\n";
-    } else if (w[0] == "arm" && w.size() >= 2 && w.size() <= 3 && w[1] == "semihosting") {
-        if (output_ == nullptr) {
-            out = "semihosting is not available\n";
-        } else {
-            if (w.size() == 3 && w[2] != "enable" && w[2] != "disable") {
-                out = "usage: monitor arm semihosting [enable|disable]\n";
-            } else {
-                if (w.size() == 3) s = output_->EnableSemihosting(w[2] == "enable");
-                if (s) out = std::string("semihosting is ") + (output_->semihosting() ? "enabled" : "disabled") + "\n";
-            }
-        }
-    } else if (w[0] == "reset" && w.size() == 1) {
-        s = target_.Reset();
-        if (s && output_ != nullptr) output_->ForgetProgram();
-        if (s) out = "target reset, halted at 0x00000000\n";
-    } else if (w[0] == "sysdown" && w.size() == 1) {
-        // The released core runs the program's own SWI vector.
-        if (output_ != nullptr) s = output_->Disarm();
-        if (s) s = target_.SysDown();
-        if (s) out = "system down: the target runs from address 0\n";
-    } else if (w[0] == "status" && w.size() == 1) {
-        tools::TargetStatus st = target_.client().GetStatus();
-        out = "status " + base::Hex32(st.word) + ": " + tools::SessionName(st.session()) +
-              (st.dbgack() ? ", DBGACK" : "") + (st.halted() ? (st.thumb() ? ", Thumb" : ", ARM") : "") + "\n";
-    } else if (w[0] == "map" && w.size() == 2 && w[1] == "list") {
-        std::string listing;
-        s = target_.client().ListRegions(&listing);
-        for (char c : listing)
-            if (c != '\r') out += c;
-    } else if (w[0] == "map" && w.size() == 5 && w[1] == "add") {
-        auto start = base::ParseU64(w[2]);
-        auto length = base::ParseU64(w[3]);
-        const std::string& p = w[4];
-        if (!start || !length || (p != "ro" && p != "wo" && p != "rw")) {
-            out = "usage: monitor map add START LEN ro|wo|rw\n";
-        } else {
-            tools::RegionProperty prop = p == "ro"   ? tools::kRegionReadOnly
-                                         : p == "wo" ? tools::kRegionWriteOnly
-                                                     : tools::kRegionReadWrite;
-            s = target_.client().AddRegion(*start, *length, prop);
-            if (s) out = "region added\n";
-        }
-    } else {
-        out = "unknown monitor command: " + command + " (try monitor help)\n";
-    }
-    if (!s) out = s.message() + "\n";
+    RunMonitorCommand(context, command, &out);
     // Console output goes to the peer of a served connection; a packet
     // handled on its own has nobody to show it to.
     if (connection_ != nullptr) connection_->Send("O" + rsp::ToHex(out));
@@ -576,7 +528,7 @@ bool GdbServer::ReportStop(Connection& connection) {
         case GdbOutput::Next::Interrupted: connection.Send(kStopInterrupt); return true;
         case GdbOutput::Next::Report: break;
     }
-    connection.Send(kStopTrap);
+    connection.Send(target_.StopReply());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "tools/common/target_memory.h"
 #include "tools/common/verify.h"
+#include "tools/common/unit_client.h"
 
 namespace gdb {
 
@@ -31,6 +32,7 @@ Status GdbTarget::Halt() {
     tools::TargetStatus st = client_.GetStatus();
     if (st.halted()) return Status::Ok();
     if (st.session() == tools::kSessionRunning) return StopSession();
+    if (haltInPlace_) return tools::HaltInPlace(client_, client_.big_endian(), nullptr);
     return client_.Attach(client_.big_endian());
 }
 
@@ -45,6 +47,7 @@ Status GdbTarget::Registers(std::array<std::uint32_t, 17>* regs) {
         regs_ = r;
     }
     *regs = *regs_;
+    if (shownPc_) (*regs)[15] = *shownPc_;
     return Status::Ok();
 }
 
@@ -58,6 +61,10 @@ Status GdbTarget::WriteRegister(int regno, std::uint32_t value) {
         return Status::Ok();  // no FPA on this core
     else
         return Status::Fail("no register " + std::to_string(regno));
+    if (shownPc_) {
+        if (regno == 15 && value == *shownPc_) return Status::Ok();  // GDB writes back what it was shown
+        shownPc_.reset();  // a register changed by hand: the program goes on from what the core holds
+    }
     regs_.reset();
     return client_.SetRegister(name, value);
 }
@@ -83,11 +90,20 @@ bool GdbTarget::HaltedInThumb() {
 }
 
 Status GdbTarget::InsertBreak(BreakType type, std::uint32_t address, int kind) {
-    if (type == BreakType::Hardware) return breaks_.SetHardware(address & ~1u);
+    if (type == BreakType::Hardware) {
+        address &= ~1u;
+        if (breaks_.Hardware() == address || secondHardware_ == address) return Status::Ok();
+        if (Unit0Free()) return breaks_.SetHardware(address);
+        if (!Unit1Free()) return Status::Fail("both watchpoint units are in use");
+        Status s = tools::SetUnitBreak(client_, address);
+        if (s) secondHardware_ = address;
+        return s;
+    }
     if (kind == kKindThumb32) kind = kKindThumb;  // the BL pair stops on its first halfword
     if (kind != kKindArm && kind != kKindThumb) return Status::Fail("breakpoint kind " + std::to_string(kind));
     if (address % static_cast<std::uint32_t>(kind) != 0) return Status::Fail("misaligned breakpoint");
     if (breaks_.HasSoftware(address)) return Status::Ok();
+    if (Status s = FreeUnit1ForPatterns(); !s) return s;
     // An ARM breakpoint while the core is in ARM state is the library's own.
     const tools::BreakForm form = kind == kKindThumb ? tools::BreakForm::ThumbPattern
                                   : !HaltedInThumb() ? tools::BreakForm::Library
@@ -98,6 +114,10 @@ Status GdbTarget::InsertBreak(BreakType type, std::uint32_t address, int kind) {
 Status GdbTarget::RemoveBreak(BreakType type, std::uint32_t address, int kind) {
     (void)kind;
     if (type == BreakType::Hardware) {
+        if (secondHardware_ == (address & ~1u)) {
+            secondHardware_.reset();
+            return tools::ClearUnit(client_, 1);
+        }
         if (breaks_.Hardware() != (address & ~1u)) return Status::Ok();
         return breaks_.ClearHardware();
     }
@@ -105,19 +125,53 @@ Status GdbTarget::RemoveBreak(BreakType type, std::uint32_t address, int kind) {
 }
 
 Status GdbTarget::RemoveAllBreaks() {
+    Status caught = CatchOff();
     Status first = breaks_.ClearAllSoftware();
+    if (first) first = caught;
     Status s = breaks_.ClearHardware();
+    if (watch_) {
+        const Status w = tools::ClearUnit(client_, watch_->unit);
+        watch_.reset();
+        if (s) s = w;
+    }
+    if (secondHardware_) {
+        const Status h = tools::ClearUnit(client_, 1);
+        secondHardware_.reset();
+        if (s) s = h;
+    }
     return first ? s : first;
 }
 
 Status GdbTarget::Resume() {
+    bool suspended = false;
+    if (!shownPc_) {
+        if (Status s = SuspendCatchAtPc(&suspended); !s) return s;
+    }
+    if (!suspended) return RunCore();
+    // One step over the vector's instruction, then the continue.
+    continueAfterStep_ = true;
+    return StartStep();
+}
+
+Status GdbTarget::RunCore() {
     regs_.reset();
+    shownPc_.reset();
     Status s = client_.Run();
     running_ = s.ok();
     return s;
 }
 
 Status GdbTarget::StartStep() {
+    if (shownPc_) {
+        // The access has run already: the step over it ends where the core is.
+        shownPc_.reset();
+        stopReply_ = "S05";
+        return Status::Ok();
+    }
+    bool suspended = false;
+    if (!suspended_) {
+        if (Status lifted = SuspendCatchAtPc(&suspended); !lifted) return lifted;
+    }
     std::array<std::uint32_t, 17> r{};
     Status s = Registers(&r);
     if (!s) return s;
@@ -127,12 +181,12 @@ Status GdbTarget::StartStep() {
     NextPc next;
     if (!ComputeNextPc(cpu, *this, &next))
         return Status::Fail("cannot read the instruction at " + base::Hex32(cpu.r[15]));
-    // The hardware unit serves the step; GDB's own hardware breakpoint goes
-    // back in when the step ends.
-    s = client_.SetHardwareBreak(next.address);
+    // A breakpoint unit serves the step; GDB's own breakpoints go back in
+    // when the step ends.
+    s = StartStepOn(next.address, next.thumb);
     if (!s) return s;
     stepping_ = true;
-    s = Resume();
+    s = RunCore();
     if (!s) {
         Status restored = FinishStep();
         (void)restored;
@@ -143,7 +197,7 @@ Status GdbTarget::StartStep() {
 Status GdbTarget::FinishStep() {
     if (!stepping_) return Status::Ok();
     stepping_ = false;
-    return breaks_.RestoreHardware();
+    return FinishStepUnits();
 }
 
 Status GdbTarget::StopSession() {
@@ -151,6 +205,7 @@ Status GdbTarget::StopSession() {
     running_ = false;
     Status s = client_.Stop();
     Status f = FinishStep();
+    if (f) f = RestoreSuspendedCatch();
     return s ? f : s;
 }
 
@@ -168,21 +223,38 @@ Status GdbTarget::Poll(bool* stopped) {
     }
     if (!st.dbgack()) return Status::Ok();
     *stopped = true;
-    return StopSession();
+    Status s = StopSession();
+    bool runOn = false;
+    if (s) s = AfterStop(&runOn);
+    if (s && continueAfterStep_) {
+        // The step over a caught vector's instruction ended: now the continue.
+        continueAfterStep_ = false;
+        runOn = true;
+    }
+    if (s && runOn) {
+        *stopped = false;
+        return Resume();
+    }
+    return s;
 }
 
 Status GdbTarget::Interrupt() {
     if (!running_) return Status::Ok();
+    stopReply_ = "S05";
+    continueAfterStep_ = false;
     return StopSession();
 }
 
 Status GdbTarget::Reset() {
     regs_.reset();
+    shownPc_.reset();
     running_ = false;
     stepping_ = false;
     Status s = client_.Reset();
-    // The release inside the reset turned the unit off; GDB's Z1 stays set.
+    // The release inside the reset turned the unit off; GDB's Z1 stays set,
+    // and so do the watchpoint and the second Z1 the attach forgot.
     if (s && breaks_.Hardware()) s = breaks_.RestoreHardware();
+    if (s) s = ReapplyUnits();
     return s;
 }
 

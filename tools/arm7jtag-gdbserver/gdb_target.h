@@ -15,6 +15,7 @@
 
 #include "tools/common/breakpoints.h"
 #include "tools/common/next_pc.h"
+#include "tools/common/vector_catch.h"
 #include "tools/common/jtag_client.h"
 
 namespace gdb {
@@ -27,12 +28,18 @@ using tools::NextPc;
 
 enum class BreakType { Software, Hardware };
 
+// GDB's watchpoint packets: Z2 write, Z3 read, Z4 access.
+enum class WatchType { Write = 2, Read = 3, Access = 4 };
+
 class GdbTarget : public CpuReader {
 public:
     explicit GdbTarget(tools::JtagClient& client);
 
-    // Brings the core to a halt for a new GDB connection, without resetting it.
+    // Brings the core to a halt for a new GDB connection, without resetting
+    // it; a released target is attached (PC 0), or with set_halt_in_place
+    // halted where it runs.
     tools::Status Halt();
+    void set_halt_in_place(bool on) { haltInPlace_ = on; }
 
     // r0..r15 and cpsr (cpsr at index 16), from the snapshot.
     tools::Status Registers(std::array<std::uint32_t, 17>* regs);
@@ -56,6 +63,26 @@ public:
     tools::Status InsertBreak(BreakType type, std::uint32_t address, int kind);
     tools::Status RemoveBreak(BreakType type, std::uint32_t address, int kind);
     tools::Status RemoveAllBreaks();
+
+    // One watchpoint at a time, on a free unit (watch_units.cpp).
+    tools::Status InsertWatch(WatchType type, std::uint32_t address, std::uint32_t length);
+    tools::Status RemoveWatch(WatchType type, std::uint32_t address, std::uint32_t length);
+    // The stop reply for the last stop: "S05", or "T05watch:ADDR;" (rwatch,
+    // awatch) after a watchpoint.
+    const std::string& StopReply() const { return stopReply_; }
+
+    // Vector catch (gdb_catch.cpp): a stop at a caught vector is reported as
+    // its signal (SIGSEGV for an abort, SIGILL for an undefined instruction);
+    // a resume from there first steps the vector's instruction with the
+    // catch lifted. *text: what was armed.
+    tools::Status Catch(const std::vector<tools::CaughtVector>& vectors, std::string* text);
+    tools::Status CatchOff();
+
+    // Halts the core where it runs (no restart, PC kept) for a new connection.
+    tools::Status HaltInPlace();
+    // Stops the core before its first instruction at the reset vector;
+    // *soft: it fell back to writing PC 0 and CPSR 0xD3.
+    tools::Status ResetHalt(bool* soft);
 
     tools::Status Resume();
     tools::Status StartStep();
@@ -82,6 +109,38 @@ private:
     tools::Status StopSession();
     tools::Status FinishStep();
     bool HaltedInThumb();
+    // Which unit each job holds (watch_units.cpp).
+    bool Unit0Free() const;
+    bool Unit1Free() const;
+    // A software breakpoint needs unit 1: a watchpoint or the second
+    // hardware breakpoint there moves to unit 0 when that is free.
+    tools::Status FreeUnit1ForPatterns();
+    tools::Status StartStepOn(std::uint32_t address, bool thumb);
+    tools::Status FinishStepUnits();
+    // The leases again after an attach, which drops them.
+    tools::Status ReapplyUnits();
+    // After a stop: the stop reply, the rewind over the access, and whether
+    // the access missed the watched bytes (then the core runs on).
+    tools::Status AfterStop(bool* runOn);
+    tools::Status RunCore();
+    // The catch at the PC lifted for one step, and put back.
+    tools::Status SuspendCatchAtPc(bool* suspended);
+    tools::Status RestoreSuspendedCatch();
+
+    enum class CatchHow { Pattern, Unit0, Unit1 };
+    struct Catching {
+        tools::CaughtVector vector;
+        CatchHow how;
+    };
+    std::vector<Catching> catches_;
+    std::optional<Catching> suspended_;
+    bool continueAfterStep_ = false;
+
+    struct Watch {
+        WatchType type;
+        std::uint32_t address, length;
+        int unit;
+    };
 
     tools::JtagClient& client_;
     std::optional<std::array<std::uint32_t, 17>> regs_;
@@ -90,6 +149,16 @@ private:
     bool stepping_ = false;
     bool verifyWrites_ = true;
     bool running_ = false;
+    std::optional<Watch> watch_;
+    std::optional<std::uint32_t> secondHardware_;  // unit 1 as GDB's second Z1
+    // How the running step is held: unit 1, or a pattern at the next PC.
+    bool stepOnUnit1_ = false;
+    std::optional<std::uint32_t> stepPattern_;
+    // After a watchpoint stop GDB sees the PC at the access instruction; the
+    // core is past it. GDB's step over it is answered without running.
+    std::optional<std::uint32_t> shownPc_;
+    std::string stopReply_ = "S05";
+    bool haltInPlace_ = false;
 };
 
 }  // namespace gdb

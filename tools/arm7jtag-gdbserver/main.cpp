@@ -3,7 +3,8 @@
 //   arm7jtag-gdbserver --sim --port 3333
 //   gdb-multiarch -ex 'target remote 127.0.0.1:3333' fw.elf
 //
-// At start the interface is opened and the target attached (halted, PC 0).
+// At start the interface is opened and the target attached (halted, PC 0),
+// or with --attach-in-place halted where the running program is.
 // "detach" removes the breakpoints and, by default, lets the target run;
 // "kill" removes them and releases the target (system down). The server ends
 // when GDB goes, unless --persist keeps it listening for the next one.
@@ -16,6 +17,7 @@
 #include "tools/common/command_line.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
+#include "tools/common/unit_client.h"
 #include "tools/common/version.h"
 
 namespace {
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
     app.add_option("--on-detach", onDetach, "what detach leaves: run (default), halt or sysdown")
         ->check(CLI::IsMember({"run", "halt", "sysdown"}));
     app.add_flag("--persist", persist, "keep listening after GDB has gone");
+    bool attachInPlace = false;
+    app.add_flag("--attach-in-place", attachInPlace,
+                 "halt the running program where it is (PC kept) instead of attaching at PC 0");
     app.add_flag("--verbose", verbose, "log every packet to stderr");
     app.add_flag("--plain-reads", plainReads, "read memory by the described read protocol, not the fast one");
     bool noVerify = false;
@@ -97,7 +102,7 @@ int main(int argc, char** argv) {
     tools::JtagClient client(lib.exports());
     tools::Status s = client.Open(lpt, config);
     if (s) client.SetReadProtocol(!plainReads);  // a library without the command reads its own way
-    if (s) s = client.Attach(bigEndian);
+    if (s) s = attachInPlace ? tools::HaltInPlace(client, bigEndian, nullptr) : client.Attach(bigEndian);
     if (!s) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", s.message().c_str());
         return kExitFailed;
@@ -113,6 +118,7 @@ int main(int argc, char** argv) {
 
     gdb::GdbTarget target(client);
     target.set_verify_writes(!noVerify);
+    target.set_halt_in_place(attachInPlace);
     gdb::ServerOptions options;
     options.verbose = verbose;
     options.onDetach = onDetach == "halt"      ? gdb::DetachAction::Halt

@@ -120,8 +120,10 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
 
 Status Session::Break(std::uint32_t address, bool hardware, std::optional<bool> thumb) {
     if (hardware) {
-        if (OutputHoldsHardwareUnit())
-            return Status::Fail("break: the hardware breakpoint catches the read-only SWI vector for semihosting");
+        // Unit 0 taken (semihosting's SWI catch, another breakpoint, a
+        // watchpoint): unit 1 may serve.
+        if (OutputHoldsHardwareUnit() || Unit0HoldsWatch() || (breaks_.Hardware() && breaks_.Hardware() != address))
+            return SecondHardwareBreak(address);
         Status s = breaks_.SetHardware(address);
         if (!s) return Context("break", s);
         std::fprintf(out_, "hardware breakpoint at %s\n", base::Hex32(address).c_str());
@@ -162,6 +164,9 @@ Status Session::Clear(std::uint32_t address) {
         std::fprintf(out_, "hardware breakpoint at %s cleared\n", base::Hex32(address).c_str());
         return s;
     }
+    bool handled = false;
+    Status s = ClearUnitAt(address, &handled);
+    if (handled) return s;
     return Status::Fail("clear: no breakpoint at " + base::Hex32(address));
 }
 
@@ -229,6 +234,8 @@ Status Session::SysDown() {
     Status breaks = breaks_.ClearAllSoftware();
     if (cleared) cleared = breaks;
     breaks_.ForgetHardware();  // the release turns both watchpoint units off
+    watch_.reset();
+    secondHardware_.reset();
     Status s = client_.SysDown();
     if (!s) return Context("sysdown", s);
     if (!cleared) return Context("sysdown", cleared);
@@ -249,6 +256,8 @@ Status Session::Reset() {
     Status s = client_.Reset();
     if (!s) return Context("reset", s);
     breaks_.ForgetHardware();  // the release inside the reset turned the unit off
+    watch_.reset();            // and the attach gave both units back
+    secondHardware_.reset();
     std::fprintf(out_, "reset: target attached and halted at 0x00000000\n");
     return s;
 }

@@ -13,6 +13,8 @@
 #include "tools/common/dcc_console.h"
 #include "tools/common/image.h"
 #include "tools/common/jtag_client.h"
+#include "tools/common/unit_client.h"
+#include "tools/common/vector_catch.h"
 
 namespace cli {
 
@@ -34,6 +36,16 @@ public:
     // Thumb symbol, --thumb or --arm, or an address only Thumb code has).
     tools::Status Break(std::uint32_t address, bool hardware, std::optional<bool> thumb);
     tools::Status Clear(std::uint32_t address);
+    // A data watchpoint on a free unit (session_units.cpp): unit 1 while no
+    // software breakpoint is set, else unit 0 while no hardware one is.
+    tools::Status Watch(std::uint32_t address, std::uint32_t length, tools::WatchKind kind);
+    // Stops the running program where it is (PC kept), instead of attach.
+    tools::Status HaltInPlace(bool bigEndian);
+    // Stops the core at the reset vector before its first instruction.
+    tools::Status ResetHalt();
+    // Vector catch: a breakpoint on each vector (the pattern in RAM, a free
+    // unit in ROM); a stop there is explained.
+    tools::Status Catch(const std::vector<tools::CaughtVector>& vectors);
     tools::Status Run();
     tools::Status Stop();
     // Waits until the core has stopped (DBGACK), then stops the session so
@@ -65,6 +77,23 @@ private:
     tools::Status PrepareOutput();
     bool OutputHoldsHardwareUnit() const;
     tools::Status ReadPc(std::uint32_t* pc);
+    // Unit 1 as the second hardware breakpoint; a watchpoint or that
+    // breakpoint cleared (false in *handled when neither is at address).
+    tools::Status SecondHardwareBreak(std::uint32_t address);
+    tools::Status ClearUnitAt(std::uint32_t address, bool* handled);
+    bool Unit0HoldsWatch() const { return watch_ && watch_->unit == 0; }
+    // After a stop: the access that fired the watchpoint, printed.
+    void ReportWatchStop(std::uint32_t pc);
+    void ReportVectorStop(std::uint32_t pc);
+    std::vector<tools::CaughtVector> catches_;
+
+    struct WatchLease {
+        std::uint32_t address, length;
+        tools::WatchKind kind;
+        int unit;
+    };
+    std::optional<WatchLease> watch_;
+    std::optional<std::uint32_t> secondHardware_;
 
     tools::JtagClient& client_;
     std::FILE* out_;

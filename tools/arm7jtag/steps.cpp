@@ -38,9 +38,71 @@ StepBuilder DeclareInfo(CLI::App&) {
 
 StepBuilder DeclareAttach(CLI::App& app) {
     auto big = std::make_shared<bool>(false);
+    auto inPlace = std::make_shared<bool>(false);
     app.add_flag("--big-endian", *big, "the target is big-endian");
-    return [big](StepContext&, Step* step, std::string*) {
-        step->run = [b = *big](Session& s) { return s.Attach(b); };
+    app.add_flag("--halt-in-place", *inPlace, "stop the running program where it is (the PC is kept)");
+    return [big, inPlace](StepContext&, Step* step, std::string*) {
+        if (*inPlace)
+            step->run = [b = *big](Session& s) { return s.HaltInPlace(b); };
+        else
+            step->run = [b = *big](Session& s) { return s.Attach(b); };
+        return true;
+    };
+}
+
+StepBuilder DeclareCatch(CLI::App& app) {
+    auto list = std::make_shared<std::string>();
+    app.add_option("exceptions", *list, "abort, undef, swi, irq, fiq, comma-separated")->required();
+    return [list](StepContext&, Step* step, std::string* error) {
+        std::vector<tools::CaughtVector> vectors;
+        if (!tools::ParseCatchList(*list, &vectors, error)) {
+            *error = "catch: " + *error;
+            return false;
+        }
+        step->run = [vectors](Session& s) { return s.Catch(vectors); };
+        return true;
+    };
+}
+
+StepBuilder DeclareReset(CLI::App& app) {
+    auto halt = std::make_shared<bool>(false);
+    app.add_flag("--halt", *halt, "stop at the reset vector before the first instruction (no release)");
+    return [halt](StepContext&, Step* step, std::string*) {
+        if (*halt)
+            step->run = [](Session& s) { return s.ResetHalt(); };
+        else
+            step->run = [](Session& s) { return s.Reset(); };
+        return true;
+    };
+}
+
+StepBuilder DeclareWatch(CLI::App& app) {
+    struct Args {
+        std::string where, length = "4";
+        bool read = false, write = false, access = false;
+    };
+    auto a = std::make_shared<Args>();
+    app.add_option("where", a->where, "address or symbol")->required();
+    app.add_option("--len", a->length, "bytes watched (default 4)");
+    app.add_flag("--read", a->read, "stop on a read");
+    app.add_flag("--write", a->write, "stop on a write (the default)");
+    app.add_flag("--access", a->access, "stop on a read or a write");
+    return [a](StepContext& context, Step* step, std::string* error) {
+        std::uint32_t address = 0;
+        if (!context.Address(a->where, "watch", &address, error)) return false;
+        const auto length = base::ParseU32(a->length);
+        if (!length || *length == 0 || !tools::RangeFits(address, *length)) {
+            *error = "watch: bad length " + a->length;
+            return false;
+        }
+        if (int{a->read} + int{a->write} + int{a->access} > 1) {
+            *error = "watch: one of --read, --write, --access";
+            return false;
+        }
+        const tools::WatchKind kind = a->read     ? tools::WatchKind::Read
+                                      : a->access ? tools::WatchKind::Access
+                                                  : tools::WatchKind::Write;
+        step->run = [address, n = *length, kind](Session& s) { return s.Watch(address, n, kind); };
         return true;
     };
 }
@@ -283,7 +345,8 @@ StepBuilder DeclareMap(CLI::App& app) {
 // The subcommands, in the order --help lists them.
 const Subcommand kSubcommands[] = {
     {"info", "info", "library name, version, cable lines, status word", DeclareInfo},
-    {"attach", "attach [--big-endian]", "stop the core in debug state (PC becomes 0)", DeclareAttach},
+    {"attach", "attach [--big-endian] [--halt-in-place]",
+     "stop the core in debug state (PC becomes 0, or stays with --halt-in-place)", DeclareAttach},
     {"regs", "regs [BANK]", "registers: usr (default), cur, fiq, irq, svc, abt, und", DeclareRegs},
     {"reg", "reg NAME [VALUE]", "read or write one register (r0..r15, sp, lr, pc, cpsr, r13_svc, ...)", DeclareReg},
     {"mem", "mem ADDR LEN", "hex dump of target memory", DeclareMem},
@@ -292,9 +355,12 @@ const Subcommand kSubcommands[] = {
     {"download", "download FILE [--no-verify] [--entry ADDR] [--address ADDR]",
      "load an ELF, Intel HEX or S-record file (by its addresses) or a raw binary (at --address), and read it back",
      DeclareDownload},
-    {"break", "break ADDR|SYMBOL [--hw] [--thumb|--arm]", "software (default) or the hardware breakpoint",
-     DeclareBreak},
-    {"clear", "clear ADDR|SYMBOL", "remove a breakpoint", DeclareClear},
+    {"break", "break ADDR|SYMBOL [--hw] [--thumb|--arm]",
+     "software (default) or hardware breakpoint (two with --hw while no software one is set)", DeclareBreak},
+    {"watch", "watch ADDR|SYMBOL [--len N] [--read|--write|--access]",
+     "data watchpoint: the program stops right after the access (default --write)", DeclareWatch},
+    {"clear", "clear ADDR|SYMBOL", "remove a breakpoint or the watchpoint", DeclareClear},
+    {"catch", "catch abort|undef|swi|irq|fiq[,...]", "stop when the program takes these exceptions", DeclareCatch},
     {"run", "run", "resume the core", Plain<&Session::Run>},
     {"stop", "stop", "stop the core", Plain<&Session::Stop>},
     {"wait", "wait [--timeout MS]", "wait until the core stops (breakpoint), then halt the session", DeclareWait},
@@ -302,7 +368,7 @@ const Subcommand kSubcommands[] = {
      "print what the target sends over the comms channel until it stops", DeclareConsole},
     {"map", "map add START LEN ro|wo|rw | map list", "add a memory region, or list them", DeclareMap},
     {"sysdown", "sysdown", "release the target (it runs from address 0)", Plain<&Session::SysDown>},
-    {"reset", "reset", "release and attach again", Plain<&Session::Reset>},
+    {"reset", "reset [--halt]", "release and attach again, or stop at the reset vector", DeclareReset},
 };
 
 const Subcommand* Find(const std::string& name) {

@@ -98,8 +98,10 @@ Status Session::WatchRunning(int timeoutMs, tools::DccDecoder* dcc, const char* 
     std::uint32_t pc = 0;
     Status s = ReadPc(&pc);
     if (!s) return Context(what, s);
-    bool atBreak = breaks_.IsBreakpoint(pc);
+    bool atBreak = breaks_.IsBreakpoint(pc) || secondHardware_ == pc;
     std::fprintf(out_, "halted at %s%s\n", base::Hex32(pc).c_str(), atBreak ? " (breakpoint)" : "");
+    ReportWatchStop(pc);
+    ReportVectorStop(pc);
     return s;
 }
 

@@ -174,11 +174,11 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
          "break: the memory at 0x00200002 did not take the breakpoint pattern (ROM or flash?); use break --hw "
          "0x00200002",
          false},
-        // The one hardware unit is not silently moved away from the first.
-        {"second hardware breakpoint",
-         {"attach", "break", "0x100", "--hw", "break", "0x200", "--hw"},
+        // Two hardware units: the third breakpoint moves neither away.
+        {"third hardware breakpoint",
+         {"attach", "break", "0x100", "--hw", "break", "0x200", "--hw", "break", "0x300", "--hw"},
          1,
-         "the one hardware breakpoint is in use at 0x00000100",
+         "both watchpoint units are in use",
          false},
         {"unknown bank", {"attach", "regs", "xyz"}, 2, "unknown bank xyz", true},
         {"timeout not a number",

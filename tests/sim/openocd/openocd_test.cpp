@@ -117,6 +117,7 @@ const std::string kFromReset = "reg cpsr 0xd3; reg pc 0; ";
 std::vector<Row> Rows() {
     const std::uint32_t spin = Symbol("regs_arm.elf", "spin");
     const std::uint32_t add4_arm = Symbol("call_loop_arm.elf", "add4");
+    const std::uint32_t main_arm = Symbol("call_loop_arm.elf", "main");
     const std::uint32_t add4_thumb = Symbol("call_loop_thumb.elf", "add4") & ~1u;
     const std::string loop_pc = "pc \\(/32\\): 0x0000(" + Hex(spin).substr(6) + "|" + Hex(spin + 4).substr(6) + "|" +
                                 Hex(spin + 8).substr(6) + ")";
@@ -185,6 +186,16 @@ std::vector<Row> Rows() {
          "regs_arm.elf",
          "halt; wp " + Hex(fw::kCounterAddr) + " 4 w; resume; wait_halt 2000; echo [reg pc]",
          {"halted in ARM state due to watchpoint", "pc \\(/32\\): " + Hex(spin + 8)}},
+        {"two hardware breakpoints use both units",
+         "call_loop_arm.elf",
+         "halt; " + kFromReset + "bp " + Hex(main_arm) + " 4 hw; bp " + Hex(add4_arm) +
+             " 4 hw; resume; wait_halt 2000; echo [reg pc]; resume; wait_halt 2000; echo [reg pc]",
+         {"pc \\(/32\\): " + Hex(main_arm) + "[\\s\\S]*pc \\(/32\\): " + Hex(add4_arm)}},
+        {"a removed watchpoint stops nothing",
+         "regs_arm.elf",
+         "halt; wp " + Hex(fw::kCounterAddr) + " 4 w; rwp " + Hex(fw::kCounterAddr) +
+             "; resume; sleep 20; halt; echo [reg pc]",
+         {"halted in ARM state due to debug-request", loop_pc}},
         {"a big-endian board reads and writes in its byte order",
          "be_crc32.elf",
          "halt; mww 0x8000 0x11223344; echo [mdb 0x8000 4]; echo [mdh 0x8002 1]; echo [mdw 0 1]",
