@@ -6,6 +6,7 @@
 #include "base/numbers.h"
 #include "tools/common/data_access.h"
 #include "tools/common/next_pc.h"
+#include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
 
 namespace tools {
@@ -92,6 +93,12 @@ const CaughtVector* VectorAt(const std::vector<CaughtVector>& vectors, std::uint
 Status PlaceVectorPattern(JtagClient& client, BreakpointBook& book, std::uint32_t vector, bool* ram) {
     constexpr std::uint8_t kPatternByte = 0xBE;
     Status s = book.SetSoftware(vector, BreakForm::ArmPattern);
+    // The book refuses a pattern the memory did not take (ROM, flash) and
+    // has put nothing there: the vector then needs a hardware unit.
+    if (!s && s.message().rfind(PatternNotTakenText(vector), 0) == 0) {
+        *ram = false;
+        return Status::Ok();
+    }
     std::vector<std::uint8_t> back;
     if (s) s = ReadTarget(client, vector, 4, &back);
     if (!s) return s;
