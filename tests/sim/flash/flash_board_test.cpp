@@ -68,6 +68,22 @@ TEST(FlashBoard, CfiPartIsErasedAtItsBaseBesideTheRam) {
     EXPECT_NE(t.Mem().RegionAt(0), sim::Memory::kNoRegion) << "the RAM is still there";
 }
 
+TEST(FlashBoard, OnChipFlashLaysOutFlashSramAndBootWindow) {
+    sim::Target t(Board("at91sam7s256"));
+    ASSERT_TRUE(t.LoadErrors().empty()) << t.LoadErrors();
+    EXPECT_NE(t.Mem().RegionAt(0x00200000 + 0xFFFF), sim::Memory::kNoRegion) << "SRAM";
+    EXPECT_EQ(t.Mem().RegionAt(0x00210000), sim::Memory::kNoRegion);
+    EXPECT_EQ(t.Mem().Word(0x00100000 + 0x3FFFC), 0xFFFFFFFFu) << "flash erased";
+    BusCycle c;
+    c.type = CycleType::Read;
+    c.address = 0xFFFFF240;  // DBGU_CIDR
+    ASSERT_TRUE(t.SystemBus().Read(c));
+    EXPECT_EQ(c.data, 0x270B0940u);
+    c.address = 0x00000010;  // the boot window shows the flash after reset
+    ASSERT_TRUE(t.SystemBus().Read(c));
+    EXPECT_EQ(c.data, 0xFFFFFFFFu);
+}
+
 TEST(FlashBoard, OverlapsAreRefusedWithAMessage) {
     struct Case {
         const char* what;
@@ -80,6 +96,10 @@ TEST(FlashBoard, OverlapsAreRefusedWithAMessage) {
          "overlaps the region at 0x011f0000"},
         {"over the IRQ timer", Board("am29lv160db@0x0F000000", {{"irq", "1"}}), "IRQ timer window"},
         {"past 4 GiB", Board("am29lv160db@0xFFF00000"), "past 4 GiB"},
+        {"RAM over the chip's boot window", Board("at91sam7s256", {{"ram", "0x80000:0x1000"}}),
+         "boot window 0x00000000:0x00100000 overlaps the region at 0x00080000"},
+        {"ROM over the chip's registers", Board("at91sam7s256", {{"rom", "0xFFFFF800:0x100"}}),
+         "system controller 0xfffff000:0x00001000 overlaps the region at 0xfffff800"},
     };
     for (const Case& c : cases) {
         sim::Target t(c.config);
@@ -140,6 +160,30 @@ TEST(FlashBoard, ContentsPersistInTheFile) {
     sim::Target again(Board("am29lv160db@0x01000000,file=" + path));
     ASSERT_TRUE(again.LoadErrors().empty()) << again.LoadErrors();
     EXPECT_EQ(BusReadHalf(again, kBase + 0x2002), 0xA55A) << "reopened";
+    std::remove(path.c_str());
+}
+
+TEST(FlashBoard, OnChipFlashContentsPersistInTheFile) {
+    const std::string path = TempPath("flash_board_sam7.bin");
+    std::remove(path.c_str());
+    {
+        sim::Target t(Board("at91sam7s256,file=" + path));
+        ASSERT_TRUE(t.LoadErrors().empty()) << t.LoadErrors();
+        t.SetSrst(true);
+        BusWrite(t, 0x00100204, 0x12345678, Mas::Word);  // latch word 1 of page 2
+        BusWrite(t, 0xFFFFFF64, 0x5A000201, Mas::Word);  // MC_FCR: key, page 2, write page
+        t.RunSystemCycles(60000);                        // 6 ms
+        EXPECT_EQ(t.Mem().Word(0x00100204), 0x12345678u);
+    }
+    sim::Target again(Board("at91sam7s256,file=" + path));
+    ASSERT_TRUE(again.LoadErrors().empty()) << again.LoadErrors();
+    EXPECT_EQ(again.Mem().Word(0x00100204), 0x12345678u);
+    EXPECT_EQ(again.Mem().Word(0x00100200), 0xFFFFFFFFu);
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    EXPECT_EQ(f.tellg(), std::streamoff{256 * 1024});
+    f.close();
+    sim::Target cfi(Board("am29lv160db@0x01000000,file=" + path));
+    EXPECT_NE(cfi.LoadErrors().find("made for another part"), std::string::npos) << cfi.LoadErrors();
     std::remove(path.c_str());
 }
 

@@ -99,9 +99,15 @@ std::vector<std::string> CfiBoard(const std::vector<std::string>& more = {}) {
     return b;
 }
 
+constexpr const char* kSam7Bank = "flash bank sim.flash at91sam7 0 0 0 0 sim.cpu";  // all from the chip
+constexpr const char* kSramWorkArea = "0x00200000";
+
+std::vector<std::string> Sam7Board() { return {"--flash", "at91sam7s256", "--flashtime", kFlashTime}; }
+
 std::vector<Row> Rows() {
     const std::string small = Payload("small.bin", 5000, 0x1234);
     const std::string big = Payload("big.bin", 70000, 0x9876);
+    const std::string other = Payload("other.bin", 9000, 0x4242);
     return {
         {"cfi probe finds the part and the sector map of its query table",
          CfiBoard(),
@@ -148,6 +154,48 @@ std::vector<Row> Rows() {
           "flash write_image " + small + " 0x01010010 bin"},
          {"wrote 5000 bytes", "flash write block failed status: 0x0"},
          {"flash write block failed", "error writing to flash"}},
+        {"at91sam7 probe identifies the chip and its lock regions",
+         Sam7Board(),
+         kSam7Bank,
+         kSramWorkArea,
+         {"flash probe 0", "flash info 0"},
+         {"Chip is AT91SAM7S256", "Cidr: 0x270b0940 \\| Arch: 0x0070 \\| Eproc: ARM7TDMI",
+          "Flashsize: 0x00040000", "Pagesize: 256 bytes \\| Lockbits\\(16\\): 0 0x0000",
+          "Securitybit: 0 \\| Nvmbits\\(2\\): 0 0x0", "#  0: 0x00000000 \\(0x4000 16kB\\) not protected",
+          "# 15: 0x0003c000 \\(0x4000 16kB\\) not protected"},
+         {}},
+        {"at91sam7 write page by page, verify in the flash and at the boot window",
+         Sam7Board(),
+         kSam7Bank,
+         kSramWorkArea,
+         {"flash probe 0", "flash write_image " + big + " 0x00100000 bin", "flash verify_image " + big + " 0x00100000 bin",
+          "verify_image " + big + " 0 bin"},
+         {"wrote 70000 bytes", "verified 70000 bytes[^\\n]*\\n[\\s\\S]*verified 70000 bytes"},
+         {}},
+        {"at91sam7 rewrites programmed pages (erase before programming), erases all",
+         Sam7Board(),
+         kSam7Bank,
+         kSramWorkArea,
+         {"flash probe 0", "flash write_image " + small + " 0x00100000 bin", "flash write_image " + other + " 0x00100000 bin",
+          "flash verify_image " + other + " 0x00100000 bin", "flash erase_sector 0 0 15", "mdw 0x00100000 2"},
+         {"verified 9000 bytes", "erased sectors 0 through 15", "0x00100000: ffffffff ffffffff"},
+         {}},
+        {"at91sam7 protect sets lock bits and a write into a locked region fails",
+         Sam7Board(),
+         kSam7Bank,
+         kSramWorkArea,
+         {"flash probe 0", "flash protect 0 1 2 on", "flash info 0", "flash protect 0 2 2 off", "flash info 0",
+          "flash write_image " + small + " 0x00100000 bin", "flash write_image " + small + " 0x00104000 bin"},
+         {"Lockbits\\(16\\): 2 0x0006", "#  1: 0x00004000 \\(0x4000 16kB\\) protected",
+          "Lockbits\\(16\\): 1 0x0002", "wrote 5000 bytes", "Lock Error Bit Detected"},
+         {"status register: 0x", "Lock Error Bit Detected", "error writing to flash"}},
+        {"at91sam7 gpnvm sets and clears a general-purpose NVM bit",
+         Sam7Board(),
+         kSam7Bank,
+         kSramWorkArea,
+         {"flash probe 0", "at91sam7 gpnvm 1 set", "flash info 0", "at91sam7 gpnvm 1 clear", "flash info 0"},
+         {"Nvmbits\\(2\\): 1 0x2[\\s\\S]*Nvmbits\\(2\\): 0 0x0"},
+         {}},
     };
 }
 
