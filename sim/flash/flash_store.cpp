@@ -12,13 +12,7 @@ constexpr std::uint8_t kErased = 0xFF;
 FlashStore::FlashStore(Memory& memory, std::uint32_t base, std::uint32_t size)
     : memory_(memory), base_(base), size_(size) {}
 
-FlashStore::~FlashStore() {
-    // Everything once more: images loaded by the host went into memory only.
-    if (!file_.is_open()) return;
-    dirtyFrom_ = 0;
-    dirtyTo_ = size_;
-    Save();
-}
+FlashStore::~FlashStore() { Save(); }
 
 void FlashStore::FillErased() {
     const std::vector<std::uint8_t> erased(size_, kErased);

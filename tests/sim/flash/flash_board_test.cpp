@@ -84,6 +84,21 @@ TEST(FlashBoard, OnChipFlashLaysOutFlashSramAndBootWindow) {
     EXPECT_EQ(c.data, 0xFFFFFFFFu);
 }
 
+TEST(FlashBoard, TheCoreResetPutsTheFlashBackAtTheBootWindow) {
+    sim::Target t(Board("at91sam7s256"));
+    t.Mem().Poke32(0x00200000, 0x11223344);
+    BusWrite(t, 0xFFFFFF00, 1, Mas::Word);  // MC_RCR: remap
+    BusCycle c;
+    c.type = CycleType::Read;
+    c.address = 0;
+    ASSERT_TRUE(t.SystemBus().Read(c));
+    EXPECT_EQ(c.data, 0x11223344u) << "SRAM at 0 after the remap";
+    t.SetSrst(true);
+    t.SetSrst(false);
+    ASSERT_TRUE(t.SystemBus().Read(c));
+    EXPECT_EQ(c.data, 0xFFFFFFFFu) << "the flash again after the reset";
+}
+
 TEST(FlashBoard, OverlapsAreRefusedWithAMessage) {
     struct Case {
         const char* what;
