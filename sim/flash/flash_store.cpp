@@ -62,11 +62,7 @@ void FlashStore::SetHalf(std::uint32_t offset, std::uint16_t value) {
     Touch(offset, 2);
 }
 
-std::uint32_t FlashStore::Word(std::uint32_t offset) const {
-    std::uint32_t v = 0;
-    memory_.Peek32(base_ + offset, v);
-    return v;
-}
+std::uint32_t FlashStore::Word(std::uint32_t offset) const { return memory_.Word(base_ + offset); }
 
 void FlashStore::SetWord(std::uint32_t offset, std::uint32_t value) {
     memory_.Poke32(base_ + offset, value);

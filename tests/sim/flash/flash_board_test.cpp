@@ -10,6 +10,7 @@
 
 #include "sim/target/config_text.h"
 #include "sim/target/target.h"
+#include "tests/common/bus_cycles.h"
 
 namespace {
 
@@ -29,18 +30,10 @@ sim::TargetConfig Board(const std::string& flash, const std::vector<std::pair<st
 
 // The core's cycles on the board's bus.
 void BusWrite(sim::Target& t, std::uint32_t address, std::uint32_t data, Mas mas) {
-    BusCycle c;
-    c.type = CycleType::Write;
-    c.address = address;
-    c.mas = mas;
-    c.data = data;
-    ASSERT_TRUE(t.SystemBus().Write(c));
+    ASSERT_TRUE(t.SystemBus().Write(testsupport::WriteCycle(address, data, mas)));
 }
 std::uint16_t BusReadHalf(sim::Target& t, std::uint32_t address) {
-    BusCycle c;
-    c.type = CycleType::Read;
-    c.address = address;
-    c.mas = Mas::Half;
+    BusCycle c = testsupport::ReadCycle(address, Mas::Half);
     EXPECT_TRUE(t.SystemBus().Read(c));
     return static_cast<std::uint16_t>(c.data >> (address & 2 ? 16 : 0));  // the lane a little-endian core takes
 }
@@ -74,9 +67,7 @@ TEST(FlashBoard, OnChipFlashLaysOutFlashSramAndBootWindow) {
     EXPECT_NE(t.Mem().RegionAt(0x00200000 + 0xFFFF), sim::Memory::kNoRegion) << "SRAM";
     EXPECT_EQ(t.Mem().RegionAt(0x00210000), sim::Memory::kNoRegion);
     EXPECT_EQ(t.Mem().Word(0x00100000 + 0x3FFFC), 0xFFFFFFFFu) << "flash erased";
-    BusCycle c;
-    c.type = CycleType::Read;
-    c.address = 0xFFFFF240;  // DBGU_CIDR
+    BusCycle c = testsupport::ReadCycle(0xFFFFF240);  // DBGU_CIDR
     ASSERT_TRUE(t.SystemBus().Read(c));
     EXPECT_EQ(c.data, 0x270B0940u);
     c.address = 0x00000010;  // the boot window shows the flash after reset
@@ -88,9 +79,7 @@ TEST(FlashBoard, TheCoreResetPutsTheFlashBackAtTheBootWindow) {
     sim::Target t(Board("at91sam7s256"));
     t.Mem().Poke32(0x00200000, 0x11223344);
     BusWrite(t, 0xFFFFFF00, 1, Mas::Word);  // MC_RCR: remap
-    BusCycle c;
-    c.type = CycleType::Read;
-    c.address = 0;
+    BusCycle c = testsupport::ReadCycle(0);
     ASSERT_TRUE(t.SystemBus().Read(c));
     EXPECT_EQ(c.data, 0x11223344u) << "SRAM at 0 after the remap";
     t.SetSrst(true);

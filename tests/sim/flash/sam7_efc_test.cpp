@@ -9,6 +9,7 @@
 #include "sim/flash/sam7_efc.h"
 #include "sim/flash/sam7_regs.h"
 #include "sim/mem/memory.h"
+#include "tests/common/bus_cycles.h"
 
 namespace {
 
@@ -32,18 +33,11 @@ protected:
         efc = std::make_unique<sim::Sam7EfcDevice>(memory, now, kTiming);
     }
     bool Write(std::uint32_t address, std::uint32_t value, Mas mas = Mas::Word) {
-        BusCycle c;
-        c.type = CycleType::Write;
-        c.address = address;
-        c.mas = mas;
-        c.data = value;
         ++now;
-        return efc->Write(c);
+        return efc->Write(testsupport::WriteCycle(address, value, mas));
     }
     std::uint32_t Read(std::uint32_t address) {
-        BusCycle c;
-        c.type = CycleType::Read;
-        c.address = address;
+        BusCycle c = testsupport::ReadCycle(address);
         ++now;
         EXPECT_TRUE(efc->Read(c)) << std::hex << address;
         return c.data;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bitbang_server.h"
+#include "command_output.h"
 
 namespace {
 
@@ -78,12 +79,7 @@ std::string RunOpenocd(int port, const Row& row) {
     std::string cmd = "timeout -k 5 " + std::to_string(kOpenocdSeconds) + " openocd -f " + cfg + " -c init -c halt";
     for (const std::string& c : row.commands) cmd += " -c '" + c + "'";
     cmd += " -c shutdown 2>&1";
-    std::string output;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) output += buf;
-        pclose(p);
-    }
+    const std::string output = openocd_check::CommandOutput(cmd);
     std::remove(cfg.c_str());
     return output;
 }
