@@ -9,6 +9,7 @@ namespace sim {
 namespace {
 
 constexpr const char* kFileOption = "file=";
+constexpr const char* kNvmSuffix = ".bits";
 
 std::string Trimmed(const std::string& s) {
     const std::size_t b = s.find_first_not_of(" \t");
@@ -71,7 +72,10 @@ std::unique_ptr<FlashDevice> MakeSam7(const FlashConfig& config, Memory& memory,
         return nullptr;
     }
     auto device = std::make_unique<Sam7EfcDevice>(memory, now, Sam7EfcDevice::TimingFor(cycles_per_us, speedup));
-    if (!config.file.empty() && !device->Store().Attach(config.file, error)) return nullptr;
+    if (config.file.empty()) return device;
+    // The array in the file, the lock, NVM and security bits beside it.
+    if (!device->Store().Attach(config.file, error) || !device->AttachNvm(config.file + kNvmSuffix, error))
+        return nullptr;
     return device;
 }
 

@@ -2,6 +2,8 @@
 #include "sim/flash/sam7_efc.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 
 namespace sim {
@@ -219,7 +221,41 @@ void Sam7EfcDevice::Finish() {
         default: break;
     }
     store_.Save();
+    if (opCommand_ != MC_FCMD_WP && opCommand_ != MC_FCMD_EA) SaveNvm();  // the non-volatile bits changed
     op_ = Op::None;
+}
+
+bool Sam7EfcDevice::AttachNvm(const std::string& path, std::string* error) {
+    std::ifstream in(path);
+    if (in.is_open()) {
+        std::string line;
+        std::getline(in, line);
+        unsigned locks = 0, gpnvm = 0, security = 0;
+        if (std::sscanf(line.c_str(), "locks=%x gpnvm=%x security=%u", &locks, &gpnvm, &security) != 3 ||
+            locks > 0xFFFF || gpnvm >= (1u << SAM7_GPNVM_BITS) || security > 1) {
+            *error = "flash bits file " + path + " is not \"locks=0x.... gpnvm=0x. security=0|1\"";
+            return false;
+        }
+        locks_ = static_cast<std::uint16_t>(locks);
+        gpnvm_ = static_cast<std::uint8_t>(gpnvm);
+        security_ = security != 0;
+    }
+    nvmPath_ = path;
+    if (!in.is_open() && !SaveNvm()) {
+        *error = "cannot create flash bits file " + path;
+        return false;
+    }
+    return true;
+}
+
+bool Sam7EfcDevice::SaveNvm() {
+    if (nvmPath_.empty()) return true;
+    std::ofstream out(nvmPath_, std::ios::trunc);
+    char line[64];
+    std::snprintf(line, sizeof line, "locks=0x%04x gpnvm=0x%x security=%u\n", unsigned{locks_}, unsigned{gpnvm_},
+                  security_ ? 1u : 0u);
+    out << line;
+    return static_cast<bool>(out.flush());
 }
 
 std::uint64_t Sam7EfcDevice::NextEvent() const { return op_ == Op::None ? kNever : end_; }

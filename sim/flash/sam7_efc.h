@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "sim/flash/flash_device.h"
 #include "sim/flash/flash_store.h"
@@ -55,6 +56,10 @@ public:
     void CoreReset() override;
 
     FlashStore& Store() { return store_; }
+    // Keeps the lock, general-purpose NVM and security bits in path (one
+    // text line), created with all bits clear when missing. False with
+    // *error set when it cannot be read, written or understood.
+    bool AttachNvm(const std::string& path, std::string* error);
     bool Remapped() const { return remapped_; }
     std::uint16_t LockBits() const { return locks_; }
     // Latch writes not taken (byte and halfword).
@@ -71,6 +76,7 @@ private:
     void WriteRegister(std::uint32_t address, std::uint32_t value);
     void Command(std::uint32_t value);
     void Finish();
+    bool SaveNvm();
     std::uint32_t Status() const;
 
     Memory& memory_;
@@ -94,6 +100,7 @@ private:
     // Power management controller.
     std::uint32_t mor_ = 0, pllr_ = CKGR_PLLR_RESET, mckr_ = 0;
     std::uint64_t droppedLatchWrites_ = 0;
+    std::string nvmPath_;
 };
 
 }  // namespace sim

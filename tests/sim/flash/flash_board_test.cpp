@@ -170,6 +170,7 @@ TEST(FlashBoard, ContentsPersistInTheFile) {
 TEST(FlashBoard, OnChipFlashContentsPersistInTheFile) {
     const std::string path = TempPath("flash_board_sam7.bin");
     std::remove(path.c_str());
+    std::remove((path + ".bits").c_str());
     {
         sim::Target t(Board("at91sam7s256,file=" + path));
         ASSERT_TRUE(t.LoadErrors().empty()) << t.LoadErrors();
@@ -178,11 +179,23 @@ TEST(FlashBoard, OnChipFlashContentsPersistInTheFile) {
         BusWrite(t, 0xFFFFFF64, 0x5A000201, Mas::Word);  // MC_FCR: key, page 2, write page
         t.RunSystemCycles(60000);                        // 6 ms
         EXPECT_EQ(t.Mem().Word(0x00100204), 0x12345678u);
+        BusWrite(t, 0xFFFFFF64, 0x5A004002, Mas::Word);  // MC_FCR: set the lock bit of page 64 (region 1)
+        t.RunSystemCycles(40000);
     }
     sim::Target again(Board("at91sam7s256,file=" + path));
     ASSERT_TRUE(again.LoadErrors().empty()) << again.LoadErrors();
     EXPECT_EQ(again.Mem().Word(0x00100204), 0x12345678u);
     EXPECT_EQ(again.Mem().Word(0x00100200), 0xFFFFFFFFu);
+    BusCycle fsr = testsupport::ReadCycle(0xFFFFFF68);
+    ASSERT_TRUE(again.SystemBus().Read(fsr));
+    EXPECT_EQ(fsr.data >> 16, 0x0002u) << "the lock bit is non-volatile too";
+    {
+        std::ofstream bits(path + ".bits", std::ios::trunc);
+        bits << "locks=banana\n";
+    }
+    sim::Target garbled(Board("at91sam7s256,file=" + path));
+    EXPECT_NE(garbled.LoadErrors().find("flash bits file"), std::string::npos) << garbled.LoadErrors();
+    std::remove((path + ".bits").c_str());
     std::ifstream f(path, std::ios::binary | std::ios::ate);
     EXPECT_EQ(f.tellg(), std::streamoff{256 * 1024});
     f.close();

@@ -59,6 +59,7 @@ struct Row {
     std::vector<std::string> commands;  // each a -c of its own
     std::vector<std::string> expected;  // regular expressions, each must be found
     std::vector<std::string> errors;    // the "Error:" lines the row provokes on purpose
+    bool big_endian = false;            // board and OpenOCD target big-endian
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -71,7 +72,8 @@ std::string RunOpenocd(int port, const Row& row) {
           << "adapter speed 1000\nreset_config none\nbindto 127.0.0.1\n"
           << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
           << "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
-          << "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n";
+          << "target create sim.cpu arm7tdmi -endian " << (row.big_endian ? "big" : "little")
+          << " -chain-position sim.cpu\n";
         if (row.work_area)
             c << "sim.cpu configure -work-area-phys " << row.work_area << " -work-area-size 0x4000 -work-area-backup 0\n";
         c << row.bank << "\n";
@@ -150,6 +152,16 @@ std::vector<Row> Rows() {
           "flash write_image " + small + " 0x01010010 bin"},
          {"wrote 5000 bytes", "flash write block failed status: 0x0"},
          {"flash write block failed", "error writing to flash"}},
+        {"cfi on a big-endian board: probe, program through the routine, verify, bytes in address order",
+         CfiBoard(),
+         kCfiBank,
+         kRamWorkArea,
+         {"flash probe 0", "flash write_image erase " + big + " 0x01010000 bin",
+          "flash verify_image " + big + " 0x01010000 bin", "mdb 0x01010000 2", "mdh 0x01010000 1"},
+         {"Flash Manufacturer/Device: 0x0001 0x2249", "verified 70000 bytes", "0x01010000: ([0-9a-f]{2}) ([0-9a-f]{2})"
+          " [\\s\\S]*0x01010000: \\1\\2"},
+         {},
+         true},
         {"at91sam7 probe identifies the chip and its lock regions",
          Sam7Board(),
          kSam7Bank,
@@ -201,6 +213,7 @@ TEST_P(OpenocdFlash, Row) {
     const Row& row = GetParam();
     std::vector<std::string> args = {"--port", "0", "--once", "--timeout", std::to_string(kServerSeconds)};
     args.insert(args.end(), row.board.begin(), row.board.end());
+    if (row.big_endian) args.insert(args.end(), {"--endian", "big"});
     openocd_check::BitbangServer server(kBitbang, args);
     ASSERT_GT(server.Port(), 0) << "arm7sim-bitbang did not start";
     const std::string out = RunOpenocd(server.Port(), row);
