@@ -258,6 +258,19 @@ TEST(OpenocdFlashFile, WhatOpenocdProgramsIsInTheFile) {
     EXPECT_TRUE(std::equal(written.begin(), written.end(), contents.begin() + 0x4000));
     EXPECT_EQ(static_cast<unsigned char>(contents[0x4000 + written.size()]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(contents[0x3FFF]), 0xFF);
+#ifdef ARM7JTAG_CLI_EXE
+    // Our CLI's simulated board on the same file reads the same bytes.
+    const std::string mem = openocd_check::CommandOutput(std::string(ARM7JTAG_CLI_EXE) +
+                                                         " --sim-opt flash=am29lv160db@0x01000000,file=" + file +
+                                                         " attach mem 0x01004000 8 2>&1");
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "01004000: %02x %02x %02x %02x %02x %02x %02x %02x",
+                  static_cast<unsigned char>(written[0]), static_cast<unsigned char>(written[1]),
+                  static_cast<unsigned char>(written[2]), static_cast<unsigned char>(written[3]),
+                  static_cast<unsigned char>(written[4]), static_cast<unsigned char>(written[5]),
+                  static_cast<unsigned char>(written[6]), static_cast<unsigned char>(written[7]));
+    EXPECT_NE(mem.find(expected), std::string::npos) << expected << " in:\n" << mem;
+#endif
     std::remove(file.c_str());
     std::remove(image.c_str());
 }
