@@ -11,8 +11,9 @@
 // (SetPins; kCyclesPerAccess unless the board sets clock=), and kCyclesPerMs
 // for every simulated millisecond (AdvanceMs). So a program makes progress
 // while a host polls, the same way on every run; a flash operation ends by
-// this clock too, whether or not the part is read. In debug state the core is clocked only by DCLK: one cycle per TCK period
-// spent in Run-Test/Idle with INTEST in the IR and scan chain 1 selected.
+// this clock too, whether or not the part is read. In debug state the core
+// is clocked only by DCLK: one cycle per TCK period spent in Run-Test/Idle
+// with INTEST in the IR and scan chain 1 selected.
 // Every system-speed cycle goes through the EmbeddedICE comparators.
 //
 // Time in which nothing on the board can change passes in constant time: a
