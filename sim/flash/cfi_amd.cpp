@@ -46,7 +46,7 @@ constexpr std::uint16_t kDq7 = 0x80, kDq6 = 0x40, kDq5 = 0x20, kDq3 = 0x08, kDq2
 // Autoselect addresses (A7..A0).
 constexpr std::uint32_t kManufacturerAddress = 0x00, kDeviceAddress = 0x01, kProtectAddress = 0x02;
 constexpr std::uint32_t kAutoselectMask = 0xFF;
-constexpr std::uint16_t kSectorUnprotected = 0x0000;
+constexpr std::uint16_t kSectorUnprotected = 0x0000, kSectorProtected = 0x0001;
 // The query table answers on A6..A0 (the data sheet asks A7 and up to be 0).
 constexpr std::uint32_t kQueryMask = 0x7F;
 
@@ -68,11 +68,22 @@ CfiAmdPart::Timing CfiAmdPart::TimingFor(const CfiPartSpec& spec, std::uint64_t 
     // The time-out is the part's own timer for more commands, not an
     // operation: it stays as the data sheet gives it.
     t.erase_window = Scaled(spec.erase_window_us, cycles_per_us, 1);
+    t.protected_program = Scaled(spec.protected_program_us, cycles_per_us, speedup);
+    t.protected_erase = Scaled(spec.protected_erase_us, cycles_per_us, speedup);
     return t;
 }
 
 CfiAmdPart::CfiAmdPart(const CfiPartSpec& spec, FlashStore& store, const std::uint64_t& now, const Timing& timing)
-    : spec_(spec), store_(store), now_(now), timing_(timing), selected_(CfiSectorCount(spec), false) {}
+    : spec_(spec),
+      store_(store),
+      now_(now),
+      timing_(timing),
+      selected_(CfiSectorCount(spec), false),
+      protected_(CfiSectorCount(spec), false) {}
+
+void CfiAmdPart::SetProtected(std::uint32_t sector, bool on) {
+    if (sector < protected_.size()) protected_[sector] = on;
+}
 
 std::uint32_t CfiAmdPart::SectorOf(std::uint32_t word) const {
     std::uint32_t index = 0, first = 0, size = 0;
@@ -83,7 +94,9 @@ std::uint32_t CfiAmdPart::SectorOf(std::uint32_t word) const {
 bool CfiAmdPart::SectorSelected(std::uint32_t word) const { return selected_[SectorOf(word)]; }
 
 std::uint64_t CfiAmdPart::SelectedSectors() const {
-    return static_cast<std::uint64_t>(std::count(selected_.begin(), selected_.end(), true));
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < selected_.size(); ++i) n += selected_[i] && !protected_[i];
+    return n;
 }
 
 void CfiAmdPart::Sync() {
@@ -103,7 +116,8 @@ void CfiAmdPart::Sync() {
     if (op_ == Op::EraseWindow && now_ >= end_) {
         // The time-out closed: the erase proper begins.
         op_ = Op::Erase;
-        end_ += SelectedSectors() * timing_.sector_erase;
+        const std::uint64_t n = SelectedSectors();
+        end_ += n == 0 ? timing_.protected_erase : n * timing_.sector_erase;
     }
     if (op_ == Op::Erase && now_ >= end_) FinishErase();
 }
@@ -112,7 +126,7 @@ void CfiAmdPart::FinishErase() {
     std::uint32_t offset = 0, sector = 0;
     for (const CfiEraseRegion& r : spec_.regions) {
         for (std::uint32_t i = 0; i < r.sectors; ++i, ++sector, offset += r.sector_bytes) {
-            if (chipErase_ || selected_[sector]) store_.Erase(offset, r.sector_bytes);
+            if ((chipErase_ || selected_[sector]) && !protected_[sector]) store_.Erase(offset, r.sector_bytes);
         }
     }
     store_.Save();
@@ -160,7 +174,7 @@ std::uint16_t CfiAmdPart::AutoselectValue(std::uint32_t word) const {
     switch (word & kAutoselectMask) {
         case kManufacturerAddress: return spec_.manufacturer;
         case kDeviceAddress: return spec_.device;
-        case kProtectAddress: return kSectorUnprotected;
+        case kProtectAddress: return protected_[SectorOf(word)] ? kSectorProtected : kSectorUnprotected;
         default: return 0;
     }
 }
@@ -190,9 +204,16 @@ void CfiAmdPart::StartProgram(std::uint32_t word, std::uint16_t data) {
     const std::uint16_t old = store_.Half(word * 2);
     progWord_ = word;
     progData_ = data;
+    op_ = Op::Program;
+    if (protected_[SectorOf(word)]) {
+        // Status for a moment, then array data as it was.
+        progFinal_ = old;
+        progFails_ = false;
+        end_ = now_ + timing_.protected_program;
+        return;
+    }
     progFinal_ = static_cast<std::uint16_t>(old & data);  // programming only clears bits
     progFails_ = (data & ~old) != 0;
-    op_ = Op::Program;
     end_ = now_ + (progFails_ ? timing_.program_limit : timing_.program);
 }
 
@@ -297,7 +318,8 @@ void CfiAmdPart::CommandCycle(std::uint32_t word, std::uint8_t command) {
             if (command == kChipErase && a == kUnlock1) {
                 chipErase_ = true;
                 op_ = Op::Erase;
-                end_ = now_ + timing_.chip_erase;
+                const bool all = std::find(protected_.begin(), protected_.end(), false) == protected_.end();
+                end_ = now_ + (all ? timing_.protected_erase : timing_.chip_erase);
             } else if (command == kSectorErase) {
                 SelectSector(word);
             }

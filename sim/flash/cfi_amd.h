@@ -18,6 +18,12 @@
 // limit (a 0 being programmed back to 1), DQ3 set once the erase has begun,
 // DQ2 toggling when the read is in a sector selected for erase.
 //
+// Protected sectors (set up outside the command set, as a programmer or the
+// in-system method with RESET# at high voltage does) read 01 at SA+0x02; a
+// program there shows status for about 1 us and changes nothing, an erase
+// skips them, and an erase of protected sectors only shows status for
+// about 100 us.
+//
 // Time is the board's cycle count, read through a reference; operations end
 // by it, not by how often the part is read.
 #pragma once
@@ -39,6 +45,8 @@ public:
         std::uint64_t sector_erase = 1;   // per selected sector
         std::uint64_t chip_erase = 1;
         std::uint64_t erase_window = 1;
+        std::uint64_t protected_program = 1;  // status shown for a program of a protected sector
+        std::uint64_t protected_erase = 1;    // ... for an erase of protected sectors only
     };
     // The data sheet's typical times in cycles of a clock with cycles_per_us,
     // the operations (not the erase time-out) divided by speedup.
@@ -47,6 +55,10 @@ public:
     // The part's cell at word address w is the halfword at byte offset 2w of
     // store.
     CfiAmdPart(const CfiPartSpec& spec, FlashStore& store, const std::uint64_t& now, const Timing& timing);
+
+    // Protects (or unprotects) a sector by its index in address order.
+    void SetProtected(std::uint32_t sector, bool on);
+    bool Protected(std::uint32_t sector) const { return protected_[sector]; }
 
     std::uint16_t Read(std::uint32_t word);
     void Write(std::uint32_t word, std::uint16_t data);
@@ -84,6 +96,7 @@ private:
     std::uint16_t QueryValue(std::uint32_t word) const;
     std::uint32_t SectorOf(std::uint32_t word) const;
     bool SectorSelected(std::uint32_t word) const;
+    // Sectors selected for erase that are not protected.
     std::uint64_t SelectedSectors() const;
     void StartProgram(std::uint32_t word, std::uint16_t data);
     void SelectSector(std::uint32_t word);
@@ -104,7 +117,8 @@ private:
     std::uint64_t end_ = 0;             // when the running operation (or time-out) ends
     std::uint64_t eraseRemaining_ = 0;  // erase time left while suspended
     bool chipErase_ = false;
-    std::vector<bool> selected_;  // sectors selected for erase
+    std::vector<bool> selected_;   // sectors selected for erase
+    std::vector<bool> protected_;  // sectors protected from program and erase
     std::uint32_t progWord_ = 0;
     std::uint16_t progData_ = 0;   // as written (DQ7 polls its complement)
     std::uint16_t progFinal_ = 0;  // what the cell holds afterwards

@@ -57,6 +57,8 @@ CfiPartSpec MakeAm29lv160db() {
     s.sector_erase_typ_us = 700000;
     s.chip_erase_typ_us = 25000000;
     s.erase_window_us = 50;
+    s.protected_program_us = 1;
+    s.protected_erase_us = 100;
     s.query = BuildQuery(s);
     return s;
 }

@@ -27,6 +27,8 @@ struct CfiPartSpec {
     std::uint32_t sector_erase_typ_us = 0;
     std::uint32_t chip_erase_typ_us = 0;
     std::uint32_t erase_window_us = 0;  // sector erase time-out for further sectors
+    std::uint32_t protected_program_us = 0;  // status shown for a program of a protected sector
+    std::uint32_t protected_erase_us = 0;    // ... for an erase of protected sectors only
     // The query table from word address 0x10 (the "QRY" string) on.
     std::vector<std::uint16_t> query;
 };

@@ -9,6 +9,7 @@ namespace sim {
 namespace {
 
 constexpr const char* kFileOption = "file=";
+constexpr const char* kProtectOption = "protect=";
 constexpr const char* kNvmSuffix = ".bits";
 
 std::string Trimmed(const std::string& s) {
@@ -44,8 +45,14 @@ std::unique_ptr<FlashDevice> MakeCfi(const FlashConfig& config, Memory& memory, 
         *error = "no memory for the flash region";
         return nullptr;
     }
+    if (config.protect >> CfiSectorCount(spec) != 0) {
+        *error = "flash protect= names a sector the part does not have (it has " +
+                 std::to_string(CfiSectorCount(spec)) + ", 0 to " + std::to_string(CfiSectorCount(spec) - 1) + ")";
+        return nullptr;
+    }
     auto device = std::make_unique<CfiBusDevice>(memory, config.base, spec, now,
                                                  CfiAmdPart::TimingFor(spec, cycles_per_us, speedup));
+    for (std::uint32_t s = 0; s < CfiSectorCount(spec); ++s) device->Part().SetProtected(s, (config.protect >> s) & 1);
     if (!config.file.empty() && !device->Store().Attach(config.file, error)) return nullptr;
     return device;
 }
@@ -90,18 +97,46 @@ const char* FlashKindName(FlashKind kind) {
     return "none";
 }
 
+// N or N-M joined by '+': sector indexes into a mask.
+bool ParseSectors(const std::string& text, std::uint64_t* mask) {
+    std::uint64_t m = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t plus = text.find('+', start);
+        const std::string range = Trimmed(text.substr(start, plus - start));
+        const std::size_t dash = range.find('-');
+        const auto first = base::ParseU32(Trimmed(range.substr(0, dash)));
+        const auto last = dash == std::string::npos ? first : base::ParseU32(Trimmed(range.substr(dash + 1)));
+        if (!first || !last || *first > *last || *last >= kMaxProtectableSectors) return false;
+        for (std::uint32_t s = *first; s <= *last; ++s) m |= std::uint64_t{1} << s;
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    *mask = m;
+    return true;
+}
+
 bool ParseFlashSetting(const std::string& value, const std::string& base_dir, FlashConfig* out) {
     FlashConfig c;
     std::string part = Trimmed(value);
-    const std::size_t comma = part.find(',');
-    if (comma != std::string::npos) {
-        const std::string option = Trimmed(part.substr(comma + 1));
-        part = Trimmed(part.substr(0, comma));
-        if (Lowered(option.substr(0, 5)) != kFileOption) return false;
-        std::string path = Trimmed(option.substr(5));
-        if (path.empty()) return false;
-        const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
-        c.file = absolute || base_dir.empty() ? path : base_dir + path;
+    std::size_t comma = part.find(',');
+    std::string options = comma == std::string::npos ? std::string{} : part.substr(comma + 1);
+    part = Trimmed(part.substr(0, comma));
+    // Options: protect=SECTORS, then file=PATH (the rest of the text, commas and all).
+    while (!options.empty()) {
+        options = Trimmed(options);
+        const std::string key = Lowered(options.substr(0, options.find('=') + 1));
+        if (key == kFileOption) {
+            const std::string path = Trimmed(options.substr(key.size()));
+            if (path.empty()) return false;
+            const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
+            c.file = absolute || base_dir.empty() ? path : base_dir + path;
+            break;
+        }
+        comma = options.find(',');
+        if (key != kProtectOption || !ParseSectors(options.substr(key.size(), comma - key.size()), &c.protect))
+            return false;
+        options = comma == std::string::npos ? std::string{} : options.substr(comma + 1);
     }
     const std::size_t at = part.find('@');
     const std::string name = Lowered(Trimmed(part.substr(0, at)));
@@ -111,9 +146,9 @@ bool ParseFlashSetting(const std::string& value, const std::string& base_dir, Fl
         if (!base) return false;
         c.kind = FlashKind::Am29lv160db;
         c.base = *base;
-    } else if (name == FlashKindName(FlashKind::At91sam7s256) && at == std::string::npos) {
+    } else if (name == FlashKindName(FlashKind::At91sam7s256) && at == std::string::npos && c.protect == 0) {
         c.kind = FlashKind::At91sam7s256;
-    } else if (name == FlashKindName(FlashKind::None) && at == std::string::npos && c.file.empty()) {
+    } else if (name == FlashKindName(FlashKind::None) && at == std::string::npos && c.file.empty() && c.protect == 0) {
         c.kind = FlashKind::None;
     } else {
         return false;

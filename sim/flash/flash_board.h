@@ -21,10 +21,16 @@ struct FlashConfig {
     FlashKind kind = FlashKind::None;
     std::uint32_t base = 0;  // the CFI part's base address
     std::string file;        // contents persist here when not empty
+    std::uint64_t protect = 0;  // the CFI part's protected sectors, bit n for sector n
 };
 
+// Sector indexes protect= can name.
+inline constexpr std::uint32_t kMaxProtectableSectors = 64;
+
 // The board key's value: "none", "am29lv160db@BASE" or "at91sam7s256",
-// each optionally followed by ",file=PATH" (relative paths from base_dir).
+// each optionally followed by ",file=PATH" (relative paths from base_dir);
+// the CFI part also by ",protect=SECTORS" before it (N or N-M joined by
+// '+', sector indexes in address order).
 bool ParseFlashSetting(const std::string& value, const std::string& base_dir, FlashConfig* out);
 // The text of a kind, as the key writes it.
 const char* FlashKindName(FlashKind kind);

@@ -66,6 +66,9 @@ TEST(SimBinding, SettingsAcceptWellFormedValuesOnly) {
         {"flash", "am29lv160db@0x01000000", true}, {"flash", "am29lv160db", false},
         {"flash", "am29lv160db@0x01000000,file=f.bin", true}, {"flash", "am29lv160db@1,size=2", false},
         {"flash", "none", true},             {"flash", "am29f010@0", false},
+        {"flash", "am29lv160db@0x01000000,protect=0-3+34,file=a,b.bin", true},
+        {"flash", "am29lv160db@0x01000000,protect=3-1", false}, {"flash", "at91sam7s256,protect=0", false},
+        {"flash", "at91sam7s256,file=f.bin", true}, {"flash", "am29lv160db@0,colour=red", false},
         {"flashtime", "1000", true},         {"flashtime", "0", false},
         {"clock", "20", true},               {"clock", "0", false},   {"clock", "fast", false},
         // clang-format on

@@ -16,8 +16,9 @@ namespace {
 using Mode = sim::CfiAmdPart::Mode;
 
 // Short operations so that a table can step through them.
-constexpr sim::CfiAmdPart::Timing kTiming{/*program=*/100, /*program_limit=*/1000, /*sector_erase=*/5000,
-                                          /*chip_erase=*/20000, /*erase_window=*/50};
+constexpr sim::CfiAmdPart::Timing kTiming{/*program=*/100,         /*program_limit=*/1000,   /*sector_erase=*/5000,
+                                          /*chip_erase=*/20000,     /*erase_window=*/50,      /*protected_program=*/10,
+                                          /*protected_erase=*/300};
 
 // Word addresses in the bottom-boot map: sector 0 (16K) at 0, sector 4 (the
 // first 64K) at byte 0x10000, sector 5 at 0x20000.
@@ -73,6 +74,7 @@ constexpr std::uint16_t kDq7 = 0x80, kDq6 = 0x40, kDq5 = 0x20, kDq3 = 0x08, kDq2
 struct Case {
     std::string name;
     std::vector<Step> steps;
+    std::vector<std::uint32_t> protect = {};  // sectors protected beforehand
 };
 
 class CfiPart : public ::testing::TestWithParam<Case> {
@@ -92,6 +94,7 @@ protected:
 };
 
 TEST_P(CfiPart, FollowsTheDataSheet) {
+    for (std::uint32_t sector : GetParam().protect) part.SetProtected(sector, true);
     const auto& steps = GetParam().steps;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];
@@ -194,6 +197,22 @@ const Case kCases[] = {
      Cat({{W(0, 0xB0), Is(Mode::ReadArray)}, Program(kS0 + 1, 0x00FF), {W(0, 0xB0), Is(Mode::Programming)}})},
     {"EraseCannotStartDuringEraseSuspend",
      Cat({SectorErase(kS4), {Wait(100), W(0, 0xB0)}, SectorErase(kS5), {Is(Mode::EraseSuspended), R(kS5, 0x5555)}})},
+    {"AutoselectShowsProtectedSectors", Cat({Cmd(0x90), {R(kS4 + 2, 0x0001), R(kS5 + 2, 0x0000), R(kS0 + 2, 0x0001)}}),
+     {0, 4}},
+    {"ProgramInAProtectedSectorShowsStatusThenChangesNothing",
+     Cat({Program(kS4 + 1, 0x0000), {Is(Mode::Programming), RM(kS4 + 1, kDq7, kDq7), Toggle(kS4 + 1, kDq6), Wait(10),
+                                      Is(Mode::ReadArray), R(kS4 + 1, 0xFFFF)}}),
+     {4}},
+    {"SectorEraseSkipsProtectedSectors",
+     Cat({SectorErase(kS4), {W(kS5, 0x30), Wait(50), Is(Mode::Erasing), Wait(5000), Is(Mode::ReadArray),
+                             R(kS4, 0x4444), R(kS5, 0xFFFF)}}),
+     {4}},
+    {"EraseOfProtectedSectorsOnlyShowsStatusBriefly",
+     Cat({SectorErase(kS4), {Wait(50), Is(Mode::Erasing), Toggle(kS4, kDq6), Wait(300), Is(Mode::ReadArray),
+                             R(kS4, 0x4444)}}),
+     {4}},
+    {"ChipEraseSkipsProtectedSectors",
+     Cat({ChipErase(), {Wait(20000), Is(Mode::ReadArray), R(kS0, 0x0A0A), R(kS4, 0xFFFF), R(kS5, 0xFFFF)}}), {0}},
     {"UnlockBypassProgramsWithTwoCycles",
      Cat({Cmd(0x20), {Is(Mode::UnlockBypass), W(0x1234, 0xA0), W(kS0 + 2, 0x0202), Is(Mode::Programming), Wait(100),
                       Is(Mode::UnlockBypass), R(kS0 + 2, 0x0202), W(0, 0xA0), W(kS0 + 3, 0x0303), Wait(100),

@@ -88,6 +88,21 @@ TEST(FlashBoard, TheCoreResetPutsTheFlashBackAtTheBootWindow) {
     EXPECT_EQ(c.data, 0xFFFFFFFFu) << "the flash again after the reset";
 }
 
+TEST(FlashBoard, ProtectedSectorsOfTheBoardKey) {
+    sim::Target t(Board("am29lv160db@0x01000000,protect=0-1+34"));
+    ASSERT_TRUE(t.LoadErrors().empty()) << t.LoadErrors();
+    for (auto [word, data] : {std::pair{0x555u, 0xAAu}, {0x2AAu, 0x55u}, {0x555u, 0x90u}})
+        BusWrite(t, kBase + 2 * word, data * 0x10001u, Mas::Half);
+    const struct {
+        std::uint32_t sector_base;
+        std::uint16_t reads;
+    } sectors[] = {{0x000000, 1}, {0x004000, 1}, {0x006000, 0}, {0x1E0000, 0}, {0x1F0000, 1}};
+    for (const auto& s : sectors) EXPECT_EQ(BusReadHalf(t, kBase + s.sector_base + 4), s.reads) << std::hex << s.sector_base;
+    sim::Target beyond(Board("am29lv160db@0x01000000,protect=35"));
+    EXPECT_NE(beyond.LoadErrors().find("names a sector the part does not have"), std::string::npos)
+        << beyond.LoadErrors();
+}
+
 TEST(FlashBoard, OverlapsAreRefusedWithAMessage) {
     struct Case {
         const char* what;
