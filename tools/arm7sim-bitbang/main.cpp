@@ -53,7 +53,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
         std::string value;
     } settings[] = {
         // flash first: the on-chip flash sets the RAM to its SRAM, which --ram may change
-        {"flash", "am29lv160db@BASE or at91sam7s256, optionally ,file=PATH: the flash (none by default)", {}},
+        {"flash", "am29lv160db@BASE[,protect=SECTORS] or at91sam7s256, then optionally ,file=PATH: the flash", {}},
         {"ram", "BASE:SIZE of the RAM (default 0:0x100000)", {}},
         {"rom", "read-only regions BASE:SIZE[,BASE:SIZE...]", {}},
         {"endian", "byte order: little (default) or big", {}},
