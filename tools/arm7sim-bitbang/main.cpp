@@ -52,10 +52,14 @@ int ParseOptions(int argc, char** argv, Options* o) {
         const char* help;
         std::string value;
     } settings[] = {
+        // flash first: the on-chip flash sets the RAM to its SRAM, which --ram may change
+        {"flash", "am29lv160db@BASE[,protect=SECTORS] or at91sam7s256, then optionally ,file=PATH: the flash", {}},
         {"ram", "BASE:SIZE of the RAM (default 0:0x100000)", {}},
         {"rom", "read-only regions BASE:SIZE[,BASE:SIZE...]", {}},
         {"endian", "byte order: little (default) or big", {}},
         {"irq", "1 fits the periodic IRQ timer", {}},
+        {"flashtime", "flash operations N times faster than the data sheet's typical times", {}},
+        {"clock", "core cycles per port access (default 1)", {}},
     };
     CLI::App app("arm7sim-bitbang: the simulated ARM7TDMI target over the remote-bitbang protocol on 127.0.0.1",
                  "arm7sim-bitbang");
