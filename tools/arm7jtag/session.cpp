@@ -38,6 +38,7 @@ Status Session::Info(const std::string& libraryPath) {
 }
 
 Status Session::Attach(bool bigEndian) {
+    if (board_ != nullptr && board_->big_endian()) bigEndian = true;  // endian=big in the board description
     Status s = client_.Attach(bigEndian);
     if (!s) return Context("attach", s);
     std::fprintf(out_, "attached (%s-endian target), status %s\n", bigEndian ? "big" : "little",

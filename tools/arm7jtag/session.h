@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
 #include "tools/common/console.h"
 #include "tools/common/dcc_console.h"
@@ -54,6 +55,8 @@ public:
     // Semihosting: every stop goes there first (target_run.cpp).
     void set_output(TargetOutput* output) { output_ = output; }
     std::optional<std::uint32_t> hardware_break() const { return breaks_.Hardware(); }
+    // What the tool knows of the board (board_description.h); set before the first step.
+    void set_board(const tools::BoardDescription* board) { board_ = board; }
 
 private:
     // Waits for the running core to stop for the user, serving semihosting
@@ -69,6 +72,7 @@ private:
     tools::ProgressBar progress_;
     tools::BreakpointBook breaks_;
     TargetOutput* output_ = nullptr;
+    const tools::BoardDescription* board_ = nullptr;
 };
 
 }  // namespace cli
