@@ -110,8 +110,7 @@ int main(int argc, char** argv) {
     cli::StepParser parser(g.symbols.empty() ? nullptr : &symbolImage);
     std::vector<cli::Step> steps;
     for (std::size_t i = first; i < words.size();) {
-        std::size_t end = i + 1;
-        while (end < words.size() && !cli::IsSubcommand(words[end])) ++end;
+        const std::size_t end = cli::SubcommandEnd(words, i);
         std::vector<std::string> segment(words.begin() + static_cast<std::ptrdiff_t>(i),
                                          words.begin() + static_cast<std::ptrdiff_t>(end));
         cli::Step step;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "tools/common/breakpoints.h"
 #include "tools/common/console.h"
 #include "tools/common/dcc_console.h"
+#include "tools/common/flash/flash_set.h"
 #include "tools/common/image.h"
 #include "tools/common/jtag_client.h"
 
@@ -48,6 +51,13 @@ public:
     tools::Status SysDown();
     tools::Status Reset();
 
+    // The board's flash (session_flash.cpp).
+    tools::Status FlashInfo();
+    tools::Status FlashErase(std::uint32_t address, std::uint32_t length);
+    tools::Status FlashEraseAll();
+    // An image whose every segment is in flash: erase, program, verify.
+    tools::Status FlashWrite(const tools::Image& image, bool verify);
+
     // Puts back every software breakpoint's word before the tool exits; a
     // running target is stopped for it and then left running again.
     tools::Status Finish();
@@ -66,6 +76,9 @@ private:
     tools::Status PrepareOutput();
     bool OutputHoldsHardwareUnit() const;
     tools::Status ReadPc(std::uint32_t* pc);
+    tools::FlashSet& Flash();
+    tools::Status WriteFlashPieces(const std::map<std::uint32_t, std::vector<tools::FlashPiece>>& pieces, bool verify,
+                                   const char* what);
 
     tools::JtagClient& client_;
     std::FILE* out_;
@@ -73,6 +86,7 @@ private:
     tools::BreakpointBook breaks_;
     TargetOutput* output_ = nullptr;
     const tools::BoardDescription* board_ = nullptr;
+    std::unique_ptr<tools::FlashSet> flash_;
 };
 
 }  // namespace cli
