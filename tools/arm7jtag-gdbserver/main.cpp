@@ -131,6 +131,8 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     server.set_output(&output);
+    gdb::GdbFlash flash(tools::FlashContext{client, board, &target.breaks()});
+    server.set_flash(&flash);
     do {
         tools::TcpConnection tcp = listener.Accept(-1, &error);
         if (!tcp.open()) {
