@@ -147,7 +147,7 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
     simbind::Binding& b = simbind::Get();
     simbind::BoardAccess access(b);
     if (!simbind::RegisterAt(b, port, &reg)) {
-        b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);  // time passes all the same
+        b.target.RunSystemCycles(b.target.CyclesPerAccess());  // time passes all the same
         return;
     }
     ++b.accesses;
@@ -159,7 +159,7 @@ std::uint8_t PortIn(std::uint16_t port) {
     simbind::Binding& b = simbind::Get();
     simbind::BoardAccess access(b);
     if (!simbind::RegisterAt(b, port, &reg)) {
-        b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);
+        b.target.RunSystemCycles(b.target.CyclesPerAccess());
         return simbind::kNothingAnswers;
     }
     ++b.accesses;

@@ -56,6 +56,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
         {"rom", "read-only regions BASE:SIZE[,BASE:SIZE...]", {}},
         {"endian", "byte order: little (default) or big", {}},
         {"irq", "1 fits the periodic IRQ timer", {}},
+        {"flash", "am29lv160db@BASE[,file=PATH]: a flash part (none by default)", {}},
+        {"flashtime", "flash operations N times faster than the data sheet's typical times", {}},
+        {"clock", "core cycles per port access (default 1)", {}},
     };
     CLI::App app("arm7sim-bitbang: the simulated ARM7TDMI target over the remote-bitbang protocol on 127.0.0.1",
                  "arm7sim-bitbang");
