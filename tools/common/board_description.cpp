@@ -94,13 +94,27 @@ bool BoardDescription::Apply(const std::string& key, const std::string& value, s
         return true;
     }
     if (key == "flash") {
-        FlashPlacement p;
-        std::string why;
-        if (!ParseFlashSetting(value, &p, &why)) {
-            *error = "bad value for flash: " + why;
+        // The simulated board's own reading of the key; the part's
+        // geometry comes from the tools' table of parts.
+        if (!sim::ApplyTargetSetting(scratch, key, value)) {
+            *error = "bad value for flash: " + value + " (" + FlashPartNames() + ", each optionally ,file=PATH; or none)";
             return false;
         }
-        flash_ = p;
+        if (scratch.flash.kind == sim::FlashKind::None) {
+            flash_.reset();
+            return true;
+        }
+        const FlashPartInfo* part = FindFlashPart(sim::FlashKindName(scratch.flash.kind));
+        if (part == nullptr) {
+            *error = std::string("no driver for the flash part ") + sim::FlashKindName(scratch.flash.kind);
+            return false;
+        }
+        const std::uint32_t base = part->needsBase ? scratch.flash.base : part->base;
+        if (std::uint64_t{base} + part->size > 0x100000000ull) {
+            *error = std::string(part->name) + " at " + base::Hex32(base) + " runs past the end of the address space";
+            return false;
+        }
+        flash_ = FlashPlacement{part, base};
         return true;
     }
     return true;  // the simulator's own keys: nothing the tools use

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "base/numbers.h"
 
 namespace tools {
 
@@ -19,13 +18,6 @@ const FlashPartInfo kParts[] = {
     {"at91sam7s256", FlashKind::Efc, false, 0x00100000, 256 * kKiB, 0x00200000, 64 * kKiB},
 };
 
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
 }  // namespace
 
 const FlashPartInfo* FindFlashPart(const std::string& name) {
@@ -41,35 +33,6 @@ std::string FlashPartNames() {
     for (const FlashPartInfo& p : kParts)
         names += (names.empty() ? "" : ", ") + std::string(p.name) + (p.needsBase ? "@BASE" : "");
     return names;
-}
-
-bool ParseFlashSetting(const std::string& value, FlashPlacement* out, std::string* error) {
-    const std::string first = Trim(value.substr(0, value.find(',')));
-    const std::size_t at = first.find('@');
-    const std::string name = Trim(first.substr(0, at));
-    const FlashPartInfo* part = FindFlashPart(name);
-    if (part == nullptr) {
-        *error = "unknown flash part " + name + " (" + FlashPartNames() + ")";
-        return false;
-    }
-    FlashPlacement p{part, part->base};
-    if (part->needsBase) {
-        const auto base = at == std::string::npos ? std::nullopt : base::ParseU32(Trim(first.substr(at + 1)));
-        if (!base) {
-            *error = std::string(part->name) + " needs its address: " + part->name + "@BASE";
-            return false;
-        }
-        p.base = *base;
-    } else if (at != std::string::npos) {
-        *error = std::string(part->name) + " sits where the chip puts it: no @BASE";
-        return false;
-    }
-    if (std::uint64_t{p.base} + part->size > 0x100000000ull) {
-        *error = std::string(part->name) + " at " + base::Hex32(p.base) + " runs past the end of the address space";
-        return false;
-    }
-    *out = p;
-    return true;
 }
 
 }  // namespace tools

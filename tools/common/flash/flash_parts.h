@@ -1,5 +1,6 @@
-// The flash parts the tools have a driver for, as a board description
-// names them (flash=PART[@BASE][,...]), and where each sits.
+// The flash parts the tools have a driver for, by the names the board key
+// gives them (flash=PART[@BASE][,file=PATH], read by the simulated board's
+// parser), and where each sits.
 //
 // The geometry of a CFI part is not here: the driver reads it from the
 // part's own query table. An on-chip controller's geometry is fixed by the
@@ -32,12 +33,6 @@ struct FlashPlacement {
 };
 
 const FlashPartInfo* FindFlashPart(const std::string& name);
-
-// Reads the value of a flash key: PART or PART@BASE, then options after
-// commas (file=..., which only the simulator uses). False, with *error set,
-// for an unknown part, a base missing or not wanted, or a region that runs
-// past the end of the address space.
-bool ParseFlashSetting(const std::string& value, FlashPlacement* out, std::string* error);
 
 // The names of every part, for messages ("am29lv160db@BASE, at91sam7s256").
 std::string FlashPartNames();
