@@ -104,8 +104,12 @@ Status CfiAmd16Driver::Call(std::uint32_t op, std::uint32_t address, std::uint32
 Status CfiAmd16Driver::Probe() {
     geometry_ = FlashGeometry{};
     probed_ = false;
+    TargetRoutine* r = nullptr;
+    Status s = Routine(&r);
+    if (s) s = r->ReserveBuffer(kQueryWords * 2);  // the routine copies the query table there
+    if (!s) return s;
     std::array<std::uint32_t, 4> out{};
-    Status s = Call(kOpIdentify, 0, kQueryWords, Limit(0), "flash probe", &out);
+    s = Call(kOpIdentify, 0, kQueryWords, Limit(0), "flash probe", &out);
     if (!s) return s;
     manufacturer_ = static_cast<std::uint16_t>(out[2]);
     device_ = static_cast<std::uint16_t>(out[3]);

@@ -68,10 +68,13 @@ Status TargetRoutine::WriteBuffer(const std::uint8_t* bytes, std::uint32_t lengt
     return WriteTarget(client_, buffer_address(), bytes, length, false);
 }
 
+Status TargetRoutine::ReserveBuffer(std::uint32_t length) {
+    if (length > buffer_size()) return Status::Fail("flash routine buffer overrun");
+    return SaveArea(codeSize_ + RoundUp4(length));
+}
+
 Status TargetRoutine::ReadBuffer(std::uint32_t length, std::vector<std::uint8_t>* bytes) {
     if (length > buffer_size()) return Status::Fail("flash routine buffer overrun");
-    Status s = SaveArea(codeSize_ + RoundUp4(length));  // the routine writes there
-    if (!s) return s;
     return ReadTarget(client_, buffer_address(), length, bytes);
 }
 

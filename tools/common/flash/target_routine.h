@@ -47,6 +47,9 @@ public:
     // and more run on the library's fast path.
     Status WriteBuffer(const std::uint8_t* bytes, std::uint32_t length);
     Status ReadBuffer(std::uint32_t length, std::vector<std::uint8_t>* bytes);
+    // Saves the first length bytes of the buffer, which the routine is about
+    // to write (WriteBuffer saves what it covers by itself).
+    Status ReserveBuffer(std::uint32_t length);
 
     // Runs the routine with r0-r4 = in; *out gets r0-r3 as it stopped.
     // what names the operation for messages. Fails when the core does not
