@@ -18,6 +18,10 @@ const std::vector<std::string> kSavedNames = {
 };
 constexpr std::uint32_t kCpsrRoutine = 0xD3;  // SVC mode, IRQ and FIQ masked, ARM state
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
+// A routine usually ends within a few thousand status reads (each one a few
+// microseconds of port time); only then does the host start to sleep
+// between them, for a board that takes long (an erase).
+constexpr int kBusyPolls = 4000;
 const char* const kArgNames[5] = {"r0", "r1", "r2", "r3", "r4"};
 
 std::uint32_t RoundUp4(std::size_t n) { return static_cast<std::uint32_t>((n + 3) & ~std::size_t{3}); }
@@ -89,8 +93,8 @@ Status TargetRoutine::Call(const std::array<std::uint32_t, 5>& in, std::chrono::
     if (!s) return Status::Fail(what + ": starting the flash routine: " + s.message());
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool back = false;
-    while (!(back = client_.GetStatus().dbgack()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kPollInterval);
+    for (int polls = 0; !(back = client_.GetStatus().dbgack()) && std::chrono::steady_clock::now() < deadline; ++polls)
+        if (polls >= kBusyPolls) std::this_thread::sleep_for(kPollInterval);
     // Stopped in either case: a routine that is still running is halted
     // where it is, and End puts everything back.
     s = client_.Stop();
