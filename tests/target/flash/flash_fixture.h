@@ -15,6 +15,7 @@
 #include "arm7jtag/arm7jtag.h"
 #include "platform/sim/sim_binding.h"
 #include "sim/target/config_text.h"
+#include "tests/common/inproc_exports.h"
 #include "tests/common/library_reset.h"
 #include "tests/common/sim_helpers.h"
 #include "tools/common/board_description.h"
@@ -26,17 +27,6 @@ namespace flashtest {
 using simtest::Board;
 using simtest::Peek;
 using simtest::Poke;
-
-inline tools::Exports InProcessExports() {
-    tools::Exports e;
-    e.entry = &Dll_Jtag_Entry;
-    e.dbgStatus = &getDbgStatus;
-    e.process = &getJtagProcess;
-    e.processBreak = &setJtagProcessBreak;
-    e.lastError = &jtagGetLastError;
-    e.clearLastError = &jtagClearLastError;
-    return e;
-}
 
 // The registers a flash routine may change, as a host reads them.
 inline const std::vector<std::string> kWatchedRegisters = {
@@ -77,7 +67,7 @@ protected:
         return words;
     }
 
-    tools::JtagClient client{InProcessExports()};
+    tools::JtagClient client{testsupport::InProcessExports()};
     tools::BoardDescription board;
 };
 

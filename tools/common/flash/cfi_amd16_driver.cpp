@@ -36,9 +36,11 @@ constexpr std::uint16_t kTopBoot = 3;
 // routine lost, and never less than the floor.
 constexpr std::uint32_t kTimeoutFactor = 4;
 constexpr std::uint32_t kTimeoutFloorMs = 3000;
-// A buffer larger than this costs more to save and put back than its
-// fewer calls save.
-constexpr std::uint32_t kMaxChunk = 16 * 1024;
+// How much data one call of the routine programs. Each call costs a resume
+// and a stop (some 60 000 port accesses with the register writes), each
+// byte of buffer its save, put-back and check (about 72 accesses): about
+// 8 KiB balances the two for a large image.
+constexpr std::uint32_t kMaxChunk = 8192;
 
 std::chrono::milliseconds Limit(std::uint64_t ms) {
     return std::chrono::milliseconds(std::max<std::uint64_t>(kTimeoutFloorMs, ms * kTimeoutFactor));
