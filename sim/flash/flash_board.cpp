@@ -3,11 +3,13 @@
 
 #include "base/numbers.h"
 #include "sim/flash/cfi_bus.h"
+#include "sim/flash/sam7_efc.h"
 
 namespace sim {
 namespace {
 
 constexpr const char* kFileOption = "file=";
+constexpr const char* kNvmSuffix = ".bits";
 
 std::string Trimmed(const std::string& s) {
     const std::size_t b = s.find_first_not_of(" \t");
@@ -48,6 +50,35 @@ std::unique_ptr<FlashDevice> MakeCfi(const FlashConfig& config, Memory& memory, 
     return device;
 }
 
+std::unique_ptr<FlashDevice> MakeSam7(const FlashConfig& config, Memory& memory, const std::uint64_t& now,
+                                      std::uint64_t cycles_per_us, std::uint32_t speedup, std::string* error) {
+    // The chip decodes its boot window, flash window and system controller
+    // ahead of anything else on the board.
+    const struct {
+        const char* what;
+        std::uint32_t base;
+        std::uint32_t size;
+    } windows[] = {{"boot window", SAM7_BOOT_BASE, SAM7_BOOT_WINDOW},
+                   {"flash window", SAM7_FLASH_BASE, SAM7_FLASH_WINDOW},
+                   {"system controller", SAM7_SYSC_BASE, SAM7_SYSC_WINDOW}};
+    for (const auto& w : windows) {
+        if (std::string why = Overlap(memory, w.what, w.base, w.size); !why.empty()) {
+            *error = why;
+            return nullptr;
+        }
+    }
+    if (memory.AddRom(SAM7_FLASH_BASE, SAM7_FLASH_SIZE, "flash") == Memory::kNoRegion) {
+        *error = "no memory for the flash region";
+        return nullptr;
+    }
+    auto device = std::make_unique<Sam7EfcDevice>(memory, now, Sam7EfcDevice::TimingFor(cycles_per_us, speedup));
+    if (config.file.empty()) return device;
+    // The array in the file, the lock, NVM and security bits beside it.
+    if (!device->Store().Attach(config.file, error) || !device->AttachNvm(config.file + kNvmSuffix, error))
+        return nullptr;
+    return device;
+}
+
 }  // namespace
 
 const char* FlashKindName(FlashKind kind) {
@@ -80,6 +111,8 @@ bool ParseFlashSetting(const std::string& value, const std::string& base_dir, Fl
         if (!base) return false;
         c.kind = FlashKind::Am29lv160db;
         c.base = *base;
+    } else if (name == FlashKindName(FlashKind::At91sam7s256) && at == std::string::npos) {
+        c.kind = FlashKind::At91sam7s256;
     } else if (name == FlashKindName(FlashKind::None) && at == std::string::npos && c.file.empty()) {
         c.kind = FlashKind::None;
     } else {
@@ -93,7 +126,7 @@ std::unique_ptr<FlashDevice> MakeFlash(const FlashConfig& config, Memory& memory
                                        std::uint64_t cycles_per_us, std::uint32_t speedup, std::string* error) {
     switch (config.kind) {
         case FlashKind::Am29lv160db: return MakeCfi(config, memory, now, cycles_per_us, speedup, error);
-        case FlashKind::At91sam7s256:
+        case FlashKind::At91sam7s256: return MakeSam7(config, memory, now, cycles_per_us, speedup, error);
         case FlashKind::None: break;
     }
     return nullptr;

@@ -12,13 +12,7 @@ constexpr std::uint8_t kErased = 0xFF;
 FlashStore::FlashStore(Memory& memory, std::uint32_t base, std::uint32_t size)
     : memory_(memory), base_(base), size_(size) {}
 
-FlashStore::~FlashStore() {
-    // Everything once more: images loaded by the host went into memory only.
-    if (!file_.is_open()) return;
-    dirtyFrom_ = 0;
-    dirtyTo_ = size_;
-    Save();
-}
+FlashStore::~FlashStore() { Save(); }
 
 void FlashStore::FillErased() {
     const std::vector<std::uint8_t> erased(size_, kErased);
@@ -68,11 +62,7 @@ void FlashStore::SetHalf(std::uint32_t offset, std::uint16_t value) {
     Touch(offset, 2);
 }
 
-std::uint32_t FlashStore::Word(std::uint32_t offset) const {
-    std::uint32_t v = 0;
-    memory_.Peek32(base_ + offset, v);
-    return v;
-}
+std::uint32_t FlashStore::Word(std::uint32_t offset) const { return memory_.Word(base_ + offset); }
 
 void FlashStore::SetWord(std::uint32_t offset, std::uint32_t value) {
     memory_.Poke32(base_ + offset, value);

@@ -3,6 +3,8 @@
 // memory, and optionally mirrored in a file so that the contents outlive the
 // process as on a real board. The file holds the array's bytes in address
 // order (byte i of the file is the byte at base + i), created erased (0xFF).
+// Only what the part itself changes is written back: bytes the host pokes
+// (an image loaded into flash) are there for this run.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,9 @@
 //   sense=present|absent|ack-absent|pe-absent|unplug:N
 //   wait=N                   memory wait states per bus access at system speed
 //   flash=KIND[,file=PATH]   am29lv160db@BASE (x16 CFI part on the external
-//                            bus), or none; the contents persist in PATH
+//                            bus), at91sam7s256 (on-chip flash, controller,
+//                            remap; sets the RAM to its SRAM), or none; the
+//                            contents persist in PATH
 //   flashtime=N              flash operations N times faster than typical
 //   clock=N                  core cycles per port access (default 1)
 //

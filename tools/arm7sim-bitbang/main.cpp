@@ -52,11 +52,12 @@ int ParseOptions(int argc, char** argv, Options* o) {
         const char* help;
         std::string value;
     } settings[] = {
+        // flash first: the on-chip flash sets the RAM to its SRAM, which --ram may change
+        {"flash", "am29lv160db@BASE or at91sam7s256, optionally ,file=PATH: the flash (none by default)", {}},
         {"ram", "BASE:SIZE of the RAM (default 0:0x100000)", {}},
         {"rom", "read-only regions BASE:SIZE[,BASE:SIZE...]", {}},
         {"endian", "byte order: little (default) or big", {}},
         {"irq", "1 fits the periodic IRQ timer", {}},
-        {"flash", "am29lv160db@BASE[,file=PATH]: a flash part (none by default)", {}},
         {"flashtime", "flash operations N times faster than the data sheet's typical times", {}},
         {"clock", "core cycles per port access (default 1)", {}},
     };

@@ -7,6 +7,7 @@
 
 #include "sim/flash/cfi_bus.h"
 #include "sim/mem/memory.h"
+#include "tests/common/bus_cycles.h"
 
 namespace {
 
@@ -29,21 +30,13 @@ protected:
         device = std::make_unique<sim::CfiBusDevice>(memory, kBase, sim::Am29lv160db(), now, kTiming);
     }
     bool Write(std::uint32_t address, std::uint32_t data, Mas mas) {
-        BusCycle c;
-        c.type = CycleType::Write;
-        c.address = address;
-        c.mas = mas;
-        c.data = data;
         ++now;
-        return device->Write(c);
+        return device->Write(testsupport::WriteCycle(address, data, mas));
     }
     // A halfword write as the core drives it: the value on both halves.
     void Half(std::uint32_t address, std::uint16_t v) { ASSERT_TRUE(Write(address, v | (v << 16), Mas::Half)); }
     std::uint32_t Read(std::uint32_t address, Mas mas) {
-        BusCycle c;
-        c.type = CycleType::Read;
-        c.address = address;
-        c.mas = mas;
+        BusCycle c = testsupport::ReadCycle(address, mas);
         ++now;
         EXPECT_TRUE(device->Read(c));
         return c.data;

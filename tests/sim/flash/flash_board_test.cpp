@@ -10,6 +10,7 @@
 
 #include "sim/target/config_text.h"
 #include "sim/target/target.h"
+#include "tests/common/bus_cycles.h"
 
 namespace {
 
@@ -29,18 +30,10 @@ sim::TargetConfig Board(const std::string& flash, const std::vector<std::pair<st
 
 // The core's cycles on the board's bus.
 void BusWrite(sim::Target& t, std::uint32_t address, std::uint32_t data, Mas mas) {
-    BusCycle c;
-    c.type = CycleType::Write;
-    c.address = address;
-    c.mas = mas;
-    c.data = data;
-    ASSERT_TRUE(t.SystemBus().Write(c));
+    ASSERT_TRUE(t.SystemBus().Write(testsupport::WriteCycle(address, data, mas)));
 }
 std::uint16_t BusReadHalf(sim::Target& t, std::uint32_t address) {
-    BusCycle c;
-    c.type = CycleType::Read;
-    c.address = address;
-    c.mas = Mas::Half;
+    BusCycle c = testsupport::ReadCycle(address, Mas::Half);
     EXPECT_TRUE(t.SystemBus().Read(c));
     return static_cast<std::uint16_t>(c.data >> (address & 2 ? 16 : 0));  // the lane a little-endian core takes
 }
@@ -68,6 +61,33 @@ TEST(FlashBoard, CfiPartIsErasedAtItsBaseBesideTheRam) {
     EXPECT_NE(t.Mem().RegionAt(0), sim::Memory::kNoRegion) << "the RAM is still there";
 }
 
+TEST(FlashBoard, OnChipFlashLaysOutFlashSramAndBootWindow) {
+    sim::Target t(Board("at91sam7s256"));
+    ASSERT_TRUE(t.LoadErrors().empty()) << t.LoadErrors();
+    EXPECT_NE(t.Mem().RegionAt(0x00200000 + 0xFFFF), sim::Memory::kNoRegion) << "SRAM";
+    EXPECT_EQ(t.Mem().RegionAt(0x00210000), sim::Memory::kNoRegion);
+    EXPECT_EQ(t.Mem().Word(0x00100000 + 0x3FFFC), 0xFFFFFFFFu) << "flash erased";
+    BusCycle c = testsupport::ReadCycle(0xFFFFF240);  // DBGU_CIDR
+    ASSERT_TRUE(t.SystemBus().Read(c));
+    EXPECT_EQ(c.data, 0x270B0940u);
+    c.address = 0x00000010;  // the boot window shows the flash after reset
+    ASSERT_TRUE(t.SystemBus().Read(c));
+    EXPECT_EQ(c.data, 0xFFFFFFFFu);
+}
+
+TEST(FlashBoard, TheCoreResetPutsTheFlashBackAtTheBootWindow) {
+    sim::Target t(Board("at91sam7s256"));
+    t.Mem().Poke32(0x00200000, 0x11223344);
+    BusWrite(t, 0xFFFFFF00, 1, Mas::Word);  // MC_RCR: remap
+    BusCycle c = testsupport::ReadCycle(0);
+    ASSERT_TRUE(t.SystemBus().Read(c));
+    EXPECT_EQ(c.data, 0x11223344u) << "SRAM at 0 after the remap";
+    t.SetSrst(true);
+    t.SetSrst(false);
+    ASSERT_TRUE(t.SystemBus().Read(c));
+    EXPECT_EQ(c.data, 0xFFFFFFFFu) << "the flash again after the reset";
+}
+
 TEST(FlashBoard, OverlapsAreRefusedWithAMessage) {
     struct Case {
         const char* what;
@@ -80,6 +100,10 @@ TEST(FlashBoard, OverlapsAreRefusedWithAMessage) {
          "overlaps the region at 0x011f0000"},
         {"over the IRQ timer", Board("am29lv160db@0x0F000000", {{"irq", "1"}}), "IRQ timer window"},
         {"past 4 GiB", Board("am29lv160db@0xFFF00000"), "past 4 GiB"},
+        {"RAM over the chip's boot window", Board("at91sam7s256", {{"ram", "0x80000:0x1000"}}),
+         "boot window 0x00000000:0x00100000 overlaps the region at 0x00080000"},
+        {"ROM over the chip's registers", Board("at91sam7s256", {{"rom", "0xFFFFF800:0x100"}}),
+         "system controller 0xfffff000:0x00001000 overlaps the region at 0xfffff800"},
     };
     for (const Case& c : cases) {
         sim::Target t(c.config);
@@ -140,6 +164,43 @@ TEST(FlashBoard, ContentsPersistInTheFile) {
     sim::Target again(Board("am29lv160db@0x01000000,file=" + path));
     ASSERT_TRUE(again.LoadErrors().empty()) << again.LoadErrors();
     EXPECT_EQ(BusReadHalf(again, kBase + 0x2002), 0xA55A) << "reopened";
+    std::remove(path.c_str());
+}
+
+TEST(FlashBoard, OnChipFlashContentsPersistInTheFile) {
+    const std::string path = TempPath("flash_board_sam7.bin");
+    std::remove(path.c_str());
+    std::remove((path + ".bits").c_str());
+    {
+        sim::Target t(Board("at91sam7s256,file=" + path));
+        ASSERT_TRUE(t.LoadErrors().empty()) << t.LoadErrors();
+        t.SetSrst(true);
+        BusWrite(t, 0x00100204, 0x12345678, Mas::Word);  // latch word 1 of page 2
+        BusWrite(t, 0xFFFFFF64, 0x5A000201, Mas::Word);  // MC_FCR: key, page 2, write page
+        t.RunSystemCycles(60000);                        // 6 ms
+        EXPECT_EQ(t.Mem().Word(0x00100204), 0x12345678u);
+        BusWrite(t, 0xFFFFFF64, 0x5A004002, Mas::Word);  // MC_FCR: set the lock bit of page 64 (region 1)
+        t.RunSystemCycles(40000);
+    }
+    sim::Target again(Board("at91sam7s256,file=" + path));
+    ASSERT_TRUE(again.LoadErrors().empty()) << again.LoadErrors();
+    EXPECT_EQ(again.Mem().Word(0x00100204), 0x12345678u);
+    EXPECT_EQ(again.Mem().Word(0x00100200), 0xFFFFFFFFu);
+    BusCycle fsr = testsupport::ReadCycle(0xFFFFFF68);
+    ASSERT_TRUE(again.SystemBus().Read(fsr));
+    EXPECT_EQ(fsr.data >> 16, 0x0002u) << "the lock bit is non-volatile too";
+    {
+        std::ofstream bits(path + ".bits", std::ios::trunc);
+        bits << "locks=banana\n";
+    }
+    sim::Target garbled(Board("at91sam7s256,file=" + path));
+    EXPECT_NE(garbled.LoadErrors().find("flash bits file"), std::string::npos) << garbled.LoadErrors();
+    std::remove((path + ".bits").c_str());
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    EXPECT_EQ(f.tellg(), std::streamoff{256 * 1024});
+    f.close();
+    sim::Target cfi(Board("am29lv160db@0x01000000,file=" + path));
+    EXPECT_NE(cfi.LoadErrors().find("made for another part"), std::string::npos) << cfi.LoadErrors();
     std::remove(path.c_str());
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bitbang_server.h"
+#include "command_output.h"
 #include "firmware/known_values.h"
 #include "sim/mem/image.h"
 
@@ -63,12 +64,7 @@ std::string RunOpenocd(int port, bool big_endian, const std::string& commands) {
     }
     const std::string cmd = "timeout -k 5 " + std::to_string(kOpenocdSeconds) + " openocd -f " + cfg +
                             " -c 'init' -c '" + commands + "' -c 'shutdown' 2>&1";
-    std::string output;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) output += buf;
-        pclose(p);
-    }
+    const std::string output = openocd_check::CommandOutput(cmd);
     std::remove(cfg.c_str());
     return output;
 }
