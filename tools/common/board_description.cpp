@@ -115,6 +115,11 @@ bool BoardDescription::Apply(const std::string& key, const std::string& value, s
             return false;
         }
         flash_ = FlashPlacement{part, base};
+        if (part->ramSize != 0) {  // the chip's SRAM is the RAM, as the board takes it (a later ram line wins)
+            ramBase_ = part->ramBase;
+            ramSize_ = part->ramSize;
+            haveRam_ = true;
+        }
         return true;
     }
     return true;  // the simulator's own keys: nothing the tools use
@@ -126,7 +131,6 @@ std::vector<BoardRegion> BoardDescription::Regions() const {
     if (flash_) {
         const FlashPartInfo* part = flash_->part;
         flash.push_back({RegionKind::Flash, flash_->base, part->size, part});
-        if (part->ramSize != 0) ram.push_back({RegionKind::Ram, part->ramBase, part->ramSize, nullptr});
     }
     auto byAddress = [](const BoardRegion& a, const BoardRegion& b) { return a.base < b.base; };
     std::sort(ram.begin(), ram.end(), byAddress);

@@ -10,6 +10,8 @@
 //   flash=PART[@BASE][,file=PATH]
 //                            a flash part the tools have a driver for
 //                            (flash_parts.h): am29lv160db@BASE, at91sam7s256
+//                            (whose SRAM becomes the RAM unless a later ram
+//                            line sets it)
 //   endian=little|big        byte order
 //   work-area=BASE:SIZE      RAM the tools may use for routines; its
 //                            contents are saved and put back around each use
@@ -68,8 +70,8 @@ public:
     // Checks the whole: regions apart, the work area inside a RAM region.
     Status Check() const;
 
-    // RAM first (the ram key and the RAM a flash controller's chip brings),
-    // then ROM, then flash, each by address.
+    // RAM first (the ram key, or the SRAM of a chip whose flash key comes
+    // after it, as the simulated board takes them), then ROM, then flash.
     std::vector<BoardRegion> Regions() const;
     std::vector<BoardRegion> FlashRegions() const;
     // The region holding address, if any.

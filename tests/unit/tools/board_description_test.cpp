@@ -50,7 +50,8 @@ TEST(BoardDescription, FilesAsTheToolsReadThem) {
         {"ram=0:0x100000\nflash=am29lv160db@0x01000000,file=/x/flash.bin\nwork-area=0x8000:0x2000\n",
          "ram 0:100000;flash 1000000:200000 am29lv160db;work 32768:8192", nullptr},
         {"ram=0:0x1000\nflash=at91sam7s256\nwork-area=0x200000:0x1000\n",
-         "ram 0:1000;ram 200000:10000;flash 100000:40000 at91sam7s256;work 2097152:4096", nullptr},
+         "ram 200000:10000;flash 100000:40000 at91sam7s256;work 2097152:4096", nullptr},  // the chip's SRAM
+        {"flash=at91sam7s256\nram=0x200000:0x4000\n", "ram 200000:4000;flash 100000:40000 at91sam7s256;", nullptr},
         {"image=fw.elf\nirq=1\nwait=3\nram=0:0x1000\n", "ram 0:1000;", nullptr},  // the simulator's keys
         {"ram=0:0x1000\nwork-area=0x800:0x1000\n", nullptr, "not inside the RAM"},
         {"ram=0:0x1000\nwork-area=0x802:0x100\n", nullptr, "word boundary"},

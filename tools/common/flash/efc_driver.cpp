@@ -3,33 +3,33 @@
 #include <thread>
 
 #include "base/numbers.h"
+#include "sim/flash/sam7_regs.h"
 #include "tools/common/target_memory.h"
 
 namespace tools {
 
 namespace {
 
-// AT91SAM7S256 data sheet: memory controller and debug unit registers.
-constexpr std::uint32_t kMcFmr = 0xFFFFFF60;
-constexpr std::uint32_t kMcFcr = 0xFFFFFF64;
-constexpr std::uint32_t kMcFsr = 0xFFFFFF68;
-constexpr std::uint32_t kDbguCidr = 0xFFFFF240;
-
-constexpr std::uint32_t kFcrKey = 0x5Au << 24;
-constexpr std::uint32_t kPageShift = 8;  // PAGEN in MC_FCR bits 17..8
-constexpr std::uint32_t kCmdWritePage = 0x1;
-constexpr std::uint32_t kCmdEraseAll = 0x8;
-
-constexpr std::uint32_t kFsrFrdy = 1u << 0;
-constexpr std::uint32_t kFsrLocke = 1u << 2;
-constexpr std::uint32_t kFsrProge = 1u << 3;
-constexpr std::uint32_t kFsrSecurity = 1u << 4;
-constexpr std::uint32_t kFsrGpnvmShift = 8;
-constexpr std::uint32_t kFsrLocksShift = 16;
-constexpr std::uint32_t kFmrNebp = 1u << 7;
-
-constexpr std::uint32_t kPageSize = 256;
-constexpr std::uint32_t kLockRegions = 16;
+// The registers and bits are the chip's (sim/flash/sam7_regs.h, after the
+// AT91SAM7S256 data sheet: memory controller, debug unit), one definition
+// for the simulated chip and this driver.
+constexpr std::uint32_t kMcFmr = MC_FMR;
+constexpr std::uint32_t kMcFcr = MC_FCR;
+constexpr std::uint32_t kMcFsr = MC_FSR;
+constexpr std::uint32_t kDbguCidr = DBGU_CIDR;
+constexpr std::uint32_t kFcrKey = MC_FCR_KEY;
+constexpr std::uint32_t kPageShift = MC_FCR_PAGEN_SHIFT;
+constexpr std::uint32_t kCmdWritePage = MC_FCMD_WP;
+constexpr std::uint32_t kCmdEraseAll = MC_FCMD_EA;
+constexpr std::uint32_t kFsrFrdy = MC_FSR_FRDY;
+constexpr std::uint32_t kFsrLocke = MC_FSR_LOCKE;
+constexpr std::uint32_t kFsrProge = MC_FSR_PROGE;
+constexpr std::uint32_t kFsrSecurity = MC_FSR_SECURITY;
+constexpr std::uint32_t kFsrGpnvmShift = MC_FSR_GPNVM_SHIFT;
+constexpr std::uint32_t kFsrLocksShift = MC_FSR_LOCKS_SHIFT;
+constexpr std::uint32_t kFmrNebp = MC_FMR_NEBP;
+constexpr std::uint32_t kPageSize = SAM7_PAGE_SIZE;
+constexpr std::uint32_t kLockRegions = SAM7_LOCK_REGIONS;
 // CIDR fields: NVPSIZ (bits 11..8) code 9 is 256 KiB, EPROC (bits 7..5) 2 is an ARM7TDMI.
 constexpr std::uint32_t kNvpsiz256K = 9;
 constexpr std::uint32_t kEprocArm7tdmi = 2;
