@@ -59,6 +59,9 @@ TEST(FlashGdb, LoadIntoFlashCompareBreakAndRun) {
                              "continue\n"
                              "printf \"END pc=%#x\\n\", $pc\n"
                              "x/3wx 0xf0000\n"
+                             "monitor flash info\n"
+                             "monitor flash erase 0x104000 1\n"
+                             "monitor flash erase 0x500000 1\n"
                              "detach\n";
     const std::string elf = kFirmware + "/call_loop_flash.elf";
     e2e::ProcessResult gdb = RunGdb(script, elf);
@@ -86,6 +89,15 @@ TEST(FlashGdb, LoadIntoFlashCompareBreakAndRun) {
     EXPECT_EQ(Hex(out, "END pc=0x([0-9a-f]+)"), 0x00100000u + fw::kDoneAddr);
     EXPECT_EQ(Hex(out, "0xf0000(?: <result>)?:\\s+0x([0-9a-f]+)"), fw::kCallLoopSum);
     EXPECT_EQ(Hex(out, "0xf0000(?: <result>)?:\\s+0x[0-9a-f]+\\s+0x([0-9a-f]+)"), fw::kCallLoopCount);
+    // The monitor commands (GDB shows their text on stderr): the part as
+    // probed, an erase, one outside the flash.
+    const std::string& console = gdb.err;
+    EXPECT_NE(console.find("CFI flash (AMD command set, x16) at 0x00100000, 2048 KiB: manufacturer 0x00000001, device "
+                       "0x00002249"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("erased the sectors of 0x00104000 + 1"), std::string::npos) << console;
+    EXPECT_NE(console.find("0x00500000 is in no flash region"), std::string::npos) << console;
     EXPECT_FALSE(serverTimedOut);
     EXPECT_EQ(serverExit, 0) << log;
 

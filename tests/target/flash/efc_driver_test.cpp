@@ -1,8 +1,9 @@
-// The EFC driver on the simulated AT91SAM7S256-style chip: probe of the
-// chip and its lock bits, pages written (a part page keeps 0xFF beside the
-// data, as its erase leaves it), erase all, and locked regions: refused
-// before anything is written when the probe saw the lock, LOCKE from the
-// controller when the lock came after the probe.
+// The EFC driver on the simulated AT91SAM7S256-style chip, from the host
+// and through its routine in a work area: probe of the chip and its lock
+// bits, pages written (a part page keeps 0xFF beside the data, as its erase
+// leaves it; the work area as it was), erase all, and locked regions:
+// refused before anything is written when the probe saw the lock, LOCKE from
+// the controller when the lock came after the probe.
 #include <gtest/gtest.h>
 
 #include "sim/flash/sam7_regs.h"
@@ -19,10 +20,17 @@ using flashtest::Poke;
 constexpr std::uint32_t kFlash = SAM7_FLASH_BASE;
 constexpr std::uint32_t kRegion = SAM7_FLASH_SIZE / SAM7_LOCK_REGIONS;
 const std::string kBoard = "flash=at91sam7s256\nflashtime=1000\n";
+constexpr std::uint32_t kWork = SAM7_SRAM_BASE + 0x8000;
+constexpr std::uint32_t kWorkSize = 0x4000;
 
-class EfcDriver : public FlashBoard {
+class EfcDriver : public FlashBoard, public ::testing::WithParamInterface<bool> {  // with a work area?
 protected:
-    void SetUp() override { Build(kBoard); }
+    void SetUp() override {
+        Build(kBoard + (GetParam() ? "work-area=0x208000:0x4000\n" : ""));
+        work = simtest::Pattern(kWorkSize, 9);
+        Poke(kWork, work);
+    }
+    std::vector<std::uint8_t> work;
     // A command to the controller as a program would give it, then FRDY.
     void Controller(std::uint32_t command, std::uint32_t page) {
         const std::uint32_t fcr = MC_FCR_KEY | page << MC_FCR_PAGEN_SHIFT | command;
@@ -38,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(EfcDriver, ProbeSeesTheChipAndItsLockRegions) {
+TEST_P(EfcDriver, ProbeSeesTheChipAndItsLockRegions) {
     Controller(MC_FCMD_SLB, 3 * SAM7_PAGES_PER_REGION);  // lock region 3
     auto driver = Driver();
     ASSERT_TRUE(driver->Probe());
@@ -52,7 +60,7 @@ TEST_F(EfcDriver, ProbeSeesTheChipAndItsLockRegions) {
         << driver->Describe();
 }
 
-TEST_F(EfcDriver, WritesWholePagesAndErasesAll) {
+TEST_P(EfcDriver, WritesWholePagesAndErasesAll) {
     Poke(kFlash, std::vector<std::uint8_t>(0x1000, 0x00));  // old contents
     const std::vector<tools::FlashPiece> pieces = {
         {kFlash + 0x10, simtest::Pattern(0x300, 1)},  // a part page at each end
@@ -64,11 +72,12 @@ TEST_F(EfcDriver, WritesWholePagesAndErasesAll) {
     EXPECT_EQ(Peek(kFlash, 0x10), std::vector<std::uint8_t>(0x10, 0xFF));
     EXPECT_EQ(Peek(kFlash + 0x310, 0xF0), std::vector<std::uint8_t>(0xF0, 0xFF)) << "the rest of the last page";
     EXPECT_EQ(Peek(kFlash + 0x400, 0x400), std::vector<std::uint8_t>(0x400, 0x00)) << "pages not touched keep theirs";
+    EXPECT_EQ(Peek(kWork, kWorkSize), work);
     ASSERT_TRUE(driver->EraseAll());
     EXPECT_EQ(Peek(kFlash, 0x1000), std::vector<std::uint8_t>(0x1000, 0xFF));
 }
 
-TEST_F(EfcDriver, LockedRegionsAreRefusedOrReportedWithTheAddress) {
+TEST_P(EfcDriver, LockedRegionsAreRefusedOrReportedWithTheAddress) {
     auto driver = Driver();
     ASSERT_TRUE(driver->Probe());
     // Locked after the probe: the controller refuses the page (LOCKE).
@@ -90,6 +99,11 @@ TEST_F(EfcDriver, LockedRegionsAreRefusedOrReportedWithTheAddress) {
     ASSERT_TRUE(driver->Probe());
     ASSERT_TRUE(tools::WriteFlash(*driver, {{at, page}}, nullptr, true));
     EXPECT_EQ(Peek(at, SAM7_PAGE_SIZE), page);
+    ASSERT_TRUE(driver->Finish());
+    EXPECT_EQ(Peek(kWork, kWorkSize), work);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, EfcDriver, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Routine" : "Host"; });
 
 }  // namespace

@@ -53,11 +53,6 @@ std::span<const std::uint8_t> RoutineCode(bool bigEndian) {
 
 }  // namespace
 
-CfiAmd16Driver::~CfiAmd16Driver() {
-    Status ignored = Finish();
-    (void)ignored;
-}
-
 std::uint16_t CfiAmd16Driver::Half(const std::vector<std::uint8_t>& b, std::size_t word) const {
     if (word * 2 + 1 >= b.size()) return 0;
     const std::uint8_t lo = b[word * 2], hi = b[word * 2 + 1];
@@ -66,41 +61,20 @@ std::uint16_t CfiAmd16Driver::Half(const std::vector<std::uint8_t>& b, std::size
 }
 
 Status CfiAmd16Driver::Routine(TargetRoutine** routine) {
-    if (!routine_) {
-        const std::optional<WorkArea>& area = context_.board.work_area();
-        if (!area)
-            return Status::Fail("the CFI flash at " + base::Hex32(region_.base) +
-                                " takes halfword command cycles, which only a routine on the target makes, and " +
-                                context_.board.source() + " gives no work area (work-area=BASE:SIZE)");
-        auto r = std::make_unique<TargetRoutine>(context_.client, *area, RoutineCode(context_.client.big_endian()),
-                                                 context_.breaks);
-        Status s = r->Begin();
-        if (!s) return s;
-        routine_ = std::move(r);
-    }
-    *routine = routine_.get();
-    return Status::Ok();
-}
-
-Status CfiAmd16Driver::Finish() {
-    if (!routine_) return Status::Ok();
-    Status s = routine_->End();
-    routine_.reset();
+    Status s = PlacedRoutine(RoutineCode(context_.client.big_endian()), routine);
+    if (!s && !context_.board.work_area())
+        return Status::Fail("the CFI flash at " + base::Hex32(region_.base) +
+                            " takes halfword command cycles, which only a routine on the target makes, and " +
+                            context_.board.source() + " gives no work area (work-area=BASE:SIZE)");
     return s;
 }
 
 Status CfiAmd16Driver::Call(std::uint32_t op, std::uint32_t address, std::uint32_t count,
                             std::chrono::milliseconds timeout, const char* what, std::array<std::uint32_t, 4>* out) {
     TargetRoutine* r = nullptr;
-    Status s = Routine(&r);
-    if (!s) return s;
-    s = r->Call({op, region_.base, address, r->buffer_address(), count}, timeout, out, what);
-    if (!s) {
-        // The core was stopped where it was; nothing of the routine stays.
-        Status restored = Finish();
-        return restored ? s : Status::Fail(s.message() + "; " + restored.message());
-    }
-    return s;
+    if (Status s = Routine(&r); !s) return s;
+    return CallRoutine(RoutineCode(context_.client.big_endian()), {op, region_.base, address, r->buffer_address(), count},
+                       timeout, what, out);
 }
 
 Status CfiAmd16Driver::Probe() {
@@ -116,7 +90,7 @@ Status CfiAmd16Driver::Probe() {
     manufacturer_ = static_cast<std::uint16_t>(out[2]);
     device_ = static_cast<std::uint16_t>(out[3]);
     std::vector<std::uint8_t> table;
-    s = routine_->ReadBuffer(kQueryWords * 2, &table);
+    s = routine()->ReadBuffer(kQueryWords * 2, &table);
     if (s) s = ParseQuery(table);
     if (s) s = ReadProtection();
     if (s) probed_ = true;
@@ -183,14 +157,14 @@ Status CfiAmd16Driver::ReadProtection() {
         for (int i = 0; i < 4; ++i)
             list.push_back(static_cast<std::uint8_t>(
                 context_.client.big_endian() ? sec.address >> (24 - 8 * i) : sec.address >> (8 * i)));
-    if (list.size() > routine_->buffer_size())
+    if (list.size() > routine()->buffer_size())
         return Status::Fail("flash probe: the work area is too small for the sector list of " +
                             std::to_string(geometry_.sectors.size()) + " sectors");
-    Status s = routine_->WriteBuffer(list.data(), static_cast<std::uint32_t>(list.size()));
+    Status s = routine()->WriteBuffer(list.data(), static_cast<std::uint32_t>(list.size()));
     std::array<std::uint32_t, 4> out{};
     if (s) s = Call(kOpProtection, 0, static_cast<std::uint32_t>(geometry_.sectors.size()), Limit(0), "flash probe", &out);
     std::vector<std::uint8_t> back;
-    if (s) s = routine_->ReadBuffer(static_cast<std::uint32_t>(list.size()), &back);
+    if (s) s = routine()->ReadBuffer(static_cast<std::uint32_t>(list.size()), &back);
     if (!s) return s;
     for (std::size_t i = 0; i < geometry_.sectors.size(); ++i)
         geometry_.sectors[i].locked = (back[i * 4 + (context_.client.big_endian() ? 3 : 0)] & 1) != 0;

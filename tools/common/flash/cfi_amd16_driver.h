@@ -7,10 +7,7 @@
 // autoselect, its geometry and its timeouts from the CFI query table.
 #pragma once
 
-#include <memory>
-
 #include "tools/common/flash/flash_driver.h"
-#include "tools/common/flash/target_routine.h"
 
 namespace tools {
 
@@ -23,21 +20,19 @@ struct CfiTiming {
 class CfiAmd16Driver final : public FlashDriver {
 public:
     CfiAmd16Driver(const FlashContext& context, const BoardRegion& region) : FlashDriver(context, region) {}
-    ~CfiAmd16Driver() override;
 
     Status Probe() override;
     std::string Describe() const override;
     Status Erase(std::uint32_t address, std::uint32_t length) override;
     Status EraseAll() override;
     Status Program(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) override;
-    Status Finish() override;
 
     std::uint16_t manufacturer() const { return manufacturer_; }
     std::uint16_t device() const { return device_; }
     const CfiTiming& timing() const { return timing_; }
 
 private:
-    Status Routine(TargetRoutine** routine);
+    Status Routine(TargetRoutine** routine);  // placed, for its buffer
     Status ParseQuery(const std::vector<std::uint8_t>& table);
     Status ReadProtection();
     // Runs one operation of the routine; *out gets r0-r3.
@@ -45,7 +40,6 @@ private:
                 const char* what, std::array<std::uint32_t, 4>* out);
     std::uint16_t Half(const std::vector<std::uint8_t>& b, std::size_t word) const;
 
-    std::unique_ptr<TargetRoutine> routine_;
     std::uint16_t manufacturer_ = 0, device_ = 0;
     CfiTiming timing_;
     bool probed_ = false;

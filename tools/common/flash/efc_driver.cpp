@@ -1,8 +1,10 @@
 #include "tools/common/flash/efc_driver.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "base/numbers.h"
+#include "flash_routine_efc_sam7.h"
 #include "sim/flash/sam7_regs.h"
 #include "tools/common/target_memory.h"
 
@@ -38,6 +40,15 @@ constexpr std::uint32_t kEprocArm7tdmi = 2;
 // all some tens of ms); the host gives up far beyond them.
 constexpr auto kPageTimeout = std::chrono::milliseconds(2000);
 constexpr auto kEraseAllTimeout = std::chrono::milliseconds(10000);
+
+// Pages per call of the routine: a buffer of 8 KiB, as the CFI driver's.
+constexpr std::uint32_t kPagesPerCall = 32;
+enum RoutineResult : std::uint32_t { kDone = 0, kProge = 1, kLocke = 2 };
+
+std::span<const std::uint8_t> RoutineCode(bool bigEndian) {
+    if (bigEndian) return flash_routine_efc_sam7::kBigEndian;
+    return flash_routine_efc_sam7::kLittleEndian;
+}
 
 }  // namespace
 
@@ -132,13 +143,45 @@ Status EfcDriver::Program(std::uint32_t address, const std::uint8_t* bytes, std:
     Status s = ReadWord(kMcFmr, &fmr);
     if (s && (fmr & kFmrNebp)) s = WriteWord(kMcFmr, fmr & ~kFmrNebp);  // a page write erases the page first
     if (!s) return Status::Fail("program: MC_FMR: " + s.message());
-    for (std::uint32_t done = 0; done < length && s; done += kPageSize)
-        s = WritePage((address - region_.base + done) / kPageSize, bytes + done, "program");
+    // With a work area the pages go on the fast path into a buffer and the
+    // routine feeds the latch on the target; without one, page by page from
+    // the host.
+    if (s && context_.board.work_area())
+        s = ProgramByRoutine(address, bytes, length);
+    else
+        for (std::uint32_t done = 0; done < length && s; done += kPageSize)
+            s = WritePage((address - region_.base + done) / kPageSize, bytes + done, "program");
     if (fmr & kFmrNebp) {
         Status back = WriteWord(kMcFmr, fmr);
         if (s && !back) s = Status::Fail("program: putting back MC_FMR: " + back.message());
     }
     return s;
+}
+
+Status EfcDriver::ProgramByRoutine(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
+    const std::span<const std::uint8_t> code = RoutineCode(context_.client.big_endian());
+    TargetRoutine* r = nullptr;
+    if (Status s = PlacedRoutine(code, &r); !s) return s;
+    const std::uint32_t pages = std::min(kPagesPerCall, r->buffer_size() / kPageSize);
+    if (pages == 0) return Status::Fail("program: the work area leaves no room for a page");
+    for (std::uint32_t done = 0; done < length;) {
+        const std::uint32_t n = std::min(pages * kPageSize, length - done);
+        Status s = r->WriteBuffer(bytes + done, n);
+        if (!s) return Status::Fail("program: the buffer for " + base::Hex32(address + done) + ": " + s.message());
+        std::array<std::uint32_t, 4> out{};
+        const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kPageTimeout * (n / kPageSize));
+        s = CallRoutine(code, {0, region_.base, address + done, r->buffer_address(), n / kPageSize}, timeout, "program",
+                        &out);
+        if (!s) return Status::Fail(s.message() + " (programming " + base::Hex32(address + done) + ")");
+        if (out[0] == kProge)
+            return Status::Fail("program: the flash controller refused the command at " + base::Hex32(out[2]) +
+                                " (PROGE)");
+        if (out[0] == kLocke)
+            return Status::Fail("program: " + base::Hex32(out[2]) + " is in a locked region (LOCKE)");
+        if (out[0] != kDone) return Status::Fail("program: the flash routine answered " + std::to_string(out[0]));
+        done += n;
+    }
+    return Status::Ok();
 }
 
 Status EfcDriver::Erase(std::uint32_t address, std::uint32_t length) {

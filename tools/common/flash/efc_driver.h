@@ -1,10 +1,12 @@
 // The embedded flash controller of an AT91SAM7S-class chip (EFC).
 //
-// The host drives it directly: a page's words go into the page latch by
-// writes to the flash window, then MC_FCR starts the write page command
-// (key 0x5A) and MC_FSR shows FRDY when it is done, PROGE for a bad command
-// or key and LOCKE for a page in a locked region. A page write erases the
-// page first (MC_FMR NEBP clear), so programming needs no erase of its own.
+// A page's words go into the page latch by writes to the flash window, then
+// MC_FCR starts the write page command (key 0x5A) and MC_FSR shows FRDY when
+// it is done, PROGE for a bad command or key and LOCKE for a page in a
+// locked region. A page write erases the page first (MC_FMR NEBP clear), so
+// programming needs no erase of its own. With a work area a routine of ours
+// does this on the target for pages written into a RAM buffer on the fast
+// path; without one the host does it page by page.
 #pragma once
 
 #include "tools/common/flash/flash_driver.h"
@@ -29,6 +31,8 @@ private:
     // naming address.
     Status Command(std::uint32_t command, std::uint32_t page, std::uint32_t address, const char* what);
     Status WritePage(std::uint32_t page, const std::uint8_t* bytes, const char* what);
+    // Pages through the routine in the work area (firmware/flash/efc_sam7.S).
+    Status ProgramByRoutine(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length);
 
     std::uint32_t cidr_ = 0;
     std::uint32_t fsr_ = 0;

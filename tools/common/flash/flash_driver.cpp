@@ -7,6 +7,48 @@
 
 namespace tools {
 
+FlashDriver::~FlashDriver() {
+    Status ignored = Finish();
+    (void)ignored;  // a failure here has no one left to tell
+}
+
+Status FlashDriver::Finish() {
+    if (!routine_) return Status::Ok();
+    Status s = routine_->End();
+    routine_.reset();
+    return s;
+}
+
+Status FlashDriver::PlacedRoutine(std::span<const std::uint8_t> code, TargetRoutine** routine) {
+    if (!routine_) {
+        const std::optional<WorkArea>& area = context_.board.work_area();
+        if (!area)
+            return Status::Fail("the flash at " + base::Hex32(region_.base) + " needs a routine on the target, and " +
+                                context_.board.source() + " gives no work area (work-area=BASE:SIZE)");
+        auto r = std::make_unique<TargetRoutine>(context_.client, *area, code, context_.breaks);
+        Status s = r->Begin();
+        if (!s) return s;
+        routine_ = std::move(r);
+    }
+    *routine = routine_.get();
+    return Status::Ok();
+}
+
+Status FlashDriver::CallRoutine(std::span<const std::uint8_t> code, const std::array<std::uint32_t, 5>& in,
+                                std::chrono::milliseconds timeout, const char* what,
+                                std::array<std::uint32_t, 4>* out) {
+    TargetRoutine* r = nullptr;
+    Status s = PlacedRoutine(code, &r);
+    if (!s) return s;
+    s = r->Call(in, timeout, out, what);
+    if (!s) {
+        // The core was stopped where it was; nothing of the routine stays.
+        Status restored = Finish();
+        return restored ? s : Status::Fail(s.message() + "; " + restored.message());
+    }
+    return s;
+}
+
 Status FlashDriver::Verify(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
     std::vector<std::uint8_t> back;
     Status s = ReadTarget(context_.client, address, length, &back);

@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
+#include "tools/common/flash/target_routine.h"
 #include "tools/common/jtag_client.h"
 
 namespace tools {
@@ -40,7 +42,7 @@ struct FlashContext {
 
 class FlashDriver {
 public:
-    virtual ~FlashDriver() = default;
+    virtual ~FlashDriver();
 
     // Identifies the part and reads its geometry and lock state.
     virtual Status Probe() = 0;
@@ -58,7 +60,7 @@ public:
     virtual bool ProgramErases() const { return false; }
     // Ends what the operations share (a routine placed in the work area is
     // taken out, the registers put back). Also done by the destructor.
-    virtual Status Finish() { return Status::Ok(); }
+    virtual Status Finish();
 
     // Reads the range back (fast reads) and compares; the message names the
     // first address that differs.
@@ -76,9 +78,21 @@ protected:
     // it touches.
     Status CheckRange(std::uint32_t address, std::uint64_t length, const char* what) const;
 
+    // The driver's routine in the work area, placed at the first use and
+    // kept until Finish; fails with a message when the board has no work area.
+    Status PlacedRoutine(std::span<const std::uint8_t> code, TargetRoutine** routine);
+    // Runs it (r0-r4 = in, *out = r0-r3); a routine that fails is taken out
+    // at once, so the core is as it was.
+    Status CallRoutine(std::span<const std::uint8_t> code, const std::array<std::uint32_t, 5>& in,
+                       std::chrono::milliseconds timeout, const char* what, std::array<std::uint32_t, 4>* out);
+    TargetRoutine* routine() const { return routine_.get(); }
+
     FlashContext context_;
     BoardRegion region_;
     FlashGeometry geometry_;
+
+private:
+    std::unique_ptr<TargetRoutine> routine_;
 };
 
 // The driver for a flash region of the board description.
