@@ -56,12 +56,12 @@ std::string Common() {
 
 const Board kBoards[] = {
     // Am29LV160DB: one 64 KiB sector erased (0.7 s typical), 32 768 words
-    // programmed (9 us typical each).
+    // programmed (11 us typical each, the simulated part's figure).
     {"flash program (cfi)",
      "ram=0:0x100000\nflash=am29lv160db@0x00100000\nwork-area=0x80000:0x8000\n" + Common(), 0x00110000,
      "flash bank sim.flash cfi 0x00100000 0x200000 2 2 sim.cpu\n"
      "sim.cpu configure -work-area-phys 0x80000 -work-area-size 0x8000 -work-area-backup 0\n",
-     700.0 + 32768 * 0.009},
+     700.0 + 32768 * 0.011},
     // AT91SAM7S256: 256 pages written, each erased first by the controller
     // (about 6 ms each with the erase).
     {"flash program (efc)", "ram=0:0x100000\nflash=at91sam7s256\nwork-area=0x200000:0x8000\n" + Common(), 0x00110000,
