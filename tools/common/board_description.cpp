@@ -183,6 +183,7 @@ Status BoardDescription::FromFile(const std::string& path, BoardDescription* out
     if (!in) return Status::Fail("cannot read the board description " + path);
     BoardDescription d;
     d.source_ = "board file " + path;
+    d.described_ = true;
     Status s = ApplyLines(in, path, true, &d);
     if (!s) return s;
     if (s = d.Check(); !s) return s;
@@ -193,6 +194,7 @@ Status BoardDescription::FromFile(const std::string& path, BoardDescription* out
 Status BoardDescription::FromSimulatedBoard(BoardDescription* out) {
     BoardDescription d;
     d.source_ = "the simulated board";
+    d.described_ = true;
     d.haveRam_ = true;  // the board always has its RAM (default 0:0x100000)
     const char* ini = std::getenv("ARM7SIM_INI");
     const std::string path = ini != nullptr && *ini ? std::string(ini) : ExecutableFolder() + kSimIniName;

@@ -81,6 +81,8 @@ public:
     // Where the description came from, for messages ("board file x.ini",
     // "the simulated board", "no board description").
     const std::string& source() const { return source_; }
+    // False for a real board without a description file: nothing is known.
+    bool described() const { return described_; }
 
 private:
     friend Status LoadBoardDescription(const std::string& file, bool simulated, BoardDescription* out);
@@ -93,6 +95,7 @@ private:
     std::optional<WorkArea> workArea_;
     bool bigEndian_ = false;
     std::string source_ = "no board description";
+    bool described_ = false;
 };
 
 Status LoadBoardDescription(const std::string& file, bool simulated, BoardDescription* out);

@@ -5,8 +5,9 @@
 namespace tools {
 
 std::string FlashSet::NoFlash() const {
-    return context_.board.source() + " has no flash (a board description names it: --board FILE with flash=" +
-           FlashPartNames() + ")";
+    const std::string hint = "a board description names it: --board FILE with flash=" + FlashPartNames();
+    if (!context_.board.described()) return "no board description given, so no flash is known (" + hint + ")";
+    return context_.board.source() + " has no flash (" + hint + ")";
 }
 
 Status FlashSet::DriverAt(std::uint32_t address, FlashDriver** driver) {
