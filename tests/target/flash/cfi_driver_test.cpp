@@ -32,7 +32,9 @@ protected:
         // which every flash operation must leave as they were.
         for (std::size_t i = 0; i < flashtest::kWatchedRegisters.size(); ++i) {
             const std::string& name = flashtest::kWatchedRegisters[i];
-            const std::uint32_t value = name == "cpsr" ? 0x1Fu /* system mode */ : name == "pc" ? 0x40u : 0x1000u + i;
+            const std::uint32_t value = name == "cpsr" ? 0x3Fu  // system mode, Thumb state
+                                        : name == "pc"  ? 0x40u
+                                                        : 0x1000u + static_cast<std::uint32_t>(i);
             ASSERT_TRUE(client.SetRegister(name, value)) << name;
         }
         before = Registers();

@@ -93,8 +93,15 @@ Status TargetRoutine::Call(const std::array<std::uint32_t, 5>& in, std::chrono::
     if (!s) return Status::Fail(what + ": starting the flash routine: " + s.message());
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool back = false;
-    for (int polls = 0; !(back = client_.GetStatus().dbgack()) && std::chrono::steady_clock::now() < deadline; ++polls)
+    bool interrupted = false;
+    for (int polls = 0; !(back = client_.GetStatus().dbgack()) && std::chrono::steady_clock::now() < deadline; ++polls) {
+        // Ctrl-C (the observer's break request) stops the routine as a time-out would.
+        if (client_.observer() != nullptr && client_.observer()->BreakRequested()) {
+            interrupted = true;
+            break;
+        }
         if (polls >= kBusyPolls) std::this_thread::sleep_for(kPollInterval);
+    }
     // Stopped in either case: a routine that is still running is halted
     // where it is, and End puts everything back.
     s = client_.Stop();
@@ -102,6 +109,8 @@ Status TargetRoutine::Call(const std::array<std::uint32_t, 5>& in, std::chrono::
     std::vector<std::uint32_t> regs;
     s = client_.ReadRegisters({"r0", "r1", "r2", "r3", "pc"}, &regs);
     if (!s) return Status::Fail(what + ": reading the flash routine's result: " + s.message());
+    if (!back && interrupted)
+        return Status::Fail(what + ": interrupted; the flash routine was stopped at " + base::Hex32(regs[4]));
     if (!back)
         return Status::Fail(what + ": the flash routine did not come back within " +
                             std::to_string(timeout.count()) + " ms (stopped at " + base::Hex32(regs[4]) + ")");
