@@ -550,6 +550,7 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
 void GdbServer::Cleanup() {
     Status s = target_.Interrupt();
     if (!s) Error(s);
+    if (flash_ != nullptr) flash_->Forget();  // a load GDB did not finish with vFlashDone
     if (output_ != nullptr) {
         s = output_->Disarm();
         if (!s) Error(s);
