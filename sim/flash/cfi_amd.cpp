@@ -82,6 +82,10 @@ std::uint32_t CfiAmdPart::SectorOf(std::uint32_t word) const {
 
 bool CfiAmdPart::SectorSelected(std::uint32_t word) const { return selected_[SectorOf(word)]; }
 
+std::uint64_t CfiAmdPart::SelectedSectors() const {
+    return static_cast<std::uint64_t>(std::count(selected_.begin(), selected_.end(), true));
+}
+
 void CfiAmdPart::Sync() {
     if (op_ == Op::Program && now_ >= end_) {
         if (progFails_) {
@@ -99,8 +103,7 @@ void CfiAmdPart::Sync() {
     if (op_ == Op::EraseWindow && now_ >= end_) {
         // The time-out closed: the erase proper begins.
         op_ = Op::Erase;
-        const auto n = static_cast<std::uint64_t>(std::count(selected_.begin(), selected_.end(), true));
-        end_ += n * timing_.sector_erase;
+        end_ += SelectedSectors() * timing_.sector_erase;
     }
     if (op_ == Op::Erase && now_ >= end_) FinishErase();
 }
@@ -208,7 +211,7 @@ void CfiAmdPart::Write(std::uint32_t word, std::uint16_t data) {
             if (command == kReset) op_ = Op::None;  // back to read (or erase-suspend read)
             return;
         case Op::Erase:
-            if (command == kEraseSuspend) {
+            if (command == kEraseSuspend && !chipErase_) {  // only a sector erase suspends
                 eraseRemaining_ = end_ - now_;
                 op_ = Op::None;
                 suspended_ = true;
@@ -219,8 +222,7 @@ void CfiAmdPart::Write(std::uint32_t word, std::uint16_t data) {
                 SelectSector(word);
             } else if (command == kEraseSuspend) {
                 // Suspending in the time-out ends it: the erase is pending in full.
-                const auto n = static_cast<std::uint64_t>(std::count(selected_.begin(), selected_.end(), true));
-                eraseRemaining_ = n * timing_.sector_erase;
+                eraseRemaining_ = SelectedSectors() * timing_.sector_erase;
                 op_ = Op::None;
                 suspended_ = true;
             } else {

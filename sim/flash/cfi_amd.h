@@ -84,6 +84,7 @@ private:
     std::uint16_t QueryValue(std::uint32_t word) const;
     std::uint32_t SectorOf(std::uint32_t word) const;
     bool SectorSelected(std::uint32_t word) const;
+    std::uint64_t SelectedSectors() const;
     void StartProgram(std::uint32_t word, std::uint16_t data);
     void SelectSector(std::uint32_t word);
     void CommandCycle(std::uint32_t word, std::uint8_t command);

@@ -70,8 +70,6 @@ Target::Target(const TargetConfig& config)
         if (r != Memory::kNoRegion)
             load_errors_ += "IRQ timer window " + base::Hex32(IrqTimer::kBase) + " overlaps the region at " +
                             base::Hex32(memory_.RegionBase(r)) + "\n";
-        else if (flash && flash->Claims(IrqTimer::kBase))
-            load_errors_ += "IRQ timer window " + base::Hex32(IrqTimer::kBase) + " overlaps the flash's windows\n";
     }
     if (config.irq_device || flash)
         devices_ = std::make_unique<Devices>(memory_, config.irq_device, std::move(flash), device_event_at_);

@@ -8,10 +8,12 @@
 //
 // Time. A core that is not in debug state runs at system speed against its
 // memory: CyclesPerAccess() core cycles for every port access or pin update
-// (SetPins; kCyclesPerAccess unless the board sets clock=), and kCyclesPerMs for every simulated millisecond (AdvanceMs). So a
-// program makes progress while a host polls, the same way on every run. In
-// debug state the core is clocked only by DCLK: one cycle per TCK period
-// spent in Run-Test/Idle with INTEST in the IR and scan chain 1 selected.
+// (SetPins; kCyclesPerAccess unless the board sets clock=), and kCyclesPerMs
+// for every simulated millisecond (AdvanceMs). So a program makes progress
+// while a host polls, the same way on every run; a flash operation ends by
+// this clock too, whether or not the part is read. In debug state the core
+// is clocked only by DCLK: one cycle per TCK period spent in Run-Test/Idle
+// with INTEST in the IR and scan chain 1 selected.
 // Every system-speed cycle goes through the EmbeddedICE comparators.
 //
 // Time in which nothing on the board can change passes in constant time: a

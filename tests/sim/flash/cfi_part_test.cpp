@@ -168,6 +168,8 @@ const Case kCases[] = {
     {"ChipErase",
      Cat({ChipErase(), {Is(Mode::Erasing), RM(kS34, kDq7 | kDq3, kDq3), Toggle(kS34, kDq6 | kDq2), Wait(20000),
                         Is(Mode::ReadArray), R(kS0, 0xFFFF), R(kS4, 0xFFFF), R(kS5, 0xFFFF)}})},
+    {"ChipEraseCannotBeSuspended",
+     Cat({ChipErase(), {Wait(100), W(0, 0xB0), Is(Mode::Erasing), Wait(20000), Is(Mode::ReadArray), R(kS5, 0xFFFF)}})},
     {"ChipEraseCommandAtTheWrongAddressIsIgnored",
      Cat({ChipErase(0x554), {Is(Mode::ReadArray), Wait(20000), R(kS4, 0x4444)}})},
     {"EraseSuspendReadProgramAndResume",

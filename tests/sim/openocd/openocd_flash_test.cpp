@@ -152,6 +152,14 @@ std::vector<Row> Rows() {
           "flash write_image " + small + " 0x01010010 bin"},
          {"wrote 5000 bytes", "flash write block failed status: 0x0"},
          {"flash write block failed", "error writing to flash"}},
+        {"cfi at the data sheet's own times with a 20 MHz core behind a 1 us port access",
+         {"--flash", "am29lv160db@0x01000000", "--flashtime", "1", "--clock", "20"},
+         kCfiBank,
+         kRamWorkArea,
+         {"flash probe 0", "flash write_image erase " + big + " 0x01010000 bin",
+          "flash verify_image " + big + " 0x01010000 bin"},
+         {"wrote [0-9]+ bytes", "verified 70000 bytes"},
+         {}},
         {"cfi on a big-endian board: probe, program through the routine, verify, bytes in address order",
          CfiBoard(),
          kCfiBank,
@@ -179,6 +187,14 @@ std::vector<Row> Rows() {
          {"flash probe 0", "flash write_image " + big + " 0x00100000 bin", "flash verify_image " + big + " 0x00100000 bin",
           "verify_image " + big + " 0 bin"},
          {"wrote 70000 bytes", "verified 70000 bytes[^\\n]*\\n[\\s\\S]*verified 70000 bytes"},
+         {}},
+        {"at91sam7 at the chip's own times with a 20 MHz core behind a 1 us port access",
+         {"--flash", "at91sam7s256", "--flashtime", "1", "--clock", "20"},
+         kSam7Bank,
+         kSramWorkArea,
+         {"flash probe 0", "flash write_image " + other + " 0x00100000 bin",
+          "flash verify_image " + other + " 0x00100000 bin"},
+         {"wrote 9000 bytes", "verified 9000 bytes"},
          {}},
         {"at91sam7 rewrites programmed pages (erase before programming), erases all",
          Sam7Board(),
@@ -258,6 +274,19 @@ TEST(OpenocdFlashFile, WhatOpenocdProgramsIsInTheFile) {
     EXPECT_TRUE(std::equal(written.begin(), written.end(), contents.begin() + 0x4000));
     EXPECT_EQ(static_cast<unsigned char>(contents[0x4000 + written.size()]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(contents[0x3FFF]), 0xFF);
+#ifdef ARM7JTAG_CLI_EXE
+    // Our CLI's simulated board on the same file reads the same bytes.
+    const std::string mem = openocd_check::CommandOutput(std::string(ARM7JTAG_CLI_EXE) +
+                                                         " --sim-opt flash=am29lv160db@0x01000000,file=" + file +
+                                                         " attach mem 0x01004000 8 2>&1");
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "01004000: %02x %02x %02x %02x %02x %02x %02x %02x",
+                  static_cast<unsigned char>(written[0]), static_cast<unsigned char>(written[1]),
+                  static_cast<unsigned char>(written[2]), static_cast<unsigned char>(written[3]),
+                  static_cast<unsigned char>(written[4]), static_cast<unsigned char>(written[5]),
+                  static_cast<unsigned char>(written[6]), static_cast<unsigned char>(written[7]));
+    EXPECT_NE(mem.find(expected), std::string::npos) << expected << " in:\n" << mem;
+#endif
     std::remove(file.c_str());
     std::remove(image.c_str());
 }
