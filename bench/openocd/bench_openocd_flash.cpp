@@ -232,7 +232,11 @@ int main(int argc, char** argv) {
     for (const Board& b : kBoards) {
         const Figure ours = Ours(b, image);
         const Figure theirs = ours.ok ? Theirs(openocd, b, bin) : Figure{};
-        const double limit = std::max(b.partMs / (kBytes / 1024), downloadMsPerKiB);
+        // The part's time runs on the board's clock (kCyclesPerUs cycles per
+        // us of the data sheet) while an access is kClock cycles and 1 us of
+        // the model: in modelled time the part takes that ratio of its time.
+        const double partModelMs = b.partMs * static_cast<double>(sim::Target::kCyclesPerUs) / kClock;
+        const double limit = std::max(partModelMs / (kBytes / 1024), downloadMsPerKiB);
         if (!ours.ok || !theirs.ok) {
             std::printf("| %s | %s |\n", b.name, (!ours.ok ? "ours failed: " + ours.error : theirs.error).c_str());
             continue;
