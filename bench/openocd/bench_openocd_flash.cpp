@@ -39,7 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kBytes = 64 * 1024;
-constexpr std::uint32_t kClock = 20;  // a 20 MHz core behind a 1 us port access
+constexpr std::uint32_t kClock = 20;     // a 20 MHz core behind a 1 us port access
 constexpr std::uint32_t kFlashTime = 1;  // the data sheets' typical times
 
 struct Board {
@@ -50,15 +50,13 @@ struct Board {
     double partMs;  // the part's own typical time for the job (data sheet)
 };
 
-std::string Common() {
-    return "clock=" + std::to_string(kClock) + "\nflashtime=" + std::to_string(kFlashTime) + "\n";
-}
+std::string Common() { return "clock=" + std::to_string(kClock) + "\nflashtime=" + std::to_string(kFlashTime) + "\n"; }
 
 const Board kBoards[] = {
     // Am29LV160DB: one 64 KiB sector erased (0.7 s typical), 32 768 words
     // programmed (11 us typical each, the simulated part's figure).
-    {"flash program (cfi)",
-     "ram=0:0x100000\nflash=am29lv160db@0x00100000\nwork-area=0x80000:0x8000\n" + Common(), 0x00110000,
+    {"flash program (cfi)", "ram=0:0x100000\nflash=am29lv160db@0x00100000\nwork-area=0x80000:0x8000\n" + Common(),
+     0x00110000,
      "flash bank sim.flash cfi 0x00100000 0x200000 2 2 sim.cpu\n"
      "sim.cpu configure -work-area-phys 0x80000 -work-area-size 0x8000 -work-area-backup 0\n",
      700.0 + 32768 * 0.011},
@@ -106,7 +104,8 @@ Figure Ours(const Board& b, const std::vector<std::uint8_t>& image) {
     std::ofstream(file) << b.settings;
     tools::BoardDescription board;
     platform::simbind::BindingConfig binding;
-    if (tools::Status s = tools::BoardDescription::FromFile(file, &board); !s || !ConfigOf(b.settings, &binding.target)) {
+    if (tools::Status s = tools::BoardDescription::FromFile(file, &board);
+        !s || !ConfigOf(b.settings, &binding.target)) {
         f.error = s ? "the simulated board does not take these keys" : s.message();
         return f;
     }
@@ -139,7 +138,8 @@ Figure Ours(const Board& b, const std::vector<std::uint8_t>& image) {
     mark();
     if (s) s = d->Verify(b.at, image.data(), kBytes);
     mark();
-    for (std::size_t i = 1; i < marks.size(); ++i) f.phases.push_back(static_cast<double>(marks[i] - marks[i - 1]) / (kBytes / 1024));
+    for (std::size_t i = 1; i < marks.size(); ++i)
+        f.phases.push_back(static_cast<double>(marks[i] - marks[i - 1]) / (kBytes / 1024));
     f.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     const std::uint64_t accesses = platform::simbind::SimPortAccesses() - a0;
     const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
@@ -220,8 +220,10 @@ int main(int argc, char** argv) {
     {
         benchsession::OpenAndAttach();
         const std::uint64_t a0 = platform::simbind::SimPortAccesses();
-        if (benchsession::StartDownload(0x10000, image.data(), kBytes) == 0 && benchsession::WaitForJob() == JTAG_JOB_OK)
-            downloadMsPerKiB = static_cast<double>(platform::simbind::SimPortAccesses() - a0) / 1000.0 / (kBytes / 1024);
+        if (benchsession::StartDownload(0x10000, image.data(), kBytes) == 0 &&
+            benchsession::WaitForJob() == JTAG_JOB_OK)
+            downloadMsPerKiB =
+                static_cast<double>(platform::simbind::SimPortAccesses() - a0) / 1000.0 / (kBytes / 1024);
     }
 
     std::printf("64 KiB erased, programmed and verified; clock=%u, flashtime=%u; per KiB\n", kClock, kFlashTime);

@@ -63,8 +63,8 @@ std::string GdbFlash::Write(const std::string& args) {
     const std::size_t colon = args.find(':');
     std::uint32_t address = 0;
     if (colon == std::string::npos || !ParseHex32(args.substr(0, colon), &address)) return kErrorArgs;
-    tools::FlashPiece piece{address, std::vector<std::uint8_t>(args.begin() + static_cast<std::ptrdiff_t>(colon) + 1,
-                                                               args.end())};
+    tools::FlashPiece piece{
+        address, std::vector<std::uint8_t>(args.begin() + static_cast<std::ptrdiff_t>(colon) + 1, args.end())};
     if (piece.bytes.empty()) return "OK";
     const std::optional<tools::BoardRegion> r = flash_.board().RegionAt(address);
     if (!r || r->kind != tools::RegionKind::Flash || !r->Holds(address, piece.bytes.size()))

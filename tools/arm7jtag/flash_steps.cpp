@@ -62,8 +62,9 @@ StepBuilder DeclareFlash(CLI::App& app) {
             step->run = [image, verify = !a->noVerify](Session& s) { return s.FlashWrite(*image, verify); };
             return true;
         }
-        *error = "flash: expected 'flash info', 'flash erase ADDR LEN', 'flash erase --all' or "
-                 "'flash write FILE [--address A] [--no-verify]'";
+        *error =
+            "flash: expected 'flash info', 'flash erase ADDR LEN', 'flash erase --all' or "
+            "'flash write FILE [--address A] [--no-verify]'";
         return false;
     };
 }

@@ -18,7 +18,8 @@ Status Context(const char* what, Status s) {
 
 tools::FlashSet& Session::Flash() {
     static const tools::BoardDescription kNone;
-    if (!flash_) flash_ = std::make_unique<tools::FlashSet>(tools::FlashContext{client_, board_ ? *board_ : kNone, &breaks_});
+    if (!flash_)
+        flash_ = std::make_unique<tools::FlashSet>(tools::FlashContext{client_, board_ ? *board_ : kNone, &breaks_});
     return *flash_;
 }
 

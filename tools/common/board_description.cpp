@@ -97,7 +97,8 @@ bool BoardDescription::Apply(const std::string& key, const std::string& value, s
         // The simulated board's own reading of the key; the part's
         // geometry comes from the tools' table of parts.
         if (!sim::ApplyTargetSetting(scratch, key, value)) {
-            *error = "bad value for flash: " + value + " (" + FlashPartNames() + ", each optionally ,file=PATH; or none)";
+            *error =
+                "bad value for flash: " + value + " (" + FlashPartNames() + ", each optionally ,file=PATH; or none)";
             return false;
         }
         if (scratch.flash.kind == sim::FlashKind::None) {
@@ -162,8 +163,8 @@ Status BoardDescription::Check() const {
     for (std::size_t i = 0; i < all.size(); ++i)
         for (std::size_t j = i + 1; j < all.size(); ++j)
             if (Overlap(all[i], all[j]))
-                return Status::Fail(source_ + ": " + KindName(all[i].kind) + " " + RegionText(all[i]) +
-                                    " overlaps " + KindName(all[j].kind) + " " + RegionText(all[j]));
+                return Status::Fail(source_ + ": " + KindName(all[i].kind) + " " + RegionText(all[i]) + " overlaps " +
+                                    KindName(all[j].kind) + " " + RegionText(all[j]));
     if (workArea_) {
         const WorkArea& w = *workArea_;
         if (w.base % 4 != 0 || w.size % 4 != 0)
@@ -172,8 +173,8 @@ Status BoardDescription::Check() const {
         for (const BoardRegion& r : all)
             if (r.kind == RegionKind::Ram && r.Holds(w.base, w.size)) inRam = true;
         if (!inRam)
-            return Status::Fail(source_ + ": the work area " +
-                                RegionText({RegionKind::Ram, w.base, w.size, nullptr}) + " is not inside the RAM");
+            return Status::Fail(source_ + ": the work area " + RegionText({RegionKind::Ram, w.base, w.size, nullptr}) +
+                                " is not inside the RAM");
     }
     return Status::Ok();
 }

@@ -93,7 +93,7 @@ TEST(FlashGdb, LoadIntoFlashCompareBreakAndRun) {
     // probed, an erase, one outside the flash.
     const std::string& console = gdb.err;
     EXPECT_NE(console.find("CFI flash (AMD command set, x16) at 0x00100000, 2048 KiB: manufacturer 0x00000001, device "
-                       "0x00002249"),
+                           "0x00002249"),
               std::string::npos)
         << console;
     EXPECT_NE(console.find("erased the sectors of 0x00104000 + 1"), std::string::npos) << console;

@@ -39,17 +39,22 @@ std::string Shell(const std::string& command) {
 // and OpenOCD's bank and work area for it.
 struct Part {
     const char* name;
-    const char* flash;        // the flash key's part
-    const char* ours;         // our further board lines
+    const char* flash;                // the flash key's part
+    const char* ours;                 // our further board lines
     std::vector<std::string> server;  // the server's further options
-    const char* openocd;      // bank and work area
+    const char* openocd;              // bank and work area
 };
 
-const Part kCfi = {"cfi", "am29lv160db@0x00100000", "ram=0:0x100000\nrom=0x00400000:0x1000\nwork-area=0xE0000:0x8000\n",
+const Part kCfi = {"cfi",
+                   "am29lv160db@0x00100000",
+                   "ram=0:0x100000\nrom=0x00400000:0x1000\nwork-area=0xE0000:0x8000\n",
                    {"--ram", "0:0x100000"},
                    "sim.cpu configure -work-area-phys 0xE0000 -work-area-size 0x8000 -work-area-backup 0\n"
                    "flash bank sim.flash cfi 0x00100000 0x200000 2 2 sim.cpu\n"};
-const Part kEfc = {"efc", "at91sam7s256", "work-area=0x208000:0x4000\n", {},
+const Part kEfc = {"efc",
+                   "at91sam7s256",
+                   "work-area=0x208000:0x4000\n",
+                   {},
                    "sim.cpu configure -work-area-phys 0x200000 -work-area-size 0x8000 -work-area-backup 0\n"
                    "flash bank sim.flash at91sam7 0 0 0 0 sim.cpu\n"};
 
@@ -70,8 +75,8 @@ protected:
                      " 2>&1; echo EXIT=$?)");
     }
     std::string Openocd(const std::string& commands) {
-        std::vector<std::string> args = {"--port", "0", "--once", "--flash", std::string(part.flash) + ",file=" + flashFile,
-                                          "--flashtime", "1000"};
+        std::vector<std::string> args = {
+            "--port", "0", "--once", "--flash", std::string(part.flash) + ",file=" + flashFile, "--flashtime", "1000"};
         args.insert(args.end(), part.server.begin(), part.server.end());
         openocd_check::BitbangServer server(kBitbang, args);
         if (server.Port() == 0) return "bitbang server did not start";
@@ -88,8 +93,8 @@ protected:
     }
     std::string WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const std::string path = dir + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -109,7 +114,8 @@ TEST_P(FlashCrossParts, OursProgramsOpenocdVerifiesAndTheReverse) {
     ASSERT_NE(out.find("EXIT=0"), std::string::npos) << out;
 
     out = Openocd("flash verify_image " + ours + " 0x00104000");
-    EXPECT_TRUE(std::regex_search(out, std::regex("Flash Manufacturer/Device: 0x0001 0x2249|flash .at91sam7. found at 0x00100000")))
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex("Flash Manufacturer/Device: 0x0001 0x2249|flash .at91sam7. found at 0x00100000")))
         << out;
     EXPECT_NE(out.find("verified 36864 bytes"), std::string::npos) << out;
 

@@ -21,8 +21,7 @@ using flashtest::Poke;
 constexpr std::uint32_t kFlash = 0x00100000;  // right above the RAM
 constexpr std::uint32_t kWork = 0x00080000;
 constexpr std::uint32_t kWorkSize = 0x8000;
-const std::string kBoard =
-    "ram=0:0x100000\nflash=am29lv160db@0x00100000\nflashtime=1000\nwork-area=0x80000:0x8000\n";
+const std::string kBoard = "ram=0:0x100000\nflash=am29lv160db@0x00100000\nflashtime=1000\nwork-area=0x80000:0x8000\n";
 
 class CfiDriver : public FlashBoard, public ::testing::WithParamInterface<bool> {  // big-endian?
 protected:
@@ -33,8 +32,8 @@ protected:
         for (std::size_t i = 0; i < flashtest::kWatchedRegisters.size(); ++i) {
             const std::string& name = flashtest::kWatchedRegisters[i];
             const std::uint32_t value = name == "cpsr" ? 0x3Fu  // system mode, Thumb state
-                                        : name == "pc"  ? 0x40u
-                                                        : 0x1000u + static_cast<std::uint32_t>(i);
+                                        : name == "pc" ? 0x40u
+                                                       : 0x1000u + static_cast<std::uint32_t>(i);
             ASSERT_TRUE(client.SetRegister(name, value)) << name;
         }
         before = Registers();
@@ -81,8 +80,7 @@ TEST_P(CfiDriver, EraseTakesExactlyTheSectorsTheRangeTouches) {
         {0x3FFF, 1, 0x0000, 0x4000},  // the last byte of the 16 K boot sector
         {0x4000, 1, 0x4000, 0x6000},  // the first byte of the first 8 K one
         {0x3FFF, 2, 0x0000, 0x6000},  // one byte on either side of the edge
-        {0x6000, 0x2001, 0x6000, 0x10000},
-        {0x10000, 0x10000, 0x10000, 0x20000},
+        {0x6000, 0x2001, 0x6000, 0x10000}, {0x10000, 0x10000, 0x10000, 0x20000},
     };
     auto driver = Driver();
     for (const Case& c : cases) {

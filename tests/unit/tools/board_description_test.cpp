@@ -24,7 +24,9 @@ fs::path TempFile(const std::string& name, const std::string& text) {
 std::string Describe(const tools::BoardDescription& d) {
     std::string out;
     for (const tools::BoardRegion& r : d.Regions()) {
-        const char* kind = r.kind == tools::RegionKind::Ram ? "ram" : r.kind == tools::RegionKind::Rom ? "rom" : "flash";
+        const char* kind = r.kind == tools::RegionKind::Ram   ? "ram"
+                           : r.kind == tools::RegionKind::Rom ? "rom"
+                                                              : "flash";
         char line[96];
         std::snprintf(line, sizeof line, "%s %x:%x%s%s;", kind, r.base, r.size, r.part ? " " : "",
                       r.part ? r.part->name : "");

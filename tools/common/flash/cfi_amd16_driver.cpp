@@ -10,7 +10,13 @@ namespace tools {
 namespace {
 
 // Operations of the routine (firmware/flash/cfi_amd16.S).
-enum RoutineOp : std::uint32_t { kOpProgram = 0, kOpEraseSectors = 1, kOpEraseChip = 2, kOpIdentify = 3, kOpProtection = 4 };
+enum RoutineOp : std::uint32_t {
+    kOpProgram = 0,
+    kOpEraseSectors = 1,
+    kOpEraseChip = 2,
+    kOpIdentify = 3,
+    kOpProtection = 4
+};
 // Its results in r0.
 enum RoutineResult : std::uint32_t { kDone = 0, kTimedOut = 1, kNotAsAsked = 2 };
 
@@ -19,15 +25,15 @@ constexpr std::size_t kQueryWords = 0x80;
 constexpr std::size_t kQueryQ = 0x10;
 constexpr std::size_t kPrimaryCommandSet = 0x13;
 constexpr std::size_t kPrimaryExtended = 0x15;
-constexpr std::size_t kProgramTyp = 0x1F;   // 2^N us
-constexpr std::size_t kEraseTyp = 0x21;     // 2^N ms
-constexpr std::size_t kChipEraseTyp = 0x22; // 2^N ms
-constexpr std::size_t kProgramMax = 0x23;   // 2^N times typical
+constexpr std::size_t kProgramTyp = 0x1F;    // 2^N us
+constexpr std::size_t kEraseTyp = 0x21;      // 2^N ms
+constexpr std::size_t kChipEraseTyp = 0x22;  // 2^N ms
+constexpr std::size_t kProgramMax = 0x23;    // 2^N times typical
 constexpr std::size_t kEraseMax = 0x25;
 constexpr std::size_t kChipEraseMax = 0x26;
-constexpr std::size_t kDeviceSize = 0x27;   // 2^N bytes
+constexpr std::size_t kDeviceSize = 0x27;  // 2^N bytes
 constexpr std::size_t kRegionCount = 0x2C;
-constexpr std::size_t kRegionInfo = 0x2D;   // 4 words per erase block region
+constexpr std::size_t kRegionInfo = 0x2D;  // 4 words per erase block region
 constexpr std::uint16_t kAmdCommandSet = 0x0002;
 constexpr std::size_t kExtBootFlag = 0x0F;  // in the AMD extended table: 2 bottom, 3 top boot
 constexpr std::uint16_t kTopBoot = 3;
@@ -73,8 +79,8 @@ Status CfiAmd16Driver::Call(std::uint32_t op, std::uint32_t address, std::uint32
                             std::chrono::milliseconds timeout, const char* what, std::array<std::uint32_t, 4>* out) {
     TargetRoutine* r = nullptr;
     if (Status s = Routine(&r); !s) return s;
-    return CallRoutine(RoutineCode(context_.client.big_endian()), {op, region_.base, address, r->buffer_address(), count},
-                       timeout, what, out);
+    return CallRoutine(RoutineCode(context_.client.big_endian()),
+                       {op, region_.base, address, r->buffer_address(), count}, timeout, what, out);
 }
 
 Status CfiAmd16Driver::Probe() {
@@ -155,14 +161,15 @@ Status CfiAmd16Driver::ReadProtection() {
     std::vector<std::uint8_t> list;
     for (const FlashSector& sec : geometry_.sectors)
         for (int i = 0; i < 4; ++i)
-            list.push_back(static_cast<std::uint8_t>(
-                context_.client.big_endian() ? sec.address >> (24 - 8 * i) : sec.address >> (8 * i)));
+            list.push_back(static_cast<std::uint8_t>(context_.client.big_endian() ? sec.address >> (24 - 8 * i)
+                                                                                  : sec.address >> (8 * i)));
     if (list.size() > routine()->buffer_size())
         return Status::Fail("flash probe: the work area is too small for the sector list of " +
                             std::to_string(geometry_.sectors.size()) + " sectors");
     Status s = routine()->WriteBuffer(list.data(), static_cast<std::uint32_t>(list.size()));
     std::array<std::uint32_t, 4> out{};
-    if (s) s = Call(kOpProtection, 0, static_cast<std::uint32_t>(geometry_.sectors.size()), Limit(0), "flash probe", &out);
+    if (s)
+        s = Call(kOpProtection, 0, static_cast<std::uint32_t>(geometry_.sectors.size()), Limit(0), "flash probe", &out);
     std::vector<std::uint8_t> back;
     if (s) s = routine()->ReadBuffer(static_cast<std::uint32_t>(list.size()), &back);
     if (!s) return s;
@@ -220,14 +227,14 @@ Status CfiAmd16Driver::EraseAll() {
         if (Status s = Probe(); !s) return s;
     if (Status s = CheckRange(geometry_.base, geometry_.size, "erase --all"); !s) return s;
     std::array<std::uint32_t, 4> out{};
-    const std::uint64_t max = timing_.chipEraseMaxMs != 0 ? timing_.chipEraseMaxMs
-                                                         : std::uint64_t{timing_.eraseMaxMs} * geometry_.sectors.size();
+    const std::uint64_t max = timing_.chipEraseMaxMs != 0
+                                  ? timing_.chipEraseMaxMs
+                                  : std::uint64_t{timing_.eraseMaxMs} * geometry_.sectors.size();
     Status s = Call(kOpEraseChip, 0, 0, Limit(max), "erase --all", &out);
     if (!s) return s;
     if (out[0] == kTimedOut)
         return Status::Fail("erase --all: the part at " + base::Hex32(geometry_.base) + " timed out (DQ5)");
-    if (out[0] != kDone)
-        return Status::Fail("erase --all: the flash at " + base::Hex32(out[2]) + " did not erase");
+    if (out[0] != kDone) return Status::Fail("erase --all: the flash at " + base::Hex32(out[2]) + " did not erase");
     return Status::Ok();
 }
 

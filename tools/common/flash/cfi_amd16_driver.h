@@ -12,8 +12,8 @@
 namespace tools {
 
 struct CfiTiming {
-    std::uint32_t programTypUs = 0, programMaxUs = 0;   // one word
-    std::uint32_t eraseTypMs = 0, eraseMaxMs = 0;       // one sector
+    std::uint32_t programTypUs = 0, programMaxUs = 0;  // one word
+    std::uint32_t eraseTypMs = 0, eraseMaxMs = 0;      // one sector
     std::uint32_t chipEraseTypMs = 0, chipEraseMaxMs = 0;
 };
 

@@ -85,7 +85,8 @@ Status EfcDriver::Probe() {
     geometry_.writeUnit = kPageSize;
     const std::uint32_t regionSize = region_.size / kLockRegions;
     for (std::uint32_t i = 0; i < kLockRegions; ++i)
-        geometry_.sectors.push_back({region_.base + i * regionSize, regionSize, ((fsr_ >> (kFsrLocksShift + i)) & 1) != 0});
+        geometry_.sectors.push_back(
+            {region_.base + i * regionSize, regionSize, ((fsr_ >> (kFsrLocksShift + i)) & 1) != 0});
     probed_ = true;
     return Status::Ok();
 }
@@ -106,13 +107,15 @@ std::string EfcDriver::Describe() const {
 
 Status EfcDriver::Command(std::uint32_t command, std::uint32_t page, std::uint32_t address, const char* what) {
     Status s = WriteWord(kMcFcr, kFcrKey | page << kPageShift | command);
-    if (!s) return Status::Fail(std::string(what) + ": writing MC_FCR for " + base::Hex32(address) + ": " + s.message());
+    if (!s)
+        return Status::Fail(std::string(what) + ": writing MC_FCR for " + base::Hex32(address) + ": " + s.message());
     const auto deadline =
         std::chrono::steady_clock::now() + (command == kCmdEraseAll ? kEraseAllTimeout : kPageTimeout);
     std::uint32_t fsr = 0;
     for (;;) {
         s = ReadWord(kMcFsr, &fsr);
-        if (!s) return Status::Fail(std::string(what) + ": reading MC_FSR at " + base::Hex32(address) + ": " + s.message());
+        if (!s)
+            return Status::Fail(std::string(what) + ": reading MC_FSR at " + base::Hex32(address) + ": " + s.message());
         if (fsr & kFsrFrdy) break;
         if (std::chrono::steady_clock::now() >= deadline)
             return Status::Fail(std::string(what) + ": the flash controller is still busy at " + base::Hex32(address));
@@ -176,8 +179,7 @@ Status EfcDriver::ProgramByRoutine(std::uint32_t address, const std::uint8_t* by
         if (out[0] == kProge)
             return Status::Fail("program: the flash controller refused the command at " + base::Hex32(out[2]) +
                                 " (PROGE)");
-        if (out[0] == kLocke)
-            return Status::Fail("program: " + base::Hex32(out[2]) + " is in a locked region (LOCKE)");
+        if (out[0] == kLocke) return Status::Fail("program: " + base::Hex32(out[2]) + " is in a locked region (LOCKE)");
         if (out[0] != kDone) return Status::Fail("program: the flash routine answered " + std::to_string(out[0]));
         done += n;
     }
@@ -189,7 +191,8 @@ Status EfcDriver::Erase(std::uint32_t address, std::uint32_t length) {
         if (Status s = Probe(); !s) return s;
     if (Status s = CheckRange(address, length, "erase"); !s) return s;
     const std::uint32_t first = (address - region_.base) / kPageSize * kPageSize + region_.base;
-    const std::uint64_t end = (std::uint64_t{address} + length - region_.base + kPageSize - 1) / kPageSize * kPageSize + region_.base;
+    const std::uint64_t end =
+        (std::uint64_t{address} + length - region_.base + kPageSize - 1) / kPageSize * kPageSize + region_.base;
     const std::vector<std::uint8_t> erased(static_cast<std::size_t>(end - first), 0xFF);
     return Program(first, erased.data(), static_cast<std::uint32_t>(erased.size()));
 }

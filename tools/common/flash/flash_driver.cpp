@@ -60,13 +60,11 @@ Status FlashDriver::Verify(std::uint32_t address, const std::uint8_t* bytes, std
     return Status::Ok();
 }
 
-Status FlashDriver::Cover(std::uint32_t address, std::uint32_t length, std::uint32_t* first,
-                          std::uint32_t* end) const {
+Status FlashDriver::Cover(std::uint32_t address, std::uint32_t length, std::uint32_t* first, std::uint32_t* end) const {
     const std::uint64_t last = std::uint64_t{address} + length;
     if (ProgramErases()) {
         const std::uint32_t unit = geometry_.writeUnit, base = geometry_.base;
-        if (address < base || last - base > geometry_.size)
-            return Status::Fail("no flash at " + base::Hex32(address));
+        if (address < base || last - base > geometry_.size) return Status::Fail("no flash at " + base::Hex32(address));
         *first = (address - base) / unit * unit + base;
         *end = static_cast<std::uint32_t>((last - base + unit - 1) / unit * unit + base);
         return Status::Ok();

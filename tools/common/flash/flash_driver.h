@@ -72,8 +72,7 @@ public:
     JtagClient& context_client() const { return context_.client; }
 
 protected:
-    explicit FlashDriver(const FlashContext& context, const BoardRegion& region)
-        : context_(context), region_(region) {}
+    explicit FlashDriver(const FlashContext& context, const BoardRegion& region) : context_(context), region_(region) {}
     // Checks the range lies in the part and names the first locked sector
     // it touches.
     Status CheckRange(std::uint32_t address, std::uint64_t length, const char* what) const;

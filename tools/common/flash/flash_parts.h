@@ -18,7 +18,7 @@ enum class FlashKind {
 };
 
 struct FlashPartInfo {
-    const char* name;       // as the board key writes it
+    const char* name;  // as the board key writes it
     FlashKind kind;
     bool needsBase;         // the part is external: PART@BASE places it
     std::uint32_t base;     // on-chip parts: the flash's address

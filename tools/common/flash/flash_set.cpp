@@ -49,8 +49,8 @@ Status FlashSet::Split(const std::vector<Segment>& segments, std::map<std::uint3
         const std::optional<BoardRegion> last =
             context_.board.RegionAt(static_cast<std::uint32_t>(seg.address + (seg.bytes.size() - 1)));
         const bool special = (r && r->kind != RegionKind::Ram) || (last && last->kind != RegionKind::Ram);
-        const std::string what = "the segment at " + base::Hex32(seg.address) + " (" +
-                                 std::to_string(seg.bytes.size()) + " bytes)";
+        const std::string what =
+            "the segment at " + base::Hex32(seg.address) + " (" + std::to_string(seg.bytes.size()) + " bytes)";
         if (special && (!r || !r->Holds(seg.address, seg.bytes.size())))
             return Status::Fail(what + " runs out of its region of " + context_.board.source());
         if (r && r->kind == RegionKind::Rom)

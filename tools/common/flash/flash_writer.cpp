@@ -13,7 +13,8 @@ std::uint64_t End(const FlashRange& r) { return std::uint64_t{r.address} + r.len
 
 // Sorted, overlapping and touching ranges joined.
 std::vector<FlashRange> Merge(std::vector<FlashRange> ranges) {
-    std::sort(ranges.begin(), ranges.end(), [](const FlashRange& a, const FlashRange& b) { return a.address < b.address; });
+    std::sort(ranges.begin(), ranges.end(),
+              [](const FlashRange& a, const FlashRange& b) { return a.address < b.address; });
     std::vector<FlashRange> out;
     for (const FlashRange& r : ranges) {
         if (r.length == 0) continue;
@@ -82,7 +83,8 @@ Status WriteAll(FlashDriver& driver, const std::vector<FlashPiece>& pieces, cons
         hi = std::min<std::uint64_t>(End(c), (hi - c.address + unit - 1) / unit * unit + c.address);
         const auto at = image.begin() + static_cast<std::ptrdiff_t>(lo - c.address);
         std::vector<std::uint8_t> part(at, at + static_cast<std::ptrdiff_t>(hi - lo));
-        if (Status s = driver.Program(static_cast<std::uint32_t>(lo), part.data(), static_cast<std::uint32_t>(part.size()));
+        if (Status s =
+                driver.Program(static_cast<std::uint32_t>(lo), part.data(), static_cast<std::uint32_t>(part.size()));
             !s)
             return s;
     }
@@ -99,7 +101,8 @@ Status WriteAll(FlashDriver& driver, const std::vector<FlashPiece>& pieces, cons
                 at = End(*inside);
                 continue;
             }
-            auto next = std::find_if(covers.begin(), covers.end(), [at](const FlashRange& c) { return c.address > at; });
+            auto next =
+                std::find_if(covers.begin(), covers.end(), [at](const FlashRange& c) { return c.address > at; });
             const std::uint64_t stop = std::min(end, next != covers.end() ? std::uint64_t{next->address} : end);
             const std::uint64_t base = driver.geometry().base;
             const std::uint32_t lo = static_cast<std::uint32_t>((at - base) / unit * unit + base);

@@ -94,7 +94,8 @@ Status TargetRoutine::Call(const std::array<std::uint32_t, 5>& in, std::chrono::
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool back = false;
     bool interrupted = false;
-    for (int polls = 0; !(back = client_.GetStatus().dbgack()) && std::chrono::steady_clock::now() < deadline; ++polls) {
+    for (int polls = 0; !(back = client_.GetStatus().dbgack()) && std::chrono::steady_clock::now() < deadline;
+         ++polls) {
         // Ctrl-C (the observer's break request) stops the routine as a time-out would.
         if (client_.observer() != nullptr && client_.observer()->BreakRequested()) {
             interrupted = true;
@@ -112,8 +113,8 @@ Status TargetRoutine::Call(const std::array<std::uint32_t, 5>& in, std::chrono::
     if (!back && interrupted)
         return Status::Fail(what + ": interrupted; the flash routine was stopped at " + base::Hex32(regs[4]));
     if (!back)
-        return Status::Fail(what + ": the flash routine did not come back within " +
-                            std::to_string(timeout.count()) + " ms (stopped at " + base::Hex32(regs[4]) + ")");
+        return Status::Fail(what + ": the flash routine did not come back within " + std::to_string(timeout.count()) +
+                            " ms (stopped at " + base::Hex32(regs[4]) + ")");
     if (regs[4] != done)
         return Status::Fail(what + ": the flash routine stopped at " + base::Hex32(regs[4]) + ", not at its end " +
                             base::Hex32(done));
@@ -134,7 +135,8 @@ Status TargetRoutine::End() {
     saved_.clear();
     for (std::size_t i = 0; i < kSavedNames.size(); ++i)
         keep(client_.SetRegister(kSavedNames[i], regs_[i]), "putting back the registers");
-    keep(book_ != nullptr ? book_->RestoreHardware() : client_.ClearHardwareBreak(), "putting back the hardware breakpoint");
+    keep(book_ != nullptr ? book_->RestoreHardware() : client_.ClearHardwareBreak(),
+         "putting back the hardware breakpoint");
     return first;
 }
 

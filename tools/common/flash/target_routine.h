@@ -31,8 +31,7 @@ public:
 
     // book: whose hardware breakpoint goes back into the unit afterwards
     // (null: the unit is cleared).
-    TargetRoutine(JtagClient& client, const WorkArea& area, std::span<const std::uint8_t> code,
-                  BreakpointBook* book);
+    TargetRoutine(JtagClient& client, const WorkArea& area, std::span<const std::uint8_t> code, BreakpointBook* book);
     ~TargetRoutine();
     TargetRoutine(const TargetRoutine&) = delete;
     TargetRoutine& operator=(const TargetRoutine&) = delete;
