@@ -39,8 +39,7 @@ class FlashBoard : public ::testing::Test {
 protected:
     // description: the tools' description when it is not the board's own.
     void Build(const std::string& settings, bool bigEndian = false, const std::string& description = "") {
-        const char* dir = std::getenv("TEST_TMPDIR");
-        const std::filesystem::path file = std::filesystem::path(dir != nullptr ? dir : "/tmp") / "board.ini";
+        const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "board.ini";
         std::ofstream(file) << (description.empty() ? settings : description) << (bigEndian ? "endian=big\n" : "");
         ASSERT_TRUE(tools::BoardDescription::FromFile(file.string(), &board));
         platform::simbind::BindingConfig binding;

@@ -15,8 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path TempFile(const std::string& name, const std::string& text) {
-    const char* dir = std::getenv("TEST_TMPDIR");
-    fs::path p = fs::path(dir != nullptr ? dir : "/tmp") / name;
+    fs::path p = fs::path(testing::TempDir()) / name;
     std::ofstream(p) << text;
     return p;
 }
