@@ -30,91 +30,17 @@
 #include <thread>
 #include <vector>
 
+#include "bench/openocd/counting_server.h"
 #include "bench/openocd/inproc_session.h"
-#include "tools/arm7sim-bitbang/bitbang_session.h"
-#include "tools/common/tcp.h"
 
 namespace {
 
+using benchserver::Counts;
+using benchserver::CountingServer;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kBytes = 64 * 1024;
 constexpr std::uint32_t kAt = 0x10000;
-constexpr int kQuietSliceMs = 10;
-
-struct Counts {
-    std::uint64_t pins = 0;
-    std::uint64_t reads = 0;
-    std::uint64_t Total() const { return pins + reads; }
-};
-
-// The simulated board over remote-bitbang, one fresh board per client.
-class CountingServer {
-public:
-    bool Start() {
-        std::string error;
-        if (!listener_.Listen(0, &error)) return false;
-        thread_ = std::thread([this] { Serve(); });
-        return true;
-    }
-    ~CountingServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    std::uint16_t Port() const { return listener_.port(); }
-    // Marks the session about to start; WaitSession gives its counts.
-    void ExpectSession() {
-        std::lock_guard<std::mutex> g(m_);
-        marker_ = sessions_.size();
-    }
-    Counts WaitSession() {
-        std::unique_lock<std::mutex> g(m_);
-        cv_.wait_for(g, std::chrono::seconds(600), [&] { return sessions_.size() > marker_; });
-        return sessions_.size() > marker_ ? sessions_.back() : Counts{};
-    }
-
-private:
-    void Serve() {
-        char buf[4096];
-        std::string replies;
-        while (!stop_) {
-            tools::TcpConnection client = listener_.Accept(100);
-            if (!client.open()) continue;
-            sim::Target target{sim::TargetConfig{}};
-            bitbang::Session session(target);
-            Counts c;
-            while (!stop_) {
-                const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
-                if (n == 0) {
-                    target.AdvanceMs(kQuietSliceMs);
-                    continue;
-                }
-                if (n < 0) break;
-                for (long i = 0; i < n; ++i) {
-                    if (buf[i] >= '0' && buf[i] <= '7')
-                        ++c.pins;
-                    else if (buf[i] == 'R')
-                        ++c.reads;
-                }
-                replies.clear();
-                const bool more = session.Feed(buf, static_cast<std::size_t>(n), replies);
-                if (!replies.empty() && !client.SendAll(replies.data(), replies.size())) break;
-                if (!more) break;
-            }
-            std::lock_guard<std::mutex> g(m_);
-            sessions_.push_back(c);
-            cv_.notify_all();
-        }
-    }
-
-    tools::TcpListener listener_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::vector<Counts> sessions_;
-    std::size_t marker_ = 0;
-};
 
 struct Figure {
     double accesses = 0;  // per KiB

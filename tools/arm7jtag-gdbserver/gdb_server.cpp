@@ -348,7 +348,7 @@ bool GdbServer::Resume(const std::string& packet, std::string* error) {
 }
 
 std::string GdbServer::HandleMonitor(const std::string& command) {
-    MonitorContext context{target_, output_};
+    MonitorContext context{target_, output_, flash_};
     std::string out;
     RunMonitorCommand(context, command, &out);
     // Console output goes to the peer of a served connection; a packet
@@ -386,7 +386,8 @@ std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
     if (packet.rfind("qSupported", 0) == 0) {
         char size[16];
         std::snprintf(size, sizeof size, "%zx", kPacketSize);
-        return std::string("PacketSize=") + size + ";QStartNoAckMode+;qXfer:features:read+;vContSupported+";
+        return std::string("PacketSize=") + size + ";QStartNoAckMode+;qXfer:features:read+;vContSupported+" +
+               (flash_ != nullptr && flash_->HasMap() ? ";qXfer:memory-map:read+" : "");
     }
     if (packet == "QStartNoAckMode") {
         noAckRequested_ = true;
@@ -403,6 +404,16 @@ std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
         return (offset + part.size() >= xml.size() ? "l" : "m") + part;
     }
     if (packet.rfind("qXfer:features:read:", 0) == 0) return "E00";  // only target.xml
+    const std::string memoryMap = "qXfer:memory-map:read::";
+    if (packet.rfind(memoryMap, 0) == 0 && flash_ != nullptr && flash_->HasMap()) {
+        std::uint32_t offset = 0, length = 0;
+        if (!ParseAddressLength(packet.substr(memoryMap.size()), &offset, &length)) return kErrorArgs;
+        const std::string& xml = flash_->MemoryMap();
+        if (offset >= xml.size()) return "l";
+        std::string part = xml.substr(offset, length);
+        *binary = true;
+        return (offset + part.size() >= xml.size() ? "l" : "m") + part;
+    }
     if (packet.rfind("qRcmd,", 0) == 0) {
         std::vector<std::uint8_t> text;
         if (!rsp::FromHex(packet.substr(6), &text)) return kErrorArgs;
@@ -471,6 +482,8 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
                 *reply = "vCont;c;C;s;S;t";
             else if (packet.rfind("vCont;", 0) == 0)
                 *resumed = Resume(packet, reply);
+            else if (packet.rfind("vFlash", 0) == 0 && flash_ != nullptr)
+                *reply = flash_->Packet(packet);
             else if (packet.rfind("vKill", 0) == 0) {  // answered, then the connection ends
                 Cleanup();
                 Status s = target_.SysDown();
@@ -488,6 +501,7 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
 void GdbServer::Cleanup() {
     Status s = target_.Interrupt();
     if (!s) Error(s);
+    if (flash_ != nullptr) flash_->Forget();  // a load GDB did not finish with vFlashDone
     if (output_ != nullptr) {
         s = output_->Disarm();
         if (!s) Error(s);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
+#include "tools/common/board_description.h"
 #include "tools/common/command_line.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> simOptions;
     bool semihosting = false;
     std::string semihostingMemory, semihostingStack, dcc = "raw";
+    std::string boardFile;
 
     CLI::App app("arm7jtag-gdbserver: the GDB remote protocol on 127.0.0.1 for an ARM7TDMI target",
                  "arm7jtag-gdbserver");
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     app.add_option("--library", library, "load this library file instead");
     app.add_option("--sim-opt", simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
     app.add_flag("--big-endian", bigEndian, "the target is big-endian");
+    app.add_option("--board", boardFile, "board description: RAM, ROM, flash, work area, byte order (see README)");
     app.add_option("--on-detach", onDetach, "what detach leaves: run (default), halt or sysdown")
         ->check(CLI::IsMember({"run", "halt", "sysdown"}));
     app.add_flag("--persist", persist, "keep listening after GDB has gone");
@@ -92,6 +95,11 @@ int main(int argc, char** argv) {
         }
         sim = true;
     }
+    tools::BoardDescription board;
+    if (tools::Status b = tools::LoadBoardDescription(boardFile, sim, &board); !b) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", b.message().c_str());
+        return kExitUsage;
+    }
 
     tools::Library lib;
     std::string path = !library.empty() ? library : tools::DefaultLibraryPath(sim);
@@ -102,7 +110,9 @@ int main(int argc, char** argv) {
     tools::JtagClient client(lib.exports());
     tools::Status s = client.Open(lpt, config);
     if (s) client.SetReadProtocol(!plainReads);  // a library without the command reads its own way
-    if (s) s = attachInPlace ? tools::HaltInPlace(client, bigEndian, nullptr) : client.Attach(bigEndian);
+    // The board description may say the target is big-endian.
+    if (s) s = attachInPlace ? tools::HaltInPlace(client, bigEndian || board.big_endian(), nullptr)
+                             : client.Attach(bigEndian || board.big_endian());
     if (!s) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", s.message().c_str());
         return kExitFailed;
@@ -146,6 +156,8 @@ int main(int argc, char** argv) {
     target.add_saved_words(output.saved_words());
     output.add_saved_words(target.breakpoints());
     server.set_output(&output);
+    gdb::GdbFlash flash(tools::FlashContext{client, board, &target.breaks()});
+    server.set_flash(&flash);
     do {
         tools::TcpConnection tcp = listener.Accept(-1, &error);
         if (!tcp.open()) {

@@ -171,6 +171,18 @@ Status Catch(MonitorContext& c, const Words& w, std::string* out) {
     return c.target.Catch(vectors, out);
 }
 
+Status Flash(MonitorContext& c, const Words& w, std::string* out) {
+    if (c.flash == nullptr) return Status::Fail("no flash is served");
+    Words words{"flash"};
+    words.insert(words.end(), w.begin(), w.end());
+    if (c.flash->Monitor(words, out)) return Status::Ok();
+    // Monitor leaves the message, newline-terminated, in *out.
+    std::string message = *out;
+    out->clear();
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+    return Status::Fail(message);
+}
+
 Status Help(MonitorContext&, const Words&, std::string* out);
 
 // Longer names first where one name begins another ("reset halt", "reset").
@@ -191,6 +203,7 @@ const MonitorRow kRows[] = {
     {"map add",            "START LEN ro|wo|rw", "add a memory region the library keeps out of reads or writes", MapAdd},
     {"map list",           "",                  "memory regions", MapList},
     {"status",             "",                  "the library's status word", StatusWord},
+    {"flash",              "info | erase ADDR LEN | erase all", "the board's flash (--board): parts and sectors, erase", Flash},
     {"arm semihosting",    "[enable|disable]",  "serve the program's semihosting calls through GDB's File-I/O", Semihosting},
     // clang-format on
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/arm7jtag-gdbserver/gdb_flash.h"
 #include "tools/arm7jtag-gdbserver/gdb_output.h"
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
 #include "tools/common/status.h"
@@ -14,6 +15,7 @@ namespace gdb {
 struct MonitorContext {
     GdbTarget& target;
     GdbOutput* output;  // null when semihosting and comms output are not served
+    GdbFlash* flash;    // null when the bridge serves no flash
 };
 
 // Runs one monitor command line; *text is what GDB's console shows.
