@@ -160,19 +160,14 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
         {"malformed ELF", {"attach", "download", bad, "--verify"}, 2, "bad ELF file", true},
         {"unknown symbol", {"attach", "download", Fw("call_loop_arm"), "break", "nosuch"}, 2, "no symbol nosuch", true},
         {"odd breakpoint", {"attach", "break", "0x103"}, 1, "invalid parameters are used", false},
-        // A ROM ignores the pattern's write: the library's read-back (ARM
-        // form) and the tool's own (Thumb form) refuse the breakpoint.
-        {"software breakpoint in ROM",
-         {"--sim-opt", "rom=0x200000:0x1000", "attach", "break", "0x200000"},
+        // Memory the tool does not know as ROM that keeps the pattern out
+        // (here the library's memory map): the library's read-back refuses
+        // the breakpoint and the tool points at the hardware unit.
+        {"software breakpoint where writes do not land",
+         {"attach", "map", "add", "0x200000", "0x1000", "ro", "break", "0x200000"},
          1,
          "break: the memory at 0x00200000 did not take the breakpoint pattern (ROM or flash?): some errors occur  "
          "when writing bus; use break --hw 0x00200000",
-         false},
-        {"Thumb software breakpoint in ROM",
-         {"--sim-opt", "rom=0x200000:0x1000", "attach", "break", "0x200002"},
-         1,
-         "break: the memory at 0x00200002 did not take the breakpoint pattern (ROM or flash?); use break --hw "
-         "0x00200002",
          false},
         // Two hardware units: the third breakpoint moves neither away.
         {"third hardware breakpoint",

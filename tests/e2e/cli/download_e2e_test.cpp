@@ -45,13 +45,6 @@ std::string BytesFile(const std::string& name, std::size_t n) {
     return path;
 }
 
-std::uint8_t FirstByteOf(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(base::ReadFileBytes(path, &bytes, &error)) << error;
-    return bytes.empty() ? 0 : bytes[0];
-}
-
 std::string Hex2(unsigned v) {
     char b[8];
     std::snprintf(b, sizeof b, "0x%02x", v);
@@ -72,17 +65,20 @@ const std::string kElf = kFirmware + "/" + kProgram + ".elf";
 const std::string kBin = kFirmware + "/" + kProgram + ".bin";
 
 std::vector<VerifyCase> VerifyCases() {
-    const std::string first = Hex2(FirstByteOf(kBin));
     const std::string size = std::to_string(std::ifstream(kBin, std::ios::ate | std::ios::binary).tellg());
     return {
+        // An ELF segment in memory the board calls ROM is refused before
+        // anything is written, with or without the read-back.
         {"download_into_rom", &kRomAtZero, {"download", kElf}, 1, "",
-         "download: verify failed at 0x00000000: the target holds 0x00, " + first + " was sent"},
-        {"download_into_rom_unverified", &kRomAtZero, {"download", kElf, "--no-verify"}, 0,
-         "loaded " + size + " bytes at 0x00000000\n", ""},
+         "download: the segment at 0x00000000 (" + size + " bytes) is in ROM at 0x00000000, which cannot be written"},
+        {"download_into_rom_unverified", &kRomAtZero, {"download", kElf, "--no-verify"}, 1, "",
+         "is in ROM at 0x00000000, which cannot be written"},
         {"download_into_ram", &kRamBoard, {"download", kElf}, 0,
          "loaded " + size + " bytes at 0x00000000, verified\n", ""},
         {"raw_download_into_rom", &kRomAtZero, {"download", kBin, "--address", "0"}, 1, "",
-         "download: verify failed at 0x00000000"},
+         "is in ROM at 0x00000000, which cannot be written"},
+        // The write command sends bytes wherever it is told: the read-back
+        // finds the part that ROM kept out.
         {"write_across_into_rom", &kRomAbove, {"write", "0x7fe0", BytesFile("verify_64.bin", 64)}, 1, "",
          "write: verify failed at 0x00008000: the target holds 0x00, " + Hex2(kWritten) + " was sent"},
         {"write_across_into_rom_unverified", &kRomAbove,

@@ -1,7 +1,7 @@
 // gdb-multiarch loads a program through arm7jtag-gdbserver onto a board
-// whose memory at the program's addresses is ROM (bus writes ignored): the
-// bridge reads back what GDB writes, so GDB's load fails and the bridge
-// names the first byte that differs; with --no-verify it does not look.
+// whose memory at the program's addresses is ROM (bus writes ignored). The
+// bridge's memory map tells GDB which memory is ROM, so GDB's load fails
+// there with or without the bridge's read-back; on RAM it loads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,13 +46,11 @@ TEST_P(GdbLoad, FailsWhereTheTargetDoesNotHoldWhatWasWritten) {
     const std::string all = gdb.out + gdb.err;
     EXPECT_EQ(all.find("LOADED") != std::string::npos, l.loads) << all;
     EXPECT_EQ(all.find("Load failed") != std::string::npos, !l.loads) << all;
-    const std::string named = "verify failed at 0x00000000: the target holds 0x00";
-    EXPECT_EQ(server.ErrorOutput().find(named) != std::string::npos, !l.loads) << server.ErrorOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, GdbLoad,
                          testing::Values(Load{"rom", {}, &kRomAtZero, false},
-                                         Load{"rom_unverified", {"--no-verify"}, &kRomAtZero, true},
+                                         Load{"rom_unverified", {"--no-verify"}, &kRomAtZero, false},
                                          Load{"ram", {}, &kRam, true}),
                          [](const testing::TestParamInfo<Load>& i) { return std::string(i.param.name); });
 

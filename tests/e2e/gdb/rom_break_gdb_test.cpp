@@ -1,6 +1,8 @@
-// GDB's software breakpoint in memory that ignores writes (a ROM on the
-// simulated board): the bridge answers the Z0 packet with an error, so GDB
-// reports that it cannot insert the breakpoint instead of running past it.
+// GDB's software breakpoint in memory that keeps the pattern out and that
+// the bridge's memory map does not call ROM (here a read-only region of the
+// library's memory map): the bridge answers the Z0 packet with an error, so
+// GDB reports that it cannot insert the breakpoint instead of running past
+// it. (Memory the board calls ROM gets GDB's hardware breakpoints by itself.)
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,18 +19,10 @@ using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
 
-// The board of the other end-to-end tests with a ROM of its own past the RAM.
-e2e::Env BoardWithRom() {
-    e2e::Env env = e2e::SimBoard();
-    for (auto& [key, value] : env)
-        if (key == "ARM7SIM_ROM") value += ",0x200000:0x1000";
-    return env;
-}
-
 TEST(GdbRomBreak, InsertingASoftwareBreakpointInRomFailsInGdb) {
     e2e::BackgroundProcess server;
     std::string line;
-    const std::string port = StartBridge(server, {}, &line, BoardWithRom());
+    const std::string port = StartBridge(server, {}, &line, e2e::SimBoard());
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
 
     const std::string script = testing::TempDir() + "gdb_rom_break.gdb";
@@ -37,6 +31,7 @@ TEST(GdbRomBreak, InsertingASoftwareBreakpointInRomFailsInGdb) {
     std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
                           << "\n"
                              "load\n"
+                             "monitor map add 0x200000 0x1000 ro\n"
                              "break *0x200000\n"
                              "stepi\n"
                              "printf \"STEPPED\\n\"\n";
