@@ -12,6 +12,7 @@ cmake --install "$build" --prefix "$stage" >"$work/install.log"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for f in lib/libarm7jtag.so lib/libarm7jtag-sim.so include/arm7jtag/arm7jtag.h \
+         lib/libarm7jtag-client.a include/arm7jtag/client.h lib/pkgconfig/arm7jtag-client.pc \
          lib/cmake/arm7jtag/arm7jtagConfig.cmake lib/cmake/arm7jtag/arm7jtagConfigVersion.cmake \
          lib/cmake/arm7jtag/arm7jtagTargets.cmake lib/pkgconfig/arm7jtag.pc \
          bin/arm7jtag bin/arm7jtag-gdbserver bin/arm7sim-bitbang \
