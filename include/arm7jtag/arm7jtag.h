@@ -224,6 +224,10 @@ ARM7JTAG_LAYOUT_CHECK(JTAG_OUT_AREA == JTAG_OUT_LENGTH + 4)
 /* reads and writes of this many bytes and more run in the background */
 #define JTAG_BACKGROUND_BYTES 256
 
+/* lpt.ini is read at every open from the host program's folder; a host may
+   name another file in this environment variable instead (opt-in) */
+#define JTAG_LPT_INI_VARIABLE "ARM7JTAG_LPT_INI"
+
 /* ---- the six exports ---------------------------------------------------- */
 void ARM7JTAG_CALL Dll_Jtag_Entry(void* p_jtag_input, void* p_jtag_output);
 int ARM7JTAG_CALL getDbgStatus(int selector);
