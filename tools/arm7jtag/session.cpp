@@ -82,6 +82,7 @@ Status Session::WriteRegister(const std::string& name, std::uint32_t value) {
 
 Status Session::DumpMemory(std::uint32_t address, std::uint32_t length) {
     std::vector<std::uint8_t> bytes;
+    progress_.set_bytes(length);
     Status s = tools::ReadTarget(client_, address, length, &bytes);
     if (!s) return Context("mem", s);
     std::fputs(HexDump(address, bytes).c_str(), out_);
@@ -89,6 +90,7 @@ Status Session::DumpMemory(std::uint32_t address, std::uint32_t length) {
 }
 
 Status Session::WriteFile(std::uint32_t address, const std::vector<std::uint8_t>& bytes, bool verify) {
+    progress_.set_bytes(bytes.size());
     Status s = tools::WriteTarget(client_, address, bytes.data(), static_cast<std::uint32_t>(bytes.size()), verify);
     if (!s) return Context("write", s);
     std::fprintf(out_, "wrote %zu bytes at %s%s\n", bytes.size(), base::Hex32(address).c_str(),
@@ -103,6 +105,7 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
                      image.bigEndian ? "big" : "little", client_.big_endian() ? "big" : "little");
     for (const tools::Segment& seg : image.segments) {
         // Every download sets the PC to the entry, so each piece carries it.
+        progress_.set_bytes(seg.bytes.size());
         Status s =
             client_.Download(seg.address, pc, seg.bytes.data(), static_cast<std::uint32_t>(seg.bytes.size()), verify);
         if (!s) return Context("download", s);
