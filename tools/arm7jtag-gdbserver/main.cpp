@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 127));
     app.add_option("--config", configText,
                    "DIR: the folder of lpt.ini and arm7sim.ini (a number here is the old spelling of "
-                   "--adapter-config)");
+                   "--adapter-config)")
+        ->option_text("DIR");
     app.add_option("--library", library, "load this library file instead");
     app.add_option("--sim-opt", simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
     app.add_flag("--big-endian", bigEndian, "the target is big-endian");

@@ -20,7 +20,7 @@ Options Collect(const CLI::App& app) {
         if (opt->get_positional()) continue;
         for (const std::string& name : opt->get_lnames()) {
             if (name == "help") continue;
-            std::string& list = opt->get_type_size() == 0 ? o.flags : o.valued;
+            std::string& list = opt->get_expected_max() == 0 ? o.flags : o.valued;
             list += (list.empty() ? "--" : " --") + name;
         }
     }

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     app.add_option("--adapter-config", g.config, "adapter configuration value, 0 to 127 (default 0)");
     app.add_option("--config", g.configFolder,
                    "DIR: the folder of lpt.ini and arm7sim.ini (a number here is the old spelling of "
-                   "--adapter-config)");
+                   "--adapter-config)")
+        ->option_text("DIR");
     app.add_option("--library", g.library, "load this library file instead");
     app.add_option("--sim-opt", g.simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
     app.add_option("--symbols", g.symbols, "ELF file whose symbols break and clear may name");

@@ -29,7 +29,8 @@ expected="stopped at 0x00000020: 0 1 1 2 3 5 8 13 21 34 55 89"
 mkdir -p "$work/build"
 ln -s "$build" "$work/build/linux-i386"
 
-export PKG_CONFIG_PATH="$stage/lib/pkgconfig" LD_LIBRARY_PATH="$stage/lib" ARM7SIM_REALTIME=0
+lib=$stage/lib/i386-linux-gnu
+export PKG_CONFIG_PATH="$lib/pkgconfig" LD_LIBRARY_PATH="$lib" ARM7SIM_REALTIME=0
 [ "$(pkg-config --modversion arm7jtag-client)" = "$(pkg-config --modversion arm7jtag)" ] || fail "client version"
 got=$(cd "$work" && ARM7JTAG_OBJECT_SCOPE="$scope.pc" bash -e build.sh 2>"$work/pc.err") ||
   { cat "$work/pc.err"; fail "the pkg-config block"; }

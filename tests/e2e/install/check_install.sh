@@ -82,4 +82,23 @@ objdump -p "$work/pc-host-port" | grep -q "NEEDED *libarm7jtag.so.$major" || fai
 got=$(cd "$work" && ARM7JTAG_OBJECT_SCOPE="$scope.tool" "$stage/bin/arm7jtag" --sim info) || fail "installed tool: $got"
 echo "$got" | grep -q "^library *$stage/bin/../$lib/libarm7jtag-sim.so.$major$" || fail "installed tool loaded: $got"
 echo "$got" | grep -q "^processor *Arm7tdmi$" || fail "installed tool: $got"
-echo "install, find_package, pkg-config: ok"
+# Installed, the tool finds lpt.ini in $XDG_CONFIG_HOME/arm7jtag/: a port
+# moved to 0x2BC is opened there, where only a board moved too answers.
+mkdir -p "$work/xdg/arm7jtag"
+echo "lpt1=2bc" >"$work/xdg/arm7jtag/lpt.ini"
+xdg() { (cd "$work" && env -u ARM7JTAG_LPT_INI -u ARM7JTAG_CONFIG_DIR XDG_CONFIG_HOME="$work/xdg" \
+         ARM7JTAG_OBJECT_SCOPE="$scope.xdg" "$stage/bin/arm7jtag" --sim "$@"); }
+if xdg info >/dev/null 2>&1; then fail "installed tool did not read \$XDG_CONFIG_HOME/arm7jtag/lpt.ini"; fi
+xdg --sim-opt port=0x2bc attach >/dev/null || fail "installed tool with the board at the port of its lpt.ini"
+
+# The installed completion completes subcommands, their options and the
+# values of options, from the tool's own tables.
+complete_words() {  # the words offered after the given command line (the last word is being typed)
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _arm7jtag; printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$stage/share/bash-completion/completions/arm7jtag" "$@"
+}
+[ "$(complete_words arm7jtag --sim at)" = attach ] || fail "completion of a subcommand: $(complete_words arm7jtag --sim at)"
+complete_words arm7jtag attach download fw.elf --v | grep -qx -- --verify || fail "completion of a subcommand's option"
+[ "$(complete_words arm7jtag --lpt lpt)" = "$(printf 'lpt1\nlpt2\nlpt3')" ] || fail "completion of --lpt's values"
+complete_words arm7jtag --sem | grep -qx -- --semihosting-root || fail "completion of a global option"
+echo "install, find_package, pkg-config, XDG folder, completion: ok"
