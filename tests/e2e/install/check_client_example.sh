@@ -11,13 +11,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 stage=$work/stage
 cmake --install "$build" --prefix "$stage" >"$work/install.log"
 
-# The fenced block after the marker line "<!-- example: NAME -->".
-block() {
-  awk -v name="$1" '
-    $0 == "<!-- example: " name " -->" { found = 1; next }
-    found && /^```/ { if (inside) exit; inside = 1; next }
-    inside { print }' "$src/README.md"
-}
+# shellcheck source=../../common/readme_block.sh
+. "$src/tests/common/readme_block.sh"
+block() { readme_block "$src/README.md" "$1"; }
 for name in host.c pkg-config CMakeLists.txt; do
   [ -n "$(block "$name")" ] || fail "README.md has no example block $name"
 done
