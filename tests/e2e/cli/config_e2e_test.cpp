@@ -13,6 +13,7 @@
 namespace {
 
 const std::string kCli = ARM7JTAG_CLI_EXE;
+const std::string kServer = ARM7JTAG_GDBSERVER_EXE;
 constexpr int kTimeoutMs = 60000;
 // No file from the environment: the search alone decides.
 const e2e::Env kNoFiles = {{"ARM7SIM_INI", ""}, {"ARM7JTAG_LPT_INI", ""}, {"ARM7JTAG_CONFIG_DIR", ""}};
@@ -87,6 +88,21 @@ TEST(CliConfig, TheOptionWinsOverTheVariablesAndANamedFileOverTheFolder) {
     std::vector<std::string> withOption = {"--config", small};
     withOption.insert(withOption.end(), read.begin(), read.end());
     EXPECT_EQ(Cli(withOption, named).exitCode, 1);
+}
+
+// The bridge searches the same way: the port its lpt.ini moves is where it
+// opens, and nothing answers there, so it ends before it listens.
+TEST(CliConfig, TheBridgeTakesTheSameFolder) {
+    const std::string moved = Folder("bridge", "lpt1=2bc\n", "");
+    const e2e::ProcessResult r = e2e::RunProcess({kServer, "--sim", "--port", "0", "--config", moved}, kNoFiles,
+                                                 kTimeoutMs);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find("listening"), std::string::npos) << r.out;
+    const e2e::ProcessResult bad =
+        e2e::RunProcess({kServer, "--sim", "--port", "0", "--config", "/nonexistent/arm7jtag"}, kNoFiles, kTimeoutMs);
+    EXPECT_EQ(bad.exitCode, 2) << bad.err;
+    EXPECT_NE(bad.err.find("--config: no folder"), std::string::npos) << bad.err;
 }
 
 }  // namespace
