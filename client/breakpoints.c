@@ -2,8 +2,7 @@
    word it replaced) and the one hardware unit (49, 51). */
 #include "client/record.h"
 
-static int address_command(arm7jtag_client* c, int32_t code, uint32_t address, const char* what,
-                           a7c_reply* reply) {
+static int address_command(arm7jtag_client* c, int32_t code, uint32_t address, const char* what, a7c_reply* reply) {
     a7c_record r;
     a7c_begin(c, &r, code);
     a7c_set32(&r, JTAG_BREAK_ADDRESS, address);

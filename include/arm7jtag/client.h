@@ -71,9 +71,9 @@ typedef struct arm7jtag_client {
     int32_t kind; /* JTAG_KIND_* written into every record (JTAG_KIND_LPT) */
     arm7jtag_progress_fn progress;
     void* progress_user;
-    int job_code;                      /* the last background job's JTAG_JOB_* code */
-    char message[JTAG_OUT_AREA_SIZE];  /* the last call's text */
-    char advice[JTAG_OUT_AREA_SIZE];   /* a failed open's second text, else "" */
+    int job_code;                     /* the last background job's JTAG_JOB_* code */
+    char message[JTAG_OUT_AREA_SIZE]; /* the last call's text */
+    char advice[JTAG_OUT_AREA_SIZE];  /* a failed open's second text, else "" */
 } arm7jtag_client;
 
 void arm7jtag_client_init(arm7jtag_client* c, const arm7jtag_exports* exports);
@@ -94,9 +94,9 @@ int arm7jtag_stop(arm7jtag_client* c, uint32_t* pc); /* pc may be NULL */
 /* Polls the status word until the core has stopped (DBGACK), then stops the
    session there; timeout_ms < 0 waits until the progress callback says stop. */
 int arm7jtag_wait(arm7jtag_client* c, int timeout_ms, uint32_t* pc);
-uint32_t arm7jtag_status(arm7jtag_client* c);   /* getDbgStatus(0) */
-int32_t arm7jtag_session(arm7jtag_client* c);   /* JTAG_SESSION_* */
-int arm7jtag_cable_lines(arm7jtag_client* c);   /* getDbgStatus(1) */
+uint32_t arm7jtag_status(arm7jtag_client* c); /* getDbgStatus(0) */
+int32_t arm7jtag_session(arm7jtag_client* c); /* JTAG_SESSION_* */
+int arm7jtag_cable_lines(arm7jtag_client* c); /* getDbgStatus(1) */
 /* JTAG_READ_PROTOCOL_DESCRIBED or _FAST; *in_force (may be NULL) the protocol now used */
 int arm7jtag_read_protocol(arm7jtag_client* c, int mode, int* in_force);
 

@@ -43,7 +43,8 @@ struct Globals {
 };
 
 bool TakesValue(const std::string& option) {
-    return option == "--lpt" || option == "--port" || option == "--config" || option == "--adapter-config" || option == "--library" || option == "--sim-opt" ||
+    if (option == "--lpt" || option == "--adapter-config") return true;
+    return option == "--port" || option == "--config" || option == "--library" || option == "--sim-opt" ||
            option == "--symbols" || option == "--semihosting-root" || option == "--semihosting-memory" ||
            option == "--semihosting-cmdline";
 }

@@ -91,9 +91,11 @@ void ProgressBar::Draw(int percent) {
 void ProgressBar::End(bool ok) {
     if (!enabled_) return;
     const std::string summary = ok ? ProgressSummary(bytes_, Seconds()) : std::string();
-    if (tty_ && ok) std::fprintf(out_, "\r%-10s [%s] 100%%  %-*s", what_.c_str(), std::string(kBarWidth, '#').c_str(),
-                                 static_cast<int>(rate_.size()), summary.c_str());
-    else if (!summary.empty()) std::fprintf(out_, " (%s)", summary.c_str());
+    if (tty_ && ok)
+        std::fprintf(out_, "\r%-10s [%s] 100%%  %-*s", what_.c_str(), std::string(kBarWidth, '#').c_str(),
+                     static_cast<int>(rate_.size()), summary.c_str());
+    else if (!summary.empty())
+        std::fprintf(out_, " (%s)", summary.c_str());
     std::fprintf(out_, "%s\n", ok ? "" : " stopped");
     std::fflush(out_);
 }

@@ -41,7 +41,7 @@ private:
     int shown_ = -1;
     std::uint64_t bytes_ = 0;
     std::chrono::steady_clock::time_point start_;
-    std::string rate_;     // the rate text last drawn
+    std::string rate_;    // the rate text last drawn
     double drawnAt_ = 0;  // seconds into the transfer of the last redraw
     double Seconds() const;
 };

@@ -69,8 +69,9 @@ TEST_F(Client, DownloadRunWaitReadsTheProgramsResult) {
     ASSERT_NO_FATAL_FAILURE(OpenAttach());
     const std::vector<std::uint8_t> image = ReadFile(kFirmwareDir + "/run_fib.bin");
     ASSERT_GE(image.size(), std::size_t{JTAG_BACKGROUND_BYTES});
-    ASSERT_EQ(arm7jtag_download(&c_, FW_RAM_BASE, FW_RAM_BASE, image.data(), static_cast<std::uint32_t>(image.size()), 1),
-              JTAG_RESULT_OK)
+    ASSERT_EQ(
+        arm7jtag_download(&c_, FW_RAM_BASE, FW_RAM_BASE, image.data(), static_cast<std::uint32_t>(image.size()), 1),
+        JTAG_RESULT_OK)
         << arm7jtag_message(&c_);
     EXPECT_EQ(c_.job_code, JTAG_JOB_OK);
     EXPECT_EQ(Peek(FW_RAM_BASE, image.size()), image);
@@ -96,7 +97,8 @@ TEST_F(Client, DownloadRunWaitReadsTheProgramsResult) {
     }
     EXPECT_EQ(result[FW_FIB_WORDS], sum);
     ASSERT_EQ(arm7jtag_clear_breakpoint(&c_, FW_DONE_ADDR, replaced), JTAG_RESULT_OK) << arm7jtag_message(&c_);
-    EXPECT_EQ(Peek(FW_DONE_ADDR, 4), std::vector<std::uint8_t>(image.begin() + FW_DONE_ADDR, image.begin() + FW_DONE_ADDR + 4));
+    EXPECT_EQ(Peek(FW_DONE_ADDR, 4),
+              std::vector<std::uint8_t>(image.begin() + FW_DONE_ADDR, image.begin() + FW_DONE_ADDR + 4));
 }
 
 // Registers by name and by bank land in the core's own registers.
@@ -170,8 +172,7 @@ TEST_F(Client, CommsChannelWriteWaitsForTheTarget) {
 TEST_F(Client, HardwareBreakpointStopsTheRunningCore) {
     ASSERT_NO_FATAL_FAILURE(OpenAttach());
     const std::vector<std::uint8_t> image = ReadFile(kFirmwareDir + "/run_fib.bin");
-    ASSERT_EQ(arm7jtag_write_memory(&c_, 0, image.data(), static_cast<std::uint32_t>(image.size()), 0),
-              JTAG_RESULT_OK)
+    ASSERT_EQ(arm7jtag_write_memory(&c_, 0, image.data(), static_cast<std::uint32_t>(image.size()), 0), JTAG_RESULT_OK)
         << arm7jtag_message(&c_);
     ASSERT_EQ(arm7jtag_write_register(&c_, "pc", 0), JTAG_RESULT_OK) << arm7jtag_message(&c_);
     ASSERT_EQ(arm7jtag_set_hw_breakpoint(&c_, FW_DONE_ADDR), JTAG_RESULT_OK) << arm7jtag_message(&c_);

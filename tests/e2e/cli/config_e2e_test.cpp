@@ -37,7 +37,7 @@ struct Case {
     std::vector<std::string> args;  // "DIR" is the case's folder
     bool throughVariable;           // the folder in ARM7JTAG_CONFIG_DIR instead of --config
     int exitCode;
-    const char* message;            // in stderr, or "" for none expected
+    const char* message;  // in stderr, or "" for none expected
 };
 
 TEST(CliConfig, FilesFoundThroughTheOptionAndTheVariableReachTheLibrary) {
@@ -49,12 +49,21 @@ TEST(CliConfig, FilesFoundThroughTheOptionAndTheVariableReachTheLibrary) {
     const Case cases[] = {
         {"lpt.ini from --config", {"--config", "DIR", "info"}, false, 1, "open lpt1:"},
         {"lpt.ini from --config, board moved too",
-         {"--config", "DIR", "--sim-opt", "port=0x2bc", "attach"}, false, 0, ""},
+         {"--config", "DIR", "--sim-opt", "port=0x2bc", "attach"},
+         false,
+         0,
+         ""},
         {"lpt.ini from the variable", {"info"}, true, 1, "open lpt1:"},
         {"lpt.ini from the variable, board moved too", {"--sim-opt", "port=0x2bc", "attach"}, true, 0, ""},
-        {"arm7sim.ini from --config", {"--config", "DIR", "attach", "mem", "0x20000", "16"}, false, 1,
+        {"arm7sim.ini from --config",
+         {"--config", "DIR", "attach", "mem", "0x20000", "16"},
+         false,
+         1,
          "some errors occur  when reading bus"},
-        {"arm7sim.ini from the variable", {"attach", "mem", "0x20000", "16"}, true, 1,
+        {"arm7sim.ini from the variable",
+         {"attach", "mem", "0x20000", "16"},
+         true,
+         1,
          "some errors occur  when reading bus"},
         {"arm7sim.ini within the RAM", {"--config", "DIR", "attach", "mem", "0x8000", "16"}, false, 0, ""},
         {"no such folder", {"--config", "/nonexistent/arm7jtag", "info"}, false, 2, "--config: no folder"},
@@ -94,8 +103,8 @@ TEST(CliConfig, TheOptionWinsOverTheVariablesAndANamedFileOverTheFolder) {
 // opens, and nothing answers there, so it ends before it listens.
 TEST(CliConfig, TheBridgeTakesTheSameFolder) {
     const std::string moved = Folder("bridge", "lpt1=2bc\n", "");
-    const e2e::ProcessResult r = e2e::RunProcess({kServer, "--sim", "--port", "0", "--config", moved}, kNoFiles,
-                                                 kTimeoutMs);
+    const e2e::ProcessResult r =
+        e2e::RunProcess({kServer, "--sim", "--port", "0", "--config", moved}, kNoFiles, kTimeoutMs);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_EQ(r.out.find("listening"), std::string::npos) << r.out;

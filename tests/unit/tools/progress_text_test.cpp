@@ -17,11 +17,11 @@ TEST(ProgressText, RateAndTimeLeft) {
         {50, 1 << 20, 2.0, "256.0 KiB/s, 0:02 left"},
         {10, 64 << 20, 3.0, "2.1 MiB/s, 0:27 left"},
         {25, 1000, 1.0, "250 B/s, 0:03 left"},
-        {1, 1 << 20, 1.5, "6.8 KiB/s, 2:29 left"},     // minutes and seconds
-        {100, 3 << 20, 1.5, "2.0 MiB/s"},              // nothing left to wait for
-        {0, 1 << 20, 5.0, ""},                         // nothing moved yet
-        {50, 0, 5.0, ""},                              // size unknown
-        {50, 1 << 20, 0.0, ""},                        // no time has passed
+        {1, 1 << 20, 1.5, "6.8 KiB/s, 2:29 left"},  // minutes and seconds
+        {100, 3 << 20, 1.5, "2.0 MiB/s"},           // nothing left to wait for
+        {0, 1 << 20, 5.0, ""},                      // nothing moved yet
+        {50, 0, 5.0, ""},                           // size unknown
+        {50, 1 << 20, 0.0, ""},                     // no time has passed
     };
     for (const Case& c : cases)
         EXPECT_EQ(tools::ProgressText(c.percent, c.bytes, c.seconds), c.text)
