@@ -258,6 +258,26 @@ ARM7JTAG_LAYOUT_CHECK(JTAG_WATCH_DATA_MASK == JTAG_WATCH_UNIT + 24)
 #define JTAG_STATUS_THUMB 0x10
 #define JTAG_STATUS_SESSION_SHIFT 8
 
+/* session states: getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT */
+#define JTAG_SESSION_NONE 0xFF00    /* no interface opened yet */
+#define JTAG_SESSION_OPENING 0x100  /* passed through while the port opens */
+#define JTAG_SESSION_SYSDOWN 0x200  /* interface open, target not attached */
+#define JTAG_SESSION_ATTACHED 0x300 /* core halted in debug state since attach */
+#define JTAG_SESSION_STOPPED 0x400  /* core halted after a stop or a download */
+#define JTAG_SESSION_RUNNING 0x500  /* core runs after a run command */
+
+/* values of JTAG_REGION_PROPERTY */
+#define JTAG_REGION_READ_ONLY 0
+#define JTAG_REGION_WRITE_ONLY 1
+#define JTAG_REGION_READ_WRITE 2
+
+/* reads and writes of this many bytes and more run in the background */
+#define JTAG_BACKGROUND_BYTES 256
+
+/* lpt.ini is read at every open from the host program's folder; a host may
+   name another file in this environment variable instead (opt-in) */
+#define JTAG_LPT_INI_VARIABLE "ARM7JTAG_LPT_INI"
+
 /* ---- the six exports ---------------------------------------------------- */
 void ARM7JTAG_CALL Dll_Jtag_Entry(void* p_jtag_input, void* p_jtag_output);
 int ARM7JTAG_CALL getDbgStatus(int selector);

@@ -16,6 +16,7 @@
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
 #include "tools/common/board_description.h"
 #include "tools/common/command_line.h"
+#include "tools/common/config_files.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
 #include "tools/common/unit_client.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     unsigned port = kDefaultPort;
     std::string lpt = "lpt1", library, onDetach = "run";
     std::uint32_t config = 0;
+    std::string configText;
     std::vector<std::string> simOptions;
     bool semihosting = false;
     std::string semihostingMemory, semihostingStack, dcc = "raw";
@@ -48,7 +50,12 @@ int main(int argc, char** argv) {
     app.add_option("--port", port, "TCP port on 127.0.0.1 (default 3333; 0 picks a free one)")
         ->check(CLI::Range(0, 65535));
     app.add_option("--lpt", lpt, "parallel port: lpt1, lpt2 or lpt3 (default lpt1)");
-    app.add_option("--config", config, "adapter configuration value, 0 to 127 (default 0)")->check(CLI::Range(0, 127));
+    app.add_option("--adapter-config", config, "adapter configuration value, 0 to 127 (default 0)")
+        ->check(CLI::Range(0, 127));
+    app.add_option("--config", configText,
+                   "DIR: the folder of lpt.ini and arm7sim.ini (a number here is the old spelling of "
+                   "--adapter-config)")
+        ->option_text("DIR");
     app.add_option("--library", library, "load this library file instead");
     app.add_option("--sim-opt", simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
     app.add_flag("--big-endian", bigEndian, "the target is big-endian");
@@ -88,6 +95,16 @@ int main(int argc, char** argv) {
         stackBytes = *size;
     }
     std::string error;
+    tools::ConfigOption configOption;
+    if (!configText.empty() && !tools::ParseConfigOption(configText, &configOption, &error)) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (configOption.adapterValue) config = *configOption.adapterValue;
+    if (config > 127) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: --adapter-config must be 0 to 127\n");
+        return kExitUsage;
+    }
     for (const std::string& o : simOptions) {
         if (!tools::PassSimOption(o, &error)) {
             std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
@@ -101,6 +118,10 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    if (!tools::LocateConfigFiles(configOption.folder, tools::RunsInstalled(), &error)) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
+        return kExitUsage;
+    }
     tools::Library lib;
     std::string path = !library.empty() ? library : tools::DefaultLibraryPath(sim);
     if (!lib.Load(path, &error)) {

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/arm7jtag/completion.h"
 #include "tools/arm7jtag/steps.h"
 #include "tools/arm7jtag/target_output.h"
 #include "tools/common/board_description.h"
 #include "tools/common/command_line.h"
+#include "tools/common/config_files.h"
 #include "tools/common/console.h"
 #include "tools/common/exit_status.h"
 #include "tools/common/library.h"
@@ -34,6 +36,7 @@ struct Globals {
     bool sim = false;
     std::string port = "lpt1";
     std::uint32_t config = 0;
+    std::string configFolder;  // --config: a folder (or the adapter value's old spelling)
     std::string library;
     std::vector<std::string> simOptions;
     std::string symbols;
@@ -45,6 +48,7 @@ struct Globals {
 };
 
 bool TakesValue(const std::string& option) {
+    if (option == "--lpt" || option == "--adapter-config") return true;
     return option == "--port" || option == "--config" || option == "--library" || option == "--sim-opt" ||
            option == "--symbols" || option == "--board" || option == "--semihosting-root" ||
            option == "--semihosting-memory" || option == "--semihosting-cmdline" || option == "--semihosting-stack";
@@ -68,8 +72,13 @@ int main(int argc, char** argv) {
     CLI::App app("arm7jtag: ARM7TDMI JTAG debugging on the parallel-port cable, or on the simulated target",
                  "arm7jtag");
     app.add_flag("--sim", g.sim, "use the simulated target (the -sim library beside this program)");
-    app.add_option("--port", g.port, "parallel port: lpt1, lpt2 or lpt3 (default lpt1)");
-    app.add_option("--config", g.config, "adapter configuration value, 0 to 127 (default 0)");
+    app.add_option("--lpt", g.port, "parallel port: lpt1, lpt2 or lpt3 (default lpt1)");
+    app.add_option("--port", g.port, "the old spelling of --lpt (accepted)");
+    app.add_option("--adapter-config", g.config, "adapter configuration value, 0 to 127 (default 0)");
+    app.add_option("--config", g.configFolder,
+                   "DIR: the folder of lpt.ini and arm7sim.ini (a number here is the old spelling of "
+                   "--adapter-config)")
+        ->option_text("DIR");
     app.add_option("--library", g.library, "load this library file instead");
     app.add_option("--sim-opt", g.simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
     app.add_option("--board", g.board, "board description: RAM, ROM, flash, work area, byte order (see README)");
@@ -87,6 +96,10 @@ int main(int argc, char** argv) {
                    "SIZE of the stack SYS_HEAPINFO gives the program below the top of its RAM (default 64 KiB)");
     const std::string subcommandHelp = cli::SubcommandSummary();
     app.footer(subcommandHelp);
+    if (words.size() == 1 && words[0] == cli::kBashCompletionFlag) {
+        std::fputs(cli::BashCompletion(app).c_str(), stdout);
+        return kExitOk;
+    }
     std::vector<std::string> globalArgs(words.rbegin() + static_cast<std::ptrdiff_t>(words.size() - first),
                                         words.rend());
     try {
@@ -100,8 +113,14 @@ int main(int argc, char** argv) {
 
     std::string lowered = g.port;
     for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lowered != "lpt1" && lowered != "lpt2" && lowered != "lpt3") return Usage("--port must be lpt1, lpt2 or lpt3");
-    if (g.config > kConfigMax) return Usage("--config must be 0 to 127");
+    if (lowered != "lpt1" && lowered != "lpt2" && lowered != "lpt3") return Usage("--lpt must be lpt1, lpt2 or lpt3");
+    tools::ConfigOption configOption;
+    if (!g.configFolder.empty()) {
+        std::string why;
+        if (!tools::ParseConfigOption(g.configFolder, &configOption, &why)) return Usage(why);
+        if (configOption.adapterValue) g.config = *configOption.adapterValue;
+    }
+    if (g.config > kConfigMax) return Usage("--adapter-config must be 0 to 127");
     if (first == words.size()) return Usage("no subcommand given");
     if (!g.stackSize.empty()) {
         const auto size = tools::ParseStackSize(g.stackSize);
@@ -135,6 +154,7 @@ int main(int argc, char** argv) {
     for (const std::string& o : g.simOptions)
         if (!tools::PassSimOption(o, &error)) return Usage(error);
     if (!g.simOptions.empty()) g.sim = true;
+    if (!tools::LocateConfigFiles(configOption.folder, tools::RunsInstalled(), &error)) return Usage(error);
     tools::BoardDescription board;
     if (tools::Status b = tools::LoadBoardDescription(g.board, g.sim, &board); !b) return Usage(b.message());
 

@@ -84,6 +84,7 @@ Status Session::WriteRegister(const std::string& name, std::uint32_t value) {
 
 Status Session::DumpMemory(std::uint32_t address, std::uint32_t length) {
     std::vector<std::uint8_t> bytes;
+    progress_.set_bytes(length);
     Status s = tools::ReadTarget(client_, address, length, &bytes);
     if (!s) return Context("mem", s);
     std::fputs(HexDump(address, bytes).c_str(), out_);
@@ -91,6 +92,7 @@ Status Session::DumpMemory(std::uint32_t address, std::uint32_t length) {
 }
 
 Status Session::WriteFile(std::uint32_t address, const std::vector<std::uint8_t>& bytes, bool verify) {
+    progress_.set_bytes(bytes.size());
     const auto length = static_cast<std::uint32_t>(bytes.size());
     Status s = tools::WriteTarget(client_, address, bytes.data(), length, false);
     if (s && verify) s = tools::VerifyTarget(client_, address, bytes.data(), length);
@@ -112,6 +114,7 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
     for (const tools::Segment* segment : ram) {
         const tools::Segment& seg = *segment;
         // Every download sets the PC to the entry, so each piece carries it.
+        progress_.set_bytes(seg.bytes.size());
         const auto length = static_cast<std::uint32_t>(seg.bytes.size());
         Status s = client_.Download(seg.address, pc, seg.bytes.data(), length, false);
         if (s && verify) s = tools::VerifyTarget(client_, seg.address, seg.bytes.data(), length);

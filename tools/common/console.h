@@ -1,6 +1,8 @@
 // Terminal side of the tools: Ctrl-C and the progress bar of transfers.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,8 +18,9 @@ void ClearInterrupt();
 
 bool IsTerminal(std::FILE* f);
 
-// Shows a transfer's progress: a bar redrawn in place on a terminal, and a
-// few milestones on one line otherwise. Ctrl-C asks for the break.
+// Shows a transfer's progress: a bar with the rate and the time left,
+// redrawn in place on a terminal, and a few milestones on one line
+// otherwise; the end says how long it took. Ctrl-C asks for the break.
 class ProgressBar : public TransferObserver {
 public:
     explicit ProgressBar(std::FILE* out, bool enabled = true);
@@ -25,6 +28,8 @@ public:
     void Progress(int percent) override;
     void End(bool ok) override;
     bool BreakRequested() override { return Interrupted(); }
+    // The bytes the next transfers move (0: unknown, no rate shown).
+    void set_bytes(std::uint64_t bytes) { bytes_ = bytes; }
 
 private:
     void Draw(int percent);
@@ -34,6 +39,11 @@ private:
     bool tty_;
     std::string what_;
     int shown_ = -1;
+    std::uint64_t bytes_ = 0;
+    std::chrono::steady_clock::time_point start_;
+    std::string rate_;    // the rate text last drawn
+    double drawnAt_ = 0;  // seconds into the transfer of the last redraw
+    double Seconds() const;
 };
 
 }  // namespace tools
