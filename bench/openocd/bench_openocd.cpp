@@ -30,9 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/openocd/counting_server.h"
 #include "bench/openocd/inproc_session.h"
-#include "tools/arm7sim-bitbang/bitbang_session.h"
-#include "tools/common/tcp.h"
 
 namespace {
 
@@ -40,81 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kBytes = 64 * 1024;
 constexpr std::uint32_t kAt = 0x10000;
-constexpr int kQuietSliceMs = 10;
-
-struct Counts {
-    std::uint64_t pins = 0;
-    std::uint64_t reads = 0;
-    std::uint64_t Total() const { return pins + reads; }
-};
-
-// The simulated board over remote-bitbang, one fresh board per client.
-class CountingServer {
-public:
-    bool Start() {
-        std::string error;
-        if (!listener_.Listen(0, &error)) return false;
-        thread_ = std::thread([this] { Serve(); });
-        return true;
-    }
-    ~CountingServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    std::uint16_t Port() const { return listener_.port(); }
-    // Marks the session about to start; WaitSession gives its counts.
-    void ExpectSession() {
-        std::lock_guard<std::mutex> g(m_);
-        marker_ = sessions_.size();
-    }
-    Counts WaitSession() {
-        std::unique_lock<std::mutex> g(m_);
-        cv_.wait_for(g, std::chrono::seconds(600), [&] { return sessions_.size() > marker_; });
-        return sessions_.size() > marker_ ? sessions_.back() : Counts{};
-    }
-
-private:
-    void Serve() {
-        char buf[4096];
-        std::string replies;
-        while (!stop_) {
-            tools::TcpConnection client = listener_.Accept(100);
-            if (!client.open()) continue;
-            sim::Target target{sim::TargetConfig{}};
-            bitbang::Session session(target);
-            Counts c;
-            while (!stop_) {
-                const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
-                if (n == 0) {
-                    target.AdvanceMs(kQuietSliceMs);
-                    continue;
-                }
-                if (n < 0) break;
-                for (long i = 0; i < n; ++i) {
-                    if (buf[i] >= '0' && buf[i] <= '7')
-                        ++c.pins;
-                    else if (buf[i] == 'R')
-                        ++c.reads;
-                }
-                replies.clear();
-                const bool more = session.Feed(buf, static_cast<std::size_t>(n), replies);
-                if (!replies.empty() && !client.SendAll(replies.data(), replies.size())) break;
-                if (!more) break;
-            }
-            std::lock_guard<std::mutex> g(m_);
-            sessions_.push_back(c);
-            cv_.notify_all();
-        }
-    }
-
-    tools::TcpListener listener_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::vector<Counts> sessions_;
-    std::size_t marker_ = 0;
-};
 
 struct Figure {
     double accesses = 0;  // per KiB
@@ -135,20 +59,12 @@ std::vector<std::uint8_t> Image() {
 std::string TempFile(const std::string& name) { return "/tmp/a7bench-" + std::to_string(getpid()) + "-" + name; }
 
 // One OpenOCD session with the operation; its counts and wall time.
-bool RunOpenocd(const std::string& openocd, CountingServer& server, const std::string& opScript, Counts* c,
+bool RunOpenocd(const std::string& openocd, benchocd::CountingServer& server, const std::string& opScript, benchocd::Counts* c,
                 double* ms) {
     const std::string cfg = TempFile("target.cfg");
     {
         std::ofstream f(cfg);
-        f << "adapter driver remote_bitbang\n"
-          << "remote_bitbang host 127.0.0.1\n"
-          << "remote_bitbang port " << server.Port() << "\n"
-          << "adapter speed 1000\n"
-          << "reset_config none\n"
-          << "bindto 127.0.0.1\n"
-          << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
-          << "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
-          << "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n";
+        f << benchocd::OpenocdConfig(server.Port(), "disabled");
     }
     const std::string op = TempFile("op.tcl");
     {
@@ -170,10 +86,10 @@ bool RunOpenocd(const std::string& openocd, CountingServer& server, const std::s
     return true;
 }
 
-Figure OpenocdFigure(const std::string& openocd, CountingServer& server, const std::string& opScript,
-                     const Counts& base, double baseMs) {
+Figure OpenocdFigure(const std::string& openocd, benchocd::CountingServer& server, const std::string& opScript,
+                     const benchocd::Counts& base, double baseMs) {
     Figure f;
-    Counts c;
+    benchocd::Counts c;
     double ms = 0;
     if (!RunOpenocd(openocd, server, opScript, &c, &ms)) return f;
     f.accesses = static_cast<double>(c.Total() - base.Total()) / (kBytes / 1024);
@@ -232,7 +148,7 @@ int main(int argc, char** argv) {
     const Figure ourFastVerified =
         OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes, 1); }, 1);
 
-    CountingServer server;
+    benchocd::CountingServer server;
     if (!server.Start()) {
         std::fprintf(stderr, "bench_openocd: cannot listen on loopback\n");
         return 1;
@@ -252,7 +168,7 @@ int main(int argc, char** argv) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%x 0x%x", kAt, static_cast<unsigned>(kBytes));
 
-    Counts base;
+    benchocd::Counts base;
     double baseMs = 0;
     if (!RunOpenocd(openocd, server, "", &base, &baseMs)) return 1;
     const Figure theirRead =

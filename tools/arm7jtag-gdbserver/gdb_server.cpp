@@ -26,8 +26,12 @@ constexpr int kTurnAwayDrainMs = 200;
 // A checksum over a long range reads it in pieces of this size, looking for
 // Ctrl-C between them.
 constexpr std::uint32_t kCrcPiece = 0x10000;
-// Packet size offered to GDB (hex in qSupported): bytes of one packet body.
-constexpr std::size_t kPacketSize = 0x1000;
+// Packet size offered to GDB (hex in qSupported): bytes of one packet body,
+// as much as the framing takes (rsp::kMaxPacketBytes). GDB's load writes
+// packets this long, each on the library's fast path; every packet costs a
+// fast bracket of its own, so the longest is the cheapest (a 64 KiB load:
+// 7,654 port accesses/KiB at 128 KiB, 9,306 at 16 KiB; bench_gdb_load).
+constexpr std::size_t kPacketSize = rsp::kMaxPacketBytes;
 constexpr int kRunningPollMs = 1;
 constexpr int kCpsrIndex = 16;
 
@@ -60,6 +64,20 @@ std::uint32_t GdbCrc32(std::uint32_t crc, const std::vector<std::uint8_t>& bytes
         for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ kPolynomial : crc << 1;
     }
     return crc;
+}
+
+// Packets that neither read nor change the target: a held write need not
+// reach it first.
+bool LeavesTargetAlone(const std::string& packet) {
+    switch (packet[0]) {
+        case '?':
+        case 'H':
+        case 'T': return true;
+        case 'q':
+        case 'Q': return packet.rfind("qCRC:", 0) != 0 && packet.rfind("qRcmd,", 0) != 0;
+        case 'v': return packet == "vCont?";
+        default: return false;
+    }
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -468,6 +486,18 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
     *reply = "";
     silent_ = false;
     if (packet.empty()) return;
+    if (packet[0] != 'X' && packet[0] != 'M' && !LeavesTargetAlone(packet)) {
+        // The gathered writes GDB was told were done; their failure is this
+        // packet's, which is then not carried out (the end of a connection
+        // goes on all the same).
+        Status s = target_.FlushWrites();
+        const bool ends = packet[0] == 'D' || packet[0] == 'k' || packet.rfind("vKill", 0) == 0;
+        if (!s && !ends) {
+            *reply = Error(s);
+            return;
+        }
+        if (!s) Error(s);
+    }
     switch (packet[0]) {
         case '?': *reply = kStopTrap; return;
         case 'g': *reply = ReadRegisters(); return;
@@ -531,7 +561,9 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
 // Leaves the target as GDB found it: halted for the removal, then the
 // caller decides whether it runs.
 void GdbServer::Cleanup() {
-    Status s = target_.Interrupt();
+    Status s = target_.FlushWrites();
+    if (!s) Error(s);
+    s = target_.Interrupt();
     if (!s) Error(s);
     if (output_ != nullptr) {
         s = output_->Disarm();

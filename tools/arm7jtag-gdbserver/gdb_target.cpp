@@ -23,7 +23,12 @@ const char* const kCoreNames[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6",
 
 }  // namespace
 
-GdbTarget::GdbTarget(tools::JtagClient& client) : client_(client), breaks_(client) {}
+GdbTarget::GdbTarget(tools::JtagClient& client)
+    : client_(client),
+      breaks_(client),
+      gather_([this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+          return tools::WriteTarget(client_, address, bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
+      }) {}
 
 Status GdbTarget::Halt() {
     regs_.reset();
@@ -62,11 +67,12 @@ Status GdbTarget::WriteRegister(int regno, std::uint32_t value) {
 }
 
 Status GdbTarget::ReadMemory(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes) {
+    if (Status s = FlushWrites(); !s) return s;
     return tools::ReadTarget(client_, address, length, bytes);
 }
 
 Status GdbTarget::WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-    return tools::WriteTarget(client_, address, bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
+    return gather_.Write(address, bytes);
 }
 
 bool GdbTarget::HaltedInThumb() {
@@ -104,14 +110,17 @@ Status GdbTarget::RemoveAllBreaks() {
 
 Status GdbTarget::Resume() {
     regs_.reset();
-    Status s = client_.Run();
+    Status s = FlushWrites();
+    if (!s) return s;
+    s = client_.Run();
     running_ = s.ok();
     return s;
 }
 
 Status GdbTarget::StartStep() {
     std::array<std::uint32_t, 17> r{};
-    Status s = Registers(&r);
+    Status s = FlushWrites();
+    if (s) s = Registers(&r);
     if (!s) return s;
     CpuState cpu;
     for (int i = 0; i < 16; ++i) cpu.r[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)];
@@ -172,14 +181,17 @@ Status GdbTarget::Reset() {
     regs_.reset();
     running_ = false;
     stepping_ = false;
-    Status s = client_.Reset();
+    Status s = FlushWrites();
+    if (s) s = client_.Reset();
     // The release inside the reset turned the unit off; GDB's Z1 stays set.
     if (s && breaks_.Hardware()) s = breaks_.RestoreHardware();
     return s;
 }
 
 Status GdbTarget::SysDown() {
+    Status f = FlushWrites();
     Status s = RemoveAllBreaks();
+    if (!f) s = f;
     regs_.reset();
     running_ = false;
     stepping_ = false;
@@ -191,7 +203,7 @@ bool GdbTarget::Released() { return client_.GetStatus().session() == tools::kSes
 
 bool GdbTarget::Read32(std::uint32_t address, std::uint32_t* value) {
     std::vector<std::uint8_t> b;
-    if (!tools::ReadTarget(client_, address, 4, &b)) return false;
+    if (!ReadMemory(address, 4, &b)) return false;
     *value = big_endian() ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
                           : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
     return true;
@@ -199,7 +211,7 @@ bool GdbTarget::Read32(std::uint32_t address, std::uint32_t* value) {
 
 bool GdbTarget::Read16(std::uint32_t address, std::uint16_t* value) {
     std::vector<std::uint8_t> b;
-    if (!tools::ReadTarget(client_, address, 2, &b)) return false;
+    if (!ReadMemory(address, 2, &b)) return false;
     *value = static_cast<std::uint16_t>(big_endian() ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]));
     return true;
 }

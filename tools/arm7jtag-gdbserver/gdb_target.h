@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/arm7jtag-gdbserver/write_gather.h"
 #include "tools/common/breakpoints.h"
 #include "tools/common/next_pc.h"
 #include "tools/common/jtag_client.h"
@@ -39,7 +40,11 @@ public:
     tools::Status WriteRegister(int regno, std::uint32_t value);
 
     tools::Status ReadMemory(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes);
+    // Gathered with the writes before it when it continues them
+    // (write_gather.h); FlushWrites sends what is held. Reads, resumes,
+    // steps and resets flush first.
     tools::Status WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+    tools::Status FlushWrites() { return gather_.Flush(); }
 
     // kind: 4 an ARM instruction, 2 a Thumb instruction, 3 a 32-bit Thumb
     // instruction (the BL pair: the breakpoint goes on its first halfword).
@@ -78,6 +83,7 @@ private:
     tools::BreakpointBook breaks_;  // GDB's Z0 and Z1
     bool stepping_ = false;
     bool running_ = false;
+    WriteGather gather_;
 };
 
 }  // namespace gdb
