@@ -1,7 +1,7 @@
 // The simulated board served over remote-bitbang on loopback, one fresh
 // board per client, counting what each OpenOCD session sends: pin writes
-// ('0'..'7') and TDO reads ('R'). While the client is quiet the board runs
-// on in slices of real time, as arm7sim-bitbang does. For the benchmarks
+// ('0'..'7') and TDO reads ('R'). The board runs at its own clock in real
+// time while a client is connected, as arm7sim-bitbang does. For the benchmarks
 // that hold this driver against OpenOCD.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/target/real_time_pace.h"
 #include "tools/arm7sim-bitbang/bitbang_session.h"
 #include "tools/common/tcp.h"
 
@@ -61,13 +62,13 @@ private:
             if (!client.open()) continue;
             sim::Target target{sim::TargetConfig{}};
             bitbang::Session session(target);
+            sim::RealTimePace pace(sim::Target::kCyclesPerMs, kQuietSliceMs);
             Counts c;
             while (!stop_) {
                 const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
-                if (n == 0) {
-                    target.AdvanceMs(kQuietSliceMs);
-                    continue;
-                }
+                // The board runs the real time it waited at its own clock.
+                target.RunSystemCycles(pace.Take());
+                if (n == 0) continue;
                 if (n < 0) break;
                 for (long i = 0; i < n; ++i) {
                     if (buf[i] >= '0' && buf[i] <= '7')

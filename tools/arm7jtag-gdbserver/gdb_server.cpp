@@ -7,6 +7,7 @@
 
 #include "base/numbers.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
+#include "tools/common/poll_backoff.h"
 
 namespace gdb {
 
@@ -32,7 +33,6 @@ constexpr std::uint32_t kCrcPiece = 0x10000;
 // fast bracket of its own, so the longest is the cheapest (a 64 KiB load:
 // 7,654 port accesses/KiB at 128 KiB, 9,306 at 16 KiB; bench_gdb_load).
 constexpr std::size_t kPacketSize = rsp::kMaxPacketBytes;
-constexpr int kRunningPollMs = 1;
 constexpr int kCpsrIndex = 16;
 
 bool ParseHex(const std::string& s, std::uint64_t* v) {
@@ -641,9 +641,11 @@ GdbServer::Outcome GdbServer::Serve(Connection& connection) {
     Status s = target_.Halt();
     if (!s) Error(s);
     bool running = false;
+    tools::PollBackoff backoff;  // GDB's packets (Ctrl-C) end a wait at once
     while (!finished_) {
         std::vector<rsp::Event> events;
-        if (!connection.Read(running ? kRunningPollMs : -1, &events)) {
+        if (!running) backoff.Reset();
+        if (!connection.Read(running ? backoff.Next() : -1, &events)) {
             Cleanup();
             return Outcome::Disconnected;
         }
@@ -675,12 +677,18 @@ GdbServer::Outcome GdbServer::Serve(Connection& connection) {
         if (running && !finished_) {
             if (output_ != nullptr) {
                 std::string text = output_->PollComms();
-                if (!text.empty()) connection.Send("O" + rsp::ToHex(text));
+                if (!text.empty()) {
+                    connection.Send("O" + rsp::ToHex(text));
+                    backoff.Reset();
+                }
             }
             bool stopped = false;
             s = target_.Poll(&stopped);
             if (!s) Error(s);
-            if (stopped) running = !ReportStop(connection);
+            if (stopped) {
+                running = !ReportStop(connection);
+                if (running) backoff.Reset();  // served and resumed: a new run
+            }
         }
     }
     connection.Close();
