@@ -66,9 +66,11 @@ private:
             Counts c;
             while (!stop_) {
                 const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
-                // The board runs the real time it waited at its own clock.
+                // The board runs the real time it waited at its own clock; the
+                // requests' own cycles are part of the next wait's.
                 target.RunSystemCycles(pace.Take());
                 if (n == 0) continue;
+                pace.Spent(static_cast<std::uint64_t>(n) * target.CyclesPerAccess());
                 if (n < 0) break;
                 for (long i = 0; i < n; ++i) {
                     if (buf[i] >= '0' && buf[i] <= '7')

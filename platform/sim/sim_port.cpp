@@ -52,7 +52,7 @@ void CatchUp(Binding& b) { b.target.RunSystemCycles(b.pace->Take()); }
 // A port access runs its own cycle; with real time on it is part of the
 // real time, not extra to it.
 void AccessCycle(Binding& b) {
-    if (b.pace) b.pace->Spent(sim::Target::kCyclesPerAccess);
+    if (b.pace) b.pace->Spent(b.target.CyclesPerAccess());
 }
 
 // The ticker's slice: the board catches up while no access arrives.
@@ -161,7 +161,7 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
     simbind::BoardAccess access(b);
     if (!simbind::RegisterAt(b, port, &reg)) {
         simbind::AccessCycle(b);
-        b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);  // time passes all the same
+        b.target.RunSystemCycles(b.target.CyclesPerAccess());  // time passes all the same
         return;
     }
     ++b.accesses;
@@ -175,7 +175,7 @@ std::uint8_t PortIn(std::uint16_t port) {
     simbind::BoardAccess access(b);
     if (!simbind::RegisterAt(b, port, &reg)) {
         simbind::AccessCycle(b);
-        b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);
+        b.target.RunSystemCycles(b.target.CyclesPerAccess());
         return simbind::kNothingAnswers;
     }
     ++b.accesses;

@@ -170,6 +170,12 @@ bool ApplyTargetSetting(TargetConfig& config, const std::string& key, const std:
         if (!ParseSense(value, &c.adapter.sense)) return false;
     } else if (k == "wait") {
         if (!ParseU32(value, &c.wait_states)) return false;
+    } else if (k == "flash") {
+        if (!ParseFlashSetting(value, base_dir, &c.flash)) return false;
+    } else if (k == "flashtime") {
+        if (!ParseU32(value, &c.flash_time) || c.flash_time == 0) return false;
+    } else if (k == "clock") {
+        if (!ParseU32(value, &c.cycles_per_access) || c.cycles_per_access == 0) return false;
     } else {
         return false;
     }

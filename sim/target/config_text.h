@@ -10,6 +10,10 @@
 //   fault=none|never-ready|ready-after:N|tdo-low|tdo-high|no-adapter
 //   sense=present|absent|ack-absent|pe-absent|unplug:N
 //   wait=N                   memory wait states per bus access at system speed
+//   flash=KIND[,file=PATH]   am29lv160db@BASE (x16 CFI part on the external
+//                            bus), or none; the contents persist in PATH
+//   flashtime=N              flash operations N times faster than typical
+//   clock=N                  core cycles per port access (default 1)
 //
 // Numbers are decimal or 0x-prefixed hexadecimal.
 #pragma once

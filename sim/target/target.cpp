@@ -56,6 +56,13 @@ Target::Target(const TargetConfig& config)
     memory_.SetBigEndian(config.big_endian);
     core_.SetBigEndian(config.big_endian);
     core_.AttachCoprocessor(&ice_);  // the debug comms channel, coprocessor 14
+    cycles_per_access_ = config.cycles_per_access == 0 ? kCyclesPerAccess : config.cycles_per_access;
+    std::unique_ptr<FlashDevice> flash;
+    if (config.flash.kind != FlashKind::None) {
+        std::string why;
+        flash = MakeFlash(config.flash, memory_, system_cycles_, kCyclesPerUs, config.flash_time, &why);
+        if (!flash) load_errors_ += why + "\n";
+    }
     if (config.irq_device) {
         // The timer's window is decoded before the memory: a region under it
         // would be shadowed, so such a board is refused like overlapping regions.
@@ -63,8 +70,11 @@ Target::Target(const TargetConfig& config)
         if (r != Memory::kNoRegion)
             load_errors_ += "IRQ timer window " + base::Hex32(IrqTimer::kBase) + " overlaps the region at " +
                             base::Hex32(memory_.RegionBase(r)) + "\n";
-        devices_ = std::make_unique<Devices>(memory_);
+        else if (flash && flash->Claims(IrqTimer::kBase))
+            load_errors_ += "IRQ timer window " + base::Hex32(IrqTimer::kBase) + " overlaps the flash's windows\n";
     }
+    if (config.irq_device || flash)
+        devices_ = std::make_unique<Devices>(memory_, config.irq_device, std::move(flash), device_event_at_);
     for (const ImageSpec& image : config.images) {
         std::string error;
         if (!LoadImage(image, &error)) load_errors_ += error + "\n";
@@ -111,7 +121,19 @@ Bus& Target::SystemBus() {
     return memory_;
 }
 
-IrqTimer* Target::Timer() { return devices_ ? &devices_->Timer() : nullptr; }
+IrqTimer* Target::Timer() { return devices_ ? devices_->Timer() : nullptr; }
+
+FlashDevice* Target::Flash() { return devices_ ? devices_->Flash() : nullptr; }
+
+void Target::DeviceEvent() {
+    FlashDevice* flash = Flash();
+    if (!flash) {
+        device_event_at_ = ~std::uint64_t{0};
+        return;
+    }
+    flash->Sync();
+    device_event_at_ = flash->NextEvent();
+}
 
 bool Target::IrqToCore() const { return devices_ && devices_->IrqLine() && !ice_.InterruptsDisabled(); }
 
@@ -120,7 +142,7 @@ bool Target::IrqToCore() const { return devices_ && devices_->IrqLine() && !ice_
 void Target::SetPins(bool tck, bool tms, bool tdi) {
     tap_.SetPins(tck, tms, tdi);
     if (trst_) tap_.Reset();  // held in Test-Logic-Reset while nTRST is low
-    Tick(kCyclesPerAccess);
+    Tick(cycles_per_access_);
 }
 
 void Target::SetTrst(bool asserted) {
@@ -134,6 +156,7 @@ void Target::SetSrst(bool asserted) {
     if (asserted && !srst_) {
         core_.Reset();
         waited_ = 0;  // the access that was waiting is gone with the reset
+        if (FlashDevice* flash = Flash()) flash->CoreReset();
         was_in_debug_ = core_.InDebug();
     }
     srst_ = asserted;
@@ -257,7 +280,7 @@ void Target::TickOn(B& bus, std::uint64_t cycles) {
         }
         ++system_cycles_;
         // The timer counts the cycles the core runs.
-        if constexpr (std::is_same_v<B, DeviceBus>) devices_->Clock();
+        if constexpr (std::is_same_v<B, BoardBus>) devices_->Clock();
         SystemCycle(bus);
     }
 }

@@ -7,8 +7,8 @@
 // on. Everything else here is for tests to look at the result.
 //
 // Time. A core that is not in debug state runs at system speed against its
-// memory: kCyclesPerAccess core cycles for every port access or pin update
-// (SetPins), and kCyclesPerMs for every simulated millisecond (AdvanceMs). So a
+// memory: CyclesPerAccess() core cycles for every port access or pin update
+// (SetPins; kCyclesPerAccess unless the board sets clock=), and kCyclesPerMs for every simulated millisecond (AdvanceMs). So a
 // program makes progress while a host polls, the same way on every run. In
 // debug state the core is clocked only by DCLK: one cycle per TCK period
 // spent in Run-Test/Idle with INTEST in the IR and scan chain 1 selected.
@@ -32,6 +32,7 @@
 
 #include "sim/adapter/adapter.h"
 #include "sim/cpu/arm7tdmi.h"
+#include "sim/flash/flash_board.h"
 #include "sim/ice/embedded_ice.h"
 #include "sim/jtag/tap.h"
 #include "sim/mem/memory.h"
@@ -64,12 +65,19 @@ struct TargetConfig {
     // system clock cycles more than one, with nMREQ low throughout, as on a
     // board with slow memory. Debug-speed cycles are not affected.
     std::uint32_t wait_states = 0;
+    FlashConfig flash;  // the flash part or on-chip flash fitted, if any
+    // Flash operations take their data sheet's typical times divided by this.
+    std::uint32_t flash_time = 1;
+    // Core cycles for every port access or pin update (clock=): 20 models a
+    // 20 MHz core behind a 1 us port access.
+    std::uint32_t cycles_per_access = 1;
 };
 
 class Target final : private TapClient {
 public:
-    static constexpr std::uint64_t kCyclesPerAccess = 1;
+    static constexpr std::uint64_t kCyclesPerAccess = 1;  // the default clock=
     static constexpr std::uint64_t kCyclesPerMs = 10000;  // a 10 MHz system clock
+    static constexpr std::uint64_t kCyclesPerUs = kCyclesPerMs / 1000;
 
     explicit Target(const TargetConfig& config = {});
     ~Target() override;
@@ -94,13 +102,15 @@ public:
     // bit-banged access comes this way.
     void PortWrite(PortReg reg, std::uint8_t value) {
         adapter_.Write(reg, value);
-        Tick(kCyclesPerAccess);
+        Tick(cycles_per_access_);
     }
     std::uint8_t PortRead(PortReg reg) {
         const std::uint8_t v = adapter_.Read(reg);
-        Tick(kCyclesPerAccess);
+        Tick(cycles_per_access_);
         return v;
     }
+    // Core cycles that pass with each port access or pin update.
+    std::uint64_t CyclesPerAccess() const { return cycles_per_access_; }
 
     // ---- time ---------------------------------------------------------------
     void AdvanceMs(std::uint32_t ms);
@@ -127,6 +137,8 @@ public:
     bool Running() const { return core_.State() != CoreState::Debug; }
     // The periodic IRQ timer, or nullptr when none is fitted.
     IrqTimer* Timer();
+    // The flash device, or nullptr when none is fitted.
+    FlashDevice* Flash();
     // The IRQ line as the core receives it (after INTDIS).
     bool IrqToCore() const;
     // Debug entries seen since construction.
@@ -152,10 +164,14 @@ private:
         if (srst_ || !Running()) {
             system_cycles_ += cycles;
             skipped_cycles_ += cycles;
-            return;
+        } else {
+            TickRunning(cycles);
         }
-        TickRunning(cycles);
+        // A flash operation that ends in this time ends now, whether or not
+        // anything reads the part.
+        if (system_cycles_ >= device_event_at_) [[unlikely]] DeviceEvent();
     }
+    void DeviceEvent();
     void TickRunning(std::uint64_t cycles);
     template <typename B>
     void TickOn(B& bus, std::uint64_t cycles);
@@ -189,6 +205,8 @@ private:
     bool trst_ = false;
     bool was_in_debug_ = false;
     std::uint64_t system_cycles_ = 0;
+    std::uint64_t cycles_per_access_ = kCyclesPerAccess;
+    std::uint64_t device_event_at_ = ~std::uint64_t{0};  // the flash device's next event
     std::uint64_t skipped_cycles_ = 0;
     bool repeat_search_ = true;
     std::uint64_t dclks_ = 0;

@@ -58,6 +58,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
         {"rom", "read-only regions BASE:SIZE[,BASE:SIZE...]", {}},
         {"endian", "byte order: little (default) or big", {}},
         {"irq", "1 fits the periodic IRQ timer", {}},
+        {"flash", "am29lv160db@BASE[,file=PATH]: a flash part (none by default)", {}},
+        {"flashtime", "flash operations N times faster than the data sheet's typical times", {}},
+        {"clock", "core cycles per port access (default 1)", {}},
     };
     CLI::App app("arm7sim-bitbang: the simulated ARM7TDMI target over the remote-bitbang protocol on 127.0.0.1",
                  "arm7sim-bitbang");
@@ -127,9 +130,11 @@ int main(int argc, char** argv) {
         sim::RealTimePace pace(sim::Target::kCyclesPerMs, kQuietSliceMs);
         while (!expired()) {
             const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
-            // The board runs the real time it waited at its own clock.
+            // The board runs the real time it waited at its own clock; the
+            // requests' own cycles are part of the next wait's.
             target.RunSystemCycles(pace.Take());
             if (n == 0) continue;
+            pace.Spent(static_cast<std::uint64_t>(n) * target.CyclesPerAccess());
             if (n < 0) break;  // the client went away
             replies.clear();
             const bool more = session.Feed(buf, static_cast<std::size_t>(n), replies);

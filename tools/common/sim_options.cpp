@@ -13,8 +13,8 @@ namespace tools {
 namespace {
 
 constexpr const char* kPrefix = "ARM7SIM_";
-constexpr const char* kKeys[] = {"ram",   "rom",   "endian", "image",    "irq", "port",
-                                 "fault", "sense", "wait",   "realtime", "ini"};
+constexpr const char* kKeys[] = {"flash", "ram",  "rom",   "endian", "image",     "irq",   "port",
+                                 "fault", "sense", "wait", "realtime", "flashtime", "clock", "ini"};
 
 bool SetEnv(const std::string& name, const std::string& value) {
 #if defined(_WIN32)
