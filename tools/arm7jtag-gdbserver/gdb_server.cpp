@@ -367,6 +367,8 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
             "monitor map add START LEN ro|wo|rw\n"
             "monitor map list         memory regions the library keeps out of reads or writes\n"
             "monitor status           the library's status word\n"
+            "monitor flash info | erase ADDR LEN | erase all\n"
+            "                         the board's flash (--board): parts and sectors, erase\n"
             "monitor arm semihosting [enable|disable]\n"
             "                         serve the program's semihosting calls through GDB's File-I/O\n";
     } else if (w[0] == "arm" && w.size() >= 2 && w.size() <= 3 && w[1] == "semihosting") {
@@ -380,6 +382,8 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
                 if (s) out = std::string("semihosting is ") + (output_->semihosting() ? "enabled" : "disabled") + "\n";
             }
         }
+    } else if (w[0] == "flash" && flash_ != nullptr) {
+        if (!flash_->Monitor(w, &out)) s = Status::Fail(out.substr(0, out.size() - 1));
     } else if (w[0] == "reset" && w.size() == 1) {
         s = target_.Reset();
         if (s) out = "target reset, halted at 0x00000000\n";
@@ -449,7 +453,8 @@ std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
     if (packet.rfind("qSupported", 0) == 0) {
         char size[16];
         std::snprintf(size, sizeof size, "%zx", kPacketSize);
-        return std::string("PacketSize=") + size + ";QStartNoAckMode+;qXfer:features:read+;vContSupported+";
+        return std::string("PacketSize=") + size + ";QStartNoAckMode+;qXfer:features:read+;vContSupported+" +
+               (flash_ != nullptr && flash_->HasMap() ? ";qXfer:memory-map:read+" : "");
     }
     if (packet == "QStartNoAckMode") {
         noAckRequested_ = true;
@@ -466,6 +471,16 @@ std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
         return (offset + part.size() >= xml.size() ? "l" : "m") + part;
     }
     if (packet.rfind("qXfer:features:read:", 0) == 0) return "E00";  // only target.xml
+    const std::string memoryMap = "qXfer:memory-map:read::";
+    if (packet.rfind(memoryMap, 0) == 0 && flash_ != nullptr && flash_->HasMap()) {
+        std::uint32_t offset = 0, length = 0;
+        if (!ParseAddressLength(packet.substr(memoryMap.size()), &offset, &length)) return kErrorArgs;
+        const std::string& xml = flash_->MemoryMap();
+        if (offset >= xml.size()) return "l";
+        std::string part = xml.substr(offset, length);
+        *binary = true;
+        return (offset + part.size() >= xml.size() ? "l" : "m") + part;
+    }
     if (packet.rfind("qRcmd,", 0) == 0) {
         std::vector<std::uint8_t> text;
         if (!rsp::FromHex(packet.substr(6), &text)) return kErrorArgs;
@@ -546,6 +561,8 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
                 *reply = "vCont;c;C;s;S;t";
             else if (packet.rfind("vCont;", 0) == 0)
                 *resumed = Resume(packet, reply);
+            else if (packet.rfind("vFlash", 0) == 0 && flash_ != nullptr)
+                *reply = flash_->Packet(packet);
             else if (packet.rfind("vKill", 0) == 0) {  // answered, then the connection ends
                 Cleanup();
                 Status s = target_.SysDown();

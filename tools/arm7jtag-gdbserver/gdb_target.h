@@ -67,6 +67,8 @@ public:
     bool big_endian() const { return client_.big_endian(); }
     std::optional<std::uint32_t> hardware_break() const { return breaks_.Hardware(); }
     tools::JtagClient& client() { return client_; }
+    // The breakpoint book, whose hardware breakpoint a flash routine hands back.
+    tools::BreakpointBook& breaks() { return breaks_; }
 
     // CpuReader for the next-PC decoder.
     bool Read32(std::uint32_t address, std::uint32_t* value) override;

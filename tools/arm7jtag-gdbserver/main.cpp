@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
+#include "tools/common/board_description.h"
 #include "tools/common/command_line.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> simOptions;
     bool semihosting = false;
     std::string semihostingMemory, dcc = "raw";
+    std::string boardFile;
 
     CLI::App app("arm7jtag-gdbserver: the GDB remote protocol on 127.0.0.1 for an ARM7TDMI target",
                  "arm7jtag-gdbserver");
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     app.add_option("--library", library, "load this library file instead");
     app.add_option("--sim-opt", simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
     app.add_flag("--big-endian", bigEndian, "the target is big-endian");
+    app.add_option("--board", boardFile, "board description: RAM, ROM, flash, work area, byte order (see README)");
     app.add_option("--on-detach", onDetach, "what detach leaves: run (default), halt or sysdown")
         ->check(CLI::IsMember({"run", "halt", "sysdown"}));
     app.add_flag("--persist", persist, "keep listening after GDB has gone");
@@ -74,6 +77,11 @@ int main(int argc, char** argv) {
         }
         sim = true;
     }
+    tools::BoardDescription board;
+    if (tools::Status b = tools::LoadBoardDescription(boardFile, sim, &board); !b) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", b.message().c_str());
+        return kExitUsage;
+    }
 
     tools::Library lib;
     std::string path = !library.empty() ? library : tools::DefaultLibraryPath(sim);
@@ -84,7 +92,7 @@ int main(int argc, char** argv) {
     tools::JtagClient client(lib.exports());
     tools::Status s = client.Open(lpt, config);
     if (s) client.SetReadProtocol(!plainReads);  // a library without the command reads its own way
-    if (s) s = client.Attach(bigEndian);
+    if (s) s = client.Attach(bigEndian || board.big_endian());  // the board description may say so
     if (!s) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", s.message().c_str());
         return kExitFailed;
@@ -123,6 +131,8 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     server.set_output(&output);
+    gdb::GdbFlash flash(tools::FlashContext{client, board, &target.breaks()});
+    server.set_flash(&flash);
     do {
         tools::TcpConnection tcp = listener.Accept(-1, &error);
         if (!tcp.open()) {

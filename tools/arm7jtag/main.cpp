@@ -13,6 +13,7 @@
 
 #include "tools/arm7jtag/steps.h"
 #include "tools/arm7jtag/target_output.h"
+#include "tools/common/board_description.h"
 #include "tools/common/command_line.h"
 #include "tools/common/console.h"
 #include "tools/common/library.h"
@@ -34,6 +35,7 @@ struct Globals {
     std::string library;
     std::vector<std::string> simOptions;
     std::string symbols;
+    std::string board;
     bool noProgress = false;
     bool plainReads = false;
     cli::TargetOutputOptions output;
@@ -41,7 +43,7 @@ struct Globals {
 
 bool TakesValue(const std::string& option) {
     return option == "--port" || option == "--config" || option == "--library" || option == "--sim-opt" ||
-           option == "--symbols" || option == "--semihosting-root" || option == "--semihosting-memory" ||
+           option == "--symbols" || option == "--board" || option == "--semihosting-root" || option == "--semihosting-memory" ||
            option == "--semihosting-cmdline";
 }
 
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
     app.add_option("--config", g.config, "adapter configuration value, 0 to 127 (default 0)");
     app.add_option("--library", g.library, "load this library file instead");
     app.add_option("--sim-opt", g.simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
+    app.add_option("--board", g.board, "board description: RAM, ROM, flash, work area, byte order (see README)");
     app.add_option("--symbols", g.symbols, "ELF file whose symbols break and clear may name");
     app.add_flag("--no-progress", g.noProgress, "no progress bar for transfers");
     app.add_flag("--plain-reads", g.plainReads, "read memory by the described read protocol, not the fast one");
@@ -107,8 +110,7 @@ int main(int argc, char** argv) {
     cli::StepParser parser(g.symbols.empty() ? nullptr : &symbolImage);
     std::vector<cli::Step> steps;
     for (std::size_t i = first; i < words.size();) {
-        std::size_t end = i + 1;
-        while (end < words.size() && !cli::IsSubcommand(words[end])) ++end;
+        const std::size_t end = cli::SubcommandEnd(words, i);
         std::vector<std::string> segment(words.begin() + static_cast<std::ptrdiff_t>(i),
                                          words.begin() + static_cast<std::ptrdiff_t>(end));
         cli::Step step;
@@ -123,6 +125,8 @@ int main(int argc, char** argv) {
     for (const std::string& o : g.simOptions)
         if (!tools::PassSimOption(o, &error)) return Usage(error);
     if (!g.simOptions.empty()) g.sim = true;
+    tools::BoardDescription board;
+    if (tools::Status b = tools::LoadBoardDescription(g.board, g.sim, &board); !b) return Usage(b.message());
 
     tools::Library library;
     std::string path = !g.library.empty() ? g.library : tools::DefaultLibraryPath(g.sim);
@@ -137,6 +141,7 @@ int main(int argc, char** argv) {
     cli::TargetOutput output(client, g.output, stdout, [&session] { return session.hardware_break(); });
     if (tools::Status checked = output.Check(); !checked) return Usage(checked.message());
     if (g.output.semihosting) session.set_output(&output);
+    session.set_board(&board);
 
     int rc = kExitOk;
     tools::Status s = client.Open(lowered, g.config);

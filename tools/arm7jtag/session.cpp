@@ -38,6 +38,7 @@ Status Session::Info(const std::string& libraryPath) {
 }
 
 Status Session::Attach(bool bigEndian) {
+    if (board_ != nullptr && board_->big_endian()) bigEndian = true;  // endian=big in the board description
     Status s = client_.Attach(bigEndian);
     if (!s) return Context("attach", s);
     std::fprintf(out_, "attached (%s-endian target), status %s\n", bigEndian ? "big" : "little",
@@ -92,7 +93,12 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
     if (image.elf && image.bigEndian != client_.big_endian())
         std::fprintf(stderr, "arm7jtag: warning: the program is %s-endian, the target was attached %s-endian\n",
                      image.bigEndian ? "big" : "little", client_.big_endian() ? "big" : "little");
-    for (const tools::Segment& seg : image.segments) {
+    // Segments in flash go to its driver (always verified), those in ROM are refused.
+    std::map<std::uint32_t, std::vector<tools::FlashPiece>> flash;
+    std::vector<const tools::Segment*> ram;
+    if (Status split = Flash().Split(image.segments, &flash, &ram); !split) return Context("download", split);
+    for (const tools::Segment* segment : ram) {
+        const tools::Segment& seg = *segment;
         // Every download sets the PC to the entry, so each piece carries it.
         Status s =
             client_.Download(seg.address, pc, seg.bytes.data(), static_cast<std::uint32_t>(seg.bytes.size()), verify);
@@ -100,11 +106,25 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
         std::fprintf(out_, "loaded %zu bytes at %s%s\n", seg.bytes.size(), base::Hex32(seg.address).c_str(),
                      verify ? ", verified" : "");
     }
+    if (!flash.empty()) {
+        if (Status s = WriteFlashPieces(flash, true, "download"); !s) return s;
+        if (Status s = client_.SetRegister("pc", pc); !s) return Context("download", s);
+    }
     std::fprintf(out_, "entry point %s\n", base::Hex32(pc).c_str());
     return Status::Ok();
 }
 
 Status Session::Break(std::uint32_t address, bool hardware, std::optional<bool> thumb) {
+    // A pattern cannot land in flash or ROM: the hardware unit serves there.
+    if (const auto r = board_ != nullptr ? board_->RegionAt(address) : std::nullopt;
+        !hardware && r && r->kind != tools::RegionKind::Ram) {
+        if (breaks_.Hardware() && *breaks_.Hardware() != address)
+            return Status::Fail("break: " + base::Hex32(address) + " is in " +
+                                (r->kind == tools::RegionKind::Flash ? "flash" : "ROM") +
+                                ", where only the hardware breakpoint works, and it is taken by the one at " +
+                                base::Hex32(*breaks_.Hardware()) + " (clear it first)");
+        hardware = true;
+    }
     if (hardware) {
         if (OutputHoldsHardwareUnit())
             return Status::Fail("break: the hardware breakpoint catches the read-only SWI vector for semihosting");

@@ -4,13 +4,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
 #include "tools/common/console.h"
 #include "tools/common/dcc_console.h"
+#include "tools/common/flash/flash_set.h"
 #include "tools/common/image.h"
 #include "tools/common/jtag_client.h"
 
@@ -47,6 +51,13 @@ public:
     tools::Status SysDown();
     tools::Status Reset();
 
+    // The board's flash (session_flash.cpp).
+    tools::Status FlashInfo();
+    tools::Status FlashErase(std::uint32_t address, std::uint32_t length);
+    tools::Status FlashEraseAll();
+    // An image whose every segment is in flash: erase, program, verify.
+    tools::Status FlashWrite(const tools::Image& image, bool verify);
+
     // Puts back every software breakpoint's word before the tool exits; a
     // running target is stopped for it and then left running again.
     tools::Status Finish();
@@ -54,6 +65,8 @@ public:
     // Semihosting: every stop goes there first (target_run.cpp).
     void set_output(TargetOutput* output) { output_ = output; }
     std::optional<std::uint32_t> hardware_break() const { return breaks_.Hardware(); }
+    // What the tool knows of the board (board_description.h); set before the first step.
+    void set_board(const tools::BoardDescription* board) { board_ = board; }
 
 private:
     // Waits for the running core to stop for the user, serving semihosting
@@ -63,12 +76,17 @@ private:
     tools::Status PrepareOutput();
     bool OutputHoldsHardwareUnit() const;
     tools::Status ReadPc(std::uint32_t* pc);
+    tools::FlashSet& Flash();
+    tools::Status WriteFlashPieces(const std::map<std::uint32_t, std::vector<tools::FlashPiece>>& pieces, bool verify,
+                                   const char* what);
 
     tools::JtagClient& client_;
     std::FILE* out_;
     tools::ProgressBar progress_;
     tools::BreakpointBook breaks_;
     TargetOutput* output_ = nullptr;
+    const tools::BoardDescription* board_ = nullptr;
+    std::unique_ptr<tools::FlashSet> flash_;
 };
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/numbers.h"
+#include "tools/arm7jtag/flash_steps.h"
 #include "tools/arm7jtag/format.h"
 #include "tools/common/target_memory.h"
 
@@ -287,6 +288,8 @@ const Subcommand kSubcommands[] = {
     {"console", "console [--dcc raw|debugmsgs] [--timeout MS]",
      "print what the target sends over the comms channel until it stops", DeclareConsole},
     {"map", "map add START LEN ro|wo|rw | map list", "add a memory region, or list them", DeclareMap},
+    {kFlashCommand, "flash info | erase ADDR LEN | erase --all | write FILE [--address A] [--no-verify]",
+     "the board's flash (--board): parts and sectors, erase, program and verify", DeclareFlash},
     {"sysdown", "sysdown", "release the target (it runs from address 0)", Plain<&Session::SysDown>},
     {"reset", "reset", "release and attach again", Plain<&Session::Reset>},
 };
@@ -317,6 +320,13 @@ bool ParseWith(CLI::App& app, const std::vector<std::string>& words, std::string
 std::span<const Subcommand> Subcommands() { return kSubcommands; }
 
 bool IsSubcommand(const std::string& word) { return Find(word) != nullptr; }
+
+std::size_t SubcommandEnd(const std::vector<std::string>& words, std::size_t i) {
+    std::size_t end = i + 1;
+    if (words[i] == kFlashCommand && end < words.size()) ++end;  // its action word (info, write) is its own
+    while (end < words.size() && !IsSubcommand(words[end])) ++end;
+    return end;
+}
 
 std::string SubcommandSummary() {
     std::string text = "Subcommands (run in order in one session):\n";

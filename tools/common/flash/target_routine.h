@@ -1,0 +1,74 @@
+// A routine of ours run on the halted core, in the board's work area.
+//
+// The routine's code goes to the start of the work area, a data buffer
+// follows it. A call sets r0-r4, puts the core in SVC mode with IRQ and FIQ
+// masked in ARM state, sets the hardware breakpoint on the routine's end
+// (offset 4: every routine ends by branching there), resumes the core and
+// waits for it to stop there. The registers the routine may change (r0-r12
+// of the user bank, r14_svc, pc, cpsr) and every byte of the work area it
+// used are saved first and put back by End (or the destructor), and the
+// hardware unit is handed back to the breakpoint book: afterwards the core
+// is as it was, also when a call fails or never comes back.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tools/common/board_description.h"
+#include "tools/common/breakpoints.h"
+#include "tools/common/jtag_client.h"
+
+namespace tools {
+
+class TargetRoutine {
+public:
+    // Offsets inside every routine: where the core starts, where it stops.
+    static constexpr std::uint32_t kEntryOffset = 0;
+    static constexpr std::uint32_t kDoneOffset = 4;
+
+    // book: whose hardware breakpoint goes back into the unit afterwards
+    // (null: the unit is cleared).
+    TargetRoutine(JtagClient& client, const WorkArea& area, std::span<const std::uint8_t> code,
+                  BreakpointBook* book);
+    ~TargetRoutine();
+    TargetRoutine(const TargetRoutine&) = delete;
+    TargetRoutine& operator=(const TargetRoutine&) = delete;
+
+    // Saves the registers and the code's part of the work area, places the
+    // code and checks that it landed (a work area that is not RAM fails here).
+    Status Begin();
+    std::uint32_t buffer_address() const { return area_.base + codeSize_; }
+    std::uint32_t buffer_size() const { return area_.size - codeSize_; }
+
+    // Data into (and out of) the buffer, from its start. Writes of 4096 bytes
+    // and more run on the library's fast path.
+    Status WriteBuffer(const std::uint8_t* bytes, std::uint32_t length);
+    Status ReadBuffer(std::uint32_t length, std::vector<std::uint8_t>* bytes);
+
+    // Runs the routine with r0-r4 = in; *out gets r0-r3 as it stopped.
+    // what names the operation for messages. Fails when the core does not
+    // reach the routine's end within timeout: then the core is stopped.
+    Status Call(const std::array<std::uint32_t, 5>& in, std::chrono::milliseconds timeout,
+                std::array<std::uint32_t, 4>* out, const std::string& what);
+
+    // Puts back the work area, the registers and the hardware unit. The
+    // first failure is reported; everything is still tried.
+    Status End();
+
+private:
+    Status SaveArea(std::uint32_t end);
+
+    JtagClient& client_;
+    WorkArea area_;
+    std::span<const std::uint8_t> code_;
+    std::uint32_t codeSize_;
+    BreakpointBook* book_;
+    bool begun_ = false;
+    std::vector<std::uint8_t> saved_;  // the work area from its base, as far as it was used
+    std::vector<std::uint32_t> regs_;  // kSavedNames, in order
+};
+
+}  // namespace tools
