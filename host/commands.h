@@ -43,5 +43,6 @@ std::int32_t HandleListRegions(const CommandRecord& in, ResultRecord& out);   //
 std::int32_t HandleDccRead(const CommandRecord& in, ResultRecord& out);       // 97  cmd_dcc.cpp
 std::int32_t HandleDccWrite(const CommandRecord& in, ResultRecord& out);      // 98  cmd_dcc.cpp
 std::int32_t HandleReadProtocol(const CommandRecord& in, ResultRecord& out);  // 99  cmd_memory.cpp
+std::int32_t HandleDccStream(const CommandRecord& in, ResultRecord& out);     // 110 cmd_dcc.cpp
 
 }  // namespace host

@@ -88,6 +88,10 @@ constexpr Outcomes kWriteMem = {{engine::kOk, kStatusOk},
                                 {engine::kErrState, kStatusFail, M::StatusError},
                                 {engine::kVerifyFailed, kStatusFail, M::VerifyFailed},
                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes kDccStream = {{engine::kOk, kStatusOk},
+                                 {engine::kErrState, kStatusFail, M::StatusError},
+                                 {engine::kErrParam, kStatusFail, M::InvalidParameters},
+                                 {engine::kErrBatch, kStatusFail, M::WriteBusError}};
 constexpr Outcomes kParamOnly = {{engine::kOk, kStatusOk}, {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kReadRegs = {{engine::kOk, kStatusOk},
                                 {engine::kErrState, kStatusFail, M::StatusError},
@@ -130,6 +134,7 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_DCC_READ,     JTAG_CMD_DCC_READ,    HandleDccRead,     &kStateAndParam},
     {JTAG_CMD_DCC_WRITE,    JTAG_CMD_DCC_WRITE,   HandleDccWrite,    &kStateAndParam},
     {JTAG_CMD_READ_PROTOCOL, JTAG_CMD_READ_PROTOCOL, HandleReadProtocol, &kParamOnly},
+    {JTAG_CMD_DCC_STREAM,   JTAG_CMD_DCC_STREAM,  HandleDccStream,   &kDccStream},
     // clang-format on
 };
 

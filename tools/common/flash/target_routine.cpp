@@ -77,6 +77,11 @@ Status TargetRoutine::ReadBuffer(std::uint32_t length, std::vector<std::uint8_t>
 
 Status TargetRoutine::Call(const std::array<std::uint32_t, 5>& in, std::chrono::milliseconds timeout,
                            std::array<std::uint32_t, 4>* out, const std::string& what) {
+    Status s = Start(in, what);
+    return s ? Finish(timeout, out, what) : s;
+}
+
+Status TargetRoutine::Start(const std::array<std::uint32_t, 5>& in, const std::string& what) {
     const std::uint32_t done = area_.base + kDoneOffset;
     Status s = client_.SetRegister("cpsr", kCpsrRoutine);
     for (std::size_t i = 0; s && i < in.size(); ++i) s = client_.SetRegister(kArgNames[i], in[i]);
@@ -84,10 +89,19 @@ Status TargetRoutine::Call(const std::array<std::uint32_t, 5>& in, std::chrono::
     if (s) s = client_.SetHardwareBreak(done);
     if (s) s = client_.Run();
     if (!s) return Status::Fail(what + ": starting the flash routine: " + s.message());
+    return s;
+}
+
+Status TargetRoutine::Finish(std::chrono::milliseconds timeout, std::array<std::uint32_t, 4>* out,
+                             const std::string& what) {
+    const std::uint32_t done = area_.base + kDoneOffset;
+    Status s;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool back = false;
-    while (!(back = client_.GetStatus().dbgack()) && std::chrono::steady_clock::now() < deadline)
+    bool back = client_.GetStatus().dbgack();
+    while (!back && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(kPollInterval);
+        back = client_.GetStatus().dbgack();
+    }
     // Stopped in either case: a routine that is still running is halted
     // where it is, and End puts everything back.
     s = client_.Stop();

@@ -53,6 +53,11 @@ public:
     // reach the routine's end within timeout: then the core is stopped.
     Status Call(const std::array<std::uint32_t, 5>& in, std::chrono::milliseconds timeout,
                 std::array<std::uint32_t, 4>* out, const std::string& what);
+    // Call in two halves, for a routine the tool talks to while it runs (over
+    // the comms channel): Start resumes the core in the routine, Finish
+    // waits for its end as Call does (a timeout of 0 stops it where it is).
+    Status Start(const std::array<std::uint32_t, 5>& in, const std::string& what);
+    Status Finish(std::chrono::milliseconds timeout, std::array<std::uint32_t, 4>* out, const std::string& what);
 
     // Puts back the work area, the registers and the hardware unit. The
     // first failure is reported; everything is still tried.
