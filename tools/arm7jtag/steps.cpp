@@ -136,10 +136,15 @@ StepBuilder DeclareDownload(CLI::App& app) {
     struct Args {
         std::string file, entry, load = "0";
         bool verify = false;
+        bool noStream = false;
+        int pad = 0;
     };
     auto a = std::make_shared<Args>();
     app.add_option("file", a->file)->required();
-    app.add_flag("--verify", a->verify, "read the image back and compare");
+    app.add_flag("--verify", a->verify, "compare: a checksum on the target where a work area is known, else read back");
+    app.add_flag("--no-stream", a->noStream, "write by the fast write, not through the comms channel's loader");
+    app.add_option("--stream-pad", a->pad, "bits of padding per streamed word, for a slow target (0..89)")
+        ->check(CLI::Range(0, JTAG_DCC_STREAM_MAX_PAD));
     app.add_option("--entry", a->entry, "program counter after the download (default: the ELF entry)");
     app.add_option("--address", a->load, "load address of a raw binary (default 0)");
     return [a](StepContext& context, Step* step, std::string* error) {
@@ -163,7 +168,10 @@ StepBuilder DeclareDownload(CLI::App& app) {
             return false;
         }
         if (image->elf) context.RememberProgram(*image);
-        step->run = [image, pc, verify = a->verify](Session& s) { return s.Download(*image, pc, verify); };
+        step->run = [image, pc, verify = a->verify, stream = !a->noStream, pad = a->pad](Session& s) {
+            s.set_stream(stream, pad);
+            return s.Download(*image, pc, verify);
+        };
         return true;
     };
 }
@@ -277,7 +285,7 @@ const Subcommand kSubcommands[] = {
     {"reg", "reg NAME [VALUE]", "read or write one register (r0..r15, sp, lr, pc, cpsr, r13_svc, ...)", DeclareReg},
     {"mem", "mem ADDR LEN", "hex dump of target memory", DeclareMem},
     {"write", "write ADDR FILE [--verify]", "write a file's bytes to target memory", DeclareWrite},
-    {"download", "download FILE [--verify] [--entry ADDR] [--address ADDR]",
+    {"download", "download FILE [--verify] [--entry ADDR] [--address ADDR] [--no-stream] [--stream-pad N]",
      "load an ELF (by physical address) or a raw binary (at --address)", DeclareDownload},
     {"break", "break ADDR|SYMBOL [--hw] [--thumb|--arm]", "software (default) or the hardware breakpoint",
      DeclareBreak},

@@ -11,6 +11,7 @@
 #include "tools/common/dcc_stream.h"
 #include "tools/common/flash/target_routine.h"
 #include "tools/common/target_memory.h"
+#include "tools/common/work_area.h"
 
 namespace tools {
 
@@ -22,11 +23,6 @@ constexpr auto kEndTimeout = std::chrono::milliseconds(1000);
 const std::string kWhat = "streamed download";
 
 std::uint32_t Rol1(std::uint32_t v) { return (v << 1) | (v >> 31); }
-
-bool Overlaps(const WorkArea& area, std::uint32_t address, std::uint32_t length) {
-    const std::uint64_t a0 = area.base, a1 = a0 + area.size, b0 = address, b1 = b0 + length;
-    return a0 < b1 && b0 < a1;
-}
 
 // The words as the target's loads see them, from bytes in address order.
 std::vector<std::uint32_t> TargetWords(const std::uint8_t* bytes, std::uint32_t count, bool bigEndian) {
@@ -43,7 +39,7 @@ std::vector<std::uint32_t> TargetWords(const std::uint8_t* bytes, std::uint32_t 
 // words it answered for. A reason in *why when it stopped short.
 Status StreamWords(JtagClient& client, const WorkArea& area, BreakpointBook* book, std::uint32_t address,
                    const std::vector<std::uint32_t>& words, const StreamOptions& options, std::uint32_t* confirmed,
-                   std::string* why) {
+                   std::string* why, bool* lost) {
     *confirmed = 0;
     const auto code = client.big_endian()
                           ? std::span<const std::uint8_t>(target_routine_dcc_loader::kBigEndian)
@@ -73,6 +69,7 @@ Status StreamWords(JtagClient& client, const WorkArea& area, BreakpointBook* boo
         s = DccAwaitWord(client, options.answerPolls, options.answerTimeout, &answer, &arrived);
         if (!s) break;
         const std::uint32_t expected = StreamChecksum(words.data() + at, n);
+        *lost = !arrived || answer != expected;
         if (!arrived)
             *why = "no answer from the loader for the block at " + base::Hex32(where) + " (words lost)";
         else if (answer != expected)
@@ -121,7 +118,7 @@ Status StreamedWrite(JtagClient& client, const WorkArea& area, BreakpointBook* b
     std::uint32_t confirmed = 0;
     if (length < kMinStreamBytes)
         outcome->fallback = "too short to stream";
-    else if (Overlaps(area, address, length))
+    else if (WorkAreaOverlaps(area, address, length))
         outcome->fallback = "the work area overlaps the range";
     else if (std::uint32_t control = 0; !DccControl(client, &control) || (control & 3u) != 0)
         outcome->fallback = "the program's comms channel holds a word";
@@ -131,7 +128,8 @@ Status StreamedWrite(JtagClient& client, const WorkArea& area, BreakpointBook* b
                             " and blocks of 1.." + std::to_string(JTAG_DCC_STREAM_MAX_WORDS - 3) + " words");
     else {
         const std::vector<std::uint32_t> words = TargetWords(bytes + lead, middle / 4, client.big_endian());
-        Status s = StreamWords(client, area, book, address + lead, words, options, &confirmed, &outcome->fallback);
+        Status s = StreamWords(client, area, book, address + lead, words, options, &confirmed, &outcome->fallback,
+                               &outcome->lost);
         if (!s) return s;
     }
     outcome->streamed = 4 * confirmed;

@@ -41,6 +41,7 @@ struct StreamOutcome {
     std::uint32_t streamed = 0;  // bytes the loader confirmed
     std::uint32_t written = 0;   // bytes the fast write wrote instead
     std::string fallback;        // why the fast write took over, when it did
+    bool lost = false;           // words were lost on the way: the target is too slow for the pad bits
 };
 
 // The shortest range worth the loader's placing and the registers' saving.

@@ -99,7 +99,7 @@ TEST_F(StreamedWrite, EndsWithMemoryRightAndTheProgramAsBefore) {
         } else {
             EXPECT_EQ(outcome.streamed, 0u);
             EXPECT_EQ(outcome.written, kImageBytes);
-            EXPECT_NE(outcome.fallback.find("lost"), std::string::npos) << outcome.fallback;
+            EXPECT_TRUE(outcome.lost) << outcome.fallback;
         }
     }
 }

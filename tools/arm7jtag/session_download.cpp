@@ -1,0 +1,73 @@
+// A download's RAM segments: through the comms channel's loader where a
+// work area is known (falling back to the fast write as it must), else the
+// library's download; verified by a checksum on the target where a work area
+// is known, else by reading back.
+#include <vector>
+
+#include "base/numbers.h"
+#include "tools/arm7jtag/session.h"
+#include "tools/common/target_crc.h"
+#include "tools/common/target_memory.h"
+#include "tools/common/work_area.h"
+
+namespace cli {
+
+using tools::Status;
+
+namespace {
+
+// Read back and compared, for a board whose work area is not known.
+Status VerifyByReading(tools::JtagClient& client, const tools::Segment& seg) {
+    std::vector<std::uint8_t> back;
+    Status s = tools::ReadTarget(client, seg.address, static_cast<std::uint32_t>(seg.bytes.size()), &back);
+    if (!s) return s;
+    for (std::size_t i = 0; i < back.size(); ++i)
+        if (back[i] != seg.bytes[i])
+            return Status::Fail("verify: " + base::Hex32(seg.address + static_cast<std::uint32_t>(i)) +
+                                " does not hold what was written");
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status Session::DownloadRam(const tools::Segment& seg, std::uint32_t pc, bool verify) {
+    const std::uint32_t length = static_cast<std::uint32_t>(seg.bytes.size());
+    const bool streams = stream_ && !streamLost_ && workArea_ && length >= tools::kMinStreamBytes;
+    const bool onTarget = verify && workArea_.has_value();
+    if (onTarget && tools::WorkAreaOverlaps(*workArea_, seg.address, length))
+        return Status::Fail("the work area " + base::Hex32(workArea_->base) + "+" + std::to_string(workArea_->size) +
+                            " overlaps the segment at " + base::Hex32(seg.address) +
+                            ": the checksum cannot run on the target (refused; name another work-area= in --board)");
+    if (!streams && !onTarget) {
+        Status s = client_.Download(seg.address, pc, seg.bytes.data(), length, verify);
+        if (s) std::fprintf(out_, "loaded %u bytes at %s%s\n", length, base::Hex32(seg.address).c_str(),
+                            verify ? ", verified" : "");
+        return s;
+    }
+    std::string how;
+    if (streams) {
+        tools::StreamOutcome outcome;
+        Status s = tools::StreamedWrite(client_, *workArea_, &breaks_, seg.address, seg.bytes.data(), length,
+                                        streamOptions_, &outcome);
+        if (!s) return s;
+        if (outcome.lost) streamLost_ = true;
+        how = outcome.fallback.empty() ? " (streamed)"
+                                       : " (streamed " + std::to_string(outcome.streamed) + ", fast write " +
+                                             std::to_string(outcome.written) + ": " + outcome.fallback + ")";
+        s = client_.SetRegister("pc", pc);
+        if (!s) return s;
+    } else {
+        Status s = client_.Download(seg.address, pc, seg.bytes.data(), length, false);
+        if (!s) return s;
+    }
+    if (verify) {
+        Status s = onTarget ? tools::VerifyOnTarget(client_, *workArea_, &breaks_, seg.address, seg.bytes.data(), length)
+                            : VerifyByReading(client_, seg);
+        if (!s) return s;
+    }
+    std::fprintf(out_, "loaded %u bytes at %s%s%s\n", length, base::Hex32(seg.address).c_str(), how.c_str(),
+                 !verify ? "" : onTarget ? ", verified on the target" : ", verified");
+    return Status::Ok();
+}
+
+}  // namespace cli
