@@ -8,6 +8,7 @@
 #include "base/numbers.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "tools/common/poll_backoff.h"
+#include "tools/common/target_crc.h"
 
 namespace gdb {
 
@@ -51,19 +52,6 @@ bool ParseAddressLength(const std::string& s, std::uint32_t* address, std::uint3
     *address = static_cast<std::uint32_t>(a);
     *length = static_cast<std::uint32_t>(l);
     return true;
-}
-
-// The CRC GDB's compare-sections asks for (qCRC): CRC-32 with the
-// polynomial 0x04C11DB7, most significant bit first, starting from all ones,
-// without a final inversion.
-constexpr std::uint32_t kCrcStart = 0xFFFFFFFFu;
-std::uint32_t GdbCrc32(std::uint32_t crc, const std::vector<std::uint8_t>& bytes) {
-    constexpr std::uint32_t kPolynomial = 0x04C11DB7;
-    for (std::uint8_t b : bytes) {
-        crc ^= static_cast<std::uint32_t>(b) << 24;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ kPolynomial : crc << 1;
-    }
-    return crc;
 }
 
 // Packets that neither read nor change the target: a held write need not
@@ -430,7 +418,14 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
 std::string GdbServer::Crc(const std::string& args) {
     std::uint32_t address = 0, length = 0;
     if (!ParseAddressLength(args, &address, &length)) return kErrorArgs;
-    std::uint32_t crc = kCrcStart;
+    char text[16];
+    // On the target where a work area is known: a routine's run instead of
+    // reading the range back.
+    if (std::optional<std::uint32_t> onTarget; target_.OnTargetCrc(address, length, &onTarget), onTarget) {
+        std::snprintf(text, sizeof text, "C%08x", *onTarget);
+        return text;
+    }
+    std::uint32_t crc = tools::kGdbCrcStart;
     std::vector<std::uint8_t> bytes;
     for (std::uint64_t done = 0; done < length;) {
         if (connection_ != nullptr && connection_->InterruptRequested()) {
@@ -441,10 +436,9 @@ std::string GdbServer::Crc(const std::string& args) {
         const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kCrcPiece, length - done));
         Status s = target_.ReadMemory(static_cast<std::uint32_t>(address + done), n, &bytes);
         if (!s) return Error(s);
-        crc = GdbCrc32(crc, bytes);
+        crc = tools::GdbCrc32(crc, bytes.data(), bytes.size());
         done += n;
     }
-    char text[16];
     std::snprintf(text, sizeof text, "C%08x", crc);
     return text;
 }

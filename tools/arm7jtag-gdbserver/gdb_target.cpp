@@ -1,8 +1,12 @@
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
 
+#include <cstdio>
+
 #include "base/numbers.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
+#include "tools/common/target_crc.h"
 #include "tools/common/target_memory.h"
+#include "tools/common/work_area.h"
 
 namespace gdb {
 
@@ -73,6 +77,18 @@ Status GdbTarget::ReadMemory(std::uint32_t address, std::uint32_t length, std::v
 
 Status GdbTarget::WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
     return gather_.Write(address, bytes);
+}
+
+void GdbTarget::OnTargetCrc(std::uint32_t address, std::uint32_t length, std::optional<std::uint32_t>* crc) {
+    crc->reset();
+    if (!workArea_ || tools::WorkAreaOverlaps(*workArea_, address, length) || !FlushWrites()) return;
+    regs_.reset();  // the routine's run takes a new snapshot
+    std::uint32_t value = 0;
+    Status s = tools::TargetCrc32(client_, *workArea_, &breaks_, address, length, &value);
+    if (s)
+        *crc = value;
+    else
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s; reading the range back\n", s.message().c_str());
 }
 
 bool GdbTarget::HaltedInThumb() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/arm7jtag-gdbserver/write_gather.h"
+#include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
 #include "tools/common/next_pc.h"
 #include "tools/common/jtag_client.h"
@@ -45,6 +46,13 @@ public:
     // steps and resets flush first.
     tools::Status WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
     tools::Status FlushWrites() { return gather_.Flush(); }
+
+    // The RAM the bridge's routines may borrow (work_area.h).
+    void set_work_area(std::optional<tools::WorkArea> area) { workArea_ = area; }
+    // GDB's checksum of a range computed on the target, when a work area is
+    // known and lies apart from the range; *crc stays empty otherwise, or
+    // when the routine failed (the caller then reads the range back).
+    void OnTargetCrc(std::uint32_t address, std::uint32_t length, std::optional<std::uint32_t>* crc);
 
     // kind: 4 an ARM instruction, 2 a Thumb instruction, 3 a 32-bit Thumb
     // instruction (the BL pair: the breakpoint goes on its first halfword).
@@ -86,6 +94,7 @@ private:
     bool stepping_ = false;
     bool running_ = false;
     WriteGather gather_;
+    std::optional<tools::WorkArea> workArea_;
 };
 
 }  // namespace gdb

@@ -18,6 +18,7 @@
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
 #include "tools/common/version.h"
+#include "tools/common/work_area.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     gdb::GdbTarget target(client);
+    target.set_work_area(tools::ToolWorkArea(board, sim));
     gdb::ServerOptions options;
     options.verbose = verbose;
     options.onDetach = onDetach == "halt"      ? gdb::DetachAction::Halt
