@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/in_process_exports.h"
 #include "bench/openocd/counting_server.h"
 #include "bench/openocd/inproc_session.h"
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
@@ -35,17 +36,6 @@ constexpr std::uint32_t kAt = 0x10000;
 constexpr int kOpenocdStartSeconds = 30;
 
 std::string TempFile(const std::string& name) { return "/tmp/a7bench-" + std::to_string(getpid()) + "-" + name; }
-
-tools::Exports InProcessExports() {
-    tools::Exports e;
-    e.entry = &Dll_Jtag_Entry;
-    e.dbgStatus = &getDbgStatus;
-    e.process = &getJtagProcess;
-    e.processBreak = &setJtagProcessBreak;
-    e.lastError = &jtagGetLastError;
-    e.clearLastError = &jtagClearLastError;
-    return e;
-}
 
 // The image as GDB loads it: one loadable section of kBytes at kAt, made
 // from the raw bytes by objcopy.
@@ -85,7 +75,7 @@ struct Figure {
 Figure Ours(const std::string& gdb, const std::string& elf, const std::string& commands) {
     Figure f;
     if (!benchsession::OpenAndAttach()) return f;
-    tools::JtagClient client(InProcessExports());
+    tools::JtagClient client(testsupport::InProcessExports());
     client.SetReadProtocol(true);  // as arm7jtag-gdbserver does
     if (!client.Open("lpt1", 0) || !client.Attach(false)) return f;
     gdb::GdbTarget target(client);

@@ -26,12 +26,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/openocd/counting_server.h"
 #include "bench/openocd/inproc_session.h"
+#include "tests/common/in_process_exports.h"
+#include "tools/common/streamed_write.h"
+#include "tools/common/target_crc.h"
 
 namespace {
 
@@ -39,6 +43,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kBytes = 64 * 1024;
 constexpr std::uint32_t kAt = 0x10000;
+// The work area both drivers borrow for their routines.
+constexpr tools::WorkArea kWorkArea{0x80000, 0x800};
+constexpr std::uint32_t kFastClock = 20;   // core cycles per port access of the fast board
+constexpr int kSlowBoardPad = 16;          // the least that keeps the default board's loader fed
 
 struct Figure {
     double accesses = 0;  // per KiB
@@ -57,6 +65,14 @@ std::vector<std::uint8_t> Image() {
 }
 
 std::string TempFile(const std::string& name) { return "/tmp/a7bench-" + std::to_string(getpid()) + "-" + name; }
+
+// The session's log shows the shutdown command carried out.
+bool ReachedShutdown(const std::string& log) {
+    std::ifstream f(log);
+    std::stringstream all;
+    all << f.rdbuf();
+    return all.str().find("shutdown command invoked") != std::string::npos;
+}
 
 // One OpenOCD session with the operation; its counts and wall time.
 bool RunOpenocd(const std::string& openocd, benchocd::CountingServer& server, const std::string& opScript, benchocd::Counts* c,
@@ -79,6 +95,12 @@ bool RunOpenocd(const std::string& openocd, benchocd::CountingServer& server, co
     const int rc = std::system(cmd.c_str());
     *ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     *c = server.WaitSession();
+    if (rc != 0 && ReachedShutdown(log)) {
+        // OpenOCD 0.12 crashes as it exits after a comms-channel download;
+        // the job itself and its counts are complete.
+        std::fprintf(stderr, "bench_openocd: openocd ended with %d after its shutdown; counted\n", rc);
+        return true;
+    }
     if (rc != 0) {
         std::fprintf(stderr, "bench_openocd: openocd failed (%d); see %s\n", rc, log.c_str());
         return false;
@@ -116,10 +138,45 @@ Figure OurFigure(Start start, std::uint32_t readProtocol = 0) {
     const std::uint64_t accesses = platform::simbind::SimPortAccesses() - a0;
     const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
     f.accesses = static_cast<double>(accesses) / (kBytes / 1024);
-    f.pauseMs = static_cast<double>(cycles - accesses * sim::Target::kCyclesPerAccess) /
+    f.pauseMs = static_cast<double>(cycles - accesses * platform::simbind::SimTarget().CyclesPerAccess()) /
                 static_cast<double>(sim::Target::kCyclesPerMs);
     f.ok = e == JTAG_JOB_OK;
     return f;
+}
+
+// One job of the tools' command API (the streamed download, the on-target
+// checksum) on a fresh session of the board, with the fast read protocol
+// as the tools ask for it; the job answers whether it did all it should.
+template <typename Job>
+Figure OurToolFigure(const sim::TargetConfig& board, Job job) {
+    Figure f;
+    if (!benchsession::OpenAndAttach(board)) return f;
+    tools::JtagClient client(testsupport::InProcessExports());
+    if (!client.SetReadProtocol(true)) return f;
+    const std::uint64_t a0 = platform::simbind::SimPortAccesses();
+    const std::uint64_t c0 = platform::simbind::SimTarget().SystemCycles();
+    const auto t0 = Clock::now();
+    f.ok = job(client);
+    f.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const std::uint64_t accesses = platform::simbind::SimPortAccesses() - a0;
+    const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
+    f.accesses = static_cast<double>(accesses) / (kBytes / 1024);
+    f.pauseMs = static_cast<double>(cycles - accesses * platform::simbind::SimTarget().CyclesPerAccess()) /
+                static_cast<double>(sim::Target::kCyclesPerMs);
+    return f;
+}
+
+// The tools' streamed download of the image at kAt: true when every word
+// went through the loader.
+bool Streamed(tools::JtagClient& client, const std::vector<std::uint8_t>& image, int pad) {
+    tools::StreamOptions options;
+    options.pad = pad;
+    tools::StreamOutcome outcome;
+    const tools::Status s = tools::StreamedWrite(client, kWorkArea, nullptr, kAt, image.data(), kBytes, options, &outcome);
+    if (!s || outcome.streamed != static_cast<std::uint32_t>(kBytes))
+        std::fprintf(stderr, "bench_openocd: streamed %u of %d bytes: %s %s\n", outcome.streamed, kBytes,
+                     s.message().c_str(), outcome.fallback.c_str());
+    return s && outcome.streamed == static_cast<std::uint32_t>(kBytes);
 }
 
 void Row(const char* what, const Figure& ours, const Figure& theirs) {
@@ -147,6 +204,15 @@ int main(int argc, char** argv) {
     const Figure ourFastRead = OurFigure([&] { return benchsession::StartRead(kAt, dest.data(), kBytes); }, 1);
     const Figure ourFastVerified =
         OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes, 1); }, 1);
+
+    sim::TargetConfig fastBoard;
+    fastBoard.cycles_per_access = kFastClock;
+    const Figure ourStreamed =
+        OurToolFigure(sim::TargetConfig{}, [&](tools::JtagClient& c) { return Streamed(c, image, kSlowBoardPad); });
+    const Figure ourStreamedFast = OurToolFigure(fastBoard, [&](tools::JtagClient& c) { return Streamed(c, image, 0); });
+    const Figure ourCrcVerified = OurToolFigure(fastBoard, [&](tools::JtagClient& c) {
+        return Streamed(c, image, 0) && tools::VerifyOnTarget(c, kWorkArea, nullptr, kAt, image.data(), kBytes).ok();
+    });
 
     benchocd::CountingServer server;
     if (!server.Start()) {
@@ -178,6 +244,23 @@ int main(int argc, char** argv) {
     const Figure theirVerified = OpenocdFigure(
         openocd, server, "load_image " + bin + " 0x10000 bin\nverify_image " + bin + " 0x10000 bin", base, baseMs);
 
+    // OpenOCD's comms-channel download runs its loader in a work area: the
+    // same one ours borrows.
+    char area[96];
+    std::snprintf(area, sizeof area, "sim.cpu configure -work-area-phys 0x%x -work-area-size 0x%x -work-area-backup 1\n",
+                  kWorkArea.base, kWorkArea.size);
+    const std::string dcc = area + ("arm7_9 dcc_downloads enable\nload_image " + bin + " 0x10000 bin");
+    const Figure theirStreamed = OpenocdFigure(openocd, server, dcc, base, baseMs);
+    benchocd::CountingServer fastServer(fastBoard);
+    if (!fastServer.Start()) return 1;
+    benchocd::Counts fastBase;
+    double fastBaseMs = 0;
+    if (!RunOpenocd(openocd, fastServer, "", &fastBase, &fastBaseMs)) return 1;
+    const Figure theirStreamedFast = OpenocdFigure(openocd, fastServer, dcc, fastBase, fastBaseMs);
+    const Figure theirCrcVerified = OpenocdFigure(
+        openocd, fastServer, area + ("load_image " + bin + " 0x10000 bin\nverify_image " + bin + " 0x10000 bin"),
+        fastBase, fastBaseMs);
+
     std::printf("64 KiB on the simulated ARM7TDMI; port accesses per KiB and wall time (ms)\n");
     std::printf("OpenOCD session baseline (init, halt, shutdown): %llu accesses, %.0f ms, taken off below\n",
                 static_cast<unsigned long long>(base.Total()), baseMs);
@@ -191,6 +274,9 @@ int main(int argc, char** argv) {
     Row("download", ourDownload, theirDownload);
     Row("verified download", ourVerified, theirVerified);
     Row("verified, fast reads", ourFastVerified, theirVerified);
+    Row("download (streamed)", ourStreamed, theirStreamed);
+    Row("streamed, clock=20", ourStreamedFast, theirStreamedFast);
+    Row("verified, crc, clock=20", ourCrcVerified, theirCrcVerified);
     for (const char* name : {"target.cfg", "op.tcl", "openocd.log", "image.bin", "read.bin"})
         std::remove(TempFile(name).c_str());
     return 0;

@@ -31,6 +31,8 @@ struct Counts {
 // The simulated board over remote-bitbang, one fresh board per client.
 class CountingServer {
 public:
+    // config: the board each client gets.
+    explicit CountingServer(sim::TargetConfig config = {}) : config_(std::move(config)) {}
     bool Start() {
         std::string error;
         if (!listener_.Listen(0, &error)) return false;
@@ -60,7 +62,7 @@ private:
         while (!stop_) {
             tools::TcpConnection client = listener_.Accept(100);
             if (!client.open()) continue;
-            sim::Target target{sim::TargetConfig{}};
+            sim::Target target{config_};
             bitbang::Session session(target);
             sim::RealTimePace pace(sim::Target::kCyclesPerMs, kQuietSliceMs);
             Counts c;
@@ -89,6 +91,7 @@ private:
         }
     }
 
+    sim::TargetConfig config_;
     tools::TcpListener listener_;
     std::thread thread_;
     std::atomic<bool> stop_{false};

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/in_process_exports.h"
 #include "bench/openocd/inproc_session.h"
 #include "tools/common/jtag_client.h"
 #include "tools/common/poll_backoff.h"
@@ -27,17 +28,6 @@ constexpr std::uint32_t kLoop = 0x1000;
 const std::uint32_t kCountDown[] = {0xE2500001, 0x1AFFFFFD, 0xEAFFFFFE};
 constexpr std::uint32_t kCyclesPerRound = 4;
 constexpr int kRepeats = 5;
-
-tools::Exports InProcessExports() {
-    tools::Exports e;
-    e.entry = &Dll_Jtag_Entry;
-    e.dbgStatus = &getDbgStatus;
-    e.process = &getJtagProcess;
-    e.processBreak = &setJtagProcessBreak;
-    e.lastError = &jtagGetLastError;
-    e.clearLastError = &jtagClearLastError;
-    return e;
-}
 
 struct Wait {
     double accesses = 0;
@@ -69,7 +59,7 @@ int main(int argc, char** argv) {
     platform::simbind::BindingConfig binding;
     binding.real_time = true;
     platform::simbind::RecreateSimTarget(binding);
-    tools::JtagClient client(InProcessExports());
+    tools::JtagClient client(testsupport::InProcessExports());
     if (!client.Open("lpt1", 0) || !client.Attach(false)) {
         std::fprintf(stderr, "bench_poll_backoff: the board does not answer\n");
         return 1;

@@ -46,7 +46,7 @@ Status StreamWords(JtagClient& client, const WorkArea& area, BreakpointBook* boo
                           : std::span<const std::uint8_t>(target_routine_dcc_loader::kLittleEndian);
     TargetRoutine loader(client, area, code, book);
     Status s = loader.Begin();
-    if (s) s = loader.Start({0, 0, 0, 0, 0}, kWhat);
+    if (s) s = loader.Start(kWhat);
     if (!s) {
         Status put = loader.End();
         return put ? s : put;

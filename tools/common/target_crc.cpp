@@ -16,8 +16,7 @@ namespace tools {
 namespace {
 
 constexpr std::uint32_t kPolynomial = 0x04C11DB7;
-constexpr std::uint32_t kTableBytes = 256 * 4;
-// The routine's time: its table, then about 12 cycles a byte; the wait is
+// The routine's time: about 19 cycles a byte; the wait is
 // generous for a slow board clocked only by the host's polls.
 constexpr auto kBaseTimeout = std::chrono::milliseconds(2000);
 constexpr std::uint32_t kBytesPerTimeoutMs = 16;
@@ -49,15 +48,9 @@ Status TargetCrc32(JtagClient& client, const WorkArea& area, BreakpointBook* boo
                                           : std::span<const std::uint8_t>(target_routine_crc32_gdb::kLittleEndian);
     TargetRoutine routine(client, area, code, book);
     Status s = routine.Begin();
-    if (s && routine.buffer_size() < kTableBytes)
-        s = Status::Fail(kWhat + ": the work area of " + std::to_string(area.size) +
-                         " bytes cannot hold the routine and its 1 KiB table");
-    // The routine writes its table into the buffer: that part is saved too.
-    std::vector<std::uint8_t> table;
-    if (s) s = routine.ReadBuffer(kTableBytes, &table);
     std::array<std::uint32_t, 4> out{};
     if (s)
-        s = routine.Call({address, length, kGdbCrcStart, routine.buffer_address(), 0},
+        s = routine.Call({address, length, kGdbCrcStart, 0, 0},
                          kBaseTimeout + std::chrono::milliseconds(length / kBytesPerTimeoutMs), &out, kWhat);
     Status put = routine.End();
     if (!s) return s;

@@ -1,9 +1,9 @@
 // The checksum GDB's compare-sections asks for (qCRC: CRC-32, polynomial
 // 0x04C11DB7, most significant bit first, from all ones, no final
 // inversion), on the host and computed on the target by a routine of ours
-// in the work area (a table-driven loop, the table built by the routine:
-// about 12 core cycles a byte instead of the 40-odd port accesses a byte of
-// reading it back).
+// in the work area (driven by a table of nibble remainders that travels with
+// its code: about 19 core cycles a byte instead of the 40-odd port accesses
+// a byte of reading it back).
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@ std::uint32_t GdbCrc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t
 // The CRC of [address, address + length) from kGdbCrcStart, computed on the
 // halted core, which is left as it was (registers, work area, the hardware
 // unit back to book's). Refused when the work area overlaps the range or is
-// too small for the routine and its 1 KiB table.
+// too small for the routine.
 Status TargetCrc32(JtagClient& client, const WorkArea& area, BreakpointBook* book, std::uint32_t address,
                    std::uint32_t length, std::uint32_t* crc);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/in_process_exports.h"
 #include "arm7jtag/arm7jtag.h"
 #include "platform/sim/sim_binding.h"
 #include "tests/common/library_reset.h"
@@ -18,17 +19,6 @@
 #include "tools/common/jtag_client.h"
 
 namespace bridgetest {
-
-inline tools::Exports InProcessExports() {
-    tools::Exports e;
-    e.entry = &Dll_Jtag_Entry;
-    e.dbgStatus = &getDbgStatus;
-    e.process = &getJtagProcess;
-    e.processBreak = &setJtagProcessBreak;
-    e.lastError = &jtagGetLastError;
-    e.clearLastError = &jtagClearLastError;
-    return e;
-}
 
 // An X packet of bytes at address.
 inline std::string XPacket(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
@@ -60,7 +50,7 @@ protected:
         return resumed ? "<resumed>" : reply;
     }
 
-    tools::JtagClient client_{InProcessExports()};
+    tools::JtagClient client_{testsupport::InProcessExports()};
     gdb::GdbTarget target_{client_};
     gdb::GdbServer server_{target_, gdb::ServerOptions{}};
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/in_process_exports.h"
 #include "arm7jtag/arm7jtag.h"
 #include "platform/sim/sim_binding.h"
 #include "tests/common/library_reset.h"
@@ -11,17 +12,6 @@
 #include "tools/common/jtag_client.h"
 
 namespace downloadtest {
-
-inline tools::Exports InProcessExports() {
-    tools::Exports e;
-    e.entry = &Dll_Jtag_Entry;
-    e.dbgStatus = &getDbgStatus;
-    e.process = &getJtagProcess;
-    e.processBreak = &setJtagProcessBreak;
-    e.lastError = &jtagGetLastError;
-    e.clearLastError = &jtagClearLastError;
-    return e;
-}
 
 // The board's idle loop at the reset vector (B .), so that the core waits
 // there until the attach.
@@ -41,7 +31,7 @@ protected:
     }
     void TearDown() override { testsupport::ResetLibraryForTest(); }
 
-    tools::JtagClient client_{InProcessExports()};
+    tools::JtagClient client_{testsupport::InProcessExports()};
 };
 
 }  // namespace downloadtest

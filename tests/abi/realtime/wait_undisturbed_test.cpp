@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/common/in_process_exports.h"
 #include "arm7jtag/arm7jtag.h"
 #include "firmware/known_values.h"
 #include "platform/sim/sim_binding.h"
@@ -26,17 +27,6 @@ namespace {
 
 constexpr int kWatchMs = 30;
 constexpr unsigned kSpinRegister = 4;
-
-tools::Exports InProcessExports() {
-    tools::Exports e;
-    e.entry = &Dll_Jtag_Entry;
-    e.dbgStatus = &getDbgStatus;
-    e.process = &getJtagProcess;
-    e.processBreak = &setJtagProcessBreak;
-    e.lastError = &jtagGetLastError;
-    e.clearLastError = &jtagClearLastError;
-    return e;
-}
 
 sim::TargetConfig IrqLoopBoard() {
     sim::TargetConfig config;
@@ -72,7 +62,7 @@ TEST(RealTimeWait, AWatchedProgramRunsAsIfNobodyLooked) {
     binding.target = IrqLoopBoard();
     binding.real_time = true;
     platform::simbind::RecreateSimTarget(binding);
-    tools::JtagClient client(InProcessExports());
+    tools::JtagClient client(testsupport::InProcessExports());
     ASSERT_TRUE(client.Open("lpt1", 0));
     ASSERT_TRUE(client.Attach(false));
     // The core ran the program from reset until the attach: its timer is

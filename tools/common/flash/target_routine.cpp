@@ -82,9 +82,15 @@ Status TargetRoutine::Call(const std::array<std::uint32_t, 5>& in, std::chrono::
 }
 
 Status TargetRoutine::Start(const std::array<std::uint32_t, 5>& in, const std::string& what) {
+    return StartWith(&in, what);
+}
+
+Status TargetRoutine::Start(const std::string& what) { return StartWith(nullptr, what); }
+
+Status TargetRoutine::StartWith(const std::array<std::uint32_t, 5>* in, const std::string& what) {
     const std::uint32_t done = area_.base + kDoneOffset;
     Status s = client_.SetRegister("cpsr", kCpsrRoutine);
-    for (std::size_t i = 0; s && i < in.size(); ++i) s = client_.SetRegister(kArgNames[i], in[i]);
+    for (std::size_t i = 0; s && in != nullptr && i < in->size(); ++i) s = client_.SetRegister(kArgNames[i], (*in)[i]);
     if (s) s = client_.SetRegister("pc", area_.base + kEntryOffset);
     if (s) s = client_.SetHardwareBreak(done);
     if (s) s = client_.Run();
@@ -130,8 +136,13 @@ Status TargetRoutine::End() {
         keep(WriteTarget(client_, area_.base, saved_.data(), static_cast<std::uint32_t>(saved_.size()), true),
              "putting back the work area");
     saved_.clear();
+    // Only what the routine changed is written back (each write costs a
+    // register transfer; reading them is the stop's snapshot).
+    std::vector<std::uint32_t> now;
+    if (!client_.ReadRegisters(kSavedNames, &now) || now.size() != regs_.size()) now.clear();
     for (std::size_t i = 0; i < kSavedNames.size(); ++i)
-        keep(client_.SetRegister(kSavedNames[i], regs_[i]), "putting back the registers");
+        if (now.empty() || now[i] != regs_[i])
+            keep(client_.SetRegister(kSavedNames[i], regs_[i]), "putting back the registers");
     keep(book_ != nullptr ? book_->RestoreHardware() : client_.ClearHardwareBreak(), "putting back the hardware breakpoint");
     return first;
 }

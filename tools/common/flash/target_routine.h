@@ -57,6 +57,8 @@ public:
     // the comms channel): Start resumes the core in the routine, Finish
     // waits for its end as Call does (a timeout of 0 stops it where it is).
     Status Start(const std::array<std::uint32_t, 5>& in, const std::string& what);
+    // Start for a routine that takes no arguments: r0-r4 stay as they are.
+    Status Start(const std::string& what);
     Status Finish(std::chrono::milliseconds timeout, std::array<std::uint32_t, 4>* out, const std::string& what);
 
     // Puts back the work area, the registers and the hardware unit. The
@@ -65,6 +67,7 @@ public:
 
 private:
     Status SaveArea(std::uint32_t end);
+    Status StartWith(const std::array<std::uint32_t, 5>* in, const std::string& what);
 
     JtagClient& client_;
     WorkArea area_;
