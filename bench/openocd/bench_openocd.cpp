@@ -148,7 +148,7 @@ Figure OurFigure(Start start, std::uint32_t readProtocol = 0) {
 // checksum) on a fresh session of the board, with the fast read protocol
 // as the tools ask for it; the job answers whether it did all it should.
 template <typename Job>
-Figure OurToolFigure(const sim::TargetConfig& board, Job job) {
+Figure OurToolFigure(const sim::TargetConfig& board, Job job, std::uint32_t bytes = kBytes) {
     Figure f;
     if (!benchsession::OpenAndAttach(board)) return f;
     tools::JtagClient client(testsupport::InProcessExports());
@@ -160,9 +160,9 @@ Figure OurToolFigure(const sim::TargetConfig& board, Job job) {
     f.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     const std::uint64_t accesses = platform::simbind::SimPortAccesses() - a0;
     const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
-    f.accesses = static_cast<double>(accesses) / (kBytes / 1024);
+    f.accesses = static_cast<double>(accesses) / (bytes / 1024);
     f.pauseMs = static_cast<double>(cycles - accesses * platform::simbind::SimTarget().CyclesPerAccess()) /
-                static_cast<double>(sim::Target::kCyclesPerMs);
+                static_cast<double>(sim::Target::kCyclesPerMs) * kBytes / bytes;
     return f;
 }
 
@@ -172,11 +172,12 @@ bool Streamed(tools::JtagClient& client, const std::vector<std::uint8_t>& image,
     tools::StreamOptions options;
     options.pad = pad;
     tools::StreamOutcome outcome;
-    const tools::Status s = tools::StreamedWrite(client, kWorkArea, nullptr, kAt, image.data(), kBytes, options, &outcome);
-    if (!s || outcome.streamed != static_cast<std::uint32_t>(kBytes))
-        std::fprintf(stderr, "bench_openocd: streamed %u of %d bytes: %s %s\n", outcome.streamed, kBytes,
+    const std::uint32_t n = static_cast<std::uint32_t>(image.size());
+    const tools::Status s = tools::StreamedWrite(client, kWorkArea, nullptr, kAt, image.data(), n, options, &outcome);
+    if (!s || outcome.streamed != n)
+        std::fprintf(stderr, "bench_openocd: streamed %u of %u bytes: %s %s\n", outcome.streamed, n,
                      s.message().c_str(), outcome.fallback.c_str());
-    return s && outcome.streamed == static_cast<std::uint32_t>(kBytes);
+    return s && outcome.streamed == n;
 }
 
 void Row(const char* what, const Figure& ours, const Figure& theirs) {
@@ -210,6 +211,13 @@ int main(int argc, char** argv) {
     const Figure ourStreamed =
         OurToolFigure(sim::TargetConfig{}, [&](tools::JtagClient& c) { return Streamed(c, image, kSlowBoardPad); });
     const Figure ourStreamedFast = OurToolFigure(fastBoard, [&](tools::JtagClient& c) { return Streamed(c, image, 0); });
+    // A longer image shows the stream's cost a word apart from the loader's
+    // placing and the core's resume and stop.
+    std::vector<std::uint8_t> longImage(4 * kBytes);
+    for (std::size_t i = 0; i < longImage.size(); ++i) longImage[i] = image[i % image.size()] ^ static_cast<std::uint8_t>(i >> 16);
+    const Figure ourStreamedLong = OurToolFigure(
+        fastBoard, [&](tools::JtagClient& c) { return Streamed(c, longImage, 0); },
+        static_cast<std::uint32_t>(longImage.size()));
     const Figure ourCrcVerified = OurToolFigure(fastBoard, [&](tools::JtagClient& c) {
         return Streamed(c, image, 0) && tools::VerifyOnTarget(c, kWorkArea, nullptr, kAt, image.data(), kBytes).ok();
     });
@@ -276,6 +284,7 @@ int main(int argc, char** argv) {
     Row("verified, fast reads", ourFastVerified, theirVerified);
     Row("download (streamed)", ourStreamed, theirStreamed);
     Row("streamed, clock=20", ourStreamedFast, theirStreamedFast);
+    Row("streamed 256K, clock=20", ourStreamedLong, theirStreamedFast);
     Row("verified, crc, clock=20", ourCrcVerified, theirCrcVerified);
     for (const char* name : {"target.cfg", "op.tcl", "openocd.log", "image.bin", "read.bin"})
         std::remove(TempFile(name).c_str());

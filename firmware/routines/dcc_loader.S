@@ -12,9 +12,10 @@
 @ either never completes (the tool times out and stops the core) or
 @ answers a checksum the tool does not expect.
 @
-@ Out (at the breakpoint): r0 = 0 after a header of count 0 (the end),
-@ 1 after a header that fails its check (a lost or altered header word).
-@ Position-independent; uses r0-r7 and r12 only.
+@ It reaches the breakpoint after a header of count 0 (the end), or after a
+@ header that fails its check (a lost or altered header word), unanswered.
+@ Position-independent; uses r0-r5 only (the same registers in every mode,
+@ so the tool saves and puts back just those, pc and cpsr).
 
         .syntax unified
         .arm
@@ -28,39 +29,37 @@ done:
         .equ    kCommsR, 1              @ comms control: a word from the debugger waits
         .equ    kCommsW, 2              @ comms control: our last word not yet taken
 
-@ The next word from the debugger into \reg (r12 is scratch).
+@ The next word from the debugger into \reg (r4 is scratch).
         .macro  receive reg
-1:      mrc     p14, 0, r12, c0, c0     @ comms control
-        tst     r12, #kCommsR
+1:      mrc     p14, 0, r4, c0, c0      @ comms control
+        tst     r4, #kCommsR
         beq     1b
         mrc     p14, 0, \reg, c1, c0    @ comms data; clears R
         .endm
 
 block:
-        receive r4                      @ address
-        receive r5                      @ word count
-        receive r7                      @ check word
-        ldr     r1, header_key
-        eor     r7, r7, r4
-        eor     r7, r7, r5
-        cmp     r7, r1
-        movne   r0, #1
-        bne     done
-        cmp     r5, #0
-        moveq   r0, #0
-        beq     done
-        mov     r6, #0                  @ checksum: rotate left by one, add the word
+        receive r1                      @ address
+        receive r2                      @ word count
+        receive r0                      @ check word
+        ldr     r5, header_key
+        eor     r0, r0, r1
+        eor     r0, r0, r2
+        cmp     r0, r5
+        bne     done                    @ a lost or altered header word: no answer
+        cmp     r2, #0
+        beq     done                    @ the end of the stream
+        mov     r3, #0                  @ checksum: rotate left by one, add the word
 word:
         receive r0
-        str     r0, [r4], #4
-        add     r6, r0, r6, ror #31
-        subs    r5, r5, #1
+        str     r0, [r1], #4
+        add     r3, r0, r3, ror #31
+        subs    r2, r2, #1
         bne     word
 answer:
-        mrc     p14, 0, r12, c0, c0
-        tst     r12, #kCommsW
+        mrc     p14, 0, r4, c0, c0
+        tst     r4, #kCommsW
         bne     answer
-        mcr     p14, 0, r6, c1, c0      @ the block's checksum for the tool
+        mcr     p14, 0, r3, c1, c0      @ the block's checksum for the tool
         b       block
 
 header_key:

@@ -21,6 +21,8 @@ constexpr std::uint32_t kHeaderKey = 0x5A17C0DE;  // the loader's header check (
 constexpr std::uint32_t kWordMask = 3;
 constexpr auto kEndTimeout = std::chrono::milliseconds(1000);
 const std::string kWhat = "streamed download";
+// What dcc_loader.S touches; its answers prove the placed code ran.
+const TargetRoutine::Footprint kLoaderFootprint{{"r0", "r1", "r2", "r3", "r4", "r5"}, false};
 
 std::uint32_t Rol1(std::uint32_t v) { return (v << 1) | (v >> 31); }
 
@@ -44,7 +46,7 @@ Status StreamWords(JtagClient& client, const WorkArea& area, BreakpointBook* boo
     const auto code = client.big_endian()
                           ? std::span<const std::uint8_t>(target_routine_dcc_loader::kBigEndian)
                           : std::span<const std::uint8_t>(target_routine_dcc_loader::kLittleEndian);
-    TargetRoutine loader(client, area, code, book);
+    TargetRoutine loader(client, area, code, book, &kLoaderFootprint);
     Status s = loader.Begin();
     if (s) s = loader.Start(kWhat);
     if (!s) {

@@ -21,6 +21,9 @@ constexpr std::uint32_t kPolynomial = 0x04C11DB7;
 constexpr auto kBaseTimeout = std::chrono::milliseconds(2000);
 constexpr std::uint32_t kBytesPerTimeoutMs = 16;
 const std::string kWhat = "on-target checksum";
+// What crc32_gdb.S touches; its code is read back, since a wrong result
+// would read as a mismatch of the image.
+const TargetRoutine::Footprint kCrcFootprint{{"r0", "r1", "r2", "r3", "r4", "r5"}, true};
 
 std::string HexByte(std::uint8_t v) {
     static const char kDigits[] = "0123456789abcdef";
@@ -46,7 +49,7 @@ Status TargetCrc32(JtagClient& client, const WorkArea& area, BreakpointBook* boo
                             ".." + base::Hex32(static_cast<std::uint32_t>(address + length - 1)) + " (refused)");
     const auto code = client.big_endian() ? std::span<const std::uint8_t>(target_routine_crc32_gdb::kBigEndian)
                                           : std::span<const std::uint8_t>(target_routine_crc32_gdb::kLittleEndian);
-    TargetRoutine routine(client, area, code, book);
+    TargetRoutine routine(client, area, code, book, &kCrcFootprint);
     Status s = routine.Begin();
     std::array<std::uint32_t, 4> out{};
     if (s)

@@ -25,8 +25,17 @@ std::uint32_t RoundUp4(std::size_t n) { return static_cast<std::uint32_t>((n + 3
 }  // namespace
 
 TargetRoutine::TargetRoutine(JtagClient& client, const WorkArea& area, std::span<const std::uint8_t> code,
-                             BreakpointBook* book)
-    : client_(client), area_(area), code_(code), codeSize_(RoundUp4(code.size())), book_(book) {}
+                             BreakpointBook* book, const Footprint* footprint)
+    : client_(client), area_(area), code_(code), codeSize_(RoundUp4(code.size())), book_(book) {
+    if (footprint == nullptr) {
+        savedNames_ = kSavedNames;
+        return;
+    }
+    savedNames_ = footprint->registers;
+    savedNames_.push_back("pc");
+    savedNames_.push_back("cpsr");
+    checkCode_ = footprint->checkCode;
+}
 
 TargetRoutine::~TargetRoutine() {
     Status ignored = End();
@@ -48,13 +57,13 @@ Status TargetRoutine::Begin() {
         return Status::Fail("the work area of " + std::to_string(area_.size) + " bytes cannot hold the " +
                             std::to_string(codeSize_) + "-byte flash routine and a buffer");
     if (!client_.GetStatus().halted()) return Status::Fail("the core must be halted to run a flash routine");
-    Status s = client_.ReadRegisters(kSavedNames, &regs_);
+    Status s = client_.ReadRegisters(savedNames_, &regs_);
     if (!s) return Status::Fail("saving the registers: " + s.message());
     begun_ = true;
     if (s = SaveArea(codeSize_); !s) return s;
     std::vector<std::uint8_t> code(code_.begin(), code_.end());
     code.resize(codeSize_, 0);
-    s = WriteTarget(client_, area_.base, code.data(), codeSize_, true);
+    s = WriteTarget(client_, area_.base, code.data(), codeSize_, checkCode_);
     if (!s)
         return Status::Fail("placing the flash routine in the work area at " + base::Hex32(area_.base) + ": " +
                             s.message());
@@ -139,10 +148,10 @@ Status TargetRoutine::End() {
     // Only what the routine changed is written back (each write costs a
     // register transfer; reading them is the stop's snapshot).
     std::vector<std::uint32_t> now;
-    if (!client_.ReadRegisters(kSavedNames, &now) || now.size() != regs_.size()) now.clear();
-    for (std::size_t i = 0; i < kSavedNames.size(); ++i)
+    if (!client_.ReadRegisters(savedNames_, &now) || now.size() != regs_.size()) now.clear();
+    for (std::size_t i = 0; i < savedNames_.size(); ++i)
         if (now.empty() || now[i] != regs_[i])
-            keep(client_.SetRegister(kSavedNames[i], regs_[i]), "putting back the registers");
+            keep(client_.SetRegister(savedNames_[i], regs_[i]), "putting back the registers");
     keep(book_ != nullptr ? book_->RestoreHardware() : client_.ClearHardwareBreak(), "putting back the hardware breakpoint");
     return first;
 }
