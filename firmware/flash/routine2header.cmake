@@ -1,8 +1,7 @@
 # Turns the two byte orders of a target-side routine into a C++ header for
 # the tools that place it on the target:
 #   namespace <PREFIX>_<NAME> { kLittleEndian[], kBigEndian[] }
-# cmake -DLITTLE=... -DBIG=... -DOUT=... -DNAME=... [-DDIR=flash] [-DPREFIX=flash_routine]
-#       -P routine2header.cmake
+# cmake -DLITTLE=... -DBIG=... -DOUT=... -DNAME=... -DDIR=... -DPREFIX=... -P routine2header.cmake
 function(bytes_of file var)
   file(READ ${file} hex HEX)
   string(LENGTH "${hex}" n)
@@ -18,10 +17,4 @@ function(bytes_of file var)
 endfunction()
 bytes_of(${LITTLE} little)
 bytes_of(${BIG} big)
-if(NOT DIR)
-  set(DIR flash)
-endif()
-if(NOT PREFIX)
-  set(PREFIX flash_routine)
-endif()
 file(WRITE ${OUT} "// Generated from firmware/${DIR}/${NAME}.S by the firmware build.\n#pragma once\n#include <cstdint>\nnamespace ${PREFIX}_${NAME} {\ninline constexpr std::uint8_t kLittleEndian[] = {${little}};\ninline constexpr std::uint8_t kBigEndian[] = {${big}};\n}\n")

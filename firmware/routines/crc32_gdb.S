@@ -14,14 +14,9 @@
 @ Out: r0 the CRC after the bytes.
 @ Position-independent; uses r0-r5 only.
 
-        .syntax unified
-        .arm
-        .text
-        .global routine_start
-routine_start:
-        b       entry
-done:
-        b       done                    @ the tool's hardware breakpoint
+#include "firmware/routines/routine.inc"
+
+        routine_head entry
 
 entry:
         adr     r3, table

@@ -17,14 +17,9 @@
 @ Position-independent; uses r0-r5 only (the same registers in every mode,
 @ so the tool saves and puts back just those, pc and cpsr).
 
-        .syntax unified
-        .arm
-        .text
-        .global routine_start
-routine_start:
-        b       block
-done:
-        b       done                    @ the tool's hardware breakpoint
+#include "firmware/routines/routine.inc"
+
+        routine_head block
 
         .equ    kCommsR, 1              @ comms control: a word from the debugger waits
         .equ    kCommsW, 2              @ comms control: our last word not yet taken
