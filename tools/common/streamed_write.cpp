@@ -7,7 +7,6 @@
 
 #include "base/numbers.h"
 #include "target_routine_dcc_loader.h"
-#include "tools/common/console.h"
 #include "tools/common/dcc_stream.h"
 #include "tools/common/flash/target_routine.h"
 #include "tools/common/target_memory.h"
@@ -56,7 +55,7 @@ Status StreamWords(JtagClient& client, const WorkArea& area, BreakpointBook* boo
     const std::uint32_t total = static_cast<std::uint32_t>(words.size());
     std::vector<std::uint32_t> block;
     for (std::uint32_t at = 0; at < total && s && why->empty();) {
-        if (Interrupted()) {
+        if (options.stopRequested && options.stopRequested()) {
             s = Status::Fail(kWhat + ": interrupted");
             break;
         }

@@ -16,10 +16,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
+#include "tools/common/console.h"
 #include "tools/common/jtag_client.h"
 
 namespace tools {
@@ -35,6 +37,9 @@ struct StreamOptions {
     // control and in time: a loader that lost a word never answers.
     int answerPolls = 32;
     std::chrono::milliseconds answerTimeout{500};
+    // Asked before each block: true ends the stream as a failure (the user's
+    // Ctrl-C by default).
+    std::function<bool()> stopRequested = Interrupted;
 };
 
 struct StreamOutcome {

@@ -2,10 +2,7 @@
 // program's registers afterwards (every bank), the work area put back, and
 // the way the bytes went (the loader's confirmed blocks, or the fast write
 // after a loss).
-#include <csignal>
-
 #include "board_session.h"
-#include "tools/common/console.h"
 #include "tools/common/dcc_console.h"
 #include "tools/common/streamed_write.h"
 
@@ -140,19 +137,30 @@ TEST_F(StreamedWrite, AWorkAreaOverlappingTheRangeIsNotUsed) {
     EXPECT_NE(outcome.fallback.find("overlaps"), std::string::npos) << outcome.fallback;
 }
 
-TEST_F(StreamedWrite, AHostBreakStopsTheLoaderAndPutsTheProgramBack) {
+// A break after the second block: the stream fails, what the loader
+// confirmed is on the board, the program is as it was.
+TEST_F(StreamedWrite, AHostBreakMidStreamStopsTheLoaderAndPutsTheProgramBack) {
     sim::TargetConfig config;
     config.cycles_per_access = 20;
     ASSERT_NO_FATAL_FAILURE(Begin(config));
     ASSERT_NO_FATAL_FAILURE(StopProgramAt(kSvcArm, 0x1000));
-    tools::InstallInterruptHandler();
-    std::raise(SIGINT);
+    constexpr std::uint32_t kBlockWords = 256;
+    int asked = 0;
+    tools::StreamOptions options;
+    options.blockWords = kBlockWords;
+    options.stopRequested = [&asked] { return ++asked > 2; };
     tools::StreamOutcome outcome;
-    const tools::Status s = Write(0, &outcome);
-    tools::ClearInterrupt();
+    const tools::Status s =
+        tools::StreamedWrite(client_, kArea, nullptr, kImage, image_.data(), kImageBytes, options, &outcome);
     EXPECT_FALSE(s);
     EXPECT_NE(s.message().find("interrupted"), std::string::npos) << s.message();
     ExpectProgramAsBefore();
+    constexpr std::uint32_t kLead = 3, kConfirmed = 2 * kBlockWords * 4;  // whole words from kImage + 3
+    EXPECT_EQ(Peek(kImage + kLead, kConfirmed),
+              std::vector<std::uint8_t>(image_.begin() + kLead, image_.begin() + kLead + kConfirmed));
+    EXPECT_NE(Peek(kImage + kLead + kConfirmed, 4),
+              std::vector<std::uint8_t>(image_.begin() + kLead + kConfirmed, image_.begin() + kLead + kConfirmed + 4))
+        << "nothing beyond the confirmed blocks";
 }
 
 }  // namespace
