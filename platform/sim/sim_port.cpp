@@ -26,6 +26,10 @@ namespace {
 // The ticker's slice of real time; also the most board time one catch-up
 // runs (a host that was stopped does not come back to minutes of running).
 constexpr int kQuietSliceMs = 10;
+// Accesses between two looks at the clock (a look costs about as much as
+// an access): the first few accesses after the host was away may come
+// before the board has caught up, which is a few microseconds of its time.
+constexpr unsigned kAccessesPerLook = 16;
 // How long unloading waits for the ticker to finish a slice.
 constexpr int kTickerStopWaitMs = 2000;
 
@@ -37,6 +41,7 @@ struct Binding {
     bool refused = false;        // built otherwise than configured: nothing answers
     std::mutex lock;                   // taken only with real time on
     std::optional<sim::RealTimePace> pace;  // with real time on, under the lock
+    unsigned sinceLook = 0;                 // accesses since the last catch-up
     Handle ticker = nullptr;
 };
 
@@ -47,7 +52,10 @@ struct Binding {
 Binding* g_simBoard = nullptr;
 
 // The board runs the real time since it last did (under the lock).
-void CatchUp(Binding& b) { b.target.RunSystemCycles(b.pace->Take()); }
+void CatchUp(Binding& b) {
+    b.sinceLook = 0;
+    b.target.RunSystemCycles(b.pace->Take());
+}
 
 // A port access runs its own cycle; with real time on it is part of the
 // real time, not extra to it.
@@ -103,7 +111,7 @@ public:
     explicit BoardAccess(Binding& b) : b_(b), locked_(b.ticker != nullptr) {
         if (locked_) {
             b_.lock.lock();
-            CatchUp(b_);
+            if (++b_.sinceLook >= kAccessesPerLook) CatchUp(b_);
         }
     }
     ~BoardAccess() {

@@ -31,9 +31,9 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point last_;
-    std::uint64_t cyclesPerMs_;
-    std::uint64_t capNs_;
-    std::uint64_t carryNs_ = 0;      // real time not yet worth a whole cycle
+    std::uint32_t nsPerCycle_;
+    std::uint32_t capNs_;            // at most about 4 s
+    std::uint32_t carryNs_ = 0;      // real time not yet worth a whole cycle
     std::uint64_t spentCycles_ = 0;  // run since the last call
 };
 
