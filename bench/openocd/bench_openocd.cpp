@@ -46,7 +46,7 @@ constexpr std::uint32_t kAt = 0x10000;
 // The work area both drivers borrow for their routines.
 constexpr tools::WorkArea kWorkArea{0x80000, 0x800};
 constexpr std::uint32_t kFastClock = 20;   // core cycles per port access of the fast board
-constexpr int kSlowBoardPad = 16;          // the least that keeps the default board's loader fed
+constexpr int kSlowBoardPad = 20;          // the least that keeps the default board's loader fed
 
 struct Figure {
     double accesses = 0;  // per KiB
@@ -218,8 +218,12 @@ int main(int argc, char** argv) {
     const Figure ourStreamedLong = OurToolFigure(
         fastBoard, [&](tools::JtagClient& c) { return Streamed(c, longImage, 0); },
         static_cast<std::uint32_t>(longImage.size()));
+    // The verify of a fast-written image: the CRC routine on the target. A
+    // streamed image needs none: the loader answered for the memory it read
+    // back (the streamed rows).
     const Figure ourCrcVerified = OurToolFigure(fastBoard, [&](tools::JtagClient& c) {
-        return Streamed(c, image, 0) && tools::VerifyOnTarget(c, kWorkArea, nullptr, kAt, image.data(), kBytes).ok();
+        return c.Download(kAt, kAt, image.data(), kBytes, false).ok() &&
+               tools::VerifyOnTarget(c, kWorkArea, nullptr, kAt, image.data(), kBytes).ok();
     });
 
     benchocd::CountingServer server;
@@ -285,6 +289,7 @@ int main(int argc, char** argv) {
     Row("download (streamed)", ourStreamed, theirStreamed);
     Row("streamed, clock=20", ourStreamedFast, theirStreamedFast);
     Row("streamed 256K, clock=20", ourStreamedLong, theirStreamedFast);
+    Row("verified, streamed, clock=20", ourStreamedFast, theirCrcVerified);
     Row("verified, crc, clock=20", ourCrcVerified, theirCrcVerified);
     for (const char* name : {"target.cfg", "op.tcl", "openocd.log", "image.bin", "read.bin"})
         std::remove(TempFile(name).c_str());

@@ -6,7 +6,9 @@
 @ IRQ and FIQ masked in ARM state, puts its hardware breakpoint on offset 4
 @ (every way out branches there) and resumes the core at offset 0. It then
 @ streams, per block, a header of three words (address, word count, and
-@ address ^ count ^ kHeaderKey) and the words, and reads the answer. The
+@ address ^ count ^ kHeaderKey) and the words, and reads the answer: the
+@ checksum of what the memory holds after each store (the word read back),
+@ so a confirmed block is also a verified one. The
 @ tool streams without waiting for each word to be taken: a word the loader
 @ has not read when the next one arrives is lost, so a block that lost any
 @ either never completes (the tool times out and stops the core) or
@@ -47,6 +49,7 @@ block:
 word:
         receive r0
         str     r0, [r1], #4
+        ldr     r0, [r1, #-4]           @ what the memory holds now
         add     r3, r0, r3, ror #31
         subs    r2, r2, #1
         bne     word

@@ -16,17 +16,21 @@ using tools::Status;
 
 namespace {
 
-// Read back and compared, for a board whose work area is not known.
-Status VerifyByReading(tools::JtagClient& client, const tools::Segment& seg) {
+// Read back and compared: for a board whose work area is not known, and
+// for the few bytes of part words at a streamed segment's ends (cheaper
+// than placing the checksum routine).
+Status VerifyByReading(tools::JtagClient& client, std::uint32_t address, const std::uint8_t* bytes,
+                       std::uint32_t length) {
     std::vector<std::uint8_t> back;
-    Status s = tools::ReadTarget(client, seg.address, static_cast<std::uint32_t>(seg.bytes.size()), &back);
+    Status s = tools::ReadTarget(client, address, length, &back);
     if (!s) return s;
-    for (std::size_t i = 0; i < back.size(); ++i)
-        if (back[i] != seg.bytes[i])
-            return Status::Fail("verify: " + base::Hex32(seg.address + static_cast<std::uint32_t>(i)) +
-                                " does not hold what was written");
+    for (std::uint32_t i = 0; i < length; ++i)
+        if (back[i] != bytes[i]) return Status::Fail("verify: " + base::Hex32(address + i) + " does not hold what was written");
     return Status::Ok();
 }
+
+// Up to this many bytes are verified by reading them back.
+constexpr std::uint32_t kReadBackBytes = 256;
 
 }  // namespace
 
@@ -45,8 +49,8 @@ Status Session::DownloadRam(const tools::Segment& seg, std::uint32_t pc, bool ve
         return s;
     }
     std::string how;
+    tools::StreamOutcome outcome;
     if (streams) {
-        tools::StreamOutcome outcome;
         Status s = tools::StreamedWrite(client_, *workArea_, &breaks_, seg.address, seg.bytes.data(), length,
                                         streamOptions_, &outcome);
         if (!s) return s;
@@ -61,8 +65,18 @@ Status Session::DownloadRam(const tools::Segment& seg, std::uint32_t pc, bool ve
         if (!s) return s;
     }
     if (verify) {
-        Status s = onTarget ? tools::VerifyOnTarget(client_, *workArea_, &breaks_, seg.address, seg.bytes.data(), length)
-                            : VerifyByReading(client_, seg);
+        // What the loader confirmed is verified already (it answered for the
+        // memory read back); the rest: the part word before the streamed
+        // words, and everything after them.
+        const std::uint32_t lead = outcome.streamed != 0 ? (4 - (seg.address & 3u)) & 3u : 0;
+        const std::uint32_t after = lead + outcome.streamed;
+        const std::uint8_t* bytes = seg.bytes.data();
+        Status s = lead != 0 ? VerifyByReading(client_, seg.address, bytes, lead) : Status::Ok();
+        if (s && after < length) {
+            const std::uint32_t at = seg.address + after, n = length - after;
+            s = onTarget && n > kReadBackBytes ? tools::VerifyOnTarget(client_, *workArea_, &breaks_, at, bytes + after, n)
+                                               : VerifyByReading(client_, at, bytes + after, n);
+        }
         if (!s) return s;
     }
     std::fprintf(out_, "loaded %u bytes at %s%s%s\n", length, base::Hex32(seg.address).c_str(), how.c_str(),

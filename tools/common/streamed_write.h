@@ -11,7 +11,9 @@
 // write, so a lost word never reads as success. Nothing is streamed (the
 // fast write does it all) when the work area overlaps the range, when the
 // program has a word in the comms channel in either direction, or when the
-// range is too short to pay for the loader.
+// range is too short to pay for the loader. The loader reads every word
+// back after storing it and answers the checksum of what memory holds, so a
+// confirmed block needs no verify of its own.
 #pragma once
 
 #include <chrono>
@@ -43,7 +45,9 @@ struct StreamOptions {
 };
 
 struct StreamOutcome {
-    std::uint32_t streamed = 0;  // bytes the loader confirmed
+    // Bytes the loader confirmed: its checksum is of the memory read back
+    // after each store, so these bytes are verified on the target too.
+    std::uint32_t streamed = 0;
     std::uint32_t written = 0;   // bytes the fast write wrote instead
     std::string fallback;        // why the fast write took over, when it did
     bool lost = false;           // words were lost on the way: the target is too slow for the pad bits

@@ -32,17 +32,18 @@ class StreamedWrite : public BoardSession {
 protected:
     // A program stopped in the state cpsr says, at pc, its registers
     // recognisable; the work area's contents recognisable too.
-    void StopProgramAt(std::uint32_t cpsr, std::uint32_t pc) {
+    void StopProgramAt(std::uint32_t cpsr, std::uint32_t pc, tools::WorkArea area = kArea) {
+        area_at_ = area;
         for (int r = 0; r < 13; ++r)
             ASSERT_TRUE(client_.SetRegister("r" + std::to_string(r), 0x1000u * static_cast<std::uint32_t>(r) + 7));
         ASSERT_TRUE(client_.SetRegister("cpsr", cpsr));
         ASSERT_TRUE(client_.SetRegister("pc", pc));
-        simtest::Poke(kArea.base, area_);
+        simtest::Poke(area.base, area_);
         before_ = AllRegisters(client_);
     }
     void ExpectProgramAsBefore() {
         EXPECT_EQ(AllRegisters(client_), before_);
-        EXPECT_EQ(Peek(kArea.base, kArea.size), area_);
+        EXPECT_EQ(Peek(area_at_.base, area_at_.size), area_);
         EXPECT_TRUE(client_.GetStatus().halted());
     }
     tools::Status Write(int pad, tools::StreamOutcome* outcome, tools::WorkArea area = kArea) {
@@ -54,6 +55,7 @@ protected:
     const std::vector<std::uint8_t> image_ = Pattern(kImageBytes, 7);
     const std::vector<std::uint8_t> area_ = Pattern(kArea.size, 9);
     std::vector<std::uint32_t> before_;
+    tools::WorkArea area_at_ = kArea;
 };
 
 struct StreamCase {
@@ -75,7 +77,7 @@ const StreamCase kCases[] = {
     {"stopped in abort mode", 20, false, kAbort, 0x1000, 0, true},
     {"stopped in user mode", 20, false, kUser, 0x1000, 0, true},
     {"slow board, no pad bits: words lost", 1, false, kSvcArm, 0x1000, 0, false},
-    {"slow board, 16 pad bits a word", 1, false, kSvcArm, 0x1000, 16, true},
+    {"slow board, 20 pad bits a word", 1, false, kSvcArm, 0x1000, 20, true},
 };
 
 TEST_F(StreamedWrite, EndsWithMemoryRightAndTheProgramAsBefore) {
@@ -123,6 +125,24 @@ TEST_F(StreamedWrite, AProgramsWordInTheChannelIsLeftThereAndTheFastWriteServes)
     std::vector<std::uint32_t> words;
     ASSERT_TRUE(tools::DccRead(client_, &words));
     EXPECT_EQ(words, std::vector<std::uint32_t>{0x77});
+}
+
+// The loader answers for what the memory holds after each store: words into
+// memory that ignores writes (ROM) are not confirmed, whatever arrived.
+TEST_F(StreamedWrite, WordsTheMemoryDoesNotKeepAreNotConfirmed) {
+    sim::TargetConfig config;
+    config.cycles_per_access = 20;
+    config.ram_size = 0x20000;  // RAM below the image, ROM where it goes
+    config.read_only.push_back({0x20000, 0x10000});
+    ASSERT_NO_FATAL_FAILURE(Begin(config));
+    constexpr tools::WorkArea kLowArea{0x10000, 0x400};
+    ASSERT_NO_FATAL_FAILURE(StopProgramAt(kSvcArm, 0x1000, kLowArea));
+    tools::StreamOutcome outcome;
+    ASSERT_TRUE(Write(0, &outcome, kLowArea));
+    EXPECT_EQ(outcome.streamed, 0u);
+    EXPECT_NE(outcome.fallback.find("checksum"), std::string::npos) << outcome.fallback;
+    EXPECT_NE(Peek(kImage, kImageBytes), image_);
+    ExpectProgramAsBefore();
 }
 
 TEST_F(StreamedWrite, AWorkAreaOverlappingTheRangeIsNotUsed) {
