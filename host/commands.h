@@ -49,5 +49,6 @@ std::int32_t HandleUnitBreak(const CommandRecord& in, ResultRecord& out);     //
 std::int32_t HandleStopReason(const CommandRecord& in, ResultRecord& out);    // 103 cmd_units.cpp
 std::int32_t HandleHaltInPlace(const CommandRecord& in, ResultRecord& out);   // 104 cmd_units.cpp
 std::int32_t HandleResetHalt(const CommandRecord& in, ResultRecord& out);     // 105 cmd_units.cpp
+std::int32_t HandleDccStream(const CommandRecord& in, ResultRecord& out);     // 110 cmd_dcc.cpp
 
 }  // namespace host

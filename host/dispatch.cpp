@@ -95,6 +95,10 @@ constexpr Outcomes kUnitLease = {{engine::kOk, kStatusOk},
                                  {engine::kErrUnitBusy, kStatusFail, M::UnitBusy},
                                  {engine::kErrState, kStatusFail, M::StatusError},
                                  {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes kDccStream = {{engine::kOk, kStatusOk},
+                                 {engine::kErrState, kStatusFail, M::StatusError},
+                                 {engine::kErrParam, kStatusFail, M::InvalidParameters},
+                                 {engine::kErrBatch, kStatusFail, M::WriteBusError}};
 constexpr Outcomes kParamOnly = {{engine::kOk, kStatusOk}, {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kReadRegs = {{engine::kOk, kStatusOk},
                                 {engine::kErrState, kStatusFail, M::StatusError},
@@ -143,6 +147,7 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_STOP_REASON,  JTAG_CMD_STOP_REASON, HandleStopReason,  &kPlainOk},
     {JTAG_CMD_HALT_IN_PLACE, JTAG_CMD_HALT_IN_PLACE, HandleHaltInPlace, &kConnect},
     {JTAG_CMD_RESET_HALT,   JTAG_CMD_RESET_HALT,  HandleResetHalt,   &kConnect},
+    {JTAG_CMD_DCC_STREAM,   JTAG_CMD_DCC_STREAM,  HandleDccStream,   &kDccStream},
     // clang-format on
 };
 

@@ -151,8 +151,8 @@ Figure Ours(const Board& b, const std::vector<std::uint8_t>& image) {
 }
 
 // One OpenOCD session: init, halt, the script, shutdown.
-bool RunOpenocd(const std::string& openocd, benchserver::CountingServer& server, const std::string& bank,
-                const std::string& script, benchserver::Counts* c, double* ms) {
+bool RunOpenocd(const std::string& openocd, benchocd::CountingServer& server, const std::string& bank,
+                const std::string& script, benchocd::Counts* c, double* ms) {
     const std::string cfg = TempFile("target.cfg");
     std::ofstream(cfg) << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\nremote_bitbang port "
                        << server.Port()
@@ -182,12 +182,12 @@ Figure Theirs(const std::string& openocd, const Board& b, const std::string& bin
         f.error = "the simulated board does not take these keys";
         return f;
     }
-    benchserver::CountingServer server(config);
+    benchocd::CountingServer server(config, benchocd::CountingServer::Pace::Modelled);
     if (!server.Start()) {
         f.error = "cannot listen on loopback";
         return f;
     }
-    benchserver::Counts base, c;
+    benchocd::Counts base, c;
     double baseMs = 0, ms = 0;
     char at[16];
     std::snprintf(at, sizeof at, "0x%x", b.at);

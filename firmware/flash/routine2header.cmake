@@ -1,7 +1,7 @@
 # Turns the two byte orders of a target-side routine into a C++ header for
 # the tools that place it on the target:
-#   namespace flash_routine_<NAME> { kLittleEndian[], kBigEndian[] }
-# cmake -DLITTLE=... -DBIG=... -DOUT=... -DNAME=... -P routine2header.cmake
+#   namespace <PREFIX>_<NAME> { kLittleEndian[], kBigEndian[] }
+# cmake -DLITTLE=... -DBIG=... -DOUT=... -DNAME=... -DDIR=... -DPREFIX=... -P routine2header.cmake
 function(bytes_of file var)
   file(READ ${file} hex HEX)
   string(LENGTH "${hex}" n)
@@ -17,4 +17,4 @@ function(bytes_of file var)
 endfunction()
 bytes_of(${LITTLE} little)
 bytes_of(${BIG} big)
-file(WRITE ${OUT} "// Generated from firmware/flash/${NAME}.S by the firmware build.\n#pragma once\n#include <cstdint>\nnamespace flash_routine_${NAME} {\ninline constexpr std::uint8_t kLittleEndian[] = {${little}};\ninline constexpr std::uint8_t kBigEndian[] = {${big}};\n}\n")
+file(WRITE ${OUT} "// Generated from firmware/${DIR}/${NAME}.S by the firmware build.\n#pragma once\n#include <cstdint>\nnamespace ${PREFIX}_${NAME} {\ninline constexpr std::uint8_t kLittleEndian[] = {${little}};\ninline constexpr std::uint8_t kBigEndian[] = {${big}};\n}\n")

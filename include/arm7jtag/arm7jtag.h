@@ -151,6 +151,10 @@ extern "C" {
           (nothing written; try again) */
 #define JTAG_CMD_READ_PROTOCOL \
     99 /* 16: 0 the described read protocol, 1 the fast one; result LENGTH = the protocol now in force */
+#define JTAG_CMD_DCC_STREAM                                                      \
+    110 /* 16: host pointer to the words, 20: their number (1..65536), 24: pad    \
+           bits before each word (0..89); result: LENGTH = words sent (all, or 0  \
+           when the adapter dropped a scan) */
 #define JTAG_DCC_MAX_WORDS 256
 
 /* 97 read the comms channel */
@@ -161,6 +165,12 @@ extern "C" {
 #define JTAG_READ_PROTOCOL_MODE 16 /* JTAG_READ_PROTOCOL_DESCRIBED or JTAG_READ_PROTOCOL_FAST */
 #define JTAG_READ_PROTOCOL_DESCRIBED 0
 #define JTAG_READ_PROTOCOL_FAST 1
+/* 110 stream words into the comms channel */
+#define JTAG_DCC_STREAM_WORDS 16 /* host pointer to the words, each a 32-bit value in host order */
+#define JTAG_DCC_STREAM_COUNT 20 /* words, 1..JTAG_DCC_STREAM_MAX_WORDS */
+#define JTAG_DCC_STREAM_PAD 24   /* bits shifted before each word, 0..JTAG_DCC_STREAM_MAX_PAD */
+#define JTAG_DCC_STREAM_MAX_WORDS 65536
+#define JTAG_DCC_STREAM_MAX_PAD 89
 
 /* ---- the two watchpoint units, stop reason, halt in place, reset-halt -----
  * With no unit leased, every other command behaves and scans as before. A
@@ -239,6 +249,7 @@ ARM7JTAG_LAYOUT_CHECK(JTAG_OPEN_PORT_NAME + JTAG_OPEN_PORT_NAME_SLOT <= JTAG_IN_
 ARM7JTAG_LAYOUT_CHECK(JTAG_WRITE_WIDTH == JTAG_WRITE_VERIFY + 16)
 ARM7JTAG_LAYOUT_CHECK(JTAG_READ_LENGTH == JTAG_READ_DESTINATION + 8)
 ARM7JTAG_LAYOUT_CHECK(JTAG_REGION_SIZE == JTAG_REGION_PROPERTY + 8)
+ARM7JTAG_LAYOUT_CHECK(JTAG_DCC_STREAM_PAD == JTAG_DCC_STREAM_WORDS + 8)
 ARM7JTAG_LAYOUT_CHECK(JTAG_OUT_SIZE == JTAG_OUT_AREA + JTAG_OUT_AREA_SIZE)
 ARM7JTAG_LAYOUT_CHECK(JTAG_OUT_AREA == JTAG_OUT_LENGTH + 4)
 ARM7JTAG_LAYOUT_CHECK(JTAG_WATCH_DATA_MASK == JTAG_WATCH_UNIT + 24)

@@ -1,5 +1,6 @@
-// The six exports of the library linked into the test program itself, for
-// the tools' typed client (tools::JtagClient) to drive it in this process.
+// The six exports of the library linked into this program, for the tools'
+// command API (tools::JtagClient) in tests and benchmarks that run the
+// library and the simulated board in-process.
 #pragma once
 
 #include "arm7jtag/arm7jtag.h"

@@ -9,6 +9,8 @@
 #include "tools/arm7jtag-gdbserver/monitor_commands.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "tools/common/exit_status.h"
+#include "tools/common/poll_backoff.h"
+#include "tools/common/target_crc.h"
 
 namespace gdb {
 
@@ -28,9 +30,12 @@ constexpr int kTurnAwayDrainMs = 200;
 // A checksum over a long range reads it in pieces of this size, looking for
 // Ctrl-C between them.
 constexpr std::uint32_t kCrcPiece = 0x10000;
-// Packet size offered to GDB (hex in qSupported): bytes of one packet body.
-constexpr std::size_t kPacketSize = 0x1000;
-constexpr int kRunningPollMs = 1;
+// Packet size offered to GDB (hex in qSupported): bytes of one packet body,
+// as much as the framing takes (rsp::kMaxPacketBytes). GDB's load writes
+// packets this long, each on the library's fast path; every packet costs a
+// fast bracket of its own, so the longest is the cheapest (a 64 KiB load:
+// 7,654 port accesses/KiB at 128 KiB, 9,306 at 16 KiB; bench_gdb_load).
+constexpr std::size_t kPacketSize = rsp::kMaxPacketBytes;
 constexpr int kCpsrIndex = 16;
 
 bool ParseHex(const std::string& s, std::uint64_t* v) {
@@ -51,17 +56,18 @@ bool ParseAddressLength(const std::string& s, std::uint32_t* address, std::uint3
     return true;
 }
 
-// The CRC GDB's compare-sections asks for (qCRC): CRC-32 with the
-// polynomial 0x04C11DB7, most significant bit first, starting from all ones,
-// without a final inversion.
-constexpr std::uint32_t kCrcStart = 0xFFFFFFFFu;
-std::uint32_t GdbCrc32(std::uint32_t crc, const std::vector<std::uint8_t>& bytes) {
-    constexpr std::uint32_t kPolynomial = 0x04C11DB7;
-    for (std::uint8_t b : bytes) {
-        crc ^= static_cast<std::uint32_t>(b) << 24;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ kPolynomial : crc << 1;
+// Packets that neither read nor change the target: a held write need not
+// reach it first.
+bool LeavesTargetAlone(const std::string& packet) {
+    switch (packet[0]) {
+        case '?':
+        case 'H':
+        case 'T': return true;
+        case 'q':
+        case 'Q': return packet.rfind("qCRC:", 0) != 0 && packet.rfind("qRcmd,", 0) != 0;
+        case 'v': return packet == "vCont?";
+        default: return false;
     }
-    return crc;
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -363,7 +369,14 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
 std::string GdbServer::Crc(const std::string& args) {
     std::uint32_t address = 0, length = 0;
     if (!ParseAddressLength(args, &address, &length)) return kErrorArgs;
-    std::uint32_t crc = kCrcStart;
+    char text[16];
+    // On the target where a work area is known: a routine's run instead of
+    // reading the range back.
+    if (std::optional<std::uint32_t> onTarget; target_.OnTargetCrc(address, length, &onTarget), onTarget) {
+        std::snprintf(text, sizeof text, "C%08x", *onTarget);
+        return text;
+    }
+    std::uint32_t crc = tools::kGdbCrcStart;
     std::vector<std::uint8_t> bytes;
     for (std::uint64_t done = 0; done < length;) {
         if (connection_ != nullptr && connection_->InterruptRequested()) {
@@ -374,10 +387,9 @@ std::string GdbServer::Crc(const std::string& args) {
         const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kCrcPiece, length - done));
         Status s = target_.ReadMemory(static_cast<std::uint32_t>(address + done), n, &bytes);
         if (!s) return Error(s);
-        crc = GdbCrc32(crc, bytes);
+        crc = tools::GdbCrc32(crc, bytes.data(), bytes.size());
         done += n;
     }
-    char text[16];
     std::snprintf(text, sizeof text, "C%08x", crc);
     return text;
 }
@@ -434,6 +446,18 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
     *reply = "";
     silent_ = false;
     if (packet.empty()) return;
+    if (packet[0] != 'X' && packet[0] != 'M' && !LeavesTargetAlone(packet)) {
+        // The gathered writes GDB was told were done; their failure is this
+        // packet's, which is then not carried out (the end of a connection
+        // goes on all the same).
+        Status s = target_.FlushWrites();
+        const bool ends = packet[0] == 'D' || packet[0] == 'k' || packet.rfind("vKill", 0) == 0;
+        if (!s && !ends) {
+            *reply = Error(s);
+            return;
+        }
+        if (!s) Error(s);
+    }
     switch (packet[0]) {
         case '?': *reply = kStopTrap; return;
         case 'g': *reply = ReadRegisters(); return;
@@ -499,7 +523,9 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
 // Leaves the target as GDB found it: halted for the removal, then the
 // caller decides whether it runs.
 void GdbServer::Cleanup() {
-    Status s = target_.Interrupt();
+    Status s = target_.FlushWrites();
+    if (!s) Error(s);
+    s = target_.Interrupt();
     if (!s) Error(s);
     if (flash_ != nullptr) flash_->Forget();  // a load GDB did not finish with vFlashDone
     if (output_ != nullptr) {
@@ -579,9 +605,11 @@ GdbServer::Outcome GdbServer::Serve(Connection& connection) {
     Status s = target_.Halt();
     if (!s) Error(s);
     bool running = false;
+    tools::PollBackoff backoff;  // GDB's packets (Ctrl-C) end a wait at once
     while (!finished_) {
         std::vector<rsp::Event> events;
-        if (!connection.Read(running ? kRunningPollMs : -1, &events)) {
+        if (!running) backoff.Reset();
+        if (!connection.Read(running ? backoff.Next() : -1, &events)) {
             Cleanup();
             return Outcome::Disconnected;
         }
@@ -613,12 +641,18 @@ GdbServer::Outcome GdbServer::Serve(Connection& connection) {
         if (running && !finished_) {
             if (output_ != nullptr) {
                 std::string text = output_->PollComms();
-                if (!text.empty()) connection.Send("O" + rsp::ToHex(text));
+                if (!text.empty()) {
+                    connection.Send("O" + rsp::ToHex(text));
+                    backoff.Reset();
+                }
             }
             bool stopped = false;
             s = target_.Poll(&stopped);
             if (!s) Error(s);
-            if (stopped) running = !ReportStop(connection);
+            if (stopped) {
+                running = !ReportStop(connection);
+                if (running) backoff.Reset();  // served and resumed: a new run
+            }
         }
     }
     connection.Close();

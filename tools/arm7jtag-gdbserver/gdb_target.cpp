@@ -1,10 +1,14 @@
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
 
+#include <cstdio>
+
 #include "base/numbers.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
+#include "tools/common/target_crc.h"
 #include "tools/common/target_memory.h"
 #include "tools/common/verify.h"
 #include "tools/common/unit_client.h"
+#include "tools/common/work_area.h"
 
 namespace gdb {
 
@@ -25,7 +29,12 @@ const char* const kCoreNames[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6",
 
 }  // namespace
 
-GdbTarget::GdbTarget(tools::JtagClient& client) : client_(client), breaks_(client) {}
+GdbTarget::GdbTarget(tools::JtagClient& client)
+    : client_(client),
+      breaks_(client),
+      gather_([this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+          return SendWrite(address, bytes);
+      }) {}
 
 Status GdbTarget::Halt() {
     regs_.reset();
@@ -70,6 +79,7 @@ Status GdbTarget::WriteRegister(int regno, std::uint32_t value) {
 }
 
 Status GdbTarget::ReadMemory(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes) {
+    if (Status s = FlushWrites(); !s) return s;
     Status s = tools::ReadTarget(client_, address, length, bytes);
     if (!s) return s;
     breaks_.ShowSaved(address, bytes);
@@ -78,10 +88,30 @@ Status GdbTarget::ReadMemory(std::uint32_t address, std::uint32_t length, std::v
 }
 
 Status GdbTarget::WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    return gather_.Write(address, bytes);
+}
+
+Status GdbTarget::SendWrite(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
     const auto length = static_cast<std::uint32_t>(bytes.size());
-    tools::Status s = tools::WriteTarget(client_, address, bytes.data(), length, false);
-    if (s && verifyWrites_) s = tools::VerifyTarget(client_, address, bytes.data(), length);
-    return s;
+    Status s = tools::WriteTarget(client_, address, bytes.data(), length, false);
+    if (!s || !verifyWrites_) return s;
+    if (length >= WriteGather::kRunBytes && workArea_ && !tools::WorkAreaOverlaps(*workArea_, address, length)) {
+        regs_.reset();  // the routine's run takes a new snapshot
+        return tools::VerifyOnTarget(client_, *workArea_, &breaks_, address, bytes.data(), length);
+    }
+    return tools::VerifyTarget(client_, address, bytes.data(), length);
+}
+
+void GdbTarget::OnTargetCrc(std::uint32_t address, std::uint32_t length, std::optional<std::uint32_t>* crc) {
+    crc->reset();
+    if (!workArea_ || tools::WorkAreaOverlaps(*workArea_, address, length) || !FlushWrites()) return;
+    regs_.reset();  // the routine's run takes a new snapshot
+    std::uint32_t value = 0;
+    Status s = tools::TargetCrc32(client_, *workArea_, &breaks_, address, length, &value);
+    if (s)
+        *crc = value;
+    else
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s; reading the range back\n", s.message().c_str());
 }
 
 bool GdbTarget::HaltedInThumb() {
@@ -156,7 +186,9 @@ Status GdbTarget::Resume() {
 Status GdbTarget::RunCore() {
     regs_.reset();
     shownPc_.reset();
-    Status s = client_.Run();
+    Status s = FlushWrites();
+    if (!s) return s;
+    s = client_.Run();
     running_ = s.ok();
     return s;
 }
@@ -173,7 +205,8 @@ Status GdbTarget::StartStep() {
         if (Status lifted = SuspendCatchAtPc(&suspended); !lifted) return lifted;
     }
     std::array<std::uint32_t, 17> r{};
-    Status s = Registers(&r);
+    Status s = FlushWrites();
+    if (s) s = Registers(&r);
     if (!s) return s;
     CpuState cpu;
     for (int i = 0; i < 16; ++i) cpu.r[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)];
@@ -250,7 +283,8 @@ Status GdbTarget::Reset() {
     shownPc_.reset();
     running_ = false;
     stepping_ = false;
-    Status s = client_.Reset();
+    Status s = FlushWrites();
+    if (s) s = client_.Reset();
     // The release inside the reset turned the unit off; GDB's Z1 stays set,
     // and so do the watchpoint and the second Z1 the attach forgot.
     if (s && breaks_.Hardware()) s = breaks_.RestoreHardware();
@@ -259,7 +293,9 @@ Status GdbTarget::Reset() {
 }
 
 Status GdbTarget::SysDown() {
+    Status f = FlushWrites();
     Status s = RemoveAllBreaks();
+    if (!f) s = f;
     regs_.reset();
     running_ = false;
     stepping_ = false;
@@ -271,7 +307,7 @@ bool GdbTarget::Released() { return client_.GetStatus().session() == tools::kSes
 
 bool GdbTarget::Read32(std::uint32_t address, std::uint32_t* value) {
     std::vector<std::uint8_t> b;
-    if (!tools::ReadTarget(client_, address, 4, &b)) return false;
+    if (!ReadMemory(address, 4, &b)) return false;
     *value = big_endian() ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
                           : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
     return true;
@@ -279,7 +315,7 @@ bool GdbTarget::Read32(std::uint32_t address, std::uint32_t* value) {
 
 bool GdbTarget::Read16(std::uint32_t address, std::uint16_t* value) {
     std::vector<std::uint8_t> b;
-    if (!tools::ReadTarget(client_, address, 2, &b)) return false;
+    if (!ReadMemory(address, 2, &b)) return false;
     *value = static_cast<std::uint16_t>(big_endian() ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]));
     return true;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/arm7jtag-gdbserver/write_gather.h"
+#include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
 #include "tools/common/next_pc.h"
 #include "tools/common/vector_catch.h"
@@ -52,11 +54,22 @@ public:
     // Another holder of patterns (the semihosting SWI catch).
     void add_saved_words(const tools::SavedWords* source) { saved_.push_back(source); }
     const tools::SavedWords* breakpoints() const { return &breaks_; }
-    // Reads back what it wrote (unless switched off) and fails where the
-    // target holds something else: GDB's load into memory that ignores
-    // writes then fails instead of reporting success.
+    // Gathered with the writes before it when it continues them
+    // (write_gather.h); FlushWrites sends what is held. Reads, resumes,
+    // steps and resets flush first. What is sent is checked (unless
+    // switched off), so GDB's load into memory that ignores writes fails
+    // instead of reporting success: a run of kRunBytes and more by the CRC
+    // routine where a work area lies apart from it, else by reading it back.
     tools::Status WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+    tools::Status FlushWrites() { return gather_.Flush(); }
     void set_verify_writes(bool verify) { verifyWrites_ = verify; }
+
+    // The RAM the bridge's routines may borrow (work_area.h).
+    void set_work_area(std::optional<tools::WorkArea> area) { workArea_ = area; }
+    // GDB's checksum of a range computed on the target, when a work area is
+    // known and lies apart from the range; *crc stays empty otherwise, or
+    // when the routine failed (the caller then reads the range back).
+    void OnTargetCrc(std::uint32_t address, std::uint32_t length, std::optional<std::uint32_t>* crc);
 
     // kind: 4 an ARM instruction, 2 a Thumb instruction, 3 a 32-bit Thumb
     // instruction (the BL pair: the breakpoint goes on its first halfword).
@@ -161,6 +174,10 @@ private:
     std::optional<std::uint32_t> shownPc_;
     std::string stopReply_ = "S05";
     bool haltInPlace_ = false;
+    // One gathered run to the target, checked as WriteMemory says.
+    tools::Status SendWrite(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+    WriteGather gather_;
+    std::optional<tools::WorkArea> workArea_;
 };
 
 }  // namespace gdb

@@ -21,6 +21,7 @@
 #include "tools/common/sim_options.h"
 #include "tools/common/unit_client.h"
 #include "tools/common/version.h"
+#include "tools/common/work_area.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     gdb::GdbTarget target(client);
     target.set_verify_writes(!noVerify);
     target.set_halt_in_place(attachInPlace);
+    target.set_work_area(tools::ToolWorkArea(board, sim));
     gdb::ServerOptions options;
     options.verbose = verbose;
     options.onDetach = onDetach == "halt"      ? gdb::DetachAction::Halt

@@ -114,13 +114,8 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
     for (const tools::Segment* segment : ram) {
         const tools::Segment& seg = *segment;
         // Every download sets the PC to the entry, so each piece carries it.
-        progress_.set_bytes(seg.bytes.size());
-        const auto length = static_cast<std::uint32_t>(seg.bytes.size());
-        Status s = client_.Download(seg.address, pc, seg.bytes.data(), length, false);
-        if (s && verify) s = tools::VerifyTarget(client_, seg.address, seg.bytes.data(), length);
+        Status s = DownloadRam(seg, pc, verify);
         if (!s) return Context("download", s);
-        std::fprintf(out_, "loaded %zu bytes at %s%s\n", seg.bytes.size(), base::Hex32(seg.address).c_str(),
-                     verify ? ", verified" : "");
     }
     if (!flash.empty()) {
         if (Status s = WriteFlashPieces(flash, true, "download"); !s) return s;

@@ -19,6 +19,7 @@
 #include "tools/common/jtag_client.h"
 #include "tools/common/unit_client.h"
 #include "tools/common/vector_catch.h"
+#include "tools/common/streamed_write.h"
 
 namespace cli {
 
@@ -81,6 +82,15 @@ public:
     std::optional<std::uint32_t> hardware_break() const { return breaks_.Hardware(); }
     // What the tool knows of the board (board_description.h); set before the first step.
     void set_board(const tools::BoardDescription* board) { board_ = board; }
+    // The RAM the tool's routines may borrow (work_area.h); none: downloads
+    // write and verify from the host alone.
+    void set_work_area(std::optional<tools::WorkArea> area) { workArea_ = area; }
+    // Downloads stream through the comms channel where a work area is known
+    // (streamed_write.h), unless turned off; pad bits for a slow target.
+    void set_stream(bool on, int pad) {
+        stream_ = on;
+        streamOptions_.pad = pad;
+    }
 
 private:
     // Waits for the running core to stop for the user, serving semihosting
@@ -108,6 +118,9 @@ private:
     std::optional<WatchLease> watch_;
     std::optional<std::uint32_t> secondHardware_;
     tools::FlashSet& Flash();
+    // One segment into RAM: streamed or by the library's download, verified
+    // on the target or by reading back (session_download.cpp).
+    tools::Status DownloadRam(const tools::Segment& segment, std::uint32_t pc, bool verify);
     tools::Status WriteFlashPieces(const std::map<std::uint32_t, std::vector<tools::FlashPiece>>& pieces, bool verify,
                                    const char* what);
 
@@ -118,6 +131,10 @@ private:
     TargetOutput* output_ = nullptr;
     const tools::BoardDescription* board_ = nullptr;
     std::unique_ptr<tools::FlashSet> flash_;
+    std::optional<tools::WorkArea> workArea_;
+    bool stream_ = true;
+    bool streamLost_ = false;  // a stream lost words: the session's downloads take the fast write
+    tools::StreamOptions streamOptions_;
 };
 
 }  // namespace cli

@@ -205,10 +205,15 @@ StepBuilder DeclareDownload(CLI::App& app) {
     struct Args {
         std::string file, entry, load;
         bool verify = true;
+        bool noStream = false;
+        int pad = 0;
     };
     auto a = std::make_shared<Args>();
     app.add_option("file", a->file)->required();
     AddVerifyFlags(app, &a->verify);
+    app.add_flag("--no-stream", a->noStream, "write by the fast write, not through the comms channel's loader");
+    app.add_option("--stream-pad", a->pad, "bits of padding per streamed word, for a slow target (0..89)")
+        ->check(CLI::Range(0, JTAG_DCC_STREAM_MAX_PAD));
     app.add_option("--entry", a->entry, "program counter after the download (default: the file's entry)");
     app.add_option("--address", a->load, "load address of a raw binary (default 0)");
     return [a](StepContext& context, Step* step, std::string* error) {
@@ -237,7 +242,10 @@ StepBuilder DeclareDownload(CLI::App& app) {
             return false;
         }
         if (image->elf) context.RememberProgram(*image);
-        step->run = [image, pc, verify = a->verify](Session& s) { return s.Download(*image, pc, verify); };
+        step->run = [image, pc, verify = a->verify, stream = !a->noStream, pad = a->pad](Session& s) {
+            s.set_stream(stream, pad);
+            return s.Download(*image, pc, verify);
+        };
         return true;
     };
 }
@@ -353,8 +361,8 @@ const Subcommand kSubcommands[] = {
     {"mem", "mem ADDR LEN", "hex dump of target memory", DeclareMem},
     {"write", "write ADDR FILE [--no-verify]", "write a file's bytes to target memory and read them back",
      DeclareWrite},
-    {"download", "download FILE [--no-verify] [--entry ADDR] [--address ADDR]",
-     "load an ELF, Intel HEX or S-record file (by its addresses) or a raw binary (at --address), and read it back",
+    {"download", "download FILE [--no-verify] [--entry ADDR] [--address ADDR] [--no-stream] [--stream-pad N]",
+     "load an ELF, Intel HEX or S-record file (by its addresses) or a raw binary (at --address), and check it",
      DeclareDownload},
     {"break", "break ADDR|SYMBOL [--hw] [--thumb|--arm]",
      "software (default) or hardware breakpoint (two with --hw while no software one is set)", DeclareBreak},

@@ -7,14 +7,13 @@
 #include "tools/arm7jtag/session.h"
 #include "tools/arm7jtag/target_output.h"
 #include "base/numbers.h"
+#include "tools/common/poll_backoff.h"
 
 namespace cli {
 
 using tools::Status;
 
 namespace {
-
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
 
 Status Context(const char* what, Status s) {
     if (s) return s;
@@ -71,11 +70,15 @@ Status Session::WatchRunning(int timeoutMs, tools::DccDecoder* dcc, const char* 
     for (;;) {
         Status s;
         if (auto end = ended()) return *end;
+        tools::PollBackoff backoff;
         while (!client_.GetStatus().dbgack()) {
             const bool busy = drain(&s);
             if (!s) return Context(what, s);
             if (auto end = ended()) return *end;
-            if (!busy) std::this_thread::sleep_for(kPollInterval);
+            if (busy)
+                backoff.Reset();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(backoff.Next()));
         }
         // The core sits in debug state; the session follows it with a stop,
         // which also takes the register snapshot at the stopping point.

@@ -11,6 +11,7 @@
 
 #include "base/numbers.h"
 #include "sim/target/config_text.h"
+#include "sim/target/real_time_pace.h"
 #include "sim/target/target.h"
 #include "tools/arm7sim-bitbang/bitbang_session.h"
 #include "tools/common/command_line.h"
@@ -25,8 +26,9 @@ using tools::kExitUsage;
 constexpr int kExitTimeLimit = 2;
 constexpr std::uint16_t kDefaultPort = 3335;
 constexpr int kPollMs = 100;
-// While the client is quiet the board keeps running, as hardware would:
-// each quiet slice of wall time is the same span of simulated time.
+// While a client is connected the board runs at its own clock, as hardware
+// would: the real time between its requests, and a slice at a time while it
+// is quiet (also the most one catch-up runs).
 constexpr int kQuietSliceMs = 10;
 constexpr std::size_t kChunk = 4096;
 
@@ -126,12 +128,14 @@ int main(int argc, char** argv) {
         if (!client.open()) continue;
         // One client until it quits ('Q', which OpenOCD sends at every
         // shutdown) or goes away; then the next, unless --once.
+        sim::RealTimePace pace(sim::Target::kCyclesPerMs, kQuietSliceMs);
         while (!expired()) {
             const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
-            if (n == 0) {
-                target.AdvanceMs(kQuietSliceMs);
-                continue;
-            }
+            // The board runs the real time it waited at its own clock; the
+            // requests' own cycles are part of the next wait's.
+            target.RunSystemCycles(pace.Take());
+            if (n == 0) continue;
+            pace.Spent(static_cast<std::uint64_t>(n) * target.CyclesPerAccess());
             if (n < 0) break;  // the client went away
             replies.clear();
             const bool more = session.Feed(buf, static_cast<std::size_t>(n), replies);

@@ -29,8 +29,17 @@ std::uint32_t RoundUp4(std::size_t n) { return static_cast<std::uint32_t>((n + 3
 }  // namespace
 
 TargetRoutine::TargetRoutine(JtagClient& client, const WorkArea& area, std::span<const std::uint8_t> code,
-                             BreakpointBook* book)
-    : client_(client), area_(area), code_(code), codeSize_(RoundUp4(code.size())), book_(book) {}
+                             BreakpointBook* book, const Footprint* footprint)
+    : client_(client), area_(area), code_(code), codeSize_(RoundUp4(code.size())), book_(book) {
+    if (footprint == nullptr) {
+        savedNames_ = kSavedNames;
+        return;
+    }
+    savedNames_ = footprint->registers;
+    savedNames_.push_back("pc");
+    savedNames_.push_back("cpsr");
+    checkCode_ = footprint->checkCode;
+}
 
 TargetRoutine::~TargetRoutine() {
     Status ignored = End();
@@ -52,13 +61,13 @@ Status TargetRoutine::Begin() {
         return Status::Fail("the work area of " + std::to_string(area_.size) + " bytes cannot hold the " +
                             std::to_string(codeSize_) + "-byte flash routine and a buffer");
     if (!client_.GetStatus().halted()) return Status::Fail("the core must be halted to run a flash routine");
-    Status s = client_.ReadRegisters(kSavedNames, &regs_);
+    Status s = client_.ReadRegisters(savedNames_, &regs_);
     if (!s) return Status::Fail("saving the registers: " + s.message());
     begun_ = true;
     if (s = SaveArea(codeSize_); !s) return s;
     std::vector<std::uint8_t> code(code_.begin(), code_.end());
     code.resize(codeSize_, 0);
-    s = WriteTarget(client_, area_.base, code.data(), codeSize_, true);
+    s = WriteTarget(client_, area_.base, code.data(), codeSize_, checkCode_);
     if (!s)
         return Status::Fail("placing the flash routine in the work area at " + base::Hex32(area_.base) + ": " +
                             s.message());
@@ -84,13 +93,31 @@ Status TargetRoutine::ReadBuffer(std::uint32_t length, std::vector<std::uint8_t>
 
 Status TargetRoutine::Call(const std::array<std::uint32_t, 5>& in, std::chrono::milliseconds timeout,
                            std::array<std::uint32_t, 4>* out, const std::string& what) {
+    Status s = Start(in, what);
+    return s ? Finish(timeout, out, what) : s;
+}
+
+Status TargetRoutine::Start(const std::array<std::uint32_t, 5>& in, const std::string& what) {
+    return StartWith(&in, what);
+}
+
+Status TargetRoutine::Start(const std::string& what) { return StartWith(nullptr, what); }
+
+Status TargetRoutine::StartWith(const std::array<std::uint32_t, 5>* in, const std::string& what) {
     const std::uint32_t done = area_.base + kDoneOffset;
     Status s = client_.SetRegister("cpsr", kCpsrRoutine);
-    for (std::size_t i = 0; s && i < in.size(); ++i) s = client_.SetRegister(kArgNames[i], in[i]);
+    for (std::size_t i = 0; s && in != nullptr && i < in->size(); ++i) s = client_.SetRegister(kArgNames[i], (*in)[i]);
     if (s) s = client_.SetRegister("pc", area_.base + kEntryOffset);
     if (s) s = client_.SetHardwareBreak(done);
     if (s) s = client_.Run();
     if (!s) return Status::Fail(what + ": starting the flash routine: " + s.message());
+    return s;
+}
+
+Status TargetRoutine::Finish(std::chrono::milliseconds timeout, std::array<std::uint32_t, 4>* out,
+                             const std::string& what) {
+    const std::uint32_t done = area_.base + kDoneOffset;
+    Status s;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool back = false;
     bool interrupted = false;
@@ -133,10 +160,14 @@ Status TargetRoutine::End() {
         keep(WriteTarget(client_, area_.base, saved_.data(), static_cast<std::uint32_t>(saved_.size()), true),
              "putting back the work area");
     saved_.clear();
-    for (std::size_t i = 0; i < kSavedNames.size(); ++i)
-        keep(client_.SetRegister(kSavedNames[i], regs_[i]), "putting back the registers");
-    keep(book_ != nullptr ? book_->RestoreHardware() : client_.ClearHardwareBreak(),
-         "putting back the hardware breakpoint");
+    // Only what the routine changed is written back (each write costs a
+    // register transfer; reading them is the stop's snapshot).
+    std::vector<std::uint32_t> now;
+    if (!client_.ReadRegisters(savedNames_, &now) || now.size() != regs_.size()) now.clear();
+    for (std::size_t i = 0; i < savedNames_.size(); ++i)
+        if (now.empty() || now[i] != regs_[i])
+            keep(client_.SetRegister(savedNames_[i], regs_[i]), "putting back the registers");
+    keep(book_ != nullptr ? book_->RestoreHardware() : client_.ClearHardwareBreak(), "putting back the hardware breakpoint");
     return first;
 }
 
