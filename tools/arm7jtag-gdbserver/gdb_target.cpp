@@ -105,6 +105,11 @@ Status GdbTarget::SendWrite(std::uint32_t address, const std::vector<std::uint8_
 void GdbTarget::OnTargetCrc(std::uint32_t address, std::uint32_t length, std::optional<std::uint32_t>* crc) {
     crc->reset();
     if (!workArea_ || tools::WorkAreaOverlaps(*workArea_, address, length) || !FlushWrites()) return;
+    // The routine would sum the patterns where GDB must see the program's
+    // own words: such a range is read back with the saved words shown.
+    std::vector<const tools::SavedWords*> sources = saved_;
+    sources.push_back(&breaks_);
+    if (tools::SavedWithin(sources, address, length)) return;
     regs_.reset();  // the routine's run takes a new snapshot
     std::uint32_t value = 0;
     Status s = tools::TargetCrc32(client_, *workArea_, &breaks_, address, length, &value);

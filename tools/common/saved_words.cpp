@@ -21,4 +21,15 @@ void ShowSavedAll(const std::vector<const SavedWords*>& sources, std::uint32_t a
         if (s != nullptr) s->ShowSaved(address, bytes);
 }
 
+bool SavedWithin(const std::vector<const SavedWords*>& sources, std::uint32_t address, std::uint32_t length) {
+    // Every span shows its saved bytes over a pattern byte: a range read as
+    // all pattern bytes changes where a span lies in it (a saved byte equal
+    // to the pattern byte leaves the memory as the program had it anyway).
+    std::vector<std::uint8_t> probe(length, kBreakPatternByte);
+    ShowSavedAll(sources, address, &probe);
+    for (std::uint8_t b : probe)
+        if (b != kBreakPatternByte) return true;
+    return false;
+}
+
 }  // namespace tools

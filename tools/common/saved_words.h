@@ -28,4 +28,8 @@ void ShowSavedSpan(std::uint32_t span, const std::uint8_t* saved, std::uint32_t 
 void ShowSavedAll(const std::vector<const SavedWords*>& sources, std::uint32_t address,
                   std::vector<std::uint8_t>* bytes);
 
+// Whether a pattern of any source lies in [address, address + length) with
+// saved bytes other than the pattern's: memory there is not the program's.
+bool SavedWithin(const std::vector<const SavedWords*>& sources, std::uint32_t address, std::uint32_t length);
+
 }  // namespace tools

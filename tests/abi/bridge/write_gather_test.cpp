@@ -25,6 +25,9 @@ struct Piece {
 // size and with edges off word boundaries, reach the target as one write.
 TEST_F(Bridge, AdjacentSmallWritesReachTheTargetAsOneFastWrite) {
     constexpr std::uint32_t kAt = 0x2003, kPiece = 1000, kPieces = 9;
+    // The count below is the write's own; the bridge's check of what it
+    // wrote (a read-back here, with no work area) would add its reads.
+    target_.set_verify_writes(false);
     std::vector<std::uint8_t> all;
     const std::uint64_t scans0 = AdapterScans(), reads0 = BusDataReads();
     for (std::uint32_t i = 0; i < kPieces; ++i) {

@@ -74,7 +74,7 @@ std::vector<VerifyCase> VerifyCases() {
         {"download_into_rom_unverified", &kRomAtZero, {"download", kElf, "--no-verify"}, 1, "",
          "is in ROM at 0x00000000, which cannot be written"},
         {"download_into_ram", &kRamBoard, {"download", kElf}, 0,
-         "loaded " + size + " bytes at 0x00000000, verified\n", ""},
+         "loaded " + size + " bytes at 0x00000000, verified", ""},
         {"raw_download_into_rom", &kRomAtZero, {"download", kBin, "--address", "0"}, 1, "",
          "is in ROM at 0x00000000, which cannot be written"},
         // The write command sends bytes wherever it is told: the read-back
