@@ -1,5 +1,6 @@
 // lpt.ini: port addresses and the busy-wait count, read from the folder of
-// the program that loaded the library, at every open.
+// the program that loaded the library (or the file ARM7JTAG_LPT_INI names,
+// cable/lpt_ini.h), at every open.
 //
 //   lpt1=278     LPT1 data register 0x278 (status 0x279, control 0x27A)
 //   lpt2=0x2bc   an optional 0x prefix
@@ -19,9 +20,11 @@
 // Keys are lower case and must begin the line; anything else is ignored.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cable/cable.h"
+#include "cable/lpt_ini.h"
 #include "platform/platform.h"
 
 namespace cable {
@@ -156,9 +159,17 @@ bool MsLine(const char* p, const char* key, std::int32_t* ms) {
     return true;
 }
 
-// The host program's folder plus "lpt.ini", or false when the program's path
-// is unknown, has no folder, or the name would not fit.
+// The file ARM7JTAG_LPT_INI names when it is set and not empty, else the
+// host program's folder plus "lpt.ini"; false when the program's path is
+// unknown, has no folder, or the name would not fit.
 bool IniPath(char (&path)[kPathSize]) {
+    const char* chosen = std::getenv(kLptIniVariable);
+    if (chosen != nullptr && *chosen != '\0') {
+        const std::size_t n = std::strlen(chosen);
+        if (n + 1 > kPathSize) return false;
+        std::memcpy(path, chosen, n + 1);
+        return true;
+    }
     if (!platform::HostProgramPath(path, kPathSize)) return false;
     path[kPathSize - 1] = '\0';
     char* cut = std::strrchr(path, platform::PathSeparator());

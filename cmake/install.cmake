@@ -5,9 +5,10 @@
 #   bin/arm7jtag.dll, bin/arm7jtag-sim.dll       beside the tools (Windows), with
 #   lib/libarm7jtag*.dll.a, lib/arm7jtag*.lib    import libraries for MinGW and for
 #   lib/arm7jtag.def                             MSVC-style linkers, and the exports
-#   include/arm7jtag/arm7jtag.h
-#   lib/cmake/arm7jtag/                          arm7jtag::arm7jtag, arm7jtag::sim
-#   lib/pkgconfig/arm7jtag.pc
+#   lib/libarm7jtag-client.a                     the C client for hosts (static)
+#   include/arm7jtag/arm7jtag.h, client.h
+#   lib/cmake/arm7jtag/                          arm7jtag::arm7jtag, arm7jtag::sim, arm7jtag::client
+#   lib/pkgconfig/arm7jtag.pc, arm7jtag-client.pc
 #   bin/arm7jtag, bin/arm7jtag-gdbserver, bin/arm7sim-bitbang
 #   share/doc/arm7jtag/README.md, LICENSE        (Windows: beside bin/)
 #   share/man/man1/*.1                           (Linux, from the tools' --help)
@@ -24,11 +25,13 @@ foreach(lib ${_a7_libs})
   target_include_directories(${lib} INTERFACE $<INSTALL_INTERFACE:${A7_INSTALL_INCLUDEDIR}>)
 endforeach()
 
-install(TARGETS ${_a7_libs} EXPORT arm7jtagTargets
+target_include_directories(arm7jtag-client INTERFACE $<INSTALL_INTERFACE:${A7_INSTALL_INCLUDEDIR}>)
+
+install(TARGETS ${_a7_libs} arm7jtag-client EXPORT arm7jtagTargets
   LIBRARY DESTINATION ${A7_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${A7_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${A7_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/include/arm7jtag/arm7jtag.h DESTINATION ${A7_INSTALL_INCLUDEDIR}/arm7jtag)
+install(FILES ${CMAKE_SOURCE_DIR}/include/arm7jtag/arm7jtag.h ${CMAKE_SOURCE_DIR}/include/arm7jtag/client.h DESTINATION ${A7_INSTALL_INCLUDEDIR}/arm7jtag)
 install(TARGETS arm7jtag-cli arm7jtag-gdbserver arm7sim-bitbang RUNTIME DESTINATION ${A7_INSTALL_BINDIR})
 
 install(EXPORT arm7jtagTargets NAMESPACE arm7jtag:: DESTINATION ${A7_INSTALL_CMAKEDIR})
@@ -42,8 +45,10 @@ install(FILES ${CMAKE_BINARY_DIR}/package/arm7jtagConfig.cmake ${CMAKE_BINARY_DI
 # pkg-config finds the prefix from where the file lies, so the tree can be
 # installed anywhere.
 file(RELATIVE_PATH A7_PC_PREFIX_FROM_PCDIR /prefix/${A7_INSTALL_PKGCONFIGDIR} /prefix)
-configure_file(${CMAKE_SOURCE_DIR}/cmake/package/arm7jtag.pc.in ${CMAKE_BINARY_DIR}/package/arm7jtag.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/package/arm7jtag.pc DESTINATION ${A7_INSTALL_PKGCONFIGDIR})
+foreach(pc arm7jtag arm7jtag-client)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/package/${pc}.pc.in ${CMAKE_BINARY_DIR}/package/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/package/${pc}.pc DESTINATION ${A7_INSTALL_PKGCONFIGDIR})
+endforeach()
 
 if(WIN32)
   # The exports as the DLLs were linked with them, and an import library per

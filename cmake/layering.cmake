@@ -6,11 +6,12 @@
 # The build gives each layer exactly these include roots (cmake/layers.cmake)
 # and cmake/check_layers.cmake, a test of every build, checks the sources
 # against the same table.
-set(A7_LAYER_FOLDERS platform cable engine host base sim tools firmware)
+set(A7_LAYER_FOLDERS platform cable engine host client base sim tools firmware)
 set(A7_USES_platform platform sim)        # the io half binds the simulated board
 set(A7_USES_cable cable platform)
 set(A7_USES_engine engine cable platform)
 set(A7_USES_host host engine cable platform arm7jtag)
+set(A7_USES_client client arm7jtag)   # the C client for hosts: the public headers alone
 set(A7_USES_base base)                   # a leaf: image files and numbers
 set(A7_USES_sim sim base)
 set(A7_USES_tools tools sim base arm7jtag)     # hosts of the library; the bitbang server runs the board

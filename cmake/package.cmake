@@ -7,8 +7,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the arm7jtag developers")
 set(CPACK_PACKAGE_CONTACT "arm7jtag developers <arm7jtag@users.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "JTAG debug-probe driver for ARM7TDMI targets on a parallel-port cable")
-set(CPACK_PACKAGE_DESCRIPTION
-  "A 32-bit library that host debuggers load (six C exports), the same library with a simulated ARM7TDMI board behind the exports, the command-line host arm7jtag, the GDB bridge arm7jtag-gdbserver and the remote-bitbang server arm7sim-bitbang. On Linux the port is reached through ppdev (/dev/parportN, for members of the lp group), else through ioperm.")
+# The long description in lines of at most 80 characters (Debian policy).
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "A 32-bit library that host debuggers load (six C exports), the same\n"
+  "library with a simulated ARM7TDMI board behind the exports, a C client\n"
+  "for hosts, the command-line host arm7jtag, the GDB bridge\n"
+  "arm7jtag-gdbserver and the remote-bitbang server arm7sim-bitbang. On\n"
+  "Linux the port is reached through ppdev (/dev/parportN, for members of\n"
+  "the lp group), else through ioperm.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)  # the packages carry no debug information
@@ -23,8 +29,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
   set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # A shlibs file for packages built against ours, and the ldconfig trigger.
+  # A shlibs file for packages built against ours, and the ldconfig
+  # trigger that refreshes the loader's cache for the multiarch folder.
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/package/triggers)
   # What the libraries and tools are linked against (the newest symbol
   # versions they use: GLIBC_2.34, GLIBCXX_3.4.30 of GCC 12, GCC_3.4).
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.4)")

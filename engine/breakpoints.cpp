@@ -7,6 +7,7 @@
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
 #include "engine/session_state.h"
+#include "engine/units.h"
 
 namespace engine {
 
@@ -90,12 +91,30 @@ void RecordBreak(std::uint32_t address, bool thumb, const std::uint8_t read[4]) 
 
 std::uint32_t g_breakPattern = kNoPatternWritten;
 
+namespace {
+// What ARMICE_WP0_ADDR was last given here (attach clears it first).
+std::uint32_t g_hardwareBreak = kNoHardwareBreak;
+}  // namespace
+
+bool HardwareBreakSet() { return g_hardwareBreak != kNoHardwareBreak; }
+std::uint32_t HardwareBreakAddress() { return g_hardwareBreak; }
+
+bool SoftwareBreaksRecorded() {
+    for (const SoftBreak& b : g_softBreaks)
+        if (b.used) return true;
+    return false;
+}
+
 void BreakpointsResetForTest() {
     g_breakPattern = kNoPatternWritten;
+    g_hardwareBreak = kNoHardwareBreak;
     for (SoftBreak& b : g_softBreaks) b = SoftBreak{};
 }
 
-void SetHardwareBreak(std::uint32_t address) { SetICEReg(ARMICE_WP0_ADDR, address); }
+void SetHardwareBreak(std::uint32_t address) {
+    SetICEReg(ARMICE_WP0_ADDR, address);
+    g_hardwareBreak = address;
+}
 
 void SetBreakPattern(std::uint32_t pattern) {
     if (pattern == g_breakPattern) return;
@@ -106,6 +125,8 @@ void SetBreakPattern(std::uint32_t pattern) {
 std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern, std::uint8_t replaced[4]) {
     if ((address & 1u) != 0) return kErrParam;
     if (!IsHalted()) return kErrState;
+    // A leased unit serves its lease until the host gives it back.
+    if ((kind == kBreakHardware && UnitLeased(0)) || (kind == kBreakSoftware && UnitLeased(1))) return kErrUnitBusy;
     if (kind == kBreakHardware) {
         SetHardwareBreak(address);
         return kOk;
@@ -132,8 +153,17 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
         bp[half] = kBreakByte;
         bp[half + 1] = kBreakByte;
     }
-    // A read-only region keeps memory as it was; a failed batch sets nothing.
+    // A failed batch sets nothing.
     if (WriteMemory(word, 4, bp, 4, false) == kErrBatch) return kErrBatch;
+    // Memory that ignores writes (ROM, flash, a region the map keeps
+    // read-only) still holds the instruction, and the core would never stop
+    // there: one word read back, and where the breakpoint's bytes are not
+    // the pattern nothing more is written and nothing recorded.
+    std::uint8_t back[4];
+    const std::int32_t checked = ReadMemory(word, 4, back);
+    if (checked == kErrBatch) return kErrBatch;
+    const SoftBreak wanted{true, g_haltedInArm != 1, address};
+    if (checked != kOk || !SpanIsPattern(wanted, back)) return kErrNotTaken;
     std::memcpy(replaced, read, sizeof read);
     RecordBreak(address, g_haltedInArm != 1, read);
     SetBreakPattern(pattern);

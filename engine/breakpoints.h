@@ -28,10 +28,12 @@ inline constexpr std::uint32_t kNoHardwareBreak = 0xFFFFFFFF;
 extern std::uint32_t g_breakPattern;
 
 // 0 set; -1 odd address or unknown kind; -16 not halted; -22 the software
-// breakpoint's word lies in a write-only region. For kind 0 `replaced`
-// receives the 4 bytes (target address order) of the aligned word that the
-// breakpoint replaced; a write that a read-only region keeps out still
-// counts as set.
+// breakpoint's word lies in a write-only region; kErrUnitBusy (engine/units.h)
+// while the unit the kind needs is leased; -17 a batch failed; -24 the word
+// read back after the write does not hold the pattern (memory that ignores
+// writes, or a read-only region): nothing recorded, the pattern register
+// left alone. For kind 0 `replaced` receives the 4 bytes (target address
+// order) of the aligned word that the breakpoint replaced.
 std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern, std::uint8_t replaced[4]);
 
 // 0 cleared; -1 unknown kind; -16 not halted. Kind 0 restores the aligned
@@ -44,8 +46,13 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
 // other address the 4 bytes of `replaced` are written as they are.
 std::int32_t BreakClear(std::uint32_t address, std::uint32_t replaced, std::int32_t kind);
 
-// ARMICE_WP0_ADDR <- address.
+// ARMICE_WP0_ADDR <- address, kept as the hardware-breakpoint address.
 void SetHardwareBreak(std::uint32_t address);
+// A hardware breakpoint is set (the kept address is not kNoHardwareBreak).
+bool HardwareBreakSet();
+std::uint32_t HardwareBreakAddress();
+// At least one software breakpoint set here is not yet cleared.
+bool SoftwareBreaksRecorded();
 // ARMICE_WP1_DATA <- pattern, unless it holds it already.
 void SetBreakPattern(std::uint32_t pattern);
 

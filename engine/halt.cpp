@@ -7,6 +7,7 @@
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
+#include "engine/units.h"
 #include "platform/platform.h"
 
 namespace engine {
@@ -106,7 +107,8 @@ void ThumbToArm() {
 std::int32_t ArmEnterDebug() {
     GetICEReg(ARMICE_DEBUG_ST);
     std::uint32_t s = StopBits();
-    if (s != kDbgStHalted) {
+    const bool selfStopped = s == kDbgStHalted;
+    if (!selfStopped) {
         // Watchpoint 0 to match the next fetch, at any address, any data.
         WatchpointUnitsOff();
         SetICEReg(ARMICE_WP0_ADDR_MASK, kWpMaskAll);
@@ -124,6 +126,7 @@ std::int32_t ArmEnterDebug() {
     }
     DebugCtrlWith(kDbgCtrlIntdis, ~0u);
     WatchpointUnitsOff();
+    MarkFirstBreakpt();  // the next chain 1 capture shows how the core stopped
     if (GetICEReg(ARMICE_DEBUG_ST) & kDbgStTbit) {
         g_haltedInArm = 0;
         ThumbToArm();
@@ -135,6 +138,7 @@ std::int32_t ArmEnterDebug() {
     ScanChain1(arm::kNop, 0);
     ScanChain1(arm::kNop, 0);
     ArmSetupWatchpoints();
+    UnitsAfterStop(selfStopped);
     return kOk;
 }
 
@@ -190,8 +194,7 @@ std::int32_t ArmResume() {
         ScanSequence(kBxToThumb);
         ArmSetReg(0, r0, 0);
     }
-    SetICEReg(ARMICE_WP0_CTRL, kWpCtrlFetch);
-    SetICEReg(ARMICE_WP1_CTRL, kWpCtrlFetch);
+    UnitsAtResume(kWpCtrlFetch);  // both breakpoint units on, or a leased unit as leased
     DebugCtrlWith(0, ~kDbgCtrlIntdis);
     SelectChain1();
     if (g_haltedInArm)

@@ -51,9 +51,10 @@ std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n, 
 // length bytes. Any alignment. 0 done (bytes a region or the host's break
 // kept from the bus read 0xFF); kReadWriteOnly (2) wholly inside a
 // write-only region (dest all 0xFF); -9 no scratch memory; -16 not halted;
-// -17 failed, dest not written: a batch failed (the core is released and
-// the TAP parked), or the core took a data abort (undone: the core stays
-// halted as the program left it), or the sense lines stopped the read.
+// -17 failed, dest not written: a batch failed (the core is released, the
+// TAP parked and the session left at sys down), or the core took a data
+// abort (undone: the core stays halted as the program left it), or the
+// sense lines stopped the read.
 std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* dest);
 
 // Session-checked block write. With width 4 (a contiguous copy) every byte
@@ -64,10 +65,10 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
 // [source, source + length), and only whole words are stored. fast runs
 // the batches in a fast bracket on the parallel-port cable. 0 done; -1
 // width 0 or negative; -16 not halted; -17 a batch failed (a dropped fast
-// scan, a store that never finished: the core is released and the TAP
-// parked) or the core took a data abort (undone: the core stays halted as
-// the program left it); -19 stopped by ReportProgress; -23 wholly inside a
-// read-only region (nothing sent).
+// scan, a store that never finished: the core is released, the TAP parked
+// and the session left at sys down) or the core took a data abort (undone:
+// the core stays halted as the program left it); -19 stopped by
+// ReportProgress; -23 wholly inside a read-only region (nothing sent).
 std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source, std::int32_t width,
                          bool fast);
 

@@ -24,10 +24,13 @@ constexpr std::uint8_t kUnreadByte = 0xFF;  // what the host sees where nothing 
 constexpr std::int32_t kPercentDone = 100;
 
 // After a failed batch the core is let go (it runs from address 0) and the
-// TAP parked; the host recovers by attaching again.
+// TAP parked, as system down leaves them: the session says so, so that no
+// later register, memory or breakpoint operation reads a parked TAP's all
+// ones as a halted core's data. The host recovers by attaching again.
 void AbandonTarget() {
     ArmRestart();
     cable::TapReset(false);
+    SetSessionState(SESSION_SYSDOWN);
 }
 
 // The sense lines, as the host last read them, show the cable or the

@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 #include "engine/memory.h"
+#include "engine/units.h"
 
 namespace engine {
 
@@ -10,6 +11,7 @@ void EngineResetForTest() {
     MemoryResetForTest();
     DccResetForTest();
     ProgressReset();
+    UnitsResetForTest();
 }
 
 }  // namespace engine

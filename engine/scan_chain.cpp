@@ -53,12 +53,29 @@ void ReverseBits(std::uint32_t bits[2]) {
     bits[1] = low >> (cable::kScanWordBits - 1);
 }
 
+namespace {
+// Armed by MarkFirstBreakpt: the next capture's BREAKPT bit is kept.
+bool g_breakptArmed = false;
+int g_firstBreakpt = 0;
+}  // namespace
+
 std::uint32_t ScanChain1(std::uint32_t instruction, int breakpt) {
     std::uint32_t out[2] = {0, 0};
     Chain1Scan(cable::BitBangPath(), instruction, breakpt, out);
     ReverseBits(out);
+    if (g_breakptArmed) {
+        g_firstBreakpt = static_cast<int>(out[1] & 1u);  // c0, the bit that left TDO first
+        g_breakptArmed = false;
+    }
     return out[0];
 }
+
+void MarkFirstBreakpt() {
+    g_breakptArmed = true;
+    g_firstBreakpt = 0;
+}
+
+int FirstBreakpt() { return g_firstBreakpt; }
 
 void FeedChain1(std::uint32_t instruction, int breakpt) {
     Chain1Scan(cable::ActivePath(), instruction, breakpt, nullptr);

@@ -87,6 +87,12 @@ void SelectChain1();
 std::uint32_t ScanChain1(std::uint32_t instruction, int breakpt);
 void FeedChain1(std::uint32_t instruction, int breakpt);
 
+// The captured BREAKPT bit of the first ScanChain1 after MarkFirstBreakpt
+// (0 until then). At debug entry it tells how the core stopped: 1 after a
+// watchpoint (or a return from system speed), 0 after a breakpoint.
+void MarkFirstBreakpt();
+int FirstBreakpt();
+
 // Reverses a 33-bit string packed in two words, in place: bit k <- bit 32-k.
 void ReverseBits(std::uint32_t bits[2]);
 

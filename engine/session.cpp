@@ -7,6 +7,7 @@
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
+#include "engine/units.h"
 #include "platform/platform.h"
 
 namespace engine {
@@ -26,9 +27,7 @@ constexpr int kIceDumpOrder[kIceDumpWords] = {
 
 }  // namespace
 
-std::int32_t TargetAttach() {
-    if (cable::g_transport == cable::kTransportNone) return kErrNoInterface;
-    if (g_sessionState == SESSION_ATTACHED) return kOk;
+std::int32_t AttachAndStop() {
     if (cable::CableInit() != cable::kCableOk) return kErrNoInterface;
     if (cable::CheckID() != cable::kCableOk) return kErrNoTarget;
     cable::TapReset(true);
@@ -39,6 +38,15 @@ std::int32_t TargetAttach() {
     // would stop the first run at once): it matches nothing until the host
     // sets a breakpoint.
     SetHardwareBreak(kNoHardwareBreak);
+    UnitsForget();
+    SetStopReason(kStopRequest);
+    return kOk;
+}
+
+std::int32_t TargetAttach() {
+    if (cable::g_transport == cable::kTransportNone) return kErrNoInterface;
+    if (g_sessionState == SESSION_ATTACHED) return kOk;
+    if (const std::int32_t stopped = AttachAndStop(); stopped != kOk) return stopped;
     // The program starts again from the reset vector, which is ARM code,
     // whichever state the core happened to stop in.
     ArmSetReg(kRegPc, 0, 1);
@@ -94,6 +102,7 @@ std::int32_t TargetRun() {
     if (!IsHalted()) return kErrState;
     ArmRestoreRegs();
     ArmResume();
+    SetStopReason(kStopNone);
     SetSessionState(SESSION_RUNNING);
     return kOk;
 }
@@ -105,6 +114,7 @@ std::int32_t TargetStop(std::uint32_t* stopPc) {
     }
     if (g_sessionState != SESSION_RUNNING) return kErrState;
     const std::int32_t result = ArmEnterDebug() == kOk ? kOk : kStopNotAcknowledged;
+    CommitStopReason();
     SetSessionState(SESSION_STOPPED);
     ArmSaveRegs();
     if (stopPc) *stopPc = g_regSnapshot[kRegPc];

@@ -14,6 +14,9 @@ constexpr int kIceDumpWords = 16;
 // 0; -13 no interface open or the cable did not start; -15 target not
 // identified or not stopped.
 std::int32_t TargetAttach();
+// Attach's start of the cable and stop of the core, without its PC write or
+// session change: 0, -13, -15 as TargetAttach.
+std::int32_t AttachAndStop();
 // Command 34: the core released and the TAP parked, then the adapter reset
 // (ends fast operation) whatever the outcome. 0; 1 already in sys down (or
 // no interface ever opened: the port is not touched); 2 the running core

@@ -74,6 +74,10 @@ std::int32_t TargetDownload(std::uint32_t loadAddress, std::uint32_t entry, cons
     std::int32_t r = WriteMemory(loadAddress, length, image, 4, true);
     FallBackIfCableLost(r);
     if (r == kOk && verify == kVerifyRequested && !Verify(loadAddress, image, length)) r = kVerifyFailed;
+    // A failed batch (of the write or of the verify's read-back) released
+    // the core, or the cable was lost: the session is down, and nothing
+    // here may claim a halted core again.
+    if (!IsHalted()) return r;
 
     TargetWriteReg(0, 0, r0);
     TargetWriteReg(0, 1, r1);

@@ -27,8 +27,9 @@ std::int32_t TargetWriteMem(std::uint32_t address, const std::uint8_t* source, s
                             std::int32_t verify);
 
 // Writes the image (fast), verifies when asked, keeps r0 and r1, sets the PC
-// to entry and leaves the session stopped (0x400) in ARM state whatever the
-// outcome. A length of 0 does nothing at all.
+// to entry and leaves the session stopped (0x400) in ARM state, unless the
+// write released the core (a failed batch) or lost the cable: the session
+// then stays down (0x200). A length of 0 does nothing at all.
 std::int32_t TargetDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
                             std::int32_t length, std::int32_t verify);
 

@@ -1,6 +1,7 @@
-// Commands 97 and 98: the debug comms channel, read and written while the
-// target runs or is halted.
+// Commands 97, 98 and 110: the debug comms channel, read and written while
+// the target runs or is halted.
 #include "engine/dcc.h"
+#include "engine/dcc_stream.h"
 #include "engine/result_codes.h"
 #include "host/commands.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 static_assert(engine::kDccMaxWords == JTAG_DCC_MAX_WORDS);
 static_assert(JTAG_DCC_MAX_WORDS * 4 <= JTAG_OUT_AREA_SIZE);
+static_assert(engine::kDccStreamMaxWords == JTAG_DCC_STREAM_MAX_WORDS);
+static_assert(engine::kDccStreamMaxPad == JTAG_DCC_STREAM_MAX_PAD);
 
 }  // namespace
 
@@ -31,6 +34,17 @@ std::int32_t HandleDccWrite(const CommandRecord& in, ResultRecord& out) {
     int written = 0;
     const std::int32_t result = engine::DccWrite(in.Word(JTAG_DCC_WRITE_WORD), &written);
     if (result == engine::kOk) out.SetLength(written);
+    return result;
+}
+
+// A block of words streamed into the channel: the length field says how
+// many were sent.
+std::int32_t HandleDccStream(const CommandRecord& in, ResultRecord& out) {
+    int sent = 0;
+    const std::int32_t result =
+        engine::DccStream(static_cast<const std::uint32_t*>(in.Pointer(JTAG_DCC_STREAM_WORDS)),
+                          in.Int(JTAG_DCC_STREAM_COUNT), in.Int(JTAG_DCC_STREAM_PAD), &sent);
+    out.SetLength(sent);
     return result;
 }
 

@@ -43,5 +43,12 @@ std::int32_t HandleListRegions(const CommandRecord& in, ResultRecord& out);   //
 std::int32_t HandleDccRead(const CommandRecord& in, ResultRecord& out);       // 97  cmd_dcc.cpp
 std::int32_t HandleDccWrite(const CommandRecord& in, ResultRecord& out);      // 98  cmd_dcc.cpp
 std::int32_t HandleReadProtocol(const CommandRecord& in, ResultRecord& out);  // 99  cmd_memory.cpp
+std::int32_t HandleWatchSet(const CommandRecord& in, ResultRecord& out);      // 100 cmd_units.cpp
+std::int32_t HandleUnitClear(const CommandRecord& in, ResultRecord& out);     // 101 cmd_units.cpp
+std::int32_t HandleUnitBreak(const CommandRecord& in, ResultRecord& out);     // 102 cmd_units.cpp
+std::int32_t HandleStopReason(const CommandRecord& in, ResultRecord& out);    // 103 cmd_units.cpp
+std::int32_t HandleHaltInPlace(const CommandRecord& in, ResultRecord& out);   // 104 cmd_units.cpp
+std::int32_t HandleResetHalt(const CommandRecord& in, ResultRecord& out);     // 105 cmd_units.cpp
+std::int32_t HandleDccStream(const CommandRecord& in, ResultRecord& out);     // 110 cmd_dcc.cpp
 
 }  // namespace host

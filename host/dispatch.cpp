@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/result_codes.h"
+#include "engine/units.h"
 #include "host/commands.h"
 #include "host/chain_text.h"
 #include "host/messages.h"
@@ -38,7 +39,7 @@ struct Outcome {
     Message message = Message::None;
 };
 
-constexpr std::size_t kMaxOutcomes = 6;
+constexpr std::size_t kMaxOutcomes = 8;
 
 // The outcomes of one or more rows; unused entries are not listed.
 struct Outcomes {
@@ -81,7 +82,9 @@ constexpr Outcomes kStateAndParam = {{engine::kOk, kStatusOk},
                                      {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kSwBreak = {{engine::kOk, kStatusOk},
                                {engine::kErrSwBreakWriteOnly, kStatusFail2, M::WriteOnlyArea},
+                               {engine::kErrUnitBusy, kStatusFail, M::UnitBusy},
                                {engine::kErrBatch, kStatusFail, M::WriteBusError},
+                               {engine::kErrNotTaken, kStatusFail, M::WriteBusError},
                                {engine::kErrNoScratch, kStatusFail, M::AllocFailed},
                                {engine::kErrState, kStatusFail, M::StatusError},
                                {engine::kErrParam, kStatusFail, M::InvalidParameters}};
@@ -90,6 +93,14 @@ constexpr Outcomes kWriteMem = {{engine::kOk, kStatusOk},
                                 {engine::kErrState, kStatusFail, M::StatusError},
                                 {engine::kVerifyFailed, kStatusFail, M::VerifyFailed},
                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes kUnitLease = {{engine::kOk, kStatusOk},
+                                 {engine::kErrUnitBusy, kStatusFail, M::UnitBusy},
+                                 {engine::kErrState, kStatusFail, M::StatusError},
+                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes kDccStream = {{engine::kOk, kStatusOk},
+                                 {engine::kErrState, kStatusFail, M::StatusError},
+                                 {engine::kErrParam, kStatusFail, M::InvalidParameters},
+                                 {engine::kErrBatch, kStatusFail, M::WriteBusError}};
 constexpr Outcomes kParamOnly = {{engine::kOk, kStatusOk}, {engine::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes kReadRegs = {{engine::kOk, kStatusOk},
                                 {engine::kErrState, kStatusFail, M::StatusError},
@@ -117,7 +128,7 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_RUN,          0,                    HandleRun,         &kRun},
     {JTAG_CMD_STOP,         0,                    HandleStop,        &kStop},
     {JTAG_CMD_RESET,        JTAG_CMD_RESET,       HandleReset,       &kConnect},
-    {JTAG_CMD_HW_BREAK,     JTAG_CMD_HW_BREAK,    HandleHwBreak,     &kStateAndParam},
+    {JTAG_CMD_HW_BREAK,     JTAG_CMD_HW_BREAK,    HandleHwBreak,     &kUnitLease},
     {JTAG_CMD_SW_BREAK,     0,                    HandleSwBreak,     &kSwBreak},
     {JTAG_CMD_CLEAR_BREAK,  0,                    HandleClearBreak,  &kClearBreak},
     {JTAG_CMD_SET_REG,      JTAG_CMD_SET_REG,     HandleSetReg,      &kStateAndParam},
@@ -132,6 +143,13 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_DCC_READ,     JTAG_CMD_DCC_READ,    HandleDccRead,     &kStateAndParam},
     {JTAG_CMD_DCC_WRITE,    JTAG_CMD_DCC_WRITE,   HandleDccWrite,    &kStateAndParam},
     {JTAG_CMD_READ_PROTOCOL, JTAG_CMD_READ_PROTOCOL, HandleReadProtocol, &kParamOnly},
+    {JTAG_CMD_WATCH_SET,    JTAG_CMD_WATCH_SET,   HandleWatchSet,    &kUnitLease},
+    {JTAG_CMD_UNIT_CLEAR,   JTAG_CMD_UNIT_CLEAR,  HandleUnitClear,   &kStateAndParam},
+    {JTAG_CMD_UNIT_BREAK,   JTAG_CMD_UNIT_BREAK,  HandleUnitBreak,   &kUnitLease},
+    {JTAG_CMD_STOP_REASON,  JTAG_CMD_STOP_REASON, HandleStopReason,  &kPlainOk},
+    {JTAG_CMD_HALT_IN_PLACE, JTAG_CMD_HALT_IN_PLACE, HandleHaltInPlace, &kConnect},
+    {JTAG_CMD_RESET_HALT,   JTAG_CMD_RESET_HALT,  HandleResetHalt,   &kConnect},
+    {JTAG_CMD_DCC_STREAM,   JTAG_CMD_DCC_STREAM,  HandleDccStream,   &kDccStream},
     // clang-format on
 };
 

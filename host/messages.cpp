@@ -9,7 +9,7 @@ namespace {
 
 // Indexed by message number. Messages 10 and 12 have two blanks after
 // "occur"; the texts are the host's, byte for byte.
-constexpr std::array<const char*, 16> kMessages = {
+constexpr std::array<const char*, 17> kMessages = {
     "",
     "invalid parameters are used",
     "emulator not found, please check power and hardware connection",
@@ -26,6 +26,7 @@ constexpr std::array<const char*, 16> kMessages = {
     "serious system error, memory allocate failed",
     "overlap memory configuration",
     "too many configurations(must less than 50)",
+    "the watchpoint unit is in use",
 };
 
 }  // namespace

@@ -27,6 +27,8 @@ enum class Message : std::uint8_t {
     // The answers of command 85, outside the numbered table.
     RegionOverlap,
     RegionsFull,
+    // A watchpoint unit leased for something else (commands 49, 50, 100, 102).
+    UnitBusy,
 };
 
 // The text of a message; an empty text for Message::None.

@@ -1,14 +1,17 @@
-// What each register, stop and run operation costs in port accesses on the
-// bit-bang path, measured on the simulated target. A 33-bit scan chain 1
-// access that ends in Run-Test/Idle is 120 port accesses; the chain
-// selection and INTEST before each single-register access add their own.
+// What each register, stop, run and breakpoint operation costs in port
+// accesses on the bit-bang path, measured on the simulated target. A 33-bit
+// scan chain 1 access that ends in Run-Test/Idle is 120 port accesses; the
+// chain selection and INTEST before each single-register access add their
+// own.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "cable/cable.h"
+#include "engine/breakpoints.h"
 #include "engine/engine.h"
+#include "engine/memory.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_binding.h"
 
@@ -57,5 +60,17 @@ int main() {
         engine::TargetStop();
     });
     Row("status word", "-", [] { engine::ArmGetStatus(); });
+    // A software breakpoint on RAM: the word read, the pattern written, and
+    // the one-word read-back that proves it landed; then the clear.
+    constexpr std::uint32_t kBreakAt = 0x1000;
+    std::uint8_t word[4] = {};
+    Row("read one word", "22", [&] { engine::ReadMemory(kBreakAt, 4, word); });
+    Row("write one word", "14", [&] { engine::WriteMemory(kBreakAt, 4, word, 4, false); });
+    Row("software break set + clear", "-", [&] {
+        engine::BreakSet(kBreakAt, engine::kBreakSoftware, engine::kBreakPattern, word);
+        const std::uint32_t replaced = std::uint32_t{word[0]} | std::uint32_t{word[1]} << 8 |
+                                       std::uint32_t{word[2]} << 16 | std::uint32_t{word[3]} << 24;
+        engine::BreakClear(kBreakAt, replaced, engine::kBreakSoftware);
+    });
     return 0;
 }

@@ -1,5 +1,6 @@
-// Port accesses per KiB for a block read, a slow write, a fast write and an
-// image download, measured on the simulated target and set beside the cost
+// Port accesses per KiB for a block read, a slow write, a fast write, an
+// image download and a download with the tools' read-back (and with the
+// library's own), measured on the simulated target and set beside the cost
 // model of the scans each batch is made of; and the transfer time that
 // gives at 1 microsecond per port access.
 //
@@ -14,6 +15,7 @@
 // model's phases per KiB.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -185,6 +187,7 @@ int main() {
     constexpr std::int32_t kLong = 4 * kShort;
     const double kibs = (kLong - kShort) / 1024.0;
     std::vector<std::uint8_t> buffer(kLong, 0xA5);
+    std::vector<std::uint8_t> back(kLong);
 
     struct Row {
         const char* name;
@@ -208,6 +211,22 @@ int main() {
          kFastWriteBatch * (1024.0 / kWriteBatchBytes), kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes)},
         {"download", [&](std::int32_t n) { return engine::TargetDownload(at, at, buffer.data(), n, 0); },
          kFastWriteBatch * (1024.0 / kWriteBatchBytes), kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes)},
+        // The tools' default: the download, then the whole image read back
+        // with the fast read protocol and compared on the host.
+        {"dl+verify",
+         [&](std::int32_t n) {
+             std::int32_t r = engine::TargetDownload(at, at, buffer.data(), n, 0);
+             cable::SetReadProtocol(cable::kReadsFast);
+             if (r == 0) r = engine::TargetReadMem(at, back.data(), n);
+             return r != 0 ? r : std::memcmp(back.data(), buffer.data(), static_cast<std::size_t>(n));
+         },
+         kFastWriteBatch * (1024.0 / kWriteBatchBytes) + kFastReadPerKiB,
+         kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes) + kFastReadPerKiB},
+        // The library's own verify flag (what the tools' --verify asked for
+        // before): its read-back on the described read protocol.
+        {"dl+lib verify", [&](std::int32_t n) { return engine::TargetDownload(at, at, buffer.data(), n, 1); },
+         kFastWriteBatch * (1024.0 / kWriteBatchBytes) + kReadBatch * (1024.0 / kReadBatchBytes),
+         kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes) + kReadBatch * (1024.0 / kReadBatchBytes)},
     };
 
     std::printf("memory transfers on the simulated target (per KiB, from %d and %d byte transfers)\n", kShort, kLong);

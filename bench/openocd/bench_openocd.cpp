@@ -26,95 +26,29 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/openocd/counting_server.h"
 #include "bench/openocd/inproc_session.h"
-#include "tools/arm7sim-bitbang/bitbang_session.h"
-#include "tools/common/tcp.h"
+#include "tests/common/in_process_exports.h"
+#include "tools/common/streamed_write.h"
+#include "tools/common/target_crc.h"
 
 namespace {
 
+using benchocd::Counts;
+using benchocd::CountingServer;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kBytes = 64 * 1024;
 constexpr std::uint32_t kAt = 0x10000;
-constexpr int kQuietSliceMs = 10;
-
-struct Counts {
-    std::uint64_t pins = 0;
-    std::uint64_t reads = 0;
-    std::uint64_t Total() const { return pins + reads; }
-};
-
-// The simulated board over remote-bitbang, one fresh board per client.
-class CountingServer {
-public:
-    bool Start() {
-        std::string error;
-        if (!listener_.Listen(0, &error)) return false;
-        thread_ = std::thread([this] { Serve(); });
-        return true;
-    }
-    ~CountingServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    std::uint16_t Port() const { return listener_.port(); }
-    // Marks the session about to start; WaitSession gives its counts.
-    void ExpectSession() {
-        std::lock_guard<std::mutex> g(m_);
-        marker_ = sessions_.size();
-    }
-    Counts WaitSession() {
-        std::unique_lock<std::mutex> g(m_);
-        cv_.wait_for(g, std::chrono::seconds(600), [&] { return sessions_.size() > marker_; });
-        return sessions_.size() > marker_ ? sessions_.back() : Counts{};
-    }
-
-private:
-    void Serve() {
-        char buf[4096];
-        std::string replies;
-        while (!stop_) {
-            tools::TcpConnection client = listener_.Accept(100);
-            if (!client.open()) continue;
-            sim::Target target{sim::TargetConfig{}};
-            bitbang::Session session(target);
-            Counts c;
-            while (!stop_) {
-                const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
-                if (n == 0) {
-                    target.AdvanceMs(kQuietSliceMs);
-                    continue;
-                }
-                if (n < 0) break;
-                for (long i = 0; i < n; ++i) {
-                    if (buf[i] >= '0' && buf[i] <= '7')
-                        ++c.pins;
-                    else if (buf[i] == 'R')
-                        ++c.reads;
-                }
-                replies.clear();
-                const bool more = session.Feed(buf, static_cast<std::size_t>(n), replies);
-                if (!replies.empty() && !client.SendAll(replies.data(), replies.size())) break;
-                if (!more) break;
-            }
-            std::lock_guard<std::mutex> g(m_);
-            sessions_.push_back(c);
-            cv_.notify_all();
-        }
-    }
-
-    tools::TcpListener listener_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::vector<Counts> sessions_;
-    std::size_t marker_ = 0;
-};
+// The work area both drivers borrow for their routines.
+constexpr tools::WorkArea kWorkArea{0x80000, 0x800};
+constexpr std::uint32_t kFastClock = 20;   // core cycles per port access of the fast board
+constexpr int kSlowBoardPad = 20;          // the least that keeps the default board's loader fed
 
 struct Figure {
     double accesses = 0;  // per KiB
@@ -134,21 +68,21 @@ std::vector<std::uint8_t> Image() {
 
 std::string TempFile(const std::string& name) { return "/tmp/a7bench-" + std::to_string(getpid()) + "-" + name; }
 
+// The session's log shows the shutdown command carried out.
+bool ReachedShutdown(const std::string& log) {
+    std::ifstream f(log);
+    std::stringstream all;
+    all << f.rdbuf();
+    return all.str().find("shutdown command invoked") != std::string::npos;
+}
+
 // One OpenOCD session with the operation; its counts and wall time.
-bool RunOpenocd(const std::string& openocd, CountingServer& server, const std::string& opScript, Counts* c,
+bool RunOpenocd(const std::string& openocd, benchocd::CountingServer& server, const std::string& opScript, benchocd::Counts* c,
                 double* ms) {
     const std::string cfg = TempFile("target.cfg");
     {
         std::ofstream f(cfg);
-        f << "adapter driver remote_bitbang\n"
-          << "remote_bitbang host 127.0.0.1\n"
-          << "remote_bitbang port " << server.Port() << "\n"
-          << "adapter speed 1000\n"
-          << "reset_config none\n"
-          << "bindto 127.0.0.1\n"
-          << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
-          << "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
-          << "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n";
+        f << benchocd::OpenocdConfig(server.Port(), "disabled");
     }
     const std::string op = TempFile("op.tcl");
     {
@@ -163,6 +97,12 @@ bool RunOpenocd(const std::string& openocd, CountingServer& server, const std::s
     const int rc = std::system(cmd.c_str());
     *ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     *c = server.WaitSession();
+    if (rc != 0 && ReachedShutdown(log)) {
+        // OpenOCD 0.12 crashes as it exits after a comms-channel download;
+        // the job itself and its counts are complete.
+        std::fprintf(stderr, "bench_openocd: openocd ended with %d after its shutdown; counted\n", rc);
+        return true;
+    }
     if (rc != 0) {
         std::fprintf(stderr, "bench_openocd: openocd failed (%d); see %s\n", rc, log.c_str());
         return false;
@@ -170,10 +110,10 @@ bool RunOpenocd(const std::string& openocd, CountingServer& server, const std::s
     return true;
 }
 
-Figure OpenocdFigure(const std::string& openocd, CountingServer& server, const std::string& opScript,
-                     const Counts& base, double baseMs) {
+Figure OpenocdFigure(const std::string& openocd, benchocd::CountingServer& server, const std::string& opScript,
+                     const benchocd::Counts& base, double baseMs) {
     Figure f;
-    Counts c;
+    benchocd::Counts c;
     double ms = 0;
     if (!RunOpenocd(openocd, server, opScript, &c, &ms)) return f;
     f.accesses = static_cast<double>(c.Total() - base.Total()) / (kBytes / 1024);
@@ -200,10 +140,46 @@ Figure OurFigure(Start start, std::uint32_t readProtocol = 0) {
     const std::uint64_t accesses = platform::simbind::SimPortAccesses() - a0;
     const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
     f.accesses = static_cast<double>(accesses) / (kBytes / 1024);
-    f.pauseMs = static_cast<double>(cycles - accesses * sim::Target::kCyclesPerAccess) /
+    f.pauseMs = static_cast<double>(cycles - accesses * platform::simbind::SimTarget().CyclesPerAccess()) /
                 static_cast<double>(sim::Target::kCyclesPerMs);
     f.ok = e == JTAG_JOB_OK;
     return f;
+}
+
+// One job of the tools' command API (the streamed download, the on-target
+// checksum) on a fresh session of the board, with the fast read protocol
+// as the tools ask for it; the job answers whether it did all it should.
+template <typename Job>
+Figure OurToolFigure(const sim::TargetConfig& board, Job job, std::uint32_t bytes = kBytes) {
+    Figure f;
+    if (!benchsession::OpenAndAttach(board)) return f;
+    tools::JtagClient client(testsupport::InProcessExports());
+    if (!client.SetReadProtocol(true)) return f;
+    const std::uint64_t a0 = platform::simbind::SimPortAccesses();
+    const std::uint64_t c0 = platform::simbind::SimTarget().SystemCycles();
+    const auto t0 = Clock::now();
+    f.ok = job(client);
+    f.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const std::uint64_t accesses = platform::simbind::SimPortAccesses() - a0;
+    const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
+    f.accesses = static_cast<double>(accesses) / (bytes / 1024);
+    f.pauseMs = static_cast<double>(cycles - accesses * platform::simbind::SimTarget().CyclesPerAccess()) /
+                static_cast<double>(sim::Target::kCyclesPerMs) * kBytes / bytes;
+    return f;
+}
+
+// The tools' streamed download of the image at kAt: true when every word
+// went through the loader.
+bool Streamed(tools::JtagClient& client, const std::vector<std::uint8_t>& image, int pad) {
+    tools::StreamOptions options;
+    options.pad = pad;
+    tools::StreamOutcome outcome;
+    const std::uint32_t n = static_cast<std::uint32_t>(image.size());
+    const tools::Status s = tools::StreamedWrite(client, kWorkArea, nullptr, kAt, image.data(), n, options, &outcome);
+    if (!s || outcome.streamed != n)
+        std::fprintf(stderr, "bench_openocd: streamed %u of %u bytes: %s %s\n", outcome.streamed, n,
+                     s.message().c_str(), outcome.fallback.c_str());
+    return s && outcome.streamed == n;
 }
 
 void Row(const char* what, const Figure& ours, const Figure& theirs) {
@@ -232,7 +208,27 @@ int main(int argc, char** argv) {
     const Figure ourFastVerified =
         OurFigure([&] { return benchsession::StartDownload(kAt, image.data(), kBytes, 1); }, 1);
 
-    CountingServer server;
+    sim::TargetConfig fastBoard;
+    fastBoard.cycles_per_access = kFastClock;
+    const Figure ourStreamed =
+        OurToolFigure(sim::TargetConfig{}, [&](tools::JtagClient& c) { return Streamed(c, image, kSlowBoardPad); });
+    const Figure ourStreamedFast = OurToolFigure(fastBoard, [&](tools::JtagClient& c) { return Streamed(c, image, 0); });
+    // A longer image shows the stream's cost a word apart from the loader's
+    // placing and the core's resume and stop.
+    std::vector<std::uint8_t> longImage(4 * kBytes);
+    for (std::size_t i = 0; i < longImage.size(); ++i) longImage[i] = image[i % image.size()] ^ static_cast<std::uint8_t>(i >> 16);
+    const Figure ourStreamedLong = OurToolFigure(
+        fastBoard, [&](tools::JtagClient& c) { return Streamed(c, longImage, 0); },
+        static_cast<std::uint32_t>(longImage.size()));
+    // The verify of a fast-written image: the CRC routine on the target. A
+    // streamed image needs none: the loader answered for the memory it read
+    // back (the streamed rows).
+    const Figure ourCrcVerified = OurToolFigure(fastBoard, [&](tools::JtagClient& c) {
+        return c.Download(kAt, kAt, image.data(), kBytes, false).ok() &&
+               tools::VerifyOnTarget(c, kWorkArea, nullptr, kAt, image.data(), kBytes).ok();
+    });
+
+    benchocd::CountingServer server;
     if (!server.Start()) {
         std::fprintf(stderr, "bench_openocd: cannot listen on loopback\n");
         return 1;
@@ -252,7 +248,7 @@ int main(int argc, char** argv) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%x 0x%x", kAt, static_cast<unsigned>(kBytes));
 
-    Counts base;
+    benchocd::Counts base;
     double baseMs = 0;
     if (!RunOpenocd(openocd, server, "", &base, &baseMs)) return 1;
     const Figure theirRead =
@@ -261,6 +257,23 @@ int main(int argc, char** argv) {
     const Figure theirDownload = OpenocdFigure(openocd, server, "load_image " + bin + " 0x10000 bin", base, baseMs);
     const Figure theirVerified = OpenocdFigure(
         openocd, server, "load_image " + bin + " 0x10000 bin\nverify_image " + bin + " 0x10000 bin", base, baseMs);
+
+    // OpenOCD's comms-channel download runs its loader in a work area: the
+    // same one ours borrows.
+    char area[96];
+    std::snprintf(area, sizeof area, "sim.cpu configure -work-area-phys 0x%x -work-area-size 0x%x -work-area-backup 1\n",
+                  kWorkArea.base, kWorkArea.size);
+    const std::string dcc = area + ("arm7_9 dcc_downloads enable\nload_image " + bin + " 0x10000 bin");
+    const Figure theirStreamed = OpenocdFigure(openocd, server, dcc, base, baseMs);
+    benchocd::CountingServer fastServer(fastBoard);
+    if (!fastServer.Start()) return 1;
+    benchocd::Counts fastBase;
+    double fastBaseMs = 0;
+    if (!RunOpenocd(openocd, fastServer, "", &fastBase, &fastBaseMs)) return 1;
+    const Figure theirStreamedFast = OpenocdFigure(openocd, fastServer, dcc, fastBase, fastBaseMs);
+    const Figure theirCrcVerified = OpenocdFigure(
+        openocd, fastServer, area + ("load_image " + bin + " 0x10000 bin\nverify_image " + bin + " 0x10000 bin"),
+        fastBase, fastBaseMs);
 
     std::printf("64 KiB on the simulated ARM7TDMI; port accesses per KiB and wall time (ms)\n");
     std::printf("OpenOCD session baseline (init, halt, shutdown): %llu accesses, %.0f ms, taken off below\n",
@@ -275,6 +288,11 @@ int main(int argc, char** argv) {
     Row("download", ourDownload, theirDownload);
     Row("verified download", ourVerified, theirVerified);
     Row("verified, fast reads", ourFastVerified, theirVerified);
+    Row("download (streamed)", ourStreamed, theirStreamed);
+    Row("streamed, clock=20", ourStreamedFast, theirStreamedFast);
+    Row("streamed 256K, clock=20", ourStreamedLong, theirStreamedFast);
+    Row("verified, streamed, clock=20", ourStreamedFast, theirCrcVerified);
+    Row("verified, crc, clock=20", ourCrcVerified, theirCrcVerified);
     for (const char* name : {"target.cfg", "op.tcl", "openocd.log", "image.bin", "read.bin"})
         std::remove(TempFile(name).c_str());
     return 0;

@@ -52,9 +52,11 @@ inline bool RunWithOwnScope(char** argv, const char* name) {
 }
 
 // Fresh library and board; false when open or attach fails.
-inline bool OpenAndAttach() {
+inline bool OpenAndAttach(const sim::TargetConfig& board = {}) {
     testsupport::ResetLibraryForTest();
-    platform::simbind::RecreateSimTarget(platform::simbind::BindingConfig{});
+    platform::simbind::BindingConfig binding;
+    binding.target = board;
+    platform::simbind::RecreateSimTarget(binding);
     if (Command(JTAG_CMD_OPEN).Put(JTAG_OPEN_CONFIG, 0).PutText(JTAG_OPEN_PORT_NAME, "lpt1").Send().status != 0)
         return false;
     if (Command(JTAG_CMD_ATTACH).Put(JTAG_ATTACH_BYTE_ORDER, 0).Send().status != 0) return false;

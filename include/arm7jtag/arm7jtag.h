@@ -151,6 +151,10 @@ extern "C" {
           (nothing written; try again) */
 #define JTAG_CMD_READ_PROTOCOL \
     99 /* 16: 0 the described read protocol, 1 the fast one; result LENGTH = the protocol now in force */
+#define JTAG_CMD_DCC_STREAM                                                      \
+    110 /* 16: host pointer to the words, 20: their number (1..65536), 24: pad    \
+           bits before each word (0..89); result: LENGTH = words sent (all, or 0  \
+           when the adapter dropped a scan) */
 #define JTAG_DCC_MAX_WORDS 256
 
 /* 97 read the comms channel */
@@ -161,6 +165,61 @@ extern "C" {
 #define JTAG_READ_PROTOCOL_MODE 16 /* JTAG_READ_PROTOCOL_DESCRIBED or JTAG_READ_PROTOCOL_FAST */
 #define JTAG_READ_PROTOCOL_DESCRIBED 0
 #define JTAG_READ_PROTOCOL_FAST 1
+/* 110 stream words into the comms channel */
+#define JTAG_DCC_STREAM_WORDS 16 /* host pointer to the words, each a 32-bit value in host order */
+#define JTAG_DCC_STREAM_COUNT 20 /* words, 1..JTAG_DCC_STREAM_MAX_WORDS */
+#define JTAG_DCC_STREAM_PAD 24   /* bits shifted before each word, 0..JTAG_DCC_STREAM_MAX_PAD */
+#define JTAG_DCC_STREAM_MAX_WORDS 65536
+#define JTAG_DCC_STREAM_MAX_PAD 89
+
+/* ---- the two watchpoint units, stop reason, halt in place, reset-halt -----
+ * With no unit leased, every other command behaves and scans as before. A
+ * lease takes effect when the core next runs (36); while halted both units
+ * are the breakpoint units. Unit 0 can be leased only while no hardware
+ * breakpoint is set, unit 1 only while no software breakpoint is; 49 and 50
+ * answer JTAG_RESULT_FAILED with "the watchpoint unit is in use" while the
+ * unit they need is leased, as 100 and 102 do the other way round. */
+#define JTAG_CMD_WATCH_SET                                                       \
+    100 /* data watchpoint on a unit: JTAG_WATCH_*; the core stops after the    \
+           access completes, with the PC past the accessing instruction;       \
+           result LENGTH: the address mask of the aligned block watched */
+#define JTAG_CMD_UNIT_CLEAR 101 /* JTAG_UNIT_CLEAR_UNIT: the unit back to its breakpoint role */
+#define JTAG_CMD_UNIT_BREAK \
+    102 /* JTAG_UNIT_BREAK_ADDRESS: unit 1 as a second hardware breakpoint (instruction fetch) */
+#define JTAG_CMD_STOP_REASON 103 /* result LENGTH: JTAG_STOP_* for the last stop */
+#define JTAG_CMD_HALT_IN_PLACE                                                  \
+    104 /* stop the core where it runs, no restart, PC kept; session 0x300;    \
+           result LENGTH: the PC where it stopped */
+#define JTAG_CMD_RESET_HALT                                                       \
+    105 /* stop the core before its first instruction at the reset vector;     \
+           result LENGTH: JTAG_RESET_HALT_AT_VECTOR, or JTAG_RESET_HALT_SOFT when \
+           the fetch at 0 did not stop it and PC 0, CPSR 0xD3 were written */
+
+/* 100 set a data watchpoint */
+#define JTAG_WATCH_UNIT 16       /* 0 or 1 */
+#define JTAG_WATCH_ADDRESS 20    /* first byte watched */
+#define JTAG_WATCH_LENGTH 24     /* bytes, 1..; widened to the smallest aligned power-of-two block */
+#define JTAG_WATCH_KIND 28       /* JTAG_WATCH_READ, JTAG_WATCH_WRITE or JTAG_WATCH_ACCESS */
+#define JTAG_WATCH_USE_DATA 32   /* 1: compare the data bus too; any other value: any data */
+#define JTAG_WATCH_DATA 36       /* data value (with JTAG_WATCH_USE_DATA) */
+#define JTAG_WATCH_DATA_MASK 40  /* 1 bits take no part in the comparison */
+#define JTAG_WATCH_READ 1
+#define JTAG_WATCH_WRITE 2
+#define JTAG_WATCH_ACCESS 3
+/* 101 give a unit back */
+#define JTAG_UNIT_CLEAR_UNIT 16 /* 0 or 1 */
+/* 102 second hardware breakpoint */
+#define JTAG_UNIT_BREAK_ADDRESS 16 /* even */
+/* 103 stop reason (the hardware does not say which unit fired) */
+#define JTAG_STOP_NONE 0       /* running, or not stopped since the last run */
+#define JTAG_STOP_REQUEST 1    /* stopped by the debugger: 37 on a running core, 33, 104, 105 */
+#define JTAG_STOP_BREAKPOINT 2 /* an instruction breakpoint, hardware or software */
+#define JTAG_STOP_WATCHPOINT 3 /* a data watchpoint */
+/* 104 halt in place (as attach, the memory map is emptied) */
+#define JTAG_HALT_IN_PLACE_BYTE_ORDER 16 /* JTAG_BIG_ENDIAN: big-endian; any other value little */
+/* 105 reset-halt */
+#define JTAG_RESET_HALT_AT_VECTOR 0
+#define JTAG_RESET_HALT_SOFT 1
 
 /* memory region entry of command 85 (offsets inside the 24-byte entry) */
 #define JTAG_REGION_START 0     /* unsigned 64-bit */
@@ -190,8 +249,10 @@ ARM7JTAG_LAYOUT_CHECK(JTAG_OPEN_PORT_NAME + JTAG_OPEN_PORT_NAME_SLOT <= JTAG_IN_
 ARM7JTAG_LAYOUT_CHECK(JTAG_WRITE_WIDTH == JTAG_WRITE_VERIFY + 16)
 ARM7JTAG_LAYOUT_CHECK(JTAG_READ_LENGTH == JTAG_READ_DESTINATION + 8)
 ARM7JTAG_LAYOUT_CHECK(JTAG_REGION_SIZE == JTAG_REGION_PROPERTY + 8)
+ARM7JTAG_LAYOUT_CHECK(JTAG_DCC_STREAM_PAD == JTAG_DCC_STREAM_WORDS + 8)
 ARM7JTAG_LAYOUT_CHECK(JTAG_OUT_SIZE == JTAG_OUT_AREA + JTAG_OUT_AREA_SIZE)
 ARM7JTAG_LAYOUT_CHECK(JTAG_OUT_AREA == JTAG_OUT_LENGTH + 4)
+ARM7JTAG_LAYOUT_CHECK(JTAG_WATCH_DATA_MASK == JTAG_WATCH_UNIT + 24)
 #undef ARM7JTAG_LAYOUT_CHECK
 
 /* last-error codes of background jobs */
@@ -207,6 +268,26 @@ ARM7JTAG_LAYOUT_CHECK(JTAG_OUT_AREA == JTAG_OUT_LENGTH + 4)
 #define JTAG_STATUS_DBGACK 0x01
 #define JTAG_STATUS_THUMB 0x10
 #define JTAG_STATUS_SESSION_SHIFT 8
+
+/* session states: getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT */
+#define JTAG_SESSION_NONE 0xFF00    /* no interface opened yet */
+#define JTAG_SESSION_OPENING 0x100  /* passed through while the port opens */
+#define JTAG_SESSION_SYSDOWN 0x200  /* interface open, target not attached */
+#define JTAG_SESSION_ATTACHED 0x300 /* core halted in debug state since attach */
+#define JTAG_SESSION_STOPPED 0x400  /* core halted after a stop or a download */
+#define JTAG_SESSION_RUNNING 0x500  /* core runs after a run command */
+
+/* values of JTAG_REGION_PROPERTY */
+#define JTAG_REGION_READ_ONLY 0
+#define JTAG_REGION_WRITE_ONLY 1
+#define JTAG_REGION_READ_WRITE 2
+
+/* reads and writes of this many bytes and more run in the background */
+#define JTAG_BACKGROUND_BYTES 256
+
+/* lpt.ini is read at every open from the host program's folder; a host may
+   name another file in this environment variable instead (opt-in) */
+#define JTAG_LPT_INI_VARIABLE "ARM7JTAG_LPT_INI"
 
 /* ---- the six exports ---------------------------------------------------- */
 void ARM7JTAG_CALL Dll_Jtag_Entry(void* p_jtag_input, void* p_jtag_output);

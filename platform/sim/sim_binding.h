@@ -4,8 +4,8 @@
 // status and control registers; every other address answers nothing (reads
 // 0xFF). SleepMs advances simulated time: a running core runs for that many
 // simulated milliseconds, and the call returns at once. With real time on,
-// the board also advances 10 simulated ms for every 10 ms of real time in
-// which no port access or sleep reached it.
+// the board also runs the real time that passes between accesses, at its
+// own clock (at most 10 ms of it at once).
 //
 // The first port access creates the target from the configuration found in
 // the environment and in the file arm7sim.ini beside the host program (see

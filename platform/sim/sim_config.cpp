@@ -18,9 +18,10 @@ constexpr const char* kEnvPrefix = "ARM7SIM_";
 constexpr std::size_t kPathBuffer = 4096;
 
 // Every key the binding knows; each is also an environment variable
-// ARM7SIM_<KEY in upper case>.
-constexpr const char* kKeys[] = {"ram",   "rom",  "endian",   "image", "irq",   "port", "fault",
-                                 "sense", "wait", "realtime", "dump",  "cable", "chain"};
+// ARM7SIM_<KEY in upper case>. flash comes before ram: the on-chip flash
+// sets the RAM to its SRAM, and a ram= of its own wins over that.
+constexpr const char* kKeys[] = {"flash", "ram",      "rom",       "endian", "image", "irq",   "port",  "fault",
+                                 "sense", "wait",     "realtime",  "flashtime", "clock", "dump", "cable", "chain"};
 
 bool Apply(BindingConfig& config, const std::string& key, const std::string& value, const std::string& base_dir) {
     if (key == "port") {

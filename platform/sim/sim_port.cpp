@@ -2,27 +2,35 @@
 // adapter answers at its port base, time is simulated.
 //
 // With real time on (the default of a board built from the environment)
-// the board also runs on while the host is quiet: a ticker thread advances
-// it by one slice for every slice of real time without a port access or a
-// sleep, as arm7sim-bitbang does while its client is quiet. The board is
+// the board runs at its own clock while the host does anything else: before
+// each port access it runs the cycles that the real time since the last one
+// is worth (beyond the cycle each access is worth anyway), and a ticker
+// thread does the same every slice while no access arrives. The board is
 // then driven by two threads, the host's (or the worker's) and the
 // ticker's, so every access to it takes the board's lock; without real time
 // only the host drives it and no lock is taken.
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/sim/board_dump.h"
 #include "platform/sim/sim_binding.h"
+#include "sim/target/real_time_pace.h"
 
 namespace platform {
 namespace simbind {
 namespace {
 
-// One quiet slice of real time, and the simulated time it is worth.
+// The ticker's slice of real time; also the most board time one catch-up
+// runs (a host that was stopped does not come back to minutes of running).
 constexpr int kQuietSliceMs = 10;
+// Accesses between two looks at the clock (a look costs about as much as
+// an access): the first few accesses after the host was away may come
+// before the board has caught up, which is a few microseconds of its time.
+constexpr unsigned kAccessesPerLook = 16;
 // How long unloading waits for the ticker to finish a slice.
 constexpr int kTickerStopWaitMs = 2000;
 
@@ -32,9 +40,9 @@ struct Binding {
     sim::Target target;
     std::uint64_t accesses = 0;
     bool refused = false;        // built otherwise than configured: nothing answers
-    std::mutex lock;             // taken only with real time on
-    std::uint64_t activity = 0;  // port accesses and sleeps, under the lock
-    std::uint64_t activityAtTick = 0;
+    std::mutex lock;                   // taken only with real time on
+    std::optional<sim::RealTimePace> pace;  // with real time on, under the lock
+    unsigned sinceLook = 0;                 // accesses since the last catch-up
     Handle ticker = nullptr;
 };
 
@@ -44,13 +52,23 @@ struct Binding {
 // background job or the unload steps at process exit.
 Binding* g_simBoard = nullptr;
 
-// The ticker's slice: advances the board when nothing reached it since the
-// last slice.
+// The board runs the real time since it last did (under the lock).
+void CatchUp(Binding& b) {
+    b.sinceLook = 0;
+    b.target.RunSystemCycles(b.pace->Take());
+}
+
+// A port access runs its own cycle; with real time on it is part of the
+// real time, not extra to it.
+void AccessCycle(Binding& b) {
+    if (b.pace) b.pace->Spent(b.target.CyclesPerAccess());
+}
+
+// The ticker's slice: the board catches up while no access arrives.
 void QuietSlice(void* p) {
     Binding& b = *static_cast<Binding*>(p);
     std::lock_guard<std::mutex> g(b.lock);
-    if (b.activity == b.activityAtTick) b.target.AdvanceMs(kQuietSliceMs);
-    b.activityAtTick = b.activity;
+    CatchUp(b);
 }
 
 // False when the ticker could not be seen to stop (the board must then stay).
@@ -63,7 +81,10 @@ bool Destroy(Binding* b) {
 
 Binding* Create(const BindingConfig& config) {
     auto* b = new Binding(config);
-    if (config.real_time) b->ticker = StartTicker(&QuietSlice, b, kQuietSliceMs);
+    if (config.real_time) {
+        b->pace.emplace(sim::Target::kCyclesPerMs, kQuietSliceMs);
+        b->ticker = StartTicker(&QuietSlice, b, kQuietSliceMs);
+    }
     return b;
 }
 
@@ -91,7 +112,7 @@ public:
     explicit BoardAccess(Binding& b) : b_(b), locked_(b.ticker != nullptr) {
         if (locked_) {
             b_.lock.lock();
-            ++b_.activity;
+            if (++b_.sinceLook >= kAccessesPerLook) CatchUp(b_);
         }
     }
     ~BoardAccess() {
@@ -148,10 +169,12 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
     simbind::Binding& b = simbind::Get();
     simbind::BoardAccess access(b);
     if (!simbind::RegisterAt(b, port, &reg)) {
-        b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);  // time passes all the same
+        simbind::AccessCycle(b);
+        b.target.RunSystemCycles(b.target.CyclesPerAccess());  // time passes all the same
         return;
     }
     ++b.accesses;
+    simbind::AccessCycle(b);
     b.target.PortWrite(reg, value);
 }
 
@@ -160,10 +183,12 @@ std::uint8_t PortIn(std::uint16_t port) {
     simbind::Binding& b = simbind::Get();
     simbind::BoardAccess access(b);
     if (!simbind::RegisterAt(b, port, &reg)) {
-        b.target.RunSystemCycles(sim::Target::kCyclesPerAccess);
+        simbind::AccessCycle(b);
+        b.target.RunSystemCycles(b.target.CyclesPerAccess());
         return simbind::kNothingAnswers;
     }
     ++b.accesses;
+    simbind::AccessCycle(b);
     return b.target.PortRead(reg);
 }
 

@@ -289,6 +289,11 @@ A7_HOT_INLINE void Arm7tdmi::Schedule() {
                 EnterDebug(DebugEntry::Watchpoint, Exec().addr + 3 * u);
                 continue;
             }
+            // A debug request is taken at the end of an instruction, as the
+            // interrupts are, and ranks above them and so above a prefetch
+            // abort: an aborted fetch that reaches execute is such a
+            // boundary, so a core whose every fetch aborts still stops here,
+            // in the mode of the last abort entry.
             if (dbgrq_ && !pendingWatchpoint_) {
                 EnterDebug(DebugEntry::DebugRequest, Exec().addr + 2 * u);
                 continue;
@@ -301,7 +306,9 @@ A7_HOT_INLINE void Arm7tdmi::Schedule() {
                 BeginException(Exception::Irq, Exec().addr + 4);
                 return;
             }
-            // A prefetch abort wins over a breakpoint on the same instruction.
+            // A prefetch abort wins over a breakpoint on the same instruction:
+            // the breakpoint is disregarded (the aborted fetch's data are not
+            // valid), so no breakpoint stops a core whose every fetch aborts.
             if (Exec().aborted) {
                 BeginException(Exception::PrefetchAbort, Exec().addr + 4);
                 return;

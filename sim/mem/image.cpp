@@ -1,11 +1,14 @@
-// Program images: raw bytes, and ELF32 files as the shared reader parses
-// them, checked against the board's memory before anything is loaded.
+// Program images: raw bytes, ELF32 files and text record files as the
+// shared readers parse them, checked against the board's memory before
+// anything is loaded.
 #include "sim/mem/image.h"
 
 #include <algorithm>
 
 #include "base/elf32.h"
 #include "base/file_bytes.h"
+#include "base/numbers.h"
+#include "base/records.h"
 
 namespace sim {
 namespace {
@@ -73,6 +76,7 @@ const char* ImageErrorText(ImageError e) {
         case ImageError::Overlap: return "ELF segments overlap";
         case ImageError::BadSymbols: return "ELF symbol table malformed";
         case ImageError::TooLarge: return "file too large";
+        case ImageError::BadRecords: return "Intel HEX or S-record file malformed";
     }
     return "unknown error";
 }
@@ -121,6 +125,18 @@ ImageError LoadElf(Memory& memory, std::span<const std::uint8_t> file, ElfImage&
         }
     }
     Describe(parsed, image);
+    return ImageError::None;
+}
+
+ImageError LoadRecords(Memory& memory, std::span<const std::uint8_t> file, std::string* message) {
+    base::records::File parsed;
+    const base::records::Result r = base::records::Parse(file, &parsed);
+    if (!r.ok()) return Refuse(ImageError::BadRecords, r.message, message);
+    for (const base::records::Block& b : parsed.blocks)
+        if (!RangeMapped(memory, b.address, b.bytes.size()))
+            return Refuse(ImageError::Unmapped, "data at " + base::Hex32(b.address) + " lies outside target memory",
+                          message);
+    for (const base::records::Block& b : parsed.blocks) memory.PokeBytes(b.address, b.bytes);
     return ImageError::None;
 }
 

@@ -1,7 +1,8 @@
-// Loading program images into target memory: raw bytes at an address, and
+// Loading program images into target memory: raw bytes at an address,
 // ELF32 executables (PT_LOAD segments by physical address, entry point and
 // symbol table) as the shared reader of base/elf32.h parses them, every
-// offset and size checked against the file.
+// offset and size checked against the file, and Intel HEX or S-record files
+// by their own addresses as the shared reader of base/records.h parses them.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ enum class ImageError : std::uint8_t {
     Overlap,           // two segments load into the same bytes
     BadSymbols,        // a symbol table or name malformed
     TooLarge,          // a file larger than the target or this host can hold
+    BadRecords,        // an Intel HEX or S-record file with a malformed or missing record
 };
 
 const char* ImageErrorText(ImageError e);
@@ -64,6 +66,10 @@ ImageError LoadRaw(Memory& memory, std::uint32_t address, std::span<const std::u
 // region lookup per segment, not one per byte. *message (when given) says
 // what is wrong.
 ImageError LoadElf(Memory& memory, std::span<const std::uint8_t> file, ElfImage& image, std::string* message = nullptr);
+// Parses an Intel HEX or S-record file and loads its data by the records'
+// addresses. Nothing is written unless every record checks out and every
+// byte lands in target memory; *message (when given) names the line at fault.
+ImageError LoadRecords(Memory& memory, std::span<const std::uint8_t> file, std::string* message = nullptr);
 // Parses without loading.
 ImageError ParseElf(std::span<const std::uint8_t> file, ElfImage& image, std::string* message = nullptr);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "sim/flash/sam7_regs.h"
 
 namespace sim {
 namespace {
@@ -174,6 +175,17 @@ bool ApplyTargetSetting(TargetConfig& config, const std::string& key, const std:
         if (!ParseChainSpec(Trim(value), &c.chain)) return false;
     } else if (k == "cable") {
         if (!ParseCableKind(Lower(Trim(value)), &c.cable)) return false;
+    } else if (k == "flash") {
+        if (!ParseFlashSetting(value, base_dir, &c.flash)) return false;
+        if (c.flash.kind == FlashKind::At91sam7s256) {
+            // The chip's own SRAM is the board's RAM (a later ram= changes it).
+            c.ram_base = SAM7_SRAM_BASE;
+            c.ram_size = SAM7_SRAM_SIZE;
+        }
+    } else if (k == "flashtime") {
+        if (!ParseU32(value, &c.flash_time) || c.flash_time == 0) return false;
+    } else if (k == "clock") {
+        if (!ParseU32(value, &c.cycles_per_access) || c.cycles_per_access == 0) return false;
     } else {
         return false;
     }

@@ -1,24 +1,72 @@
-// Peripherals fitted beside the memory: the periodic IRQ timer of sim/dev
-// and the bus decorator that routes its window to it.
+// Peripherals fitted beside the memory: the periodic IRQ timer of sim/dev,
+// the flash of sim/flash, and the bus that routes their windows to them
+// ahead of the memory.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+
 #include "sim/dev/irq_timer.h"
+#include "sim/flash/flash_device.h"
 #include "sim/mem/memory.h"
 #include "sim/target/target.h"
 
 namespace sim {
 
-struct Target::Devices {
-    explicit Devices(Memory& memory) : bus_(memory, timer_) { timer_.Reset(); }
-    DeviceBus& bus() { return bus_; }
-    bool IrqLine() const { return timer_.IrqLine(); }
-    // One cycle the core ran at system speed.
-    void Clock() { timer_.Tick(1); }
-    IrqTimer& Timer() { return timer_; }
+// The board's bus with devices: the timer's window, then the flash's, then
+// memory. After a flash access the device's next event is noted where the
+// board's clock looks for it.
+class BoardBus final : public Bus {
+public:
+    BoardBus(Memory& memory, IrqTimer* timer, FlashDevice* flash, std::uint64_t& flash_event_at)
+        : memory_(memory), timer_(timer), flash_(flash), flashEventAt_(flash_event_at) {}
+    bool Read(BusCycle& cycle) override {
+        if (timer_ && timer_->Contains(cycle.address)) return timer_->Read(cycle);
+        if (flash_ && flash_->Claims(cycle.address)) {
+            const bool ok = flash_->Read(cycle);
+            flashEventAt_ = flash_->NextEvent();
+            return ok;
+        }
+        return memory_.Read(cycle);
+    }
+    bool Write(const BusCycle& cycle) override {
+        if (timer_ && timer_->Contains(cycle.address)) return timer_->Write(cycle);
+        if (flash_ && flash_->Claims(cycle.address)) {
+            const bool ok = flash_->Write(cycle);
+            flashEventAt_ = flash_->NextEvent();
+            return ok;
+        }
+        return memory_.Write(cycle);
+    }
 
 private:
-    IrqTimer timer_;
-    DeviceBus bus_;
+    Memory& memory_;
+    IrqTimer* timer_;
+    FlashDevice* flash_;
+    std::uint64_t& flashEventAt_;
+};
+
+struct Target::Devices {
+    Devices(Memory& memory, bool timer, std::unique_ptr<FlashDevice> flash, std::uint64_t& flash_event_at)
+        : timer_(timer ? std::optional<IrqTimer>(IrqTimer{}) : std::nullopt),
+          flash_(std::move(flash)),
+          bus_(memory, timer_ ? &*timer_ : nullptr, flash_.get(), flash_event_at) {
+        if (timer_) timer_->Reset();
+    }
+    BoardBus& bus() { return bus_; }
+    bool IrqLine() const { return timer_ && timer_->IrqLine(); }
+    // One cycle the core ran at system speed.
+    void Clock() {
+        if (timer_) timer_->Tick(1);
+    }
+    IrqTimer* Timer() { return timer_ ? &*timer_ : nullptr; }
+    FlashDevice* Flash() { return flash_.get(); }
+
+private:
+    std::optional<IrqTimer> timer_;
+    std::unique_ptr<FlashDevice> flash_;
+    BoardBus bus_;
 };
 
 }  // namespace sim

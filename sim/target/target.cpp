@@ -6,6 +6,7 @@
 
 #include "base/elf32.h"
 #include "base/numbers.h"
+#include "base/records.h"
 #include "sim/mem/image.h"
 #include "sim/target/devices.h"
 
@@ -62,6 +63,13 @@ Target::Target(const TargetConfig& config)
     memory_.SetBigEndian(config.big_endian);
     core_.SetBigEndian(config.big_endian);
     core_.AttachCoprocessor(&ice_);  // the debug comms channel, coprocessor 14
+    cycles_per_access_ = config.cycles_per_access == 0 ? kCyclesPerAccess : config.cycles_per_access;
+    std::unique_ptr<FlashDevice> flash;
+    if (config.flash.kind != FlashKind::None) {
+        std::string why;
+        flash = MakeFlash(config.flash, memory_, system_cycles_, kCyclesPerUs, config.flash_time, &why);
+        if (!flash) load_errors_ += why + "\n";
+    }
     if (config.irq_device) {
         // The timer's window is decoded before the memory: a region under it
         // would be shadowed, so such a board is refused like overlapping regions.
@@ -69,8 +77,9 @@ Target::Target(const TargetConfig& config)
         if (r != Memory::kNoRegion)
             load_errors_ += "IRQ timer window " + base::Hex32(IrqTimer::kBase) + " overlaps the region at " +
                             base::Hex32(memory_.RegionBase(r)) + "\n";
-        devices_ = std::make_unique<Devices>(memory_);
     }
+    if (config.irq_device || flash)
+        devices_ = std::make_unique<Devices>(memory_, config.irq_device, std::move(flash), device_event_at_);
     for (const ImageSpec& image : config.images) {
         std::string error;
         if (!LoadImage(image, &error)) load_errors_ += error + "\n";
@@ -87,6 +96,11 @@ bool Target::LoadImage(const ImageSpec& image, std::string* error) {
     if (!bytes) {
         if (error) *error = why;
         return false;
+    }
+    if (base::records::Detect(*bytes)) {
+        const ImageError e = LoadRecords(memory_, *bytes, &why);
+        if (e != ImageError::None && error) *error = image.path + ": " + ImageErrorText(e) + " (" + why + ")";
+        return e == ImageError::None;
     }
     if (!base::elf::HasMagic(*bytes)) {
         const ImageError e = LoadRaw(memory_, image.address, *bytes);
@@ -117,7 +131,19 @@ Bus& Target::SystemBus() {
     return memory_;
 }
 
-IrqTimer* Target::Timer() { return devices_ ? &devices_->Timer() : nullptr; }
+IrqTimer* Target::Timer() { return devices_ ? devices_->Timer() : nullptr; }
+
+FlashDevice* Target::Flash() { return devices_ ? devices_->Flash() : nullptr; }
+
+void Target::DeviceEvent() {
+    FlashDevice* flash = Flash();
+    if (!flash) {
+        device_event_at_ = ~std::uint64_t{0};
+        return;
+    }
+    flash->Sync();
+    device_event_at_ = flash->NextEvent();
+}
 
 bool Target::IrqToCore() const { return devices_ && devices_->IrqLine() && !ice_.InterruptsDisabled(); }
 
@@ -126,7 +152,7 @@ bool Target::IrqToCore() const { return devices_ && devices_->IrqLine() && !ice_
 void Target::SetPins(bool tck, bool tms, bool tdi) {
     pins_.SetPins(tck, tms, tdi);
     if (trst_) pins_.Reset();  // held in Test-Logic-Reset while nTRST is low
-    Tick(kCyclesPerAccess);
+    Tick(cycles_per_access_);
 }
 
 void Target::PlainCableWrite(PortReg reg, std::uint8_t value) {
@@ -177,6 +203,7 @@ void Target::DriveSrst(bool asserted) {
         core_.Reset();
         if (IrqTimer* timer = Timer()) timer->Reset();
         waited_ = 0;  // the access that was waiting is gone with the reset
+        if (FlashDevice* flash = Flash()) flash->CoreReset();
         was_in_debug_ = core_.InDebug();
     }
     srst_ = asserted;
@@ -300,7 +327,7 @@ void Target::TickOn(B& bus, std::uint64_t cycles) {
         }
         ++system_cycles_;
         // The timer counts the cycles the core runs.
-        if constexpr (std::is_same_v<B, DeviceBus>) devices_->Clock();
+        if constexpr (std::is_same_v<B, BoardBus>) devices_->Clock();
         SystemCycle(bus);
     }
 }

@@ -7,11 +7,13 @@
 // on. Everything else here is for tests to look at the result.
 //
 // Time. A core that is not in debug state runs at system speed against its
-// memory: kCyclesPerAccess core cycles for every port access or pin update
-// (SetPins), and kCyclesPerMs for every simulated millisecond (AdvanceMs). So a
-// program makes progress while a host polls, the same way on every run. In
-// debug state the core is clocked only by DCLK: one cycle per TCK period
-// spent in Run-Test/Idle with INTEST in the IR and scan chain 1 selected.
+// memory: CyclesPerAccess() core cycles for every port access or pin update
+// (SetPins; kCyclesPerAccess unless the board sets clock=), and kCyclesPerMs
+// for every simulated millisecond (AdvanceMs). So a program makes progress
+// while a host polls, the same way on every run; a flash operation ends by
+// this clock too, whether or not the part is read. In debug state the core
+// is clocked only by DCLK: one cycle per TCK period spent in Run-Test/Idle
+// with INTEST in the IR and scan chain 1 selected.
 // Every system-speed cycle goes through the EmbeddedICE comparators.
 //
 // Time in which nothing on the board can change passes in constant time: a
@@ -34,6 +36,7 @@
 #include "sim/adapter/adapter.h"
 #include "sim/adapter/plain_cable.h"
 #include "sim/cpu/arm7tdmi.h"
+#include "sim/flash/flash_board.h"
 #include "sim/ice/embedded_ice.h"
 #include "sim/jtag/jtag_chain.h"
 #include "sim/jtag/tap.h"
@@ -48,8 +51,10 @@ struct MemRegion {
     std::uint32_t size = 0;
 };
 
-// A program image: a raw binary loaded at address, or an ELF32 executable
-// (recognised by its magic; loaded by physical address, address unused).
+// A program image: a raw binary loaded at address, an ELF32 executable
+// (recognised by its magic; loaded by physical address, address unused) or
+// an Intel HEX or S-record file (recognised by its first line; loaded by
+// the records' addresses, address unused).
 struct ImageSpec {
     std::string path;
     std::uint32_t address = 0;
@@ -72,12 +77,19 @@ struct TargetConfig {
     CableKind cable = CableKind::Adapter;
     // The other devices on the JTAG chain (sim/jtag/jtag_chain.h); none by default.
     ChainSpec chain;
+    FlashConfig flash;  // the flash part or on-chip flash fitted, if any
+    // Flash operations take their data sheet's typical times divided by this.
+    std::uint32_t flash_time = 1;
+    // Core cycles for every port access or pin update (clock=): 20 models a
+    // 20 MHz core behind a 1 us port access.
+    std::uint32_t cycles_per_access = 1;
 };
 
 class Target final : private TapClient {
 public:
-    static constexpr std::uint64_t kCyclesPerAccess = 1;
+    static constexpr std::uint64_t kCyclesPerAccess = 1;  // the default clock=
     static constexpr std::uint64_t kCyclesPerMs = 10000;  // a 10 MHz system clock
+    static constexpr std::uint64_t kCyclesPerUs = kCyclesPerMs / 1000;
 
     explicit Target(const TargetConfig& config = {});
     ~Target() override;
@@ -105,13 +117,15 @@ public:
             PlainCableWrite(reg, value);
         else
             adapter_.Write(reg, value);
-        Tick(kCyclesPerAccess);
+        Tick(cycles_per_access_);
     }
     std::uint8_t PortRead(PortReg reg) {
         const std::uint8_t v = plain_ ? PlainCableRead(reg) : adapter_.Read(reg);
-        Tick(kCyclesPerAccess);
+        Tick(cycles_per_access_);
         return v;
     }
+    // Core cycles that pass with each port access or pin update.
+    std::uint64_t CyclesPerAccess() const { return cycles_per_access_; }
 
     // ---- time ---------------------------------------------------------------
     void AdvanceMs(std::uint32_t ms);
@@ -139,6 +153,8 @@ public:
     bool Running() const { return core_.State() != CoreState::Debug; }
     // The periodic IRQ timer, or nullptr when none is fitted.
     IrqTimer* Timer();
+    // The flash device, or nullptr when none is fitted.
+    FlashDevice* Flash();
     // The IRQ line as the core receives it (after INTDIS).
     bool IrqToCore() const;
     // Debug entries seen since construction.
@@ -164,10 +180,14 @@ private:
         if (srst_ || !Running()) {
             system_cycles_ += cycles;
             skipped_cycles_ += cycles;
-            return;
+        } else {
+            TickRunning(cycles);
         }
-        TickRunning(cycles);
+        // A flash operation that ends in this time ends now, whether or not
+        // anything reads the part.
+        if (system_cycles_ >= device_event_at_) [[unlikely]] DeviceEvent();
     }
+    void DeviceEvent();
     void TickRunning(std::uint64_t cycles);
     template <typename B>
     void TickOn(B& bus, std::uint64_t cycles);
@@ -217,6 +237,8 @@ private:
     void DriveSrst(bool asserted);
     bool was_in_debug_ = false;
     std::uint64_t system_cycles_ = 0;
+    std::uint64_t cycles_per_access_ = kCyclesPerAccess;
+    std::uint64_t device_event_at_ = ~std::uint64_t{0};  // the flash device's next event
     std::uint64_t skipped_cycles_ = 0;
     bool repeat_search_ = true;
     std::uint64_t dclks_ = 0;

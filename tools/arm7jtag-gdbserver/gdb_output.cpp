@@ -16,6 +16,13 @@ GdbOutput::GdbOutput(tools::JtagClient& client, const OutputOptions& options, Gd
       semihost_(memory_, fileIo_, ranges_, stderr),
       catch_(client, ranges_, std::move(userHardwareBreak)) {
     if (options.dcc) dcc_ = tools::MakeDccDecoder(*options.dcc);
+    semihost_.set_program_memory(&program_);
+    memory_.add_saved_words(&catch_);
+    program_.set_stack_size(options.stackBytes);
+}
+
+void GdbOutput::NoteWrite(std::uint32_t address, std::uint32_t length) {
+    if (!ran_) program_.NoteLoaded(address, length);
 }
 
 Status GdbOutput::Check() {
@@ -31,7 +38,10 @@ Status GdbOutput::EnableSemihosting(bool on) {
     return on ? Status::Ok() : catch_.Disarm();
 }
 
-Status GdbOutput::BeforeResume() { return semihosting_ ? catch_.Arm() : Status::Ok(); }
+Status GdbOutput::BeforeResume() {
+    ran_ = true;
+    return semihosting_ ? catch_.Arm() : Status::Ok();
+}
 
 Status GdbOutput::AtStop(Next* next, int* exitStatus) {
     *next = Next::Report;

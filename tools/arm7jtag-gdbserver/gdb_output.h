@@ -12,6 +12,7 @@
 
 #include "tools/arm7jtag-gdbserver/gdb_fileio.h"
 #include "tools/common/dcc_console.h"
+#include "tools/common/heap_info.h"
 #include "tools/common/semihosting.h"
 #include "tools/common/swi_catch.h"
 
@@ -21,6 +22,7 @@ struct OutputOptions {
     bool semihosting = false;
     std::string memory;  // BASE:SIZE[,...]; empty: the simulated board's, or the whole address space
     bool simulated = false;
+    std::uint32_t stackBytes = tools::kDefaultStackBytes;  // --semihosting-stack
     std::optional<tools::DccFraming> dcc = tools::DccFraming::Raw;  // nullopt: off
 };
 
@@ -45,6 +47,20 @@ public:
     tools::Status AtStop(Next* next, int* exitStatus);
 
     tools::Status Disarm() { return catch_.Disarm(); }
+    // The SWI catch's saved vector word, for GDB's reads; and GDB's
+    // breakpoints, for the calls' own reads of target memory.
+    const tools::SavedWords* saved_words() const { return &catch_; }
+    void add_saved_words(const tools::SavedWords* source) { memory_.add_saved_words(source); }
+
+    // GDB wrote memory: before the program first runs that is GDB loading
+    // it (the file contents of its sections: a .bss GDB does not write is
+    // not part of it), which SYS_HEAPINFO places the heap past.
+    void NoteWrite(std::uint32_t address, std::uint32_t length);
+    // A new GDB session or a reset: GDB's next writes load a program anew.
+    void ForgetProgram() {
+        ran_ = false;
+        program_.ForgetImage();
+    }
 
     // The text the target has sent over the comms channel since the last call.
     std::string PollComms();
@@ -54,6 +70,8 @@ private:
     OutputOptions options_;
     bool semihosting_;
     tools::TargetRanges ranges_;
+    tools::ProgramMemory program_{ranges_};
+    bool ran_ = false;  // the program has run since GDB loaded it
     tools::ClientMemory memory_;
     GdbFileIo fileIo_;
     tools::Semihost semihost_;

@@ -6,7 +6,11 @@
 #include <sstream>
 
 #include "base/numbers.h"
+#include "tools/arm7jtag-gdbserver/monitor_commands.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
+#include "tools/common/exit_status.h"
+#include "tools/common/poll_backoff.h"
+#include "tools/common/target_crc.h"
 
 namespace gdb {
 
@@ -26,9 +30,12 @@ constexpr int kTurnAwayDrainMs = 200;
 // A checksum over a long range reads it in pieces of this size, looking for
 // Ctrl-C between them.
 constexpr std::uint32_t kCrcPiece = 0x10000;
-// Packet size offered to GDB (hex in qSupported): bytes of one packet body.
-constexpr std::size_t kPacketSize = 0x1000;
-constexpr int kRunningPollMs = 1;
+// Packet size offered to GDB (hex in qSupported): bytes of one packet body,
+// as much as the framing takes (rsp::kMaxPacketBytes). GDB's load writes
+// packets this long, each on the library's fast path; every packet costs a
+// fast bracket of its own, so the longest is the cheapest (a 64 KiB load:
+// 7,654 port accesses/KiB at 128 KiB, 9,306 at 16 KiB; bench_gdb_load).
+constexpr std::size_t kPacketSize = rsp::kMaxPacketBytes;
 constexpr int kCpsrIndex = 16;
 
 bool ParseHex(const std::string& s, std::uint64_t* v) {
@@ -49,17 +56,18 @@ bool ParseAddressLength(const std::string& s, std::uint32_t* address, std::uint3
     return true;
 }
 
-// The CRC GDB's compare-sections asks for (qCRC): CRC-32 with the
-// polynomial 0x04C11DB7, most significant bit first, starting from all ones,
-// without a final inversion.
-constexpr std::uint32_t kCrcStart = 0xFFFFFFFFu;
-std::uint32_t GdbCrc32(std::uint32_t crc, const std::vector<std::uint8_t>& bytes) {
-    constexpr std::uint32_t kPolynomial = 0x04C11DB7;
-    for (std::uint8_t b : bytes) {
-        crc ^= static_cast<std::uint32_t>(b) << 24;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ kPolynomial : crc << 1;
+// Packets that neither read nor change the target: a held write need not
+// reach it first.
+bool LeavesTargetAlone(const std::string& packet) {
+    switch (packet[0]) {
+        case '?':
+        case 'H':
+        case 'T': return true;
+        case 'q':
+        case 'Q': return packet.rfind("qCRC:", 0) != 0 && packet.rfind("qRcmd,", 0) != 0;
+        case 'v': return packet == "vCont?";
+        default: return false;
     }
-    return crc;
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -276,6 +284,7 @@ std::string GdbServer::WriteMemory(const std::string& args, bool binary) {
     else if (!rsp::FromHex(data, &bytes))
         return kErrorArgs;
     if (bytes.size() != length) return kErrorArgs;
+    if (output_ != nullptr) output_->NoteWrite(address, length);
     Status s = target_.WriteMemory(address, bytes);
     return s ? "OK" : Error(s);
 }
@@ -283,10 +292,18 @@ std::string GdbServer::WriteMemory(const std::string& args, bool binary) {
 std::string GdbServer::Breakpoint(const std::string& packet) {
     bool insert = packet[0] == 'Z';
     std::vector<std::string> f = Split(packet.substr(1), ',');
-    if (f.size() < 3 || (f[0] != "0" && f[0] != "1")) return "";  // watchpoints: not offered
+    if (f.size() < 3 || f[0].size() != 1 || f[0][0] < '0' || f[0][0] > '4') return "";
     std::uint64_t address = 0, kind = 0;
     std::string kindText = f[2].substr(0, f[2].find(';'));  // conditions are not supported
     if (!ParseHex(f[1], &address) || address > 0xFFFFFFFFull || !ParseHex(kindText, &kind)) return kErrorArgs;
+    if (f[0] != "0" && f[0] != "1") {  // Z2 write, Z3 read, Z4 access: the kind is the length
+        const auto type = static_cast<WatchType>(f[0][0] - '0');
+        const auto a = static_cast<std::uint32_t>(address);
+        if (kind == 0 || kind > 0x100000000ull - address) return kErrorArgs;
+        const auto n = static_cast<std::uint32_t>(kind);
+        Status w = insert ? target_.InsertWatch(type, a, n) : target_.RemoveWatch(type, a, n);
+        return w ? "OK" : Error(w);
+    }
     BreakType type = f[0] == "0" ? BreakType::Software : BreakType::Hardware;
     if (insert && type == BreakType::Hardware && output_ != nullptr && output_->holds_hardware_unit())
         return Error(Status::Fail("the hardware breakpoint catches the read-only SWI vector for semihosting"));
@@ -350,65 +367,9 @@ bool GdbServer::Resume(const std::string& packet, std::string* error) {
 }
 
 std::string GdbServer::HandleMonitor(const std::string& command) {
-    std::vector<std::string> w;
-    for (const std::string& part : Split(command, ' '))
-        if (!part.empty()) w.push_back(part);
+    MonitorContext context{target_, output_, flash_};
     std::string out;
-    Status s;
-    if (w.empty() || w[0] == "help") {
-        out =
-            "monitor reset            release the target and attach again (PC 0, halted)\n"
-            "monitor sysdown          release the target: it runs from address 0\n"
-            "monitor map add START LEN ro|wo|rw\n"
-            "monitor map list         memory regions the library keeps out of reads or writes\n"
-            "monitor status           the library's status word\n"
-            "monitor arm semihosting [enable|disable]\n"
-            "                         serve the program's semihosting calls through GDB's File-I/O\n";
-    } else if (w[0] == "arm" && w.size() >= 2 && w.size() <= 3 && w[1] == "semihosting") {
-        if (output_ == nullptr) {
-            out = "semihosting is not available\n";
-        } else {
-            if (w.size() == 3 && w[2] != "enable" && w[2] != "disable") {
-                out = "usage: monitor arm semihosting [enable|disable]\n";
-            } else {
-                if (w.size() == 3) s = output_->EnableSemihosting(w[2] == "enable");
-                if (s) out = std::string("semihosting is ") + (output_->semihosting() ? "enabled" : "disabled") + "\n";
-            }
-        }
-    } else if (w[0] == "reset" && w.size() == 1) {
-        s = target_.Reset();
-        if (s) out = "target reset, halted at 0x00000000\n";
-    } else if (w[0] == "sysdown" && w.size() == 1) {
-        // The released core runs the program's own SWI vector.
-        if (output_ != nullptr) s = output_->Disarm();
-        if (s) s = target_.SysDown();
-        if (s) out = "system down: the target runs from address 0\n";
-    } else if (w[0] == "status" && w.size() == 1) {
-        tools::TargetStatus st = target_.client().GetStatus();
-        out = "status " + base::Hex32(st.word) + ": " + tools::SessionName(st.session()) +
-              (st.dbgack() ? ", DBGACK" : "") + (st.halted() ? (st.thumb() ? ", Thumb" : ", ARM") : "") + "\n";
-    } else if (w[0] == "map" && w.size() == 2 && w[1] == "list") {
-        std::string listing;
-        s = target_.client().ListRegions(&listing);
-        for (char c : listing)
-            if (c != '\r') out += c;
-    } else if (w[0] == "map" && w.size() == 5 && w[1] == "add") {
-        auto start = base::ParseU64(w[2]);
-        auto length = base::ParseU64(w[3]);
-        const std::string& p = w[4];
-        if (!start || !length || (p != "ro" && p != "wo" && p != "rw")) {
-            out = "usage: monitor map add START LEN ro|wo|rw\n";
-        } else {
-            tools::RegionProperty prop = p == "ro"   ? tools::kRegionReadOnly
-                                         : p == "wo" ? tools::kRegionWriteOnly
-                                                     : tools::kRegionReadWrite;
-            s = target_.client().AddRegion(*start, *length, prop);
-            if (s) out = "region added\n";
-        }
-    } else {
-        out = "unknown monitor command: " + command + " (try monitor help)\n";
-    }
-    if (!s) out = s.message() + "\n";
+    RunMonitorCommand(context, command, &out);
     // Console output goes to the peer of a served connection; a packet
     // handled on its own has nobody to show it to.
     if (connection_ != nullptr) connection_->Send("O" + rsp::ToHex(out));
@@ -421,7 +382,14 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
 std::string GdbServer::Crc(const std::string& args) {
     std::uint32_t address = 0, length = 0;
     if (!ParseAddressLength(args, &address, &length)) return kErrorArgs;
-    std::uint32_t crc = kCrcStart;
+    char text[16];
+    // On the target where a work area is known: a routine's run instead of
+    // reading the range back.
+    if (std::optional<std::uint32_t> onTarget; target_.OnTargetCrc(address, length, &onTarget), onTarget) {
+        std::snprintf(text, sizeof text, "C%08x", *onTarget);
+        return text;
+    }
+    std::uint32_t crc = tools::kGdbCrcStart;
     std::vector<std::uint8_t> bytes;
     for (std::uint64_t done = 0; done < length;) {
         if (connection_ != nullptr && connection_->InterruptRequested()) {
@@ -432,10 +400,9 @@ std::string GdbServer::Crc(const std::string& args) {
         const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kCrcPiece, length - done));
         Status s = target_.ReadMemory(static_cast<std::uint32_t>(address + done), n, &bytes);
         if (!s) return Error(s);
-        crc = GdbCrc32(crc, bytes);
+        crc = tools::GdbCrc32(crc, bytes.data(), bytes.size());
         done += n;
     }
-    char text[16];
     std::snprintf(text, sizeof text, "C%08x", crc);
     return text;
 }
@@ -444,7 +411,8 @@ std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
     if (packet.rfind("qSupported", 0) == 0) {
         char size[16];
         std::snprintf(size, sizeof size, "%zx", kPacketSize);
-        return std::string("PacketSize=") + size + ";QStartNoAckMode+;qXfer:features:read+;vContSupported+";
+        return std::string("PacketSize=") + size + ";QStartNoAckMode+;qXfer:features:read+;vContSupported+" +
+               (flash_ != nullptr && flash_->HasMap() ? ";qXfer:memory-map:read+" : "");
     }
     if (packet == "QStartNoAckMode") {
         noAckRequested_ = true;
@@ -461,6 +429,16 @@ std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
         return (offset + part.size() >= xml.size() ? "l" : "m") + part;
     }
     if (packet.rfind("qXfer:features:read:", 0) == 0) return "E00";  // only target.xml
+    const std::string memoryMap = "qXfer:memory-map:read::";
+    if (packet.rfind(memoryMap, 0) == 0 && flash_ != nullptr && flash_->HasMap()) {
+        std::uint32_t offset = 0, length = 0;
+        if (!ParseAddressLength(packet.substr(memoryMap.size()), &offset, &length)) return kErrorArgs;
+        const std::string& xml = flash_->MemoryMap();
+        if (offset >= xml.size()) return "l";
+        std::string part = xml.substr(offset, length);
+        *binary = true;
+        return (offset + part.size() >= xml.size() ? "l" : "m") + part;
+    }
     if (packet.rfind("qRcmd,", 0) == 0) {
         std::vector<std::uint8_t> text;
         if (!rsp::FromHex(packet.substr(6), &text)) return kErrorArgs;
@@ -481,6 +459,18 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
     *reply = "";
     silent_ = false;
     if (packet.empty()) return;
+    if (packet[0] != 'X' && packet[0] != 'M' && !LeavesTargetAlone(packet)) {
+        // The gathered writes GDB was told were done; their failure is this
+        // packet's, which is then not carried out (the end of a connection
+        // goes on all the same).
+        Status s = target_.FlushWrites();
+        const bool ends = packet[0] == 'D' || packet[0] == 'k' || packet.rfind("vKill", 0) == 0;
+        if (!s && !ends) {
+            *reply = Error(s);
+            return;
+        }
+        if (!s) Error(s);
+    }
     switch (packet[0]) {
         case '?': *reply = kStopTrap; return;
         case 'g': *reply = ReadRegisters(); return;
@@ -521,6 +511,8 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
                 *reply = "vCont;c;C;s;S;t";
             else if (packet.rfind("vCont;", 0) == 0)
                 *resumed = Resume(packet, reply);
+            else if (packet.rfind("vFlash", 0) == 0 && flash_ != nullptr)
+                *reply = flash_->Packet(packet);
             else if (packet.rfind("vKill", 0) == 0) {  // answered, then the connection ends
                 Cleanup();
                 Status s = target_.SysDown();
@@ -546,8 +538,11 @@ Status GdbServer::Detach() {
 // Leaves the target as GDB found it: halted for the removal, then the
 // caller decides whether it runs.
 void GdbServer::Cleanup() {
-    Status s = target_.Interrupt();
+    Status s = target_.FlushWrites();
     if (!s) Error(s);
+    s = target_.Interrupt();
+    if (!s) Error(s);
+    if (flash_ != nullptr) flash_->Forget();  // a load GDB did not finish with vFlashDone
     if (output_ != nullptr) {
         s = output_->Disarm();
         if (!s) Error(s);
@@ -581,14 +576,14 @@ bool GdbServer::ReportStop(Connection& connection) {
             return false;
         case GdbOutput::Next::Exited: {
             char reply[8];
-            std::snprintf(reply, sizeof reply, "W%02x", static_cast<unsigned>(status) & 0xFFu);
+            std::snprintf(reply, sizeof reply, "W%02x", static_cast<unsigned>(tools::EightBitExitStatus(status)));
             connection.Send(reply);
             return true;
         }
         case GdbOutput::Next::Interrupted: connection.Send(kStopInterrupt); return true;
         case GdbOutput::Next::Report: break;
     }
-    connection.Send(kStopTrap);
+    connection.Send(target_.StopReply());
     return true;
 }
 
@@ -621,12 +616,15 @@ GdbServer::Outcome GdbServer::Serve(Connection& connection) {
     finished_ = false;
     noAckRequested_ = false;
     outcome_ = Outcome::Disconnected;
+    if (output_ != nullptr) output_->ForgetProgram();
     Status s = target_.Halt();
     if (!s) Error(s);
     bool running = false;
+    tools::PollBackoff backoff;  // GDB's packets (Ctrl-C) end a wait at once
     while (!finished_) {
         std::vector<rsp::Event> events;
-        const bool open = connection.Read(running ? kRunningPollMs : -1, &events);
+        if (!running) backoff.Reset();
+        const bool open = connection.Read(running ? backoff.Next() : -1, &events);
         if (tools::Interrupted()) {  // ended by a signal: as a detach, without GDB
             if (s = Detach(); !s) Error(s);
             connection.Close();
@@ -664,12 +662,18 @@ GdbServer::Outcome GdbServer::Serve(Connection& connection) {
         if (running && !finished_) {
             if (output_ != nullptr) {
                 std::string text = output_->PollComms();
-                if (!text.empty()) connection.Send("O" + rsp::ToHex(text));
+                if (!text.empty()) {
+                    connection.Send("O" + rsp::ToHex(text));
+                    backoff.Reset();
+                }
             }
             bool stopped = false;
             s = target_.Poll(&stopped);
             if (!s) Error(s);
-            if (stopped) running = !ReportStop(connection);
+            if (stopped) {
+                running = !ReportStop(connection);
+                if (running) backoff.Reset();  // served and resumed: a new run
+            }
         }
     }
     connection.Close();

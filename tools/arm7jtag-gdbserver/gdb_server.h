@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/arm7jtag-gdbserver/gdb_flash.h"
 #include "tools/arm7jtag-gdbserver/gdb_output.h"
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
 #include "tools/arm7jtag-gdbserver/rsp_framing.h"
@@ -74,6 +75,8 @@ public:
 
     // Semihosting and comms output (gdb_output.h); every stop goes there first.
     void set_output(GdbOutput* output) { output_ = output; }
+    // The board's flash: memory map, vFlash packets, monitor flash.
+    void set_flash(GdbFlash* flash) { flash_ = flash; }
     // One File-I/O request to GDB, serving GDB's memory packets until its
     // answer; false when GDB has gone.
     bool FileIoCall(const std::string& request, FileIoReply* reply);
@@ -109,6 +112,7 @@ private:
     bool finished_ = false;
     bool silent_ = false;  // the packet gets no reply ('k')
     GdbOutput* output_ = nullptr;
+    GdbFlash* flash_ = nullptr;
     bool stepping_ = false;  // the last resume was a single step
 };
 

@@ -4,7 +4,8 @@
 //   arm7jtag-gdbserver --sim --port 3333
 //   gdb-multiarch -ex 'target remote 127.0.0.1:3333' fw.elf
 //
-// At start the interface is opened and the target attached (halted, PC 0).
+// At start the interface is opened and the target attached (halted, PC 0),
+// or with --attach-in-place halted where the running program is.
 // "detach" removes the breakpoints and, by default, lets the target run;
 // "kill" removes them and releases the target (system down). The server ends
 // when GDB goes, unless --persist keeps it listening for the next one.
@@ -16,11 +17,15 @@
 #include <thread>
 
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
+#include "tools/common/board_description.h"
 #include "tools/common/command_line.h"
+#include "tools/common/config_files.h"
 #include "tools/common/console.h"
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
+#include "tools/common/unit_client.h"
 #include "tools/common/version.h"
+#include "tools/common/work_area.h"
 
 namespace {
 
@@ -38,9 +43,11 @@ int main(int argc, char** argv) {
     unsigned port = kDefaultPort;
     std::string lpt = "lpt1", library, onDetach = "run", bind = tools::kLoopbackAddress;
     std::uint32_t config = 0;
+    std::string configText;
     std::vector<std::string> simOptions;
     bool semihosting = false;
-    std::string semihostingMemory, dcc = "raw";
+    std::string semihostingMemory, semihostingStack, dcc = "raw";
+    std::string boardFile;
 
     CLI::App app("arm7jtag-gdbserver: the GDB remote protocol on 127.0.0.1 (or --bind) for an ARM7TDMI target",
                  "arm7jtag-gdbserver");
@@ -50,20 +57,33 @@ int main(int argc, char** argv) {
     app.add_option("--bind", bind,
                    "listen on this IPv4 address (default 127.0.0.1; the protocol has no authentication)");
     app.add_option("--lpt", lpt, "parallel port: lpt1, lpt2 or lpt3 (default lpt1)");
-    app.add_option("--config", config, "adapter configuration value, 0 to 127 (default 0)")->check(CLI::Range(0, 127));
+    app.add_option("--adapter-config", config, "adapter configuration value, 0 to 127 (default 0)")
+        ->check(CLI::Range(0, 127));
+    app.add_option("--config", configText,
+                   "DIR: the folder of lpt.ini and arm7sim.ini (a number here is the old spelling of "
+                   "--adapter-config)")
+        ->option_text("DIR");
     app.add_option("--library", library, "load this library file instead");
     app.add_option("--sim-opt", simOptions, "KEY=VALUE for the simulated target (as ARM7SIM_KEY); implies --sim");
     app.add_flag("--big-endian", bigEndian, "the target is big-endian");
+    app.add_option("--board", boardFile, "board description: RAM, ROM, flash, work area, byte order (see README)");
     app.add_option("--on-detach", onDetach, "what detach leaves: run (default), halt or sysdown")
         ->check(CLI::IsMember({"run", "halt", "sysdown"}));
     app.add_flag("--persist", persist, "keep listening after GDB has gone");
+    bool attachInPlace = false;
+    app.add_flag("--attach-in-place", attachInPlace,
+                 "halt the running program where it is (PC kept) instead of attaching at PC 0");
     app.add_flag("--verbose", verbose, "log every packet to stderr");
     app.add_flag("--plain-reads", plainReads, "read memory by the described read protocol, not the fast one");
+    bool noVerify = false;
+    app.add_flag("--no-verify", noVerify, "do not read back what GDB writes into memory");
     app.set_version_flag("--version", tools::VersionLine("arm7jtag-gdbserver"), "print the version and exit");
     app.add_flag("--semihosting", semihosting,
                  "serve the program's semihosting calls; its console and files are GDB's (File-I/O)");
     app.add_option("--semihosting-memory", semihostingMemory,
                    "BASE:SIZE[,...] the program's memory (default: the simulated board's, else all)");
+    app.add_option("--semihosting-stack", semihostingStack,
+                   "SIZE of the stack SYS_HEAPINFO gives the program below the top of its RAM (default 64 KiB)");
     app.add_option("--dcc", dcc, "comms channel output to GDB's console: raw (default), debugmsgs or off")
         ->check(CLI::IsMember({"raw", "debugmsgs", "off"}));
     if (const int status = tools::ParseCommandLine(app, argc, argv); status >= 0) return status;
@@ -72,7 +92,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arm7jtag-gdbserver: --lpt must be lpt1, lpt2 or lpt3\n");
         return kExitUsage;
     }
+    std::uint32_t stackBytes = tools::kDefaultStackBytes;
+    if (!semihostingStack.empty()) {
+        const auto size = tools::ParseStackSize(semihostingStack);
+        if (!size) {
+            std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", tools::StackSizeUsage().c_str());
+            return kExitUsage;
+        }
+        stackBytes = *size;
+    }
     std::string error;
+    tools::ConfigOption configOption;
+    if (!configText.empty() && !tools::ParseConfigOption(configText, &configOption, &error)) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (configOption.adapterValue) config = *configOption.adapterValue;
+    if (config > 127) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: --adapter-config must be 0 to 127\n");
+        return kExitUsage;
+    }
     for (const std::string& o : simOptions) {
         if (!tools::PassSimOption(o, &error)) {
             std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
@@ -80,7 +119,16 @@ int main(int argc, char** argv) {
         }
         sim = true;
     }
+    tools::BoardDescription board;
+    if (tools::Status b = tools::LoadBoardDescription(boardFile, sim, &board); !b) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", b.message().c_str());
+        return kExitUsage;
+    }
 
+    if (!tools::LocateConfigFiles(configOption.folder, tools::RunsInstalled(), &error)) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", error.c_str());
+        return kExitUsage;
+    }
     tools::InstallInterruptHandler();
     tools::Library lib;
     std::string path = !library.empty() ? library : tools::DefaultLibraryPath(sim);
@@ -94,7 +142,9 @@ int main(int argc, char** argv) {
     client.set_observer(&signalBreak);
     tools::Status s = client.Open(lpt, config);
     if (s) client.SetReadProtocol(!plainReads);  // a library without the command reads its own way
-    if (s) s = client.Attach(bigEndian);
+    // The board description may say the target is big-endian.
+    if (s) s = attachInPlace ? tools::HaltInPlace(client, bigEndian || board.big_endian(), nullptr)
+                             : client.Attach(bigEndian || board.big_endian());
     if (!s) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", s.message().c_str());
         return kExitFailed;
@@ -110,6 +160,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     gdb::GdbTarget target(client);
+    target.set_verify_writes(!noVerify);
+    target.set_halt_in_place(attachInPlace);
+    target.set_work_area(tools::ToolWorkArea(board, sim));
     gdb::ServerOptions options;
     options.verbose = verbose;
     options.onDetach = onDetach == "halt"      ? gdb::DetachAction::Halt
@@ -120,6 +173,7 @@ int main(int argc, char** argv) {
     outputOptions.semihosting = semihosting;
     outputOptions.memory = semihostingMemory;
     outputOptions.simulated = sim && library.empty();
+    outputOptions.stackBytes = stackBytes;
     tools::DccFraming framing = tools::DccFraming::Raw;
     if (tools::ParseDccFraming(dcc, &framing))
         outputOptions.dcc = framing;
@@ -133,7 +187,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", checked.message().c_str());
         return kExitUsage;
     }
+    target.add_saved_words(output.saved_words());
+    output.add_saved_words(target.breakpoints());
     server.set_output(&output);
+    gdb::GdbFlash flash(tools::FlashContext{client, board, &target.breaks()});
+    server.set_flash(&flash);
     do {
         tools::TcpConnection tcp = listener.Accept(-1, &error);
         if (tools::Interrupted()) {  // no GDB: the target is left as a detach leaves it

@@ -4,14 +4,24 @@
 #include <thread>
 
 #include "base/numbers.h"
+#include "tools/arm7jtag/attach_hint.h"
 #include "tools/arm7jtag/format.h"
+#include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
+#include "tools/common/verify.h"
 
 namespace cli {
 
 using tools::Status;
 
 namespace {
+
+// Code in memory that does not take the pattern can still be stopped at by
+// the hardware unit.
+Status BreakHint(const Status& s, std::uint32_t address) {
+    if (s.message().rfind(tools::PatternNotTakenText(address), 0) != 0) return s;
+    return Status::Fail(s.message() + "; use break --hw " + base::Hex32(address));
+}
 
 Status Context(const char* what, Status s) {
     if (s) return s;
@@ -38,8 +48,9 @@ Status Session::Info(const std::string& libraryPath) {
 }
 
 Status Session::Attach(bool bigEndian) {
+    if (board_ != nullptr && board_->big_endian()) bigEndian = true;  // endian=big in the board description
     Status s = client_.Attach(bigEndian);
-    if (!s) return Context("attach", s);
+    if (!s) return Context("attach", WithAttachHint(client_, s));
     std::fprintf(out_, "attached (%s-endian target), status %s\n", bigEndian ? "big" : "little",
                  DescribeStatus(client_.GetStatus().word).c_str());
     return s;
@@ -73,6 +84,7 @@ Status Session::WriteRegister(const std::string& name, std::uint32_t value) {
 
 Status Session::DumpMemory(std::uint32_t address, std::uint32_t length) {
     std::vector<std::uint8_t> bytes;
+    progress_.set_bytes(length);
     Status s = tools::ReadTarget(client_, address, length, &bytes);
     if (!s) return Context("mem", s);
     std::fputs(HexDump(address, bytes).c_str(), out_);
@@ -80,7 +92,10 @@ Status Session::DumpMemory(std::uint32_t address, std::uint32_t length) {
 }
 
 Status Session::WriteFile(std::uint32_t address, const std::vector<std::uint8_t>& bytes, bool verify) {
-    Status s = tools::WriteTarget(client_, address, bytes.data(), static_cast<std::uint32_t>(bytes.size()), verify);
+    progress_.set_bytes(bytes.size());
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    Status s = tools::WriteTarget(client_, address, bytes.data(), length, false);
+    if (s && verify) s = tools::VerifyTarget(client_, address, bytes.data(), length);
     if (!s) return Context("write", s);
     std::fprintf(out_, "wrote %zu bytes at %s%s\n", bytes.size(), base::Hex32(address).c_str(),
                  verify ? ", verified" : "");
@@ -92,22 +107,41 @@ Status Session::Download(const tools::Image& image, std::optional<std::uint32_t>
     if (image.elf && image.bigEndian != client_.big_endian())
         std::fprintf(stderr, "arm7jtag: warning: the program is %s-endian, the target was attached %s-endian\n",
                      image.bigEndian ? "big" : "little", client_.big_endian() ? "big" : "little");
-    for (const tools::Segment& seg : image.segments) {
+    // Segments in flash go to its driver (always verified), those in ROM are refused.
+    std::map<std::uint32_t, std::vector<tools::FlashPiece>> flash;
+    std::vector<const tools::Segment*> ram;
+    if (Status split = Flash().Split(image.segments, &flash, &ram); !split) return Context("download", split);
+    for (const tools::Segment* segment : ram) {
+        const tools::Segment& seg = *segment;
         // Every download sets the PC to the entry, so each piece carries it.
-        Status s =
-            client_.Download(seg.address, pc, seg.bytes.data(), static_cast<std::uint32_t>(seg.bytes.size()), verify);
+        Status s = DownloadRam(seg, pc, verify);
         if (!s) return Context("download", s);
-        std::fprintf(out_, "loaded %zu bytes at %s%s\n", seg.bytes.size(), base::Hex32(seg.address).c_str(),
-                     verify ? ", verified" : "");
+    }
+    if (!flash.empty()) {
+        if (Status s = WriteFlashPieces(flash, true, "download"); !s) return s;
+        if (Status s = client_.SetRegister("pc", pc); !s) return Context("download", s);
     }
     std::fprintf(out_, "entry point %s\n", base::Hex32(pc).c_str());
+    NoteDownload(image);
     return Status::Ok();
 }
 
 Status Session::Break(std::uint32_t address, bool hardware, std::optional<bool> thumb) {
+    // A pattern cannot land in flash or ROM: the hardware unit serves there.
+    if (const auto r = board_ != nullptr ? board_->RegionAt(address) : std::nullopt;
+        !hardware && r && r->kind != tools::RegionKind::Ram) {
+        if (breaks_.Hardware() && *breaks_.Hardware() != address)
+            return Status::Fail("break: " + base::Hex32(address) + " is in " +
+                                (r->kind == tools::RegionKind::Flash ? "flash" : "ROM") +
+                                ", where only the hardware breakpoint works, and it is taken by the one at " +
+                                base::Hex32(*breaks_.Hardware()) + " (clear it first)");
+        hardware = true;
+    }
     if (hardware) {
-        if (OutputHoldsHardwareUnit())
-            return Status::Fail("break: the hardware breakpoint catches the read-only SWI vector for semihosting");
+        // Unit 0 taken (semihosting's SWI catch, another breakpoint, a
+        // watchpoint): unit 1 may serve.
+        if (OutputHoldsHardwareUnit() || Unit0HoldsWatch() || (breaks_.Hardware() && breaks_.Hardware() != address))
+            return SecondHardwareBreak(address);
         Status s = breaks_.SetHardware(address);
         if (!s) return Context("break", s);
         std::fprintf(out_, "hardware breakpoint at %s\n", base::Hex32(address).c_str());
@@ -122,14 +156,14 @@ Status Session::Break(std::uint32_t address, bool hardware, std::optional<bool> 
     // of the other state gets the pattern over exactly its instruction.
     if (thumb && st.halted() && *thumb != st.thumb()) {
         Status s = breaks_.SetSoftware(address, *thumb ? tools::BreakForm::ThumbPattern : tools::BreakForm::ArmPattern);
-        if (!s) return Context("break", s);
+        if (!s) return Context("break", BreakHint(s, address));
         std::fprintf(out_, "software breakpoint at %s (%s code)\n", base::Hex32(address).c_str(),
                      *thumb ? "Thumb" : "ARM");
         return s;
     }
     std::uint32_t replaced = 0;
     Status s = breaks_.SetSoftware(address, tools::BreakForm::Library, &replaced);
-    if (!s) return Context("break", s);
+    if (!s) return Context("break", BreakHint(s, address));
     std::fprintf(out_, "software breakpoint at %s (replaced %s)\n", base::Hex32(address).c_str(),
                  base::Hex32(replaced).c_str());
     return s;
@@ -148,6 +182,9 @@ Status Session::Clear(std::uint32_t address) {
         std::fprintf(out_, "hardware breakpoint at %s cleared\n", base::Hex32(address).c_str());
         return s;
     }
+    bool handled = false;
+    Status s = ClearUnitAt(address, &handled);
+    if (handled) return s;
     return Status::Fail("clear: no breakpoint at " + base::Hex32(address));
 }
 
@@ -215,6 +252,8 @@ Status Session::SysDown() {
     Status breaks = breaks_.ClearAllSoftware();
     if (cleared) cleared = breaks;
     breaks_.ForgetHardware();  // the release turns both watchpoint units off
+    watch_.reset();
+    secondHardware_.reset();
     Status s = client_.SysDown();
     if (!s) return Context("sysdown", s);
     if (!cleared) return Context("sysdown", cleared);
@@ -235,6 +274,8 @@ Status Session::Reset() {
     Status s = client_.Reset();
     if (!s) return Context("reset", s);
     breaks_.ForgetHardware();  // the release inside the reset turned the unit off
+    watch_.reset();            // and the attach gave both units back
+    secondHardware_.reset();
     std::fprintf(out_, "reset: target attached and halted at 0x00000000\n");
     return s;
 }

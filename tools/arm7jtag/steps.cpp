@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/numbers.h"
+#include "tools/arm7jtag/flash_steps.h"
 #include "tools/arm7jtag/format.h"
 #include "tools/common/target_memory.h"
 
@@ -38,9 +39,71 @@ StepBuilder DeclareInfo(CLI::App&) {
 
 StepBuilder DeclareAttach(CLI::App& app) {
     auto big = std::make_shared<bool>(false);
+    auto inPlace = std::make_shared<bool>(false);
     app.add_flag("--big-endian", *big, "the target is big-endian");
-    return [big](StepContext&, Step* step, std::string*) {
-        step->run = [b = *big](Session& s) { return s.Attach(b); };
+    app.add_flag("--halt-in-place", *inPlace, "stop the running program where it is (the PC is kept)");
+    return [big, inPlace](StepContext&, Step* step, std::string*) {
+        if (*inPlace)
+            step->run = [b = *big](Session& s) { return s.HaltInPlace(b); };
+        else
+            step->run = [b = *big](Session& s) { return s.Attach(b); };
+        return true;
+    };
+}
+
+StepBuilder DeclareCatch(CLI::App& app) {
+    auto list = std::make_shared<std::string>();
+    app.add_option("exceptions", *list, "abort, undef, swi, irq, fiq, comma-separated")->required();
+    return [list](StepContext&, Step* step, std::string* error) {
+        std::vector<tools::CaughtVector> vectors;
+        if (!tools::ParseCatchList(*list, &vectors, error)) {
+            *error = "catch: " + *error;
+            return false;
+        }
+        step->run = [vectors](Session& s) { return s.Catch(vectors); };
+        return true;
+    };
+}
+
+StepBuilder DeclareReset(CLI::App& app) {
+    auto halt = std::make_shared<bool>(false);
+    app.add_flag("--halt", *halt, "stop at the reset vector before the first instruction (no release)");
+    return [halt](StepContext&, Step* step, std::string*) {
+        if (*halt)
+            step->run = [](Session& s) { return s.ResetHalt(); };
+        else
+            step->run = [](Session& s) { return s.Reset(); };
+        return true;
+    };
+}
+
+StepBuilder DeclareWatch(CLI::App& app) {
+    struct Args {
+        std::string where, length = "4";
+        bool read = false, write = false, access = false;
+    };
+    auto a = std::make_shared<Args>();
+    app.add_option("where", a->where, "address or symbol")->required();
+    app.add_option("--len", a->length, "bytes watched (default 4)");
+    app.add_flag("--read", a->read, "stop on a read");
+    app.add_flag("--write", a->write, "stop on a write (the default)");
+    app.add_flag("--access", a->access, "stop on a read or a write");
+    return [a](StepContext& context, Step* step, std::string* error) {
+        std::uint32_t address = 0;
+        if (!context.Address(a->where, "watch", &address, error)) return false;
+        const auto length = base::ParseU32(a->length);
+        if (!length || *length == 0 || !tools::RangeFits(address, *length)) {
+            *error = "watch: bad length " + a->length;
+            return false;
+        }
+        if (int{a->read} + int{a->write} + int{a->access} > 1) {
+            *error = "watch: one of --read, --write, --access";
+            return false;
+        }
+        const tools::WatchKind kind = a->read     ? tools::WatchKind::Read
+                                      : a->access ? tools::WatchKind::Access
+                                                  : tools::WatchKind::Write;
+        step->run = [address, n = *length, kind](Session& s) { return s.Watch(address, n, kind); };
         return true;
     };
 }
@@ -104,15 +167,22 @@ StepBuilder DeclareMem(CLI::App& app) {
     };
 }
 
+// Writes are read back by default; --no-verify skips it (--verify, the
+// default, is kept for command lines written before it was).
+void AddVerifyFlags(CLI::App& app, bool* verify) {
+    auto* on = app.add_flag("--verify")->description("read back and compare (the default)");
+    app.add_flag_callback("--no-verify", [verify] { *verify = false; }, "do not read back and compare")->excludes(on);
+}
+
 StepBuilder DeclareWrite(CLI::App& app) {
     struct Args {
         std::string address, file;
-        bool verify = false;
+        bool verify = true;
     };
     auto a = std::make_shared<Args>();
     app.add_option("address", a->address)->required();
     app.add_option("file", a->file)->required();
-    app.add_flag("--verify", a->verify, "read back and compare");
+    AddVerifyFlags(app, &a->verify);
     return [a](StepContext& context, Step* step, std::string* error) {
         std::uint32_t address = 0;
         if (!context.Address(a->address, "write", &address, error)) return false;
@@ -133,16 +203,21 @@ StepBuilder DeclareWrite(CLI::App& app) {
 
 StepBuilder DeclareDownload(CLI::App& app) {
     struct Args {
-        std::string file, entry, load = "0";
-        bool verify = false;
+        std::string file, entry, load;
+        bool verify = true;
+        bool noStream = false;
+        int pad = 0;
     };
     auto a = std::make_shared<Args>();
     app.add_option("file", a->file)->required();
-    app.add_flag("--verify", a->verify, "read the image back and compare");
-    app.add_option("--entry", a->entry, "program counter after the download (default: the ELF entry)");
+    AddVerifyFlags(app, &a->verify);
+    app.add_flag("--no-stream", a->noStream, "write by the fast write, not through the comms channel's loader");
+    app.add_option("--stream-pad", a->pad, "bits of padding per streamed word, for a slow target (0..89)")
+        ->check(CLI::Range(0, JTAG_DCC_STREAM_MAX_PAD));
+    app.add_option("--entry", a->entry, "program counter after the download (default: the file's entry)");
     app.add_option("--address", a->load, "load address of a raw binary (default 0)");
     return [a](StepContext& context, Step* step, std::string* error) {
-        auto loadAddress = base::ParseU32(a->load);
+        auto loadAddress = base::ParseU32(a->load.empty() ? "0" : a->load);
         if (!loadAddress) {
             *error = "download: bad address " + a->load;
             return false;
@@ -161,8 +236,16 @@ StepBuilder DeclareDownload(CLI::App& app) {
             *error = "download: " + st.message();
             return false;
         }
+        if (image->records && !a->load.empty()) {
+            *error = "download: " + a->file + " is " + base::records::FormatName(*image->records) +
+                     " and loads by its own addresses; --address is for raw binaries";
+            return false;
+        }
         if (image->elf) context.RememberProgram(*image);
-        step->run = [image, pc, verify = a->verify](Session& s) { return s.Download(*image, pc, verify); };
+        step->run = [image, pc, verify = a->verify, stream = !a->noStream, pad = a->pad](Session& s) {
+            s.set_stream(stream, pad);
+            return s.Download(*image, pc, verify);
+        };
         return true;
     };
 }
@@ -271,24 +354,32 @@ StepBuilder DeclareMap(CLI::App& app) {
 // The subcommands, in the order --help lists them.
 const Subcommand kSubcommands[] = {
     {"info", "info", "library name, version, cable lines, status word", DeclareInfo},
-    {"attach", "attach [--big-endian]", "stop the core in debug state (PC becomes 0)", DeclareAttach},
+    {"attach", "attach [--big-endian] [--halt-in-place]",
+     "stop the core in debug state (PC becomes 0, or stays with --halt-in-place)", DeclareAttach},
     {"regs", "regs [BANK]", "registers: usr (default), cur, fiq, irq, svc, abt, und", DeclareRegs},
     {"reg", "reg NAME [VALUE]", "read or write one register (r0..r15, sp, lr, pc, cpsr, r13_svc, ...)", DeclareReg},
     {"mem", "mem ADDR LEN", "hex dump of target memory", DeclareMem},
-    {"write", "write ADDR FILE [--verify]", "write a file's bytes to target memory", DeclareWrite},
-    {"download", "download FILE [--verify] [--entry ADDR] [--address ADDR]",
-     "load an ELF (by physical address) or a raw binary (at --address)", DeclareDownload},
-    {"break", "break ADDR|SYMBOL [--hw] [--thumb|--arm]", "software (default) or the hardware breakpoint",
-     DeclareBreak},
-    {"clear", "clear ADDR|SYMBOL", "remove a breakpoint", DeclareClear},
+    {"write", "write ADDR FILE [--no-verify]", "write a file's bytes to target memory and read them back",
+     DeclareWrite},
+    {"download", "download FILE [--no-verify] [--entry ADDR] [--address ADDR] [--no-stream] [--stream-pad N]",
+     "load an ELF, Intel HEX or S-record file (by its addresses) or a raw binary (at --address), and check it",
+     DeclareDownload},
+    {"break", "break ADDR|SYMBOL [--hw] [--thumb|--arm]",
+     "software (default) or hardware breakpoint (two with --hw while no software one is set)", DeclareBreak},
+    {"watch", "watch ADDR|SYMBOL [--len N] [--read|--write|--access]",
+     "data watchpoint: the program stops right after the access (default --write)", DeclareWatch},
+    {"clear", "clear ADDR|SYMBOL", "remove a breakpoint or the watchpoint", DeclareClear},
+    {"catch", "catch abort|undef|swi|irq|fiq[,...]", "stop when the program takes these exceptions", DeclareCatch},
     {"run", "run", "resume the core", Plain<&Session::Run>},
     {"stop", "stop", "stop the core", Plain<&Session::Stop>},
     {"wait", "wait [--timeout MS]", "wait until the core stops (breakpoint), then halt the session", DeclareWait},
     {"console", "console [--dcc raw|debugmsgs] [--timeout MS]",
      "print what the target sends over the comms channel until it stops", DeclareConsole},
     {"map", "map add START LEN ro|wo|rw | map list", "add a memory region, or list them", DeclareMap},
+    {kFlashCommand, "flash info | erase ADDR LEN | erase --all | write FILE [--address A] [--no-verify]",
+     "the board's flash (--board): parts and sectors, erase, program and verify", DeclareFlash},
     {"sysdown", "sysdown", "release the target (it runs from address 0)", Plain<&Session::SysDown>},
-    {"reset", "reset", "release and attach again", Plain<&Session::Reset>},
+    {"reset", "reset [--halt]", "release and attach again, or stop at the reset vector", DeclareReset},
 };
 
 const Subcommand* Find(const std::string& name) {
@@ -317,6 +408,13 @@ bool ParseWith(CLI::App& app, const std::vector<std::string>& words, std::string
 std::span<const Subcommand> Subcommands() { return kSubcommands; }
 
 bool IsSubcommand(const std::string& word) { return Find(word) != nullptr; }
+
+std::size_t SubcommandEnd(const std::vector<std::string>& words, std::size_t i) {
+    std::size_t end = i + 1;
+    if (words[i] == kFlashCommand && end < words.size()) ++end;  // its action word (info, write) is its own
+    while (end < words.size() && !IsSubcommand(words[end])) ++end;
+    return end;
+}
 
 std::string SubcommandSummary() {
     std::string text = "Subcommands (run in order in one session):\n";

@@ -64,6 +64,8 @@ std::span<const Subcommand> Subcommands();
 
 // Names that start a subcommand on the command line.
 bool IsSubcommand(const std::string& word);
+// One past the last word of the subcommand that starts at words[i].
+std::size_t SubcommandEnd(const std::vector<std::string>& words, std::size_t i);
 // The subcommand part of --help.
 std::string SubcommandSummary();
 

@@ -1,5 +1,9 @@
 #include "tools/arm7jtag/target_output.h"
 
+#include <algorithm>
+
+#include "tools/common/console.h"
+
 namespace cli {
 
 using tools::Status;
@@ -14,6 +18,17 @@ TargetOutput::TargetOutput(tools::JtagClient& client, const TargetOutputOptions&
       semihost_(memory_, files_, ranges_, stderr),
       catch_(client, ranges_, std::move(userHardwareBreak)) {
     semihost_.set_command_line(options.commandLine);
+    semihost_.set_program_memory(&program_);
+    memory_.add_saved_words(&catch_);
+    files_.set_give_up(
+        [this] { return tools::Interrupted() || (deadline_ && std::chrono::steady_clock::now() >= *deadline_); });
+    program_.set_stack_size(options.stackBytes);
+}
+
+void TargetOutput::NoteDownload(const tools::Image& image) {
+    program_.ForgetImage();
+    for (const tools::Segment& seg : image.segments)
+        program_.NoteLoaded(seg.address, std::max<std::uint64_t>(seg.memSize, seg.bytes.size()));
 }
 
 Status TargetOutput::Check() {

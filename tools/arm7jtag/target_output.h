@@ -7,13 +7,16 @@
 // stops that are the user's (a breakpoint, the program's end).
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "tools/common/dcc_console.h"
+#include "tools/common/heap_info.h"
 #include "tools/common/host_files.h"
+#include "tools/common/image.h"
 #include "tools/common/semihosting.h"
 #include "tools/common/swi_catch.h"
 
@@ -24,6 +27,7 @@ struct TargetOutputOptions {
     std::string root = ".";   // --semihosting-root
     std::string memory;       // --semihosting-memory; empty: the board's, see SimBoardRanges
     std::string commandLine;  // --semihosting-cmdline
+    std::uint32_t stackBytes = tools::kDefaultStackBytes;  // --semihosting-stack
     bool simulated = false;   // the simulated board's library
 };
 
@@ -44,19 +48,28 @@ public:
     // call or the program's own SWI, and the core runs again.
     tools::Status AtStop(bool* resumed);
     std::optional<int> exit_status() const { return exit_; }
+    // The user's breakpoints, whose saved bytes the program's reads show.
+    void add_saved_words(const tools::SavedWords* source) { memory_.add_saved_words(source); }
+    // A download: the program whose heap and stack SYS_HEAPINFO places.
+    void NoteDownload(const tools::Image& image);
     // Puts the SWI vector back (the core halted).
     tools::Status Disarm();
+    // The end of the user's wait: a call waiting for console input gives up
+    // then, as it does at Ctrl-C.
+    void set_deadline(std::optional<std::chrono::steady_clock::time_point> deadline) { deadline_ = deadline; }
 
 private:
     tools::JtagClient& client_;
     TargetOutputOptions options_;
     std::FILE* out_;
     tools::TargetRanges ranges_;
+    tools::ProgramMemory program_{ranges_};
     tools::ClientMemory memory_;
     tools::HostFiles files_;
     tools::Semihost semihost_;
     tools::SwiCatch catch_;
     std::optional<int> exit_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 }  // namespace cli

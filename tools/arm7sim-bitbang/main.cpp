@@ -13,6 +13,7 @@
 
 #include "base/numbers.h"
 #include "sim/target/config_text.h"
+#include "sim/target/real_time_pace.h"
 #include "sim/target/target.h"
 #include "tools/arm7sim-bitbang/bitbang_session.h"
 #include "tools/common/command_line.h"
@@ -27,8 +28,9 @@ using tools::kExitUsage;
 constexpr int kExitTimeLimit = 2;
 constexpr std::uint16_t kDefaultPort = 3335;
 constexpr int kPollMs = 100;
-// While the client is quiet the board keeps running, as hardware would:
-// each quiet slice of wall time is the same span of simulated time.
+// While a client is connected the board runs at its own clock, as hardware
+// would: the real time between its requests, and a slice at a time while it
+// is quiet (also the most one catch-up runs).
 constexpr int kQuietSliceMs = 10;
 constexpr std::size_t kChunk = 4096;
 // How long an answer may wait for the client to read it.
@@ -57,10 +59,14 @@ int ParseOptions(int argc, char** argv, Options* o) {
         const char* help;
         std::string value;
     } settings[] = {
+        // flash first: the on-chip flash sets the RAM to its SRAM, which --ram may change
+        {"flash", "am29lv160db@BASE[,protect=SECTORS] or at91sam7s256, then optionally ,file=PATH: the flash", {}},
         {"ram", "BASE:SIZE of the RAM (default 0:0x100000)", {}},
         {"rom", "read-only regions BASE:SIZE[,BASE:SIZE...]", {}},
         {"endian", "byte order: little (default) or big", {}},
         {"irq", "1 fits the periodic IRQ timer", {}},
+        {"flashtime", "flash operations N times faster than the data sheet's typical times", {}},
+        {"clock", "core cycles per port access (default 1)", {}},
         {"chain", "the JTAG chain from TDO to TDI: arm and IRLEN:IDCODE items, e.g. 8:0x1234567f,arm", {}},
     };
     CLI::App app(
@@ -139,12 +145,14 @@ int main(int argc, char** argv) {
         if (!client.open()) continue;
         // One client until it quits ('Q', which OpenOCD sends at every
         // shutdown) or goes away; then the next, unless --once.
+        sim::RealTimePace pace(sim::Target::kCyclesPerMs, kQuietSliceMs);
         while (!expired()) {
             const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
-            if (n == 0) {
-                target.AdvanceMs(kQuietSliceMs);
-                continue;
-            }
+            // The board runs the real time it waited at its own clock; the
+            // requests' own cycles are part of the next wait's.
+            target.RunSystemCycles(pace.Take());
+            if (n == 0) continue;
+            pace.Spent(static_cast<std::uint64_t>(n) * target.CyclesPerAccess());
             if (n < 0) break;  // the client went away
             replies.clear();
             const bool more = session.Feed(buf, static_cast<std::size_t>(n), replies);

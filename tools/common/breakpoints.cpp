@@ -15,7 +15,15 @@ Status BreakpointBook::SetSoftware(std::uint32_t address, BreakForm form, std::u
     b.form = form;
     Status s;
     if (form == BreakForm::Library) {
+        // The library writes the form of the state the core is halted in.
+        b.thumb = client_.GetStatus().thumb();
         s = client_.SetSoftwareBreak(address, &b.replaced);
+        // The library refuses a breakpoint whose pattern its read-back did
+        // not find (or memory that is not there) with the write's bus
+        // error, the core still halted; a failed batch would have released
+        // it, and an odd address is refused as a parameter.
+        if (!s && address % 2 == 0 && client_.GetStatus().halted())
+            s = Status::Fail(PatternNotTakenText(address) + ": " + s.message());
     } else {
         const std::uint32_t size = form == BreakForm::ThumbPattern ? kThumbInstructionBytes : kArmInstructionBytes;
         s = InsertPatternBreak(client_, address, size, &b.saved);
@@ -47,6 +55,23 @@ Status BreakpointBook::ClearAllSoftware() {
             first = Status::Fail("clearing the breakpoint at " + base::Hex32(it->first) + ": " + s.message());
     }
     return first;
+}
+
+void BreakpointBook::ShowSaved(std::uint32_t address, std::vector<std::uint8_t>* bytes) const {
+    for (const auto& [at, b] : software_) {
+        if (b.form != BreakForm::Library) {
+            ShowSavedSpan(at, b.saved.data(), static_cast<std::uint32_t>(b.saved.size()), address, bytes);
+            continue;
+        }
+        // The replaced word is the aligned word's bytes in address order,
+        // first byte lowest; the breakpoint covers all of it (ARM) or the
+        // halfword at its address (Thumb).
+        std::uint8_t word[4];
+        for (int k = 0; k < 4; ++k) word[k] = static_cast<std::uint8_t>(b.replaced >> (8 * k));
+        const std::uint32_t first = b.thumb ? (at & 2u) : 0;
+        const std::uint32_t count = b.thumb ? kThumbInstructionBytes : kArmInstructionBytes;
+        ShowSavedSpan((at & ~3u) + first, word + first, count, address, bytes);
+    }
 }
 
 Status BreakpointBook::SetHardware(std::uint32_t address) {

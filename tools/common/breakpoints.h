@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tools/common/jtag_client.h"
+#include "tools/common/saved_words.h"
 
 namespace tools {
 
@@ -28,7 +29,7 @@ enum class BreakForm {
     ThumbPattern,  // the pattern over 2 bytes of Thumb code
 };
 
-class BreakpointBook {
+class BreakpointBook : public SavedWords {
 public:
     explicit BreakpointBook(JtagClient& client) : client_(client) {}
 
@@ -58,10 +59,14 @@ public:
     // A breakpoint of either kind stops the core at pc.
     bool IsBreakpoint(std::uint32_t pc) const { return HasSoftware(pc) || hardware_ == pc; }
 
+    // The instructions under the software breakpoints.
+    void ShowSaved(std::uint32_t address, std::vector<std::uint8_t>* bytes) const override;
+
 private:
     struct SoftwareBreak {
         BreakForm form = BreakForm::Library;
         std::uint32_t replaced = 0;       // library form: the word it replaced
+        bool thumb = false;               // library form: set in Thumb state (the halfword)
         std::vector<std::uint8_t> saved;  // pattern forms: the bytes under the pattern
     };
     Status Remove(std::uint32_t address, const SoftwareBreak& b);

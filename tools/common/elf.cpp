@@ -21,7 +21,8 @@ Status ParseElf(const std::vector<std::uint8_t>& file, Image* image) {
         for (const base::elf::Segment& s : parsed.segments) {
             if (s.fileSize == 0) continue;  // only zero-filled memory: nothing to download
             const auto first = file.begin() + static_cast<std::ptrdiff_t>(s.fileOffset);
-            out.segments.push_back(Segment{s.address, std::vector<std::uint8_t>(first, first + s.fileSize)});
+            out.segments.push_back(
+                Segment{s.address, std::vector<std::uint8_t>(first, first + s.fileSize), s.memSize});
         }
     } catch (const std::bad_alloc&) {
         return Status::Fail("not enough memory for the program's segments");

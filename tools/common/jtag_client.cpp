@@ -55,7 +55,11 @@ std::int32_t ExpectedEcho(std::int32_t code) {
         case JTAG_CMD_READ_REGS:
         case JTAG_CMD_READ_ICE:
         case JTAG_CMD_WRITE_MEM:
-        case JTAG_CMD_READ_MEM: return code;
+        case JTAG_CMD_READ_MEM:
+        case JTAG_CMD_DCC_READ:
+        case JTAG_CMD_DCC_WRITE:
+        case JTAG_CMD_READ_PROTOCOL:
+        case JTAG_CMD_DCC_STREAM: return code;
         case JTAG_CMD_WRITE_MEM2: return JTAG_CMD_WRITE_MEM;
         case JTAG_CMD_READ_MEM2: return JTAG_CMD_READ_MEM;
         default: return 0;

@@ -139,6 +139,8 @@ public:
     void set_observer(TransferObserver* observer) { observer_ = observer; }
     TransferObserver* observer() const { return observer_; }
     bool big_endian() const { return bigEndian_; }
+    // The byte order a halt in place (unit_client.h) attached with.
+    void set_big_endian(bool bigEndian) { bigEndian_ = bigEndian; }
 
 private:
     Status Check(const Reply& reply, const char* what) const;

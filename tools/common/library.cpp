@@ -63,7 +63,7 @@ std::string LibraryFileName(bool simulated) {
 #if defined(_WIN32)
     return simulated ? "arm7jtag-sim.dll" : "arm7jtag.dll";
 #else
-    return simulated ? "libarm7jtag-sim.so" : "libarm7jtag.so";
+    return std::string(simulated ? "libarm7jtag-sim.so." : "libarm7jtag.so.") + ARM7JTAG_SOVERSION;
 #endif
 }
 
@@ -96,6 +96,14 @@ std::string DefaultLibraryPath(bool simulated) {
         return installed;
     }
     return beside;  // the load then names the file that is missing
+}
+
+bool RunsInstalled() {
+    const std::string installed = ExecutableFolder() + ARM7JTAG_LIB_FROM_BIN + LibraryFileName(false);
+    std::FILE* f = std::fopen(installed.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
 }
 
 Library::~Library() { Unload(); }

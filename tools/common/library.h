@@ -32,6 +32,10 @@ std::string ExecutableFolder();
 // library folder beside the tools' folder (bin/ and lib/).
 std::string DefaultLibraryPath(bool simulated);
 
+// The tool runs from an installed tree: the library folder beside its
+// folder holds the library (bin/ and lib/).
+bool RunsInstalled();
+
 class Library {
 public:
     Library() = default;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/common/jtag_client.h"
@@ -20,9 +21,13 @@ constexpr std::uint8_t kBreakPatternByte = 0xBE;
 constexpr std::uint32_t kThumbInstructionBytes = 2;
 constexpr std::uint32_t kArmInstructionBytes = 4;
 
-// *saved receives the bytes the pattern replaced.
+// *saved receives the bytes the pattern replaced. The pattern is read back:
+// where memory did not take it, the breakpoint fails with
+// PatternNotTakenText and nothing more is written.
 Status InsertPatternBreak(JtagClient& client, std::uint32_t address, std::uint32_t size,
                           std::vector<std::uint8_t>* saved);
+// What a software breakpoint whose pattern did not land reports.
+std::string PatternNotTakenText(std::uint32_t address);
 Status RemovePatternBreak(JtagClient& client, std::uint32_t address, const std::vector<std::uint8_t>& saved);
 
 }  // namespace tools

@@ -23,23 +23,51 @@ public:
     virtual bool big_endian() const = 0;
 };
 
+// GDB's File-I/O list is the short one (EPERM .. ENAMETOOLONG, 9999 for
+// anything else); the others are newlib's numbers for what GDB's list lacks.
 namespace fio {
 constexpr int kEperm = 1;
 constexpr int kEnoent = 2;
 constexpr int kEintr = 4;
+constexpr int kEio = 5;
+constexpr int kEnxio = 6;
 constexpr int kEbadf = 9;
+constexpr int kEagain = 11;
+constexpr int kEnomem = 12;
 constexpr int kEacces = 13;
 constexpr int kEfault = 14;
+constexpr int kEbusy = 16;
 constexpr int kEexist = 17;
+constexpr int kExdev = 18;
+constexpr int kEnodev = 19;
 constexpr int kEnotdir = 20;
 constexpr int kEisdir = 21;
 constexpr int kEinval = 22;
+constexpr int kEnfile = 23;
 constexpr int kEmfile = 24;
+constexpr int kEnotty = 25;
+constexpr int kEtxtbsy = 26;
+constexpr int kEfbig = 27;
 constexpr int kEnospc = 28;
 constexpr int kEspipe = 29;
-constexpr int kEnametoolong = 91;
+constexpr int kErofs = 30;
+constexpr int kEmlink = 31;
+constexpr int kEpipe = 32;
+constexpr int kErange = 34;
+constexpr int kEdeadlk = 45;
+constexpr int kEnolck = 46;
 constexpr int kEnosys = 88;  // newlib's "function not implemented"
-constexpr int kEunknown = 9999;
+constexpr int kEnotempty = 90;
+constexpr int kEnametoolong = 91;
+constexpr int kEloop = 92;
+constexpr int kEopnotsupp = 95;
+constexpr int kEtimedout = 116;
+constexpr int kEdquot = 132;
+constexpr int kEstale = 133;
+constexpr int kEilseq = 138;
+constexpr int kEoverflow = 139;
+constexpr int kEcanceled = 140;
+constexpr int kEunknown = 9999;  // GDB's answer for a host error outside its list
 }  // namespace fio
 
 // The console's handles on the host side.

@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "base/numbers.h"
-#include "tools/common/sim_options.h"
 
 namespace tools {
 
@@ -29,45 +28,6 @@ constexpr std::uint32_t kCentisecondsPerSecond = 100;
 constexpr std::uint32_t kTicksPerSecond = 1000000;  // SYS_ELAPSED counts microseconds
 
 }  // namespace
-
-bool TargetRanges::Contains(std::uint32_t address, std::uint64_t length) const {
-    const std::uint64_t end = static_cast<std::uint64_t>(address) + length;
-    if (end > 0x100000000ull) return false;
-    if (ranges_.empty()) return true;
-    for (const MemoryRange& r : ranges_)
-        if (address >= r.base && end <= static_cast<std::uint64_t>(r.base) + r.size) return true;
-    return false;
-}
-
-bool ParseRanges(const std::string& text, TargetRanges* ranges) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t comma = text.find(',', start);
-        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        std::size_t colon = item.find(':');
-        if (colon == std::string::npos) return false;
-        auto first = base::ParseU32(item.substr(0, colon));
-        auto size = base::ParseU64(item.substr(colon + 1));
-        if (!first || !size || *size == 0 || *first + *size > 0x100000000ull) return false;
-        ranges->Add(*first, *size);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return true;
-}
-
-TargetRanges SimBoardRanges() {
-    constexpr const char* kSimDefaultRam = "0:0x100000";
-    TargetRanges ranges;
-    std::string ram = SimBoardSetting("ram");
-    if (ram.empty() || !ParseRanges(ram, &ranges)) {
-        ranges = TargetRanges{};
-        ParseRanges(kSimDefaultRam, &ranges);
-    }
-    std::string rom = SimBoardSetting("rom");
-    if (!rom.empty()) ParseRanges(rom, &ranges);
-    return ranges;
-}
 
 bool CheckRelativePath(const std::string& path) {
     if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
@@ -117,6 +77,14 @@ bool Semihost::CheckRange(std::uint32_t address, std::uint64_t length, const cha
     if (ranges_.Contains(address, length)) return true;
     Fail(fio::kEfault, call,
          "the buffer at " + base::Hex32(address) + " of " + std::to_string(length) + " bytes is outside target memory");
+    return false;
+}
+
+bool Semihost::CheckWritable(std::uint32_t address, std::uint64_t length, const char* call) {
+    if (!CheckRange(address, length, call)) return false;
+    if (!ranges_.TouchesReadOnly(address, length)) return true;
+    Fail(fio::kEfault, call,
+         "the buffer at " + base::Hex32(address) + " of " + std::to_string(length) + " bytes is in read-only memory");
     return false;
 }
 
@@ -317,6 +285,8 @@ std::uint32_t Semihost::Read(std::uint32_t param) {
     const char* call = "SYS_READ";
     const BufferCall c = ReadBufferCall(param, call);
     if (c.h == nullptr) return kFailWord;
+    // Nothing is taken from the file for memory that would not keep it.
+    if (!CheckWritable(c.buffer, c.length, call)) return kFailWord;
     const std::uint32_t length = c.length;
     if (length == 0) return 0;
     Handle* h = c.h;
@@ -388,7 +358,7 @@ std::uint32_t Semihost::GetCmdline(std::uint32_t param) {
     if (!Params(param, 2, p, call)) return kFailWord;
     const std::uint64_t need = commandLine_.size() + 1;
     if (need > p[1]) return Fail(fio::kEinval, call, "the buffer of " + std::to_string(p[1]) + " bytes is too small");
-    if (!CheckRange(p[0], need, call)) return kFailWord;
+    if (!CheckWritable(p[0], need, call) || !CheckWritable(param + kWordBytes, kWordBytes, call)) return kFailWord;
     std::vector<std::uint8_t> text(commandLine_.begin(), commandLine_.end());
     text.push_back(0);
     std::uint8_t length[kWordBytes];
@@ -399,23 +369,36 @@ std::uint32_t Semihost::GetCmdline(std::uint32_t param) {
     return 0;
 }
 
-// The block's four words (heap base and limit, stack base and limit) are
-// zero: the host knows nothing of the program's memory layout, and zero
-// tells the startup code to keep its own.
+// The block's four words: heap base and limit, stack base and limit, from
+// the memory the tool knows (heap_info.h); zero where it knows nothing,
+// which tells the start-up code to keep its own layout.
 std::uint32_t Semihost::HeapInfo(std::uint32_t param) {
     const char* call = "SYS_HEAPINFO";
     std::uint32_t block = 0;
     if (!Params(param, 1, &block, call)) return kFailWord;
     constexpr std::uint32_t kBlockBytes = 4 * kWordBytes;
-    if (!CheckRange(block, kBlockBytes, call)) return kFailWord;
-    std::uint8_t zeros[kBlockBytes] = {};
-    if (!memory_.Write(block, zeros, kBlockBytes)) return Fail(fio::kEfault, call, "cannot write the block");
+    if (!CheckWritable(block, kBlockBytes, call)) return kFailWord;
+    HeapInfoWords w;
+    if (auto known = program_ != nullptr ? program_->HeapInfo() : std::nullopt) {
+        w = *known;
+    } else if (!toldNoHeapInfo_ && log_ != nullptr) {
+        toldNoHeapInfo_ = true;
+        std::fprintf(log_,
+                     "semihosting: SYS_HEAPINFO: no RAM is known for the program (name it with "
+                     "--semihosting-memory BASE:SIZE), so it gets zeros and must link its own stack\n");
+    }
+    std::uint8_t b[kBlockBytes];
+    PutWord(b, w.heapBase);
+    PutWord(b + kWordBytes, w.heapLimit);
+    PutWord(b + 2 * kWordBytes, w.stackBase);
+    PutWord(b + 3 * kWordBytes, w.stackLimit);
+    if (!memory_.Write(block, b, kBlockBytes)) return Fail(fio::kEfault, call, "cannot write the block");
     return 0;
 }
 
 std::uint32_t Semihost::Elapsed(std::uint32_t param) {
     const char* call = "SYS_ELAPSED";
-    if (!CheckRange(param, 2 * kWordBytes, call)) return kFailWord;
+    if (!CheckWritable(param, 2 * kWordBytes, call)) return kFailWord;
     const std::uint64_t ticks = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
     std::uint8_t b[2 * kWordBytes];

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/heap_info.h"
 #include "tools/common/semihost_io.h"
+#include "tools/common/target_ranges.h"
 
 namespace tools {
 
@@ -67,28 +69,6 @@ constexpr const char* kFeaturesName = ":semihosting-features";
 // A name's bytes, terminator included, must lie within this many bytes.
 constexpr std::uint32_t kMaxNameBytes = 4096;
 
-// Where the program's memory may be: calls touch nothing outside these
-// ranges. An empty list allows the whole address space.
-struct MemoryRange {
-    std::uint32_t base;
-    std::uint64_t size;
-};
-class TargetRanges {
-public:
-    void Add(std::uint32_t base, std::uint64_t size) { ranges_.push_back({base, size}); }
-    bool Contains(std::uint32_t address, std::uint64_t length) const;
-    bool empty() const { return ranges_.empty(); }
-
-private:
-    std::vector<MemoryRange> ranges_;
-};
-// "BASE:SIZE[,BASE:SIZE...]"; false on a malformed list.
-bool ParseRanges(const std::string& text, TargetRanges* ranges);
-// The simulated board's RAM and ROM as its configuration gives them (its
-// default RAM when nothing does): what semihosting may touch there when the
-// user names no ranges. (For a real board the default is the whole address
-// space.)
-TargetRanges SimBoardRanges();
 
 struct SemihostResult {
     std::uint32_t r0 = 0;
@@ -104,6 +84,9 @@ public:
     SemihostResult Perform(std::uint32_t op, std::uint32_t param);
 
     void set_command_line(std::string text) { commandLine_ = std::move(text); }
+    // Where SYS_HEAPINFO places the stack and heap; without it (or when it
+    // knows no RAM for the program) the four words are zero.
+    void set_program_memory(const ProgramMemory* program) { program_ = program; }
 
 private:
     // One open handle as the program sees it.
@@ -142,6 +125,8 @@ private:
     // the block is not in target memory.
     bool Params(std::uint32_t param, unsigned count, std::uint32_t* words, const char* call);
     bool CheckRange(std::uint32_t address, std::uint64_t length, const char* call);
+    // A buffer the call fills: in target memory and none of it read-only.
+    bool CheckWritable(std::uint32_t address, std::uint64_t length, const char* call);
     // A name of `length` bytes at `address`, its terminator right after it.
     bool Name(std::uint32_t address, std::uint32_t length, HostPath* path, const char* call);
     // The folder check; false (EACCES, a log line) for a name leading out.
@@ -164,6 +149,8 @@ private:
     std::uint32_t nextHandle_ = 1;
     int errno_ = 0;
     std::string commandLine_;
+    const ProgramMemory* program_ = nullptr;
+    bool toldNoHeapInfo_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

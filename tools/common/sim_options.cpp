@@ -13,18 +13,18 @@ namespace tools {
 namespace {
 
 constexpr const char* kPrefix = "ARM7SIM_";
-constexpr const char* kKeys[] = {"ram",   "rom",   "endian", "image",    "irq", "port",
-                                 "fault", "sense", "wait",   "realtime", "ini"};
+constexpr const char* kKeys[] = {"flash", "ram",  "rom",   "endian", "image",     "irq",   "port",
+                                 "fault", "sense", "wait", "realtime", "flashtime", "clock", "ini"};
 
-bool SetEnv(const std::string& name, const std::string& value) {
+}  // namespace
+
+bool SetEnvironment(const std::string& name, const std::string& value) {
 #if defined(_WIN32)
     return _putenv_s(name.c_str(), value.c_str()) == 0;
 #else
     return setenv(name.c_str(), value.c_str(), 1) == 0;
 #endif
 }
-
-}  // namespace
 
 bool PassSimOption(const std::string& option, std::string* error) {
     std::size_t eq = option.find('=');
@@ -51,7 +51,7 @@ bool PassSimOption(const std::string& option, std::string* error) {
     }
     std::string name = kPrefix;
     for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!SetEnv(name, value)) {
+    if (!SetEnvironment(name, value)) {
         *error = "cannot set " + name;
         return false;
     }

@@ -16,4 +16,7 @@ bool PassSimOption(const std::string& option, std::string* error);
 // arm7sim.ini beside the program); "" when neither sets it.
 std::string SimBoardSetting(const std::string& key);
 
+// Sets an environment variable of this process (for the library it loads).
+bool SetEnvironment(const std::string& name, const std::string& value);
+
 }  // namespace tools

@@ -77,7 +77,9 @@ private:
 
 bool ClientMemory::Read(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes) {
     QuietTransfers quiet(client_);
-    return ReadTarget(client_, address, length, bytes).ok();
+    if (!ReadTarget(client_, address, length, bytes)) return false;
+    ShowSavedAll(saved_, address, bytes);
+    return true;
 }
 
 bool ClientMemory::Write(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
@@ -131,6 +133,14 @@ Status SwiCatch::Arm() {
     armed_ = true;
     readOnly_ = true;
     return s;
+}
+
+void SwiCatch::ShowSaved(std::uint32_t address, std::vector<std::uint8_t>* bytes) const {
+    if (!armed_ || readOnly_) return;
+    std::uint8_t word[4];
+    for (int i = 0; i < 4; ++i)
+        word[i] = static_cast<std::uint8_t>(saved_ >> (client_.big_endian() ? 24 - 8 * i : 8 * i));
+    ShowSavedSpan(kSwiVector, word, 4, address, bytes);
 }
 
 Status SwiCatch::Disarm() {

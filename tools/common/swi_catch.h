@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tools/common/jtag_client.h"
+#include "tools/common/saved_words.h"
 #include "tools/common/semihost_io.h"
 #include "tools/common/semihosting.h"
 
@@ -35,15 +36,18 @@ constexpr std::uint32_t kSwiVector = 0x08;
 class ClientMemory : public SemihostMemory {
 public:
     explicit ClientMemory(JtagClient& client) : client_(client) {}
+    // Whose patterns a read shows the saved bytes of.
+    void add_saved_words(const SavedWords* source) { saved_.push_back(source); }
     bool Read(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes) override;
     bool Write(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) override;
     bool big_endian() const override { return client_.big_endian(); }
 
 private:
     JtagClient& client_;
+    std::vector<const SavedWords*> saved_;
 };
 
-class SwiCatch {
+class SwiCatch : public SavedWords {
 public:
     // userHardwareBreak tells where the tool's user has the hardware
     // breakpoint (the catch borrows the unit and gives it back).
@@ -59,6 +63,8 @@ public:
     bool armed() const { return armed_; }
     // The vector is read-only and the hardware unit serves the catch.
     bool holds_hardware_unit() const { return armed_ && readOnly_; }
+    // The vector's own instruction under the pattern.
+    void ShowSaved(std::uint32_t address, std::vector<std::uint8_t>* bytes) const override;
 
     struct Stop {
         enum class Kind { Other, Semihosting, ProgramSwi } kind = Kind::Other;

@@ -111,6 +111,28 @@ std::vector<Case> Cases() {
                              abitest::Records::Put(r.in, JTAG_READ_REGS_COUNT, JTAG_MAX_REG_NAMES + 1);
                          }});
         cases.push_back({kind, 86, 0, 0, "no memory configuration\r\n"});
+        // The watchpoint units: leases need a halted core and good arguments;
+        // the stop reason is always answered; halt in place and reset-halt
+        // need an interface.
+        auto watch = [](std::int32_t unit, std::int32_t length, std::int32_t watchKind) {
+            return [=](abitest::Records& r) {
+                abitest::Records::Put(r.in, JTAG_WATCH_UNIT, unit);
+                abitest::Records::Put(r.in, JTAG_WATCH_ADDRESS, 0x1000);
+                abitest::Records::Put(r.in, JTAG_WATCH_LENGTH, length);
+                abitest::Records::Put(r.in, JTAG_WATCH_KIND, watchKind);
+            };
+        };
+        cases.push_back({kind, JTAG_CMD_WATCH_SET, JTAG_CMD_WATCH_SET, 1, kStatusError, watch(1, 4, JTAG_WATCH_WRITE)});
+        cases.push_back({kind, JTAG_CMD_WATCH_SET, JTAG_CMD_WATCH_SET, 1, kInvalid, watch(2, 4, JTAG_WATCH_WRITE)});
+        cases.push_back({kind, JTAG_CMD_WATCH_SET, JTAG_CMD_WATCH_SET, 1, kInvalid, watch(1, 0, JTAG_WATCH_READ)});
+        cases.push_back({kind, JTAG_CMD_WATCH_SET, JTAG_CMD_WATCH_SET, 1, kInvalid, watch(0, 4, 7)});
+        cases.push_back({kind, JTAG_CMD_UNIT_CLEAR, JTAG_CMD_UNIT_CLEAR, 1, kStatusError,
+                         [](abitest::Records& r) { abitest::Records::Put(r.in, JTAG_UNIT_CLEAR_UNIT, 1); }});
+        cases.push_back({kind, JTAG_CMD_UNIT_BREAK, JTAG_CMD_UNIT_BREAK, 1, kInvalid,
+                         [](abitest::Records& r) { abitest::Records::Put(r.in, JTAG_UNIT_BREAK_ADDRESS, 0x101); }});
+        cases.push_back({kind, JTAG_CMD_STOP_REASON, JTAG_CMD_STOP_REASON, 0, std::nullopt});
+        for (std::int32_t code : {JTAG_CMD_HALT_IN_PLACE, JTAG_CMD_RESET_HALT})
+            cases.push_back({kind, code, code, 1, "emulator not found, please check power and hardware connection"});
         // The read protocol: 0 or 1 taken in any state, anything else refused.
         for (std::int32_t protocol : {0, 1})
             cases.push_back({kind, JTAG_CMD_READ_PROTOCOL, JTAG_CMD_READ_PROTOCOL, 0, std::nullopt,

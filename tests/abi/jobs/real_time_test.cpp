@@ -65,8 +65,12 @@ TEST(RealTime, ProgramRunsOnWhileTheHostWaits) {
     // With real time the count goes beyond what the calls give by at least
     // two quiet slices of 10 ms. A slow machine runs fewer slices per wait,
     // so the host waits again (stop, look, run on) until they are there.
+    // The ticker starts with the board: from here on, real time bounds the
+    // quiet slices it can have run.
+    const auto boardStart = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(FreshBoard(true));
-    constexpr std::uint32_t kSlice = 10 * sim::Target::kCyclesPerMs / kCyclesPerCount;
+    constexpr std::uint32_t kSliceMs = 10;
+    constexpr std::uint32_t kSlice = kSliceMs * sim::Target::kCyclesPerMs / kCyclesPerCount;
     std::uint32_t counted = CountWhileHostWaits(kWaitMs);
     std::uint32_t rounds = 1;  // each round's calls give at most `still`
     constexpr std::uint32_t kMaxRounds = 300;
@@ -78,6 +82,14 @@ TEST(RealTime, ProgramRunsOnWhileTheHostWaits) {
         ++rounds;
     }
     EXPECT_GE(counted, rounds * still + 2 * kSlice) << rounds << " waits; without real time: " << still;
+    // And no faster than real time: at most one slice per slice of real time
+    // since the board was built (and one more for the ticker's phase), on
+    // top of what each round's calls give.
+    const auto elapsedMs = static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - boardStart).count());
+    const std::uint32_t maxSlices = elapsedMs / kSliceMs + 1;
+    EXPECT_LE(counted, rounds * still + maxSlices * kSlice)
+        << rounds << " waits in " << elapsedMs << " ms; without real time: " << still;
     // Back to deterministic for the tests after this one.
     platform::simbind::RecreateSimTarget({});
     EXPECT_FALSE(platform::simbind::SimRealTime());

@@ -160,11 +160,20 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
         {"malformed ELF", {"attach", "download", bad, "--verify"}, 2, "bad ELF file", true},
         {"unknown symbol", {"attach", "download", Fw("call_loop_arm"), "break", "nosuch"}, 2, "no symbol nosuch", true},
         {"odd breakpoint", {"attach", "break", "0x103"}, 1, "invalid parameters are used", false},
-        // The one hardware unit is not silently moved away from the first.
-        {"second hardware breakpoint",
-         {"attach", "break", "0x100", "--hw", "break", "0x200", "--hw"},
+        // Memory the tool does not know as ROM that keeps the pattern out
+        // (here the library's memory map): the library's read-back refuses
+        // the breakpoint and the tool points at the hardware unit.
+        {"software breakpoint where writes do not land",
+         {"attach", "map", "add", "0x200000", "0x1000", "ro", "break", "0x200000"},
          1,
-         "the one hardware breakpoint is in use at 0x00000100",
+         "break: the memory at 0x00200000 did not take the breakpoint pattern (ROM or flash?): some errors occur  "
+         "when writing bus; use break --hw 0x00200000",
+         false},
+        // Two hardware units: the third breakpoint moves neither away.
+        {"third hardware breakpoint",
+         {"attach", "break", "0x100", "--hw", "break", "0x200", "--hw", "break", "0x300", "--hw"},
+         1,
+         "both watchpoint units are in use",
          false},
         {"unknown bank", {"attach", "regs", "xyz"}, 2, "unknown bank xyz", true},
         {"timeout not a number",
@@ -195,6 +204,27 @@ TEST(Cli, FailuresPrintAClearMessageAndExitNonZero) {
         if (c.targetUntouched) {
             EXPECT_EQ(r.out, "") << c.name << ": the session ran";
         }
+    }
+}
+
+// An attach that cannot stop the core: with nothing mapped at the vectors
+// every fetch aborts, and the attach's stop (a breakpoint on the next fetch)
+// never takes; the tool says what may be wrong when the target answers on
+// the chain, and only then.
+TEST(Cli, AFailedAttachHintsAtTheVectorsWhenTheTargetAnswers) {
+    const std::string kHint = "hint: the target answers, but its core did not stop: nothing may be mapped at the "
+                              "exception vectors";
+    const struct {
+        const char* option;
+        bool hint;
+    } cases[] = {{"ram=0x40000000:0x8000", true}, {"fault=tdo-low", false}};
+    for (const auto& c : cases) {
+        e2e::ProcessResult r = Cli({"--sim-opt", c.option, "attach"});
+        EXPECT_EQ(r.exitCode, 1) << c.option << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("attach: target not found, please check power and hardware connection"),
+                  std::string::npos)
+            << c.option << ": " << r.err;
+        EXPECT_EQ(r.err.find(kHint) != std::string::npos, c.hint) << c.option << ": " << r.err;
     }
 }
 

@@ -22,9 +22,6 @@ struct Printer {
 class DccConsole : public testing::TestWithParam<Printer> {};
 
 TEST_P(DccConsole, PrintsTheProgramsLinesUntilTheBreakpoint) {
-#ifndef FW_DCC_LINES
-    GTEST_SKIP() << "the DCC printers come with the simulated core's comms channel";
-#else
     const Printer& p = GetParam();
     e2e::ProcessResult r = e2e::RunProcess(
         {kCli, "--sim", "--no-progress", "attach", "download", kFirmware + "/" + p.program + ".elf", "break", "0x20",
@@ -39,7 +36,6 @@ TEST_P(DccConsole, PrintsTheProgramsLinesUntilTheBreakpoint) {
     EXPECT_NE(r.out.find(lines + "halted at 0x00000020 (breakpoint)"), std::string::npos) << r.out;
     // The program counted its lines into its result block.
     EXPECT_NE(r.out.find("000f0000: 03 00 00 00"), std::string::npos) << r.out;
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Printers, DccConsole,

@@ -107,18 +107,18 @@ TEST_P(StagesTest, SteppingOverKeepsEveryBreakpointForTheNextRound) {
 }
 
 // The memory map keeps breakpoints out of protected code: a read-only word
-// is not written (and the command still succeeds), a write-only word is
-// refused. The program then runs through both functions and stops only at
-// the one breakpoint that reached memory.
+// is not written, and the read-back that follows the write finds no pattern
+// there, so the command fails as a write that did not land; a write-only
+// word is refused. The program then runs through both functions and stops
+// only at the one breakpoint that reached memory.
 TEST_P(StagesTest, MemoryMapKeepsBreakpointsOutOfProtectedCode) {
     constexpr unsigned kReadOnly = 1, kWriteOnly = 2, kFree = 3;
     ASSERT_EQ(AddRegion(stages_[kReadOnly], 4, Access::ReadOnly).status, 0);
     ASSERT_EQ(AddRegion(stages_[kWriteOnly], 4, Access::WriteOnly).status, 0);
 
     const Result ro = Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, stages_[kReadOnly]).Send();
-    EXPECT_EQ(ro.status, 0);
-    EXPECT_EQ(ro.length, 4);
-    EXPECT_EQ(std::vector<std::uint8_t>(ro.area.begin(), ro.area.begin() + 4), original_[kReadOnly]);
+    EXPECT_EQ(ro.status, 1);
+    EXPECT_EQ(ro.Text(), "some errors occur  when writing bus");
     EXPECT_EQ(Peek(WordOf(stages_[kReadOnly]), 4), original_[kReadOnly]);
 
     const Result wo = Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, stages_[kWriteOnly]).Send();

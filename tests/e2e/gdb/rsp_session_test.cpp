@@ -144,14 +144,17 @@ TEST_F(RspServer, UnknownResumeActionIsRefusedAndTheTargetStaysStopped) {
     }
 }
 
-// The one hardware unit: a second Z1 elsewhere is refused, and the first
-// still stops the core, also after a monitor reset (whose release turned
-// the unit off). Memory holds zeros: the core runs through it from 0.
-TEST_F(RspServer, OneHardwareBreakpointStaysSetThroughAReset) {
+// Two hardware units: a second Z1 goes on unit 1 (no software breakpoint
+// holds it), a third is refused, and the breakpoints still stop the core
+// after a monitor reset (whose release turned the units off). Memory holds
+// zeros: the core runs through it from 0.
+TEST_F(RspServer, TwoHardwareBreakpointsStaySetThroughAReset) {
     ASSERT_TRUE(Start()) << server_.ErrorOutput();
     RspClient& c = gdb_;
     EXPECT_EQ(c.Request("Z1,100,4"), "OK");
-    EXPECT_EQ(c.Request("Z1,200,4"), "E01") << "the unit is in use";
+    EXPECT_EQ(c.Request("Z1,200,4"), "OK") << "on unit 1";
+    EXPECT_EQ(c.Request("Z1,300,4"), "E01") << "both units are in use";
+    EXPECT_EQ(c.Request("Z2,1000,4"), "E01") << "no unit left for a watchpoint";
     EXPECT_EQ(c.Request("Z1,100,4"), "OK") << "the same breakpoint again";
     std::string out = c.Request("qRcmd," + rsp::ToHex("reset"));
     EXPECT_EQ(out[0], 'O') << out;
@@ -234,7 +237,10 @@ TEST(RspSession, InterruptNoAckErrorsAndDetach) {
     EXPECT_EQ(c.Request("mzz,4"), "E02");
     EXPECT_EQ(c.Request("m1000"), "E02");
     EXPECT_EQ(c.Request("Z0,1001,4"), "E01") << "misaligned ARM breakpoint";
-    EXPECT_EQ(c.Request("Z2,1000,4"), "") << "watchpoints are not offered";
+    EXPECT_EQ(c.Request("Z2,1000,4"), "OK") << "a watchpoint on unit 1";
+    EXPECT_EQ(c.Request("Z3,2000,4"), "E01") << "one watchpoint at a time";
+    EXPECT_EQ(c.Request("z2,1000,4"), "OK");
+    EXPECT_EQ(c.Request("Z5,1000,4"), "") << "no such packet";
     EXPECT_EQ(c.Request("Pf=00100000"), "OK");
     EXPECT_EQ(c.Request("pf"), "00100000");
     EXPECT_EQ(c.Request("vCont?"), "vCont;c;C;s;S;t");

@@ -72,7 +72,8 @@ TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
-                         testing::Values(ServedRun{"semihost_hello", false}, ServedRun{"semihost_hello_thumb", true}),
+                         testing::Values(ServedRun{"semihost_hello", false}, ServedRun{"semihost_hello_thumb", true},
+                                         ServedRun{"semihost_hello_plain", false}),
                          [](const testing::TestParamInfo<ServedRun>& i) {
                              return std::string(i.param.program) + (i.param.byMonitor ? "_monitor" : "_option");
                          });
@@ -116,9 +117,6 @@ TEST(GdbSemihostingStep, AStepOverTheSwiPerformsTheCallAndStopsAfterIt) {
 
 // A DCC printer's lines reach GDB's console as 'O' packets while it runs.
 TEST(GdbComms, TheTargetsCommsOutputShowsInGdbsConsole) {
-#ifndef FW_DCC_LINES
-    GTEST_SKIP() << "the DCC printers come with the simulated core's comms channel";
-#else
     e2e::BackgroundProcess server;
     std::string line;
     const std::string port = StartBridge(server, {"--dcc", "debugmsgs"}, &line);
@@ -139,7 +137,6 @@ TEST(GdbComms, TheTargetsCommsOutputShowsInGdbsConsole) {
     const std::string lines = std::string(FW_DCC_LINE0) + "\n" + FW_DCC_LINE1 + "\n" + FW_DCC_LINE2 + "\n";
     EXPECT_NE(all.find(lines), std::string::npos) << all << server.ErrorOutput();
     EXPECT_NE(all.find("END pc=0x20"), std::string::npos) << all;
-#endif
 }
 
 }  // namespace

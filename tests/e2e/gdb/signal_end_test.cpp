@@ -113,35 +113,53 @@ TEST(SignalEnd, TheCliPutsBackItsWordsAndLeavesARunningTargetRunning) {
     }
 }
 
-// A signal while a download runs in the library's background worker: the
-// transfer is stopped through the library, not finished, and the tool ends
-// with the TAP parked.
+// A signal while a download runs: in the library's background worker (the
+// download command) or streamed through the comms channel (the default
+// where the board has a work area). The transfer is stopped, not finished,
+// and the tool ends with the TAP parked.
 TEST(SignalEnd, TheCliStopsARunningDownload) {
     constexpr std::uint32_t kAt = 0x100000;
     constexpr std::size_t kBytes = 8u << 20;  // seconds of work for the simulated board
+    const struct {
+        const char* name;
+        const char* how;       // the download's option
+        // Its progress line (on stderr), begun once the transfer is under way;
+        // none for the stream, signalled a while after the attach instead
+        // (the whole stream takes seconds).
+        const char* progress;
+    } ways[] = {{"library worker", "--no-stream", "download:"}, {"streamed", "--stream-pad=20", nullptr}};
     const std::string image = testing::TempDir() + "signal_end_download.bin";
     std::ofstream(image, std::ios::binary) << std::string(kBytes, 'Z');
     const std::string dump = testing::TempDir() + "signal_end_download.state";
-    std::remove(dump.c_str());
-    e2e::Env env = e2e::SimBoard();
-    env.push_back({"ARM7SIM_RAM", "0:0x1000000"});
-    env.push_back({"ARM7SIM_DUMP", dump});
-    e2e::BackgroundProcess cli;
-    ASSERT_TRUE(cli.Start({kCli, "--sim", "attach", "download", image, "--address", std::to_string(kAt)}, env));
-    // The progress line (on stderr) begins once the worker has the transfer.
-    ASSERT_TRUE(cli.WaitForError("download:", kEndMs)) << cli.ErrorOutput();
-    cli.Signal(SIGTERM);
-    bool timedOut = false;
-    EXPECT_EQ(cli.Wait(kEndMs, &timedOut), 128 + SIGTERM) << cli.ErrorOutput();
-    EXPECT_FALSE(timedOut);
-    BoardState state;
-    ASSERT_TRUE(ReadDump(dump, &state)) << "the board was never let go";
-    EXPECT_NE(state.text.find("tap Test-Logic-Reset\n"), std::string::npos) << state.text;
-    ASSERT_GE(state.ram.size(), kAt + kBytes);
-    EXPECT_EQ(state.ram[kAt], 'Z') << "the download had begun";
-    EXPECT_EQ(state.ram[kAt + kBytes - 1], 0) << "the download was stopped, not finished";
+    for (const auto& w : ways) {
+        std::remove(dump.c_str());
+        e2e::Env env = e2e::SimBoard();
+        env.push_back({"ARM7SIM_RAM", "0:0x1000000"});
+        env.push_back({"ARM7SIM_DUMP", dump});
+        e2e::BackgroundProcess cli;
+        ASSERT_TRUE(cli.Start({kCli, "--sim", "attach", "download", image, "--address", std::to_string(kAt), w.how}, env));
+        if (w.progress != nullptr) {
+            ASSERT_TRUE(cli.WaitForError(w.progress, kEndMs)) << w.name << ": " << cli.ErrorOutput();
+        } else {
+            std::string line;
+            while ((line = cli.ReadLine(kEndMs)).rfind("attached", 0) != 0 && !line.empty()) {
+            }
+            ASSERT_EQ(line.rfind("attached", 0), 0u) << w.name << ": " << cli.ErrorOutput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        cli.Signal(SIGTERM);
+        bool timedOut = false;
+        EXPECT_EQ(cli.Wait(kEndMs, &timedOut), 128 + SIGTERM) << w.name << ": " << cli.ErrorOutput();
+        EXPECT_FALSE(timedOut) << w.name;
+        BoardState state;
+        ASSERT_TRUE(ReadDump(dump, &state)) << w.name << ": the board was never let go";
+        EXPECT_NE(state.text.find("tap Test-Logic-Reset\n"), std::string::npos) << w.name << ": " << state.text;
+        ASSERT_GE(state.ram.size(), kAt + kBytes) << w.name;
+        EXPECT_EQ(state.ram[kAt], 'Z') << w.name << ": the download had begun";
+        EXPECT_EQ(state.ram[kAt + kBytes - 1], 0) << w.name << ": the download was stopped, not finished";
+        std::remove((dump + ".ram").c_str());
+    }
     std::remove(image.c_str());
-    std::remove((dump + ".ram").c_str());
 }
 
 // The bridge while GDB has the target running: as a detach, --on-detach

@@ -27,9 +27,11 @@ dpkg -x "$deb" "$root"
 got=$(cd "$work" && ARM7JTAG_OBJECT_SCOPE="$scope.tool" "$root/usr/bin/arm7jtag" --sim info) || fail "packaged tool: $got"
 echo "$got" | grep -q "^processor *Arm7tdmi$" || fail "packaged tool: $got"
 grep -q "^SPDX-License-Identifier: MIT$" "$root/usr/share/doc/arm7jtag/copyright" || fail "no SPDX line"
-for f in usr/lib/libarm7jtag.so usr/lib/libarm7jtag-sim.so usr/include/arm7jtag/arm7jtag.h \
-         usr/lib/cmake/arm7jtag/arm7jtagConfig.cmake usr/lib/pkgconfig/arm7jtag.pc \
-         usr/share/man/man1/arm7jtag.1 usr/share/doc/arm7jtag/LICENSE; do
+lib=usr/lib/i386-linux-gnu
+for f in $lib/libarm7jtag.so.1 $lib/libarm7jtag-sim.so.1 usr/include/arm7jtag/arm7jtag.h \
+         $lib/cmake/arm7jtag/arm7jtagConfig.cmake $lib/pkgconfig/arm7jtag.pc $lib/libarm7jtag-client.a \
+         usr/share/man/man1/arm7jtag.1.gz usr/share/doc/arm7jtag/LICENSE usr/share/doc/arm7jtag/changelog.gz \
+         usr/share/bash-completion/completions/arm7jtag; do
   [ -e "$root/$f" ] || fail "package lacks /$f"
 done
 
@@ -65,4 +67,17 @@ if command -v apt-get >/dev/null && { [ "$(dpkg --print-architecture)" = i386 ] 
 else
   echo "this machine takes no i386 packages: apt's own check not tried"
 fi
+# The packaged tool loads the library by its SONAME, the file a runtime
+# package holds (it finds it in the multiarch folder beside its bin/).
+echo "$got" | grep -q "^library .*/lib/i386-linux-gnu/libarm7jtag-sim.so.1$" || fail "packaged tool loaded: $got"
+# lintian judges the package as Debian's archive would: no error may remain.
+command -v lintian >/dev/null || fail "lintian is not installed (./run setup installs it)"
+rc=0
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || rc=$?
+if grep -q "^E: " "$work/lintian.log"; then
+  cat "$work/lintian.log"
+  fail "lintian reports errors"
+fi
+[ "$rc" -eq 0 ] || { cat "$work/lintian.log"; fail "lintian failed (status $rc)"; }
+grep "^W: " "$work/lintian.log" || true
 echo "deb $(basename "$deb"): ok (Depends: $depends)"

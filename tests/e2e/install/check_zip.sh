@@ -20,7 +20,7 @@ zip=$work/pkg/arm7jtag-$version-win32.zip
 top=$work/arm7jtag-$version-win32
 for f in bin/arm7jtag.dll bin/arm7jtag-sim.dll bin/arm7jtag.exe bin/arm7jtag-gdbserver.exe bin/arm7sim-bitbang.exe \
          lib/arm7jtag.def lib/libarm7jtag.dll.a lib/libarm7jtag-sim.dll.a lib/arm7jtag.lib lib/arm7jtag-sim.lib \
-         include/arm7jtag/arm7jtag.h README.md LICENSE; do
+         lib/libarm7jtag-client.a include/arm7jtag/arm7jtag.h include/arm7jtag/client.h README.md LICENSE; do
   [ -e "$top/$f" ] || fail "zip lacks $f"
 done
 
@@ -48,6 +48,27 @@ i686-w64-mingw32-gcc -O1 -o "$top/bin/host-mingw.exe" "$src/tests/e2e/install/ho
 got=$(cd "$top/bin" && ARM7JTAG_OBJECT_SCOPE="$scope.mingw" wine host-mingw.exe | tr -d '\r') ||
   fail "mingw host: $got"
 [ "$got" = "$expected" ] || fail "mingw host printed: $got"
+
+# The README's MinGW line, as written, from the folder the zip was unzipped
+# in: the exe lands beside its DLL, so Windows finds the DLL (the name
+# command answers without a port).
+# shellcheck source=../../common/readme_block.sh
+. "$src/tests/common/readme_block.sh"
+mingw_line=$(grep "^i686-w64-mingw32-gcc host.c " "$src/README.md") || fail "README.md has no MinGW line"
+cp "$src/tests/e2e/install/host/host.c" "$work/host.c"
+(cd "$work" && bash -c "$mingw_line") || fail "the README's MinGW line: $mingw_line"
+got=$(cd "$work" && ARM7JTAG_OBJECT_SCOPE="$scope.readme" wine "$top/bin/host.exe" | tr -d '\r' | head -1) || true
+[ "$got" = "name Arm7tdmi" ] || fail "the README's MinGW host did not run beside its DLL: $got"
+
+# The README's C-client host on the MinGW client archive and the simulated
+# DLL, on the firmware's run_fib.
+readme_block "$src/README.md" host.c >"$work/client_host.c"
+i686-w64-mingw32-gcc -o "$top/bin/client-host.exe" "$work/client_host.c" -I"$top/include" -L"$top/lib" \
+  -larm7jtag-client -larm7jtag-sim || fail "mingw link of the client host"
+got=$(cd "$top/bin" && ARM7JTAG_OBJECT_SCOPE="$scope.client" ARM7SIM_REALTIME=0 \
+      wine client-host.exe "$(winepath -w "$build/firmware/run_fib.bin" 2>/dev/null)" 0x20 2>/dev/null | tr -d '\r') ||
+  fail "client host: $got"
+[ "$got" = "stopped at 0x00000020: 0 1 1 2 3 5 8 13 21 34 55 89" ] || fail "client host printed: $got"
 
 # Every member of the .lib is marked safe for /SAFESEH (lld-link, like
 # MSVC's linker on x86, refuses unmarked objects by default).

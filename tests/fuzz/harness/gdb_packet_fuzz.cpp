@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/in_process_exports.h"
 #include "arm7jtag/arm7jtag.h"
+#include "tests/common/in_process_exports.h"
 #include "tests/fuzz/harness/session_reset.h"
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
@@ -21,17 +23,6 @@
 #include "tools/common/jtag_client.h"
 
 namespace {
-
-tools::Exports InProcessExports() {
-    tools::Exports e;
-    e.entry = &Dll_Jtag_Entry;
-    e.dbgStatus = &getDbgStatus;
-    e.process = &getJtagProcess;
-    e.processBreak = &setJtagProcessBreak;
-    e.lastError = &jtagGetLastError;
-    e.clearLastError = &jtagClearLastError;
-    return e;
-}
 
 void CheckRoundTrip(const std::string& reply, bool binary) {
     rsp::PacketDecoder decoder;
@@ -51,7 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const fuzz::SessionForInput session;
-    tools::JtagClient client(InProcessExports());
+    tools::JtagClient client(testsupport::InProcessExports());
     constexpr std::uint8_t kAttachFirst = 0x80;
     if ((data[0] & kAttachFirst) != 0 && (!client.Open("lpt1", 0) || !client.Attach(false)))
         std::abort();  // the board always answers

@@ -134,6 +134,32 @@ SEEDS["semihost"] = {
     "bad": semihost(b"\xff" * 64, (0x01, 0), (0x04, 0), (0x85, 0), (0x3F, 0x7FF), (0x16, 0xFF8)),
 }
 
+
+
+def ihex(rtype, offset, data):
+    """One Intel HEX record with its checksum."""
+    b = bytes([len(data), offset >> 8, offset & 0xFF, rtype]) + data
+    return b":" + (b + bytes([-sum(b) & 0xFF])).hex().upper().encode() + b"\n"
+
+
+def srec(rtype, width, address, data):
+    """One S-record with its checksum."""
+    b = bytes([width + len(data) + 1]) + address.to_bytes(width, "big") + data
+    return b"S%d" % rtype + (b + bytes([~sum(b) & 0xFF])).hex().upper().encode() + b"\r\n"
+
+
+_code = bytes(range(0x20, 0x40))
+SEEDS["image_records"] = {
+    "ihex_linear": ihex(4, 0, b"\x40\x00") + ihex(0, 0xFFF0, _code) + ihex(5, 0, b"\x40\x00\x00\x00") + ihex(1, 0, b""),
+    "ihex_segment": ihex(2, 0, b"\x10\x00") + ihex(0, 0x10, _code[:16]) + ihex(3, 0, b"\x00\x00\x80\x00")
+    + ihex(0, 0x20, _code[16:]) + ihex(1, 0, b""),
+    "srec_s1_s5_s9": srec(0, 2, 0, b"seed") + srec(1, 2, 0x8000, _code) + srec(1, 2, 0x8020, _code)
+    + srec(5, 2, 2, b"") + srec(9, 2, 0x8000, b""),
+    "srec_s2_s3": srec(2, 3, 0x123456, _code) + srec(3, 4, 0xFFFFFFE0, _code) + srec(6, 3, 2, b"")
+    + srec(7, 4, 0x123456, b""),
+    "ihex_bad_checksum": ihex(0, 0, _code)[:-3] + b"00\n" + ihex(1, 0, b""),
+}
+
 for folder, seeds in SEEDS.items():
     for name, data in seeds.items():
         with open(os.path.join(HERE, "..", "corpus", folder, name), "wb") as f:

@@ -63,6 +63,14 @@ TEST(SimBinding, SettingsAcceptWellFormedValuesOnly) {
         {"fault", "tdo-high", true},         {"sense", "unplug:500", true}, {"sense", "unplug:0", false},
         {"image", "a.bin@0x8000;b.elf", true}, {"image", "a.bin@zz", false},
         {"colour", "blue", false},
+        {"flash", "am29lv160db@0x01000000", true}, {"flash", "am29lv160db", false},
+        {"flash", "am29lv160db@0x01000000,file=f.bin", true}, {"flash", "am29lv160db@1,size=2", false},
+        {"flash", "none", true},             {"flash", "am29f010@0", false},
+        {"flash", "am29lv160db@0x01000000,protect=0-3+34,file=a,b.bin", true},
+        {"flash", "am29lv160db@0x01000000,protect=3-1", false}, {"flash", "at91sam7s256,protect=0", false},
+        {"flash", "at91sam7s256,file=f.bin", true}, {"flash", "am29lv160db@0,colour=red", false},
+        {"flashtime", "1000", true},         {"flashtime", "0", false},
+        {"clock", "20", true},               {"clock", "0", false},   {"clock", "fast", false},
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -122,9 +130,17 @@ TEST(SimBinding, EveryKeyIsReadFromItsEnvironmentVariable) {
     testsupport::SetEnv("ARM7SIM_WAIT", "3");
     testsupport::SetEnv("ARM7SIM_REALTIME", "0");
     testsupport::SetEnv("ARM7SIM_SENSE", "pe-absent");
+    testsupport::SetEnv("ARM7SIM_FLASH", "am29lv160db@0x01000000");
+    testsupport::SetEnv("ARM7SIM_FLASHTIME", "100");
+    testsupport::SetEnv("ARM7SIM_CLOCK", "20");
     const sb::BindingConfig config = sb::ConfigFromEnvironment();
-    for (const char* name : {"ARM7SIM_INI", "ARM7SIM_WAIT", "ARM7SIM_REALTIME", "ARM7SIM_SENSE"})
+    for (const char* name : {"ARM7SIM_INI", "ARM7SIM_WAIT", "ARM7SIM_REALTIME", "ARM7SIM_SENSE", "ARM7SIM_FLASH",
+                             "ARM7SIM_FLASHTIME", "ARM7SIM_CLOCK"})
         testsupport::SetEnv(name, nullptr);
+    EXPECT_EQ(config.target.flash.kind, sim::FlashKind::Am29lv160db);
+    EXPECT_EQ(config.target.flash.base, 0x01000000u);
+    EXPECT_EQ(config.target.flash_time, 100u);
+    EXPECT_EQ(config.target.cycles_per_access, 20u);
     EXPECT_EQ(config.target.wait_states, 3u);
     EXPECT_FALSE(config.real_time);
     EXPECT_FALSE(config.target.adapter.sense.paper_end_present);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/target/target.h"
@@ -210,6 +211,60 @@ TEST_F(DebugState, RestartWithAPcWriteRunsOnAtTheNewAddress) {
     EXPECT_FALSE(target.InDebug());
     EXPECT_GT(target.Mem().Word(kCounter), counter);
 }
+
+// A board with nothing at the exception vectors: the fetch at the reset
+// vector aborts, and so does every fetch of the prefetch-abort vector after
+// it. An aborted fetch is marked invalid and its abort is taken when it
+// reaches execute, in place of the instruction (the entry is that
+// instruction's execution), so an instruction boundary comes before each
+// entry. There a debug request, which like nIRQ and nFIQ is taken at the end
+// of an instruction and ranks above the interrupts (and so above the
+// prefetch abort), stops the core in abort mode; a breakpoint is
+// disregarded on a fetch that aborts, so a breakpoint on every fetch
+// (watchpoint 0 matching any fetch) never stops it.
+struct AbortingFetchCase {
+    const char* name;
+    bool dbgrq;  // else watchpoint 0 on any instruction fetch
+    bool stops;
+};
+class EveryFetchAborts : public ::testing::TestWithParam<AbortingFetchCase> {};
+
+TEST_P(EveryFetchAborts, OnlyADebugRequestStopsTheCore) {
+    const AbortingFetchCase& c = GetParam();
+    sim::TargetConfig config;
+    config.ram_base = 0x40000000;
+    config.ram_size = 0x8000;
+    sim::Target target(config);
+    target.SetSrst(true);
+    target.SetSrst(false);
+    target.RunSystemCycles(200);
+    ASSERT_FALSE(target.InDebug());
+    ASSERT_EQ(target.Core().Cpsr() & 0x1Fu, 0x17u) << "looping through prefetch-abort entries";
+    Probe probe{target};
+    if (c.dbgrq)
+        probe.IceWrite(kDebugCtrl, kDbgrq, false);
+    else
+        probe.SetWatchpoint(kWp0, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0x100, 0xF7);
+    probe.Idle(2);  // the request is synchronised through Run-Test/Idle
+    const std::uint64_t aborts = target.Mem().Aborts();
+    target.RunSystemCycles(5000);
+    EXPECT_EQ(target.InDebug(), c.stops);
+    if (c.stops) {
+        EXPECT_EQ(target.Core().EntryReason(), sim::DebugEntry::DebugRequest);
+        EXPECT_EQ(probe.IceRead(kDebugStatus) & kHalted, kHalted);
+        // Stopped at the boundary after an entry: abort mode, the link of
+        // the aborted fetch at the prefetch-abort vector.
+        EXPECT_EQ(target.Core().Cpsr() & 0x1Fu, 0x17u);
+        EXPECT_EQ(target.Core().BankedReg(sim::Mode::Abort, 14), 0x0Cu + 4);
+    } else {
+        EXPECT_GT(target.Mem().Aborts(), aborts + 100) << "the core goes on taking the aborts";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StopMethods, EveryFetchAborts,
+                         ::testing::Values(AbortingFetchCase{"DebugRequest", true, true},
+                                           AbortingFetchCase{"BreakpointOnAnyFetch", false, false}),
+                         [](const ::testing::TestParamInfo<AbortingFetchCase>& i) { return std::string(i.param.name); });
 
 // The comms channel handshake over the pins: a program that waits for R,
 // takes the debugger's word with MRC, and writes it back plus one with MCR

@@ -3,6 +3,7 @@
 #include "sim/cpu/arm7tdmi.h"
 #include "sim/dev/irq_timer.h"
 #include "sim/mem/memory.h"
+#include "tests/common/bus_cycles.h"
 
 namespace {
 
@@ -19,17 +20,10 @@ protected:
     sim::DeviceBus bus{memory, timer};
 
     bool Write(std::uint32_t address, std::uint32_t value, Mas mas = Mas::Word) {
-        BusCycle c;
-        c.type = CycleType::Write;
-        c.address = address;
-        c.mas = mas;
-        c.data = value;
-        return bus.Write(c);
+        return bus.Write(testsupport::WriteCycle(address, value, mas));
     }
     std::uint32_t Read(std::uint32_t address) {
-        BusCycle c;
-        c.type = CycleType::Read;
-        c.address = address;
+        BusCycle c = testsupport::ReadCycle(address);
         EXPECT_TRUE(bus.Read(c));
         return c.data;
     }

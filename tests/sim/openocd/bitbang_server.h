@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
+
 namespace openocd_check {
 
 class BitbangServer {
@@ -71,12 +73,7 @@ inline std::string RunOpenocdBatch(const std::string& cfg, int port, const std::
     }
     const std::string cmd = "timeout -k 5 " + std::to_string(seconds) + " openocd -f " + cfg + " -c 'init' -c '" +
                             commands + "' -c 'shutdown' 2>&1";
-    std::string output;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) output += buf;
-        pclose(p);
-    }
+    const std::string output = CommandOutput(cmd);
     std::remove(cfg.c_str());
     return output;
 }

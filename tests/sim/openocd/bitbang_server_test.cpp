@@ -192,6 +192,9 @@ TEST(BitbangServer, RefusesBoardsItCannotBuild) {
         {"malformed option", {"--ram", "0:zz"}, "--ram"},
         {"ROM over the RAM", {"--rom", "0:0x100"}, "overlapping"},
         {"IRQ timer over the RAM", {"--ram", "0x0F000000:0x1000", "--irq", "1"}, "IRQ timer window"},
+        {"flash over the RAM", {"--flash", "am29lv160db@0x80000"}, "flash region 0x00080000:0x00200000 overlaps"},
+        {"unknown flash part", {"--flash", "am29f040@0"}, "--flash"},
+        {"flash file of another size", {"--flash", "am29lv160db@0x01000000,file=" + overlapElf}, "bytes, the part"},
     };
     for (const Refusal& c : cases) {
         std::vector<std::string> argv = {kServer, "--port", "0", "--timeout", "20"};

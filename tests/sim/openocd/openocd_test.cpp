@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bitbang_server.h"
+#include "command_output.h"
 #include "firmware/known_values.h"
 #include "sim/mem/image.h"
 
@@ -63,6 +64,7 @@ struct Row {
     bool big_endian = false;            // board and OpenOCD target big-endian
     bool irq = false;                   // fit the periodic IRQ timer
     bool payload = false;               // the row loads PayloadPath() (written for it)
+    const char* ram = nullptr;          // BASE:SIZE of the board's RAM, when not the default
 };
 
 // 64 KiB of a recognisable pattern for the download rows, in a file of this
@@ -97,6 +99,7 @@ const std::string kFromReset = "reg cpsr 0xd3; reg pc 0; ";
 std::vector<Row> Rows() {
     const std::uint32_t spin = Symbol("regs_arm.elf", "spin");
     const std::uint32_t add4_arm = Symbol("call_loop_arm.elf", "add4");
+    const std::uint32_t main_arm = Symbol("call_loop_arm.elf", "main");
     const std::uint32_t add4_thumb = Symbol("call_loop_thumb.elf", "add4") & ~1u;
     const std::string loop_pc = "pc \\(/32\\): 0x0000(" + Hex(spin).substr(6) + "|" + Hex(spin + 4).substr(6) + "|" +
                                 Hex(spin + 8).substr(6) + ")";
@@ -165,6 +168,16 @@ std::vector<Row> Rows() {
          "regs_arm.elf",
          "halt; wp " + Hex(fw::kCounterAddr) + " 4 w; resume; wait_halt 2000; echo [reg pc]",
          {"halted in ARM state due to watchpoint", "pc \\(/32\\): " + Hex(spin + 8)}},
+        {"two hardware breakpoints use both units",
+         "call_loop_arm.elf",
+         "halt; " + kFromReset + "bp " + Hex(main_arm) + " 4 hw; bp " + Hex(add4_arm) +
+             " 4 hw; resume; wait_halt 2000; echo [reg pc]; resume; wait_halt 2000; echo [reg pc]",
+         {"pc \\(/32\\): " + Hex(main_arm) + "[\\s\\S]*pc \\(/32\\): " + Hex(add4_arm)}},
+        {"a removed watchpoint stops nothing",
+         "regs_arm.elf",
+         "halt; wp " + Hex(fw::kCounterAddr) + " 4 w; rwp " + Hex(fw::kCounterAddr) +
+             "; resume; sleep 20; halt; echo [reg pc]",
+         {"halted in ARM state due to debug-request", loop_pc}},
         {"a big-endian board reads and writes in its byte order",
          "be_crc32.elf",
          "halt; mww 0x8000 0x11223344; echo [mdb 0x8000 4]; echo [mdh 0x8002 1]; echo [mdw 0 1]",
@@ -222,6 +235,29 @@ std::vector<Row> Rows() {
           "sp_usr: " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 13)).substr(2), "cpsr \\(/32\\): " + Hex(fw::kRegsUserCpsr),
           "AFTER\\s+cpsr \\(/32\\): " + Hex(fw::kRegsUserCpsr) +
               "[\\s\\S]*sp_usr \\(/32\\): " + Hex(FW_REGS_ARM_VALUE(FW_BANK_USR, 13))}},
+        // Nothing at the exception vectors: every fetch aborts. OpenOCD's
+        // halt by a breakpoint on any fetch is disregarded on silicon for a
+        // fetch that aborts; its halt by DBGRQ stops the core at the
+        // boundary after a prefetch-abort entry, in abort mode, with the
+        // aborted vector fetch next.
+        {"halt by breakpoint times out when every fetch aborts",
+         "crc32.bin@0x40000000",
+         "halt",
+         {"timed out while waiting for target halted"},
+         true,
+         false,
+         false,
+         false,
+         "0x40000000:0x8000"},
+        {"halt by DBGRQ stops a core whose every fetch aborts",
+         "crc32.bin@0x40000000",
+         "arm7_9 dbgrq enable; halt; echo [reg pc]; echo [reg cpsr]",
+         {"pc \\(/32\\): 0x0000000c", "cpsr \\(/32\\): 0x000000d7"},
+         false,
+         false,
+         false,
+         false,
+         "0x40000000:0x8000"},
         {"step moves to the next instruction",
          "regs_arm.elf",
          "halt; reg pc " + Hex(spin) + "; step; echo [reg pc]; step; echo [reg pc]",
@@ -235,9 +271,12 @@ TEST_P(OpenocdDrivesTheSimulator, Row) {
     const Row& row = GetParam();
     if (row.payload) WritePayload();
     // Killed when the test row ends.
-    openocd_check::BitbangServer server(kBitbang, {"--port", "0", "--once", "--timeout", std::to_string(kServerSeconds),
-                                                   "--endian", row.big_endian ? "big" : "little", "--irq",
-                                                   row.irq ? "1" : "0", "--image", kFirmwareDir + "/" + row.image});
+    std::vector<std::string> args = {"--port",   "0", "--once", "--timeout", std::to_string(kServerSeconds),
+                                     "--endian", row.big_endian ? "big" : "little",
+                                     "--irq",    row.irq ? "1" : "0",
+                                     "--image",  kFirmwareDir + "/" + row.image};
+    if (row.ram != nullptr) args.insert(args.end(), {"--ram", row.ram});
+    openocd_check::BitbangServer server(kBitbang, args);
     ASSERT_GT(server.Port(), 0) << "arm7sim-bitbang did not start";
     const std::string out = RunOpenocd(server.Port(), row.big_endian, row.commands);
     for (const std::string& e : row.expected) {

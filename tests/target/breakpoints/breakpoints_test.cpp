@@ -67,10 +67,64 @@ TEST(BreakpointSet, MemoryMapDecidesWhereTheWordMayGo) {
     std::uint8_t replaced[4] = {};
     EXPECT_EQ(BreakSet(0x9000, kBreakSoftware, kBreakPattern, replaced), engine::kErrSwBreakWriteOnly);
     EXPECT_EQ(Peek(0x9000, 4), code);
-    EXPECT_EQ(BreakSet(0xA000, kBreakSoftware, kBreakPattern, replaced), 0) << "kept out, still set";
+    EXPECT_EQ(BreakSet(0xA000, kBreakSoftware, kBreakPattern, replaced), engine::kErrNotTaken)
+        << "kept out: the read-back finds the instruction";
     EXPECT_EQ(Peek(0xA000, 4), code);
-    EXPECT_EQ(std::vector<std::uint8_t>(replaced, replaced + 4), code);
 }
+
+// A software breakpoint on RAM costs one word read, one word written and
+// one word read back on the target's bus.
+TEST(BreakpointSet, RamSetReadsTheWordWritesThePatternAndReadsItBack) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    Poke(kCode, Pattern(4, 5));
+    Board().Mem().ResetCounters();
+    std::uint8_t replaced[4] = {};
+    ASSERT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), 0);
+    EXPECT_EQ(BusWords(sim::AccessKind::Read), 2u);
+    EXPECT_EQ(BusWords(sim::AccessKind::Write), 1u);
+    EXPECT_EQ(Peek(kCode, 4), kBreakWord);
+}
+
+// Memory that does not take the pattern (a ROM on the bus, whose writes the
+// bus ignores; a region the memory map keeps read-only): the set fails
+// after its read-back, in either state, writes nothing more, leaves the
+// pattern register alone, and the core never stops there.
+struct NotTakenCase {
+    const char* name;
+    bool rom;    // a ROM on the bus, else a read-only region of the map
+    bool thumb;  // the core halted in Thumb state
+};
+class PatternNotTaken : public testing::TestWithParam<NotTakenCase> {};
+
+TEST_P(PatternNotTaken, SetFailsAndNothingIsRecorded) {
+    const NotTakenCase& c = GetParam();
+    constexpr std::uint32_t kRom = 0x200000;  // past the 1 MiB of RAM
+    constexpr std::uint32_t kElse = 0x12345678;
+    sim::TargetConfig config;
+    if (c.rom) config.read_only.push_back({kRom, 0x1000});
+    ASSERT_NO_FATAL_FAILURE(StartSession(config));
+    const std::uint32_t at = c.rom ? kRom : 0xA000;
+    if (!c.rom) {
+        ASSERT_NO_FATAL_FAILURE(AddRegion(at, 0x100, engine::kRegionReadOnly));
+    }
+    const std::vector<std::uint8_t> code = Pattern(4, 6);
+    ASSERT_TRUE(Board().LoadBytes(at, code));
+    engine::SetHaltedInArm(!c.thumb);
+    Board().Ice().WriteRegister(sim::kIceWp1Base + 2, kElse);
+    Board().Mem().ResetCounters();
+    std::uint8_t replaced[4] = {};
+    EXPECT_EQ(BreakSet(at + (c.thumb ? 2 : 0), kBreakSoftware, kBreakPattern, replaced), engine::kErrNotTaken);
+    EXPECT_EQ(Peek(at, 4), code);
+    EXPECT_EQ(BusWords(sim::AccessKind::Read), 2u) << "the word, and the read-back";
+    EXPECT_LE(BusWords(sim::AccessKind::Write), 1u) << "nothing written after the read-back";
+    EXPECT_EQ(Wp1Data(), kElse) << "the pattern register is not written for a breakpoint not set";
+    EXPECT_TRUE(Board().InDebug()) << "the core stays halted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Memories, PatternNotTaken,
+                         testing::Values(NotTakenCase{"RomArm", true, false}, NotTakenCase{"RomThumb", true, true},
+                                         NotTakenCase{"ReadOnlyRegionArm", false, false}),
+                         [](const testing::TestParamInfo<NotTakenCase>& i) { return std::string(i.param.name); });
 
 TEST(BreakpointSet, PatternRegisterIsWrittenOnlyWhenItChanges) {
     ASSERT_NO_FATAL_FAILURE(StartSession());

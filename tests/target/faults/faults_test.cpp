@@ -214,6 +214,51 @@ void ExpectNextTransferWorks() {
     EXPECT_EQ(back, jobs::Peek(kTransferAt, 64));
 }
 
+// A row whose failure let the core go and parked the TAP leaves the
+// session at sys down, as system down does: the status word says so, the
+// register, memory, run and breakpoint commands are refused and touch
+// nothing, and an attach takes the core again. The memory read after the
+// attach runs only where the adapter can serve the read protocol in force.
+jobs::Result ReadR1() {
+    return Command(JTAG_CMD_READ_REGS)
+        .Put(JTAG_READ_REGS_SELECTOR, 0)
+        .Put(JTAG_READ_REGS_COUNT, 1)
+        .PutText(JTAG_READ_REGS_NAMES, "r1")
+        .Send();
+}
+std::uint32_t AreaWord(const jobs::Result& r) {
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= std::uint32_t{r.area[static_cast<std::size_t>(k)]} << (8 * k);
+    return v;
+}
+void ExpectDownUntilAttached(bool readsAfterAttach) {
+    constexpr std::uint32_t kSysDownStatus = 0x200u << JTAG_STATUS_SESSION_SHIFT | JTAG_STATUS_DBGACK | JTAG_STATUS_THUMB;
+    EXPECT_EQ(static_cast<std::uint32_t>(getDbgStatus(0)), kSysDownStatus) << "the status word shows sys down";
+    std::vector<std::uint8_t> back(64, 0xEE);
+    const jobs::Result read = jobs::ReadMem(kTransferAt, back.data(), 64);
+    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(read.Text(), "status error");
+    EXPECT_EQ(back, std::vector<std::uint8_t>(64, 0xEE)) << "a refused read delivers nothing";
+    const jobs::Result reg = ReadR1();
+    EXPECT_EQ(reg.status, 1);
+    EXPECT_EQ(reg.Text(), "status error");
+    const jobs::Result run = Command(JTAG_CMD_RUN).Send();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.Text(), "status error");
+    const jobs::Result bp = Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, kTransferAt).Send();
+    EXPECT_EQ(bp.status, 1);
+    EXPECT_EQ(bp.Text(), "status error");
+    EXPECT_EQ(getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT, 0x200);
+
+    ASSERT_EQ(Attach().status, 0);
+    EXPECT_TRUE(Board().InDebug());
+    EXPECT_EQ(getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT, 0x300);
+    const jobs::Result again = ReadR1();
+    ASSERT_EQ(again.status, 0);
+    EXPECT_EQ(AreaWord(again), Board().Core().Reg(1)) << "the register read answers the core's r1";
+    if (readsAfterAttach) ExpectNextTransferWorks();
+}
+
 // Open and attach, run, give the program its own state (it loops at the
 // prefetch-abort vector whatever the mode), and stop it there.
 void AttachWithProgramState(Seen* s, const ProgramState& p) {
@@ -274,8 +319,44 @@ void SwBreakUnmapped(Seen* s) {
     ExpectProgramStateKept(kSupervisorProgram);
     ExpectNextTransferWorks();
 }
+// A software breakpoint on a ROM, which ignores the pattern's write: the
+// read-back refuses it, and the core stays halted for the host.
+constexpr std::uint32_t kRom = 0x200000;
+void SwBreakOnRom(Seen* s) {
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    Take(Command(JTAG_CMD_SW_BREAK).Put(JTAG_BREAK_ADDRESS, kRom).Send(), s);
+    EXPECT_EQ(getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT, 0x300);
+    EXPECT_TRUE(Board().InDebug());
+}
 void ReadUnmappedInUserMode(Seen* s) { OverUnmapped(s, Unmapped::Read, kUserProgram); }
 void WriteUnmappedInUserMode(Seen* s) { OverUnmapped(s, Unmapped::Write, kUserProgram); }
+
+// Memory so slow that a batch's store outlasts every return poll: the
+// write fails and lets the core go (the store in flight may still land, so
+// the range is not compared), in the caller's thread and, for the
+// download, in the background.
+constexpr std::int32_t kSlowStoreBytes = 56;  // one batch, in the caller's thread
+void StoreNeverFinishes(Seen* s) {
+    static std::vector<std::uint8_t> source;
+    source = jobs::Pattern(kSlowStoreBytes, 7);
+    s->transferFrom = kTransferAt;
+    s->transferTo = kTransferAt + kSlowStoreBytes;
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    Take(jobs::WriteMem(kTransferAt, source.data(), kSlowStoreBytes, 4, 0), s);
+}
+void StoreNeverFinishesInDownload(Seen* s) {
+    static std::vector<std::uint8_t> source;
+    source = jobs::Pattern(kFastWriteBytes, 8);
+    s->transferFrom = kTransferAt;
+    s->transferTo = kTransferAt + kFastWriteBytes;
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    jtagClearLastError();
+    Take(jobs::Download(kTransferAt, kTransferAt, source.data(), kFastWriteBytes, 0), s);
+    s->lastError = jobs::WaitForJob();
+}
 
 // A read while the core runs, the sense lines never read: refused, and
 // neither the session nor the core changes.
@@ -293,8 +374,7 @@ void ReadWhileRunningLinesNeverRead(Seen* s) {
 
 // The sense lines go while a read runs; the host's next line query sees it,
 // and the next transfer stops at its first progress check.
-
-void LinesLostMidTransfer(Seen* s) {
+void LinesLostBeforeTransfer(Seen* s, FastJob job) {
     GuardedBuffer& dest = ReadBufferAttached(s);
     ASSERT_EQ(s->status, 0);
     ASSERT_EQ(getDbgStatus(1), 3);
@@ -310,10 +390,20 @@ void LinesLostMidTransfer(Seen* s) {
     s->transferFrom = kTransferAt;
     s->transferTo = kTransferAt + 14 * 4;
     jtagClearLastError();
-    Take(jobs::WriteMem(kTransferAt, source.data(), kFastWriteBytes, 4, 0), s);
+    Take(job == FastJob::Write ? jobs::WriteMem(kTransferAt, source.data(), kFastWriteBytes, 4, 0)
+                               : jobs::Download(kTransferAt, kTransferAt, source.data(), kFastWriteBytes, 0),
+         s);
     s->lastError = jobs::WaitForJob();
     s->host = &source;
+    // A download that the lost lines failed falls back to sys down (the
+    // host must attach again) and does not put the session back to halted
+    // over that.
+    if (job == FastJob::Download) {
+        EXPECT_EQ(getDbgStatus(0) >> JTAG_STATUS_SESSION_SHIFT, 0x200);
+    }
 }
+void LinesLostMidTransfer(Seen* s) { LinesLostBeforeTransfer(s, FastJob::Write); }
+void LinesLostMidDownload(Seen* s) { LinesLostBeforeTransfer(s, FastJob::Download); }
 
 // The core is held in reset when the host asks for a stop: it never
 // acknowledges.
@@ -386,6 +476,37 @@ void ResetUnderTransfer(Seen* s) {
     EXPECT_TRUE(pulsed) << "the reset came after the transfer";
 }
 
+// nRESET pulses while a verified download reads its image back: the
+// read-back's batch fails and lets the core go, and the download leaves the
+// session down rather than claiming a core halted at the image's entry.
+void ResetUnderDownloadVerify(Seen* s) {
+    static std::vector<std::uint8_t> image;
+    image = jobs::Pattern(kFastWriteBytes, 9);
+    s->transferFrom = kTransferAt;
+    s->transferTo = kTransferAt + kFastWriteBytes;
+    OpenAndAttach(s);
+    ASSERT_EQ(s->status, 0);
+    // The same download unverified, to know where its writing ends.
+    const std::uint64_t start = platform::simbind::SimPortAccesses();
+    jtagClearLastError();
+    ASSERT_EQ(jobs::Download(kTransferAt, kTransferAt, image.data(), kFastWriteBytes, 0).status, 0);
+    ASSERT_EQ(jobs::WaitForJob(), JTAG_JOB_OK);
+    const std::uint64_t written = platform::simbind::SimPortAccesses() - start;
+    static std::atomic<bool> pulsed;
+    pulsed = false;
+    faults::HookAfterAccesses(written + 50000, [] {
+        Board().SetSrst(true);
+        Board().RunSystemCycles(100);
+        Board().SetSrst(false);
+        pulsed = true;
+    });
+    jtagClearLastError();
+    Take(jobs::Download(kTransferAt, kTransferAt, image.data(), kFastWriteBytes, 1), s);
+    s->lastError = jobs::WaitForJob();
+    faults::HookAfterAccesses(0, nullptr);
+    EXPECT_TRUE(pulsed) << "the reset came after the download";
+}
+
 // nRESET pulses in the middle of a CPSR write (after its MSR, before the
 // read-back): the core is out of debug state and does not hold the value,
 // and the command must not report the write as done.
@@ -426,6 +547,7 @@ struct FaultRow {
     const char* text;        // its message ("" none; nullptr: a binary answer, not compared)
     std::int32_t lastError;  // of the background job (1: no job)
     bool transferWritten;    // the transfer's target range holds the source afterwards
+    bool released = false;   // the failure let the core go and parked the TAP
 };
 
 sim::AdapterConfig Fault(sim::AdapterFault f, unsigned readyAfter = 0) {
@@ -454,9 +576,9 @@ const FaultRow kRows[] = {
     // An accelerated scan that never starts fails its batch: the write and
     // the download fail with their codes, nothing reaches memory.
     {"adapter never ready", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::NeverReady); }, FastWrite,
-     0, "", JTAG_JOB_WRITE_FAILED, false},
+     0, "", JTAG_JOB_WRITE_FAILED, false, true},
     {"adapter never ready, download", [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::NeverReady); },
-     FastDownload, 0, "", JTAG_JOB_DOWNLOAD_FAILED, false},
+     FastDownload, 0, "", JTAG_JOB_DOWNLOAD_FAILED, false, true},
     {"adapter ready on the 10th read",
      [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 9); }, FastWrite, 0, "",
      JTAG_JOB_OK, true},
@@ -465,10 +587,16 @@ const FaultRow kRows[] = {
      JTAG_JOB_OK, true},
     {"adapter ready only after 10 reads",
      [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 10); }, FastWrite, 0, "",
-     JTAG_JOB_WRITE_FAILED, false},
+     JTAG_JOB_WRITE_FAILED, false, true},
     {"adapter ready only after 10 reads, download",
      [](sim::TargetConfig* c) { c->adapter = Fault(sim::AdapterFault::ReadyAfterReads, 10); }, FastDownload, 0, "",
-     JTAG_JOB_DOWNLOAD_FAILED, false},
+     JTAG_JOB_DOWNLOAD_FAILED, false, true},
+    // At 100 000 cycles an access outlasts every return poll (1 ms is
+    // 10 000 cycles).
+    {"store never finishes", [](sim::TargetConfig* c) { c->wait_states = 100000; }, StoreNeverFinishes, 1,
+     "some errors occur  when writing bus", JTAG_JOB_NONE, false, true},
+    {"store never finishes, download", [](sim::TargetConfig* c) { c->wait_states = 100000; },
+     StoreNeverFinishesInDownload, 0, "", JTAG_JOB_DOWNLOAD_FAILED, false, true},
     // Memory that is not there: the core's abort is undone and the
     // transfer fails (the read and the write in the caller's thread).
     {"read of unmapped memory", [](sim::TargetConfig*) {}, ReadUnmapped, 1, "some errors occur  when reading bus",
@@ -492,19 +620,25 @@ const FaultRow kRows[] = {
      "some errors occur  when writing bus", JTAG_JOB_NONE, false},
     {"software breakpoint on unmapped memory", [](sim::TargetConfig*) {}, SwBreakUnmapped, 1,
      "some errors occur  when writing bus", JTAG_JOB_NONE, false},
+    {"software breakpoint on a ROM", [](sim::TargetConfig* c) { c->read_only.push_back({kRom, 0x1000}); },
+     SwBreakOnRom, 1, "some errors occur  when writing bus", JTAG_JOB_NONE, false},
     {"read while running, lines never read", [](sim::TargetConfig*) {}, ReadWhileRunningLinesNeverRead, 1,
      "status error", JTAG_JOB_NONE, false},
     {"sense lines lost mid-transfer", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
      LinesLostMidTransfer, 0, "", JTAG_JOB_WRITE_FAILED, true},
+    {"sense lines lost mid-download", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
+     LinesLostMidDownload, 0, "", JTAG_JOB_DOWNLOAD_FAILED, true},
     {"core never acknowledges a stop", [](sim::TargetConfig*) {}, StopNeverAcknowledged, 1, kStopFailedText,
      JTAG_JOB_NONE, false},
     {"core runs away into unmapped memory", [](sim::TargetConfig*) {}, RunawayIntoUnmapped, 0, nullptr, JTAG_JOB_NONE,
      false},
 #if defined(A7_PORT_HOOK)
     {"target reset under a transfer", [](sim::TargetConfig*) {}, ResetUnderTransfer, 0, "", JTAG_JOB_READ_FAILED,
-     false},
+     false, true},
     {"sense lines lost mid-read", [](sim::TargetConfig* c) { c->adapter.sense.unplug_after_accesses = 150000; },
      LinesLostMidRead, 0, "", JTAG_JOB_READ_FAILED, false},
+    {"target reset under a download's read-back", [](sim::TargetConfig*) {}, ResetUnderDownloadVerify, 0, "",
+     JTAG_JOB_DOWNLOAD_VERIFY, false, true},
     {"target reset under a CPSR write", [](sim::TargetConfig*) {}, ResetUnderCpsrWrite, 1, "", JTAG_JOB_NONE, false},
 #endif
 };
@@ -568,6 +702,14 @@ TEST_P(Faults, DocumentedOutcomeInBoundedTime) {
                       std::vector<std::uint8_t>(before.begin() + seen.transferFrom, before.begin() + seen.transferTo))
                 << "dropped scans changed the transfer's range";
         }
+    }
+    if (row.released) {
+        // Reads need an adapter that serves the read protocol in force and
+        // memory that answers within the return poll.
+        const sim::TargetConfig& board = binding.target;
+        const bool reads =
+            board.wait_states == 0 && (board.adapter.fault == sim::AdapterFault::None || !FastReadsInForce());
+        ExpectDownUntilAttached(reads);
     }
 }
 

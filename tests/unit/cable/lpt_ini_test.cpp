@@ -12,8 +12,10 @@
 #include <unistd.h>
 #endif
 
+#include "cable/lpt_ini.h"
 #include "cable_fixture.h"
 #include "ini_fixture.h"
+#include "tests/common/set_env.h"
 #include "platform/platform.h"
 
 namespace cabletest {
@@ -110,6 +112,28 @@ TEST_F(LptIniTest, MissingFileKeepsWhatAnEarlierReadSet) {
     ReadLptIni();
     EXPECT_EQ(g_lptData[0], 0x278);
     EXPECT_EQ(g_ioDelay, 3);
+}
+
+// A host may name the file instead (the installed tools do): then the one
+// beside the program is not read, and an empty value is no name.
+TEST_F(LptIniTest, TheVariableNamesTheFileInsteadOfTheProgramsFolder) {
+    const std::string named = path_ + ".named";
+    {
+        std::ofstream out(named);
+        out << "lpt1=2bc\ndelay=5\ncable=wiggler\n";
+    }
+    Write("lpt1=278\n");
+    testsupport::SetEnv(kLptIniVariable, named.c_str());
+    ReadLptIni();
+    EXPECT_EQ(g_lptData[0], 0x2BC);
+    EXPECT_EQ(g_ioDelay, 5);
+    EXPECT_EQ(g_cableKind, CableKindIndex("wiggler", 7));
+    testsupport::SetEnv(kLptIniVariable, "");
+    ReadLptIni();
+    EXPECT_EQ(g_lptData[0], 0x278);
+    EXPECT_EQ(g_cableKind, kCableAdapter);
+    testsupport::SetEnv(kLptIniVariable, nullptr);
+    std::remove(named.c_str());
 }
 
 TEST_F(LptIniTest, EveryOpenRereadsTheFileAndProbesTheAddressItNames) {

@@ -129,13 +129,26 @@ TEST_F(Ppdev, TheKernelsBaseAddressPicksTheDevice) {
     EXPECT_EQ(platform::ppdev::FindParport("/nonexistent/parport", kLpt1), platform::ppdev::kNoParport);
 }
 
+// lpt.ini beside this program moves LPT1 to 0x278, the kernel's parport1:
+// the open claims that device and probes through it.
 TEST_F(Ppdev, LptIniMovingLpt1MovesItToTheOtherDevice) {
     TwoPorts();
-    // LPT1 at 0x278 is the kernel's parport1.
-    cable::g_lptData[0] = kLpt3;
-    char device[64];
-    EXPECT_EQ(platform::ppdev::ClaimPort(kLpt3, device, sizeof device), platform::ppdev::Claim::Claimed);
-    EXPECT_STREQ(device, kDevice1);
+    char program[4096] = {};
+    ASSERT_TRUE(platform::HostProgramPath(program, sizeof program));
+    const fs::path ini = fs::path(program).parent_path() / "lpt.ini";
+    std::ofstream(ini) << "lpt1=278\n";
+    const int opened = cable::LptOpen(0);
+    fs::remove(ini);
+    ASSERT_EQ(opened, cable::kCableOk);
+    EXPECT_EQ(cable::g_lptData[0], kLpt3);
+    const std::vector<NativeCall> expected = {
+        Open(kDevice1, kFirstFd),
+        Io(kFirstFd, PPEXCL),
+        Io(kFirstFd, PPCLAIM),
+        Io(kFirstFd, PPWDATA, cable::kProbeByte),
+        Io(kFirstFd, PPRDATA, cable::kProbeByte),
+    };
+    EXPECT_EQ(RecordNativeOs::Calls(), expected);
 }
 
 // ---- the open: claim, probe ---------------------------------------------------

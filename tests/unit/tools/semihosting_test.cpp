@@ -314,6 +314,48 @@ TEST_F(SemihostTest, HeapInfoAndCommandLineAreWrittenIntoTheProgramsMemory) {
     EXPECT_EQ(mem_.bytes[0x104], 8);  // the length word now holds the text's length
 }
 
+// Without memory the tool knows, the block is zeros and the log says once
+// that the program must link its own stack; with it, the four words are
+// the layout's, in the target's byte order.
+TEST_F(SemihostTest, HeapInfoAnswersFromTheKnownMemory) {
+    mem_.Put(0x1100, {0x1200});
+    EXPECT_EQ(Call(kSysHeapInfo, 0x1100), 0u);
+    EXPECT_EQ(Call(kSysHeapInfo, 0x1100), 0u);
+    const std::string said = "SYS_HEAPINFO: no RAM is known for the program";
+    ASSERT_NE(Log().find(said), std::string::npos) << Log();
+    EXPECT_EQ(Log().find(said, Log().find(said) + 1), std::string::npos) << "said twice:\n" << Log();
+
+    ProgramMemory program(ranges_);
+    program.set_stack_size(0x400);
+    program.NoteLoaded(0x1000, 0x123);
+    sh_.set_program_memory(&program);
+    EXPECT_EQ(Call(kSysHeapInfo, 0x1100), 0u);
+    FakeMemory expected;
+    expected.Put(0x1200, {0x1128, 0x1C00, 0x2000, 0x1C00});
+    EXPECT_EQ(mem_.Text(0x1200, 16), expected.Text(0x1200, 16));
+}
+
+// A buffer in read-only memory (ROM) is refused before the host reads
+// anything: the file stays where it was, the program gets EFAULT.
+TEST_F(SemihostTest, AReadIntoReadOnlyMemoryIsRefusedBeforeTheFileIsRead) {
+    ranges_.Add(0x1C00, 0x100, true);
+    const std::uint32_t h = Open("data.bin", 0);
+    ASSERT_NE(h, kFail);
+    io_.calls.clear();
+    for (std::uint32_t buffer : {0x1C00u, 0x1BF0u, 0x1CFCu}) {
+        mem_.Put(0x1100, {h, buffer, 0x20});
+        std::vector<std::uint8_t> before = mem_.bytes;
+        EXPECT_EQ(Call(kSysRead, 0x1100), kFail) << std::hex << buffer;
+        EXPECT_EQ(Errno(), static_cast<std::uint32_t>(fio::kEfault));
+        EXPECT_EQ(mem_.bytes, before);
+    }
+    EXPECT_TRUE(io_.calls.empty()) << io_.calls[0];
+    EXPECT_NE(Log().find("is in read-only memory"), std::string::npos) << Log();
+    mem_.Put(0x1100, {h, 0x1B00, 0x20});  // just below: read as before
+    EXPECT_EQ(Call(kSysRead, 0x1100), 0x10u);
+    EXPECT_EQ(io_.calls, std::vector<std::string>{"read 10 6912 32"});
+}
+
 TEST(SemihostBigEndian, ParameterBlocksAreReadInTheTargetsByteOrder) {
     FakeMemory mem(true);
     RecordingIo io;
@@ -416,7 +458,12 @@ TEST_F(HostFilesTest, LinksLeadingOutOfTheFolderAreRefused) {
         }
     }
     EXPECT_EQ(files.Remove({"out/secret.txt", 0, 0}).error, fio::kEacces);
-    EXPECT_EQ(files.Rename({"dangling", 0, 0}, {"x", 0, 0}).error, fio::kEacces);
+    EXPECT_EQ(files.Rename({"out/secret.txt", 0, 0}, {"x", 0, 0}).error, fio::kEacces);
+    EXPECT_EQ(files.Rename({"x", 0, 0}, {"out/secret.txt", 0, 0}).error, fio::kEacces);
+    // A link is renamed itself, inside the folder, and still leads nowhere.
+    EXPECT_EQ(files.Rename({"dangling", 0, 0}, {"x", 0, 0}).value, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(base_ / "root" / "x"));
+    EXPECT_EQ(files.Open({"x", 0, 0}, 4).error, fio::kEacces);
     EXPECT_FALSE(std::filesystem::exists(base_ / "outside" / "new.txt"));
     EXPECT_TRUE(std::filesystem::exists(base_ / "outside" / "secret.txt"));
 #endif

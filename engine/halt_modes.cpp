@@ -1,0 +1,112 @@
+#include "engine/halt_modes.h"
+
+#include "cable/cable.h"
+#include "engine/arm_opcodes.h"
+#include "engine/breakpoints.h"
+#include "engine/halt.h"
+#include "engine/registers.h"
+#include "engine/result_codes.h"
+#include "engine/scan_chain.h"
+#include "engine/session.h"
+#include "engine/units.h"
+#include "platform/platform.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::uint32_t kResetVector = 0;
+// The CPSR the core takes at reset: Supervisor mode, IRQ and FIQ disabled,
+// ARM state.
+constexpr std::uint32_t kResetCpsr = 0xD3;
+// As long as a stop waits for the core (ArmEnterDebug's 10 ms and 50 polls).
+constexpr int kVectorSettleMs = 10;
+constexpr int kVectorPolls = 50;
+constexpr int kVectorPollMs = 1;
+
+// The two instructions that leave debug state for address 0: the tagged NOP
+// runs at system speed, the MOV behind it flushes the pipeline.
+constexpr ScanStep kRunFromZero[] = {
+    // clang-format off
+    {arm::kNop, 1},
+    {arm::kMovPcZero, 0},   // MOV pc, #0
+    // clang-format on
+};
+
+bool CoreHalted() { return (GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted) == kDbgStHalted; }
+
+// Unit 0 as a breakpoint on the fetch at the reset vector, unit 1 off, and
+// the core let go at 0 with the reset CPSR. True when it stopped there.
+bool RunToResetVector() {
+    SetICEReg(ARMICE_WP0_CTRL, kWpCtrlOff);
+    SetICEReg(ARMICE_WP1_CTRL, kWpCtrlOff);
+    SetICEReg(ARMICE_WP0_ADDR, kResetVector);
+    SetICEReg(ARMICE_WP0_ADDR_MASK, kWpAddrMaskBit0);
+    SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
+    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskFetch);
+    SetICEReg(ARMICE_WP0_CTRL, kWpCtrlFetch);
+    ArmSetReg(kRegCpsr, kResetCpsr, 1);
+    SetICEReg(ARMICE_DEBUG_CTRL, GetICEReg(ARMICE_DEBUG_CTRL) & kDbgCtrlKeep & ~kDbgCtrlIntdis);
+    SelectChain1();
+    ScanSequence(kRunFromZero);
+    ScanRestart();
+    platform::SleepMs(kVectorSettleMs);
+    for (int poll = 0; poll < kVectorPolls; ++poll) {
+        if (CoreHalted()) return true;
+        platform::SleepMs(kVectorPollMs);
+    }
+    return CoreHalted();
+}
+
+}  // namespace
+
+std::int32_t TargetHaltInPlace(std::uint32_t* pc) {
+    if (cable::g_transport == cable::kTransportNone) return kErrNoInterface;
+    if (g_sessionState != SESSION_ATTACHED && g_sessionState != SESSION_STOPPED) {
+        if (const std::int32_t stopped = AttachAndStop(); stopped != kOk) return stopped;
+        SetSessionState(SESSION_ATTACHED);
+        ArmSaveRegs();
+    }
+    SetSessionState(SESSION_ATTACHED);
+    if (pc) *pc = g_regSnapshot[kRegPc];
+    return kOk;
+}
+
+std::int32_t TargetResetHalt(std::int32_t* how) {
+    if (!IsHalted()) {
+        if (const std::int32_t halted = TargetHaltInPlace(nullptr); halted != kOk) return halted;
+    }
+    const std::uint32_t kept = HardwareBreakAddress();
+    const bool atVector = RunToResetVector();
+    // A fetch that aborts is never stopped by a breakpoint (the abort wins),
+    // and the abort vector's fetch aborts too: a debug request stops the core
+    // at the next instruction boundary, exception entries included.
+    // DBGRQ is synchronised to the TAP: it reaches the core while the TAP
+    // rests in Run-Test/Idle (with chain 2 selected, which clocks nothing).
+    if (!atVector) {
+        SetICEReg(ARMICE_DEBUG_CTRL, GetICEReg(ARMICE_DEBUG_CTRL) | kDbgCtrlDbgrq);
+        for (int poll = 0; poll < kVectorPolls; ++poll) {
+            cable::ScanIR(kIrBits, kJtagIntest, true, false);
+            platform::SleepMs(kVectorPollMs);
+            if (CoreHalted()) break;
+        }
+    }
+    const bool stopped = ArmEnterDebug() == kOk;
+    SetHardwareBreak(kept);
+    if (!stopped) {
+        SetSessionState(SESSION_RUNNING);  // the core runs on; a stop may try again
+        return kErrNoTarget;
+    }
+    if (!atVector) {
+        ArmSetReg(kRegCpsr, kResetCpsr, 1);
+        ArmSetReg(kRegPc, kResetVector, 1);
+    }
+    SetHaltedInArm(true);
+    SetStopReason(kStopRequest);
+    SetSessionState(SESSION_ATTACHED);
+    ArmSaveRegs();
+    if (how) *how = atVector ? kResetHaltAtVector : kResetHaltSoft;
+    return kOk;
+}
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+// Two ways of taking the core besides attach: halting a running program
+// where it is, and stopping it before the first instruction at the reset
+// vector, as a reset-halt without a reset line does.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// Stops the core without restarting it or writing its PC: the snapshot
+// holds the program as it was, in ARM or Thumb state, and the session is
+// 0x300. From 0x300 nothing is done; from 0x400 only the state changes.
+// 0; -13 no interface or the cable did not start; -15 target not
+// identified or not stopped. `pc` receives the snapshot PC.
+std::int32_t TargetHaltInPlace(std::uint32_t* pc);
+
+// How a reset-halt ended.
+inline constexpr std::int32_t kResetHaltAtVector = 0;  // unit 0 stopped the fetch at 0
+inline constexpr std::int32_t kResetHaltSoft = 1;      // the fetch did not stop it: PC 0, CPSR 0xD3 written
+
+// Releases the core at address 0 in Supervisor mode with IRQ and FIQ off
+// (CPSR 0xD3) with unit 0 matching the fetch at 0, so it stops before its
+// first instruction; when that fetch does not stop it (it aborts), stops
+// the core and writes PC 0 and CPSR 0xD3. Halts the core in place first if
+// it runs. Session 0x300 afterwards, the hardware breakpoint kept.
+// 0; -13, -15 as TargetHaltInPlace. `how` receives kResetHalt*.
+std::int32_t TargetResetHalt(std::int32_t* how);
+
+}  // namespace engine

@@ -1,0 +1,200 @@
+@ Target-side routine of the tools' CFI flash driver: an AMD command-set
+@ NOR part, x16, on a 16-bit bus (CPU address bit 1 is the part's A0, so
+@ the part's word address 0x555 is byte offset 0xAAA).
+@
+@ The tool places the routine in the board's work area, a data buffer
+@ behind it, sets the registers and resumes the core at offset 0 with its
+@ hardware breakpoint on offset 4: the routine always ends by branching
+@ there. It is position-independent and uses r0-r12 and lr only (the tool
+@ saves and restores every register around it).
+@
+@ In:  r0 operation (below), r1 the part's base address,
+@      r2 a flash address, r3 a buffer in RAM, r4 a count.
+@ Out: r0 = 0 done, 1 the part reported a time-out (DQ5), 2 the operation
+@      ended but the flash does not hold what it should (a protected
+@      sector, bits that cannot change); r2 the flash address it stopped at.
+@
+@ Operations
+@  0 program: r4 halfwords from the buffer r3 to flash from r2
+@  1 erase sectors: r4 sector addresses, one word each, in the buffer r3
+@  2 erase the chip
+@  3 identify: autoselect manufacturer and device ID into r2 and r3, then
+@    the CFI query table (word addresses 0x00-0x7F) as r4 halfwords into
+@    the buffer; the part is left in read-array mode
+@  4 protection: for r4 sector addresses, one word each, in the buffer r3,
+@    the autoselect protection word (word address 2 of the sector: 1 is
+@    protected) replaces each address; the part is left in read-array mode
+@
+@ An embedded operation is followed by the toggle bit: while DQ6 toggles
+@ between two reads the part is busy; DQ5 while toggling means it has
+@ exceeded its internal limit, which a second pair of reads confirms (the
+@ operation may have ended between the reads). When it stops toggling the
+@ part shows array data again, which must be what was asked for.
+
+        .syntax unified
+        .arm
+        .text
+        .global routine_start
+routine_start:
+        b       entry
+done:
+        b       done                    @ the tool's hardware breakpoint
+
+        .equ    kUnlock1, 0xAAA         @ word address 0x555
+        .equ    kUnlock2, 0x554         @ word address 0x2AA
+        .equ    kQuery, 0xAA            @ word address 0x55
+        .equ    kDQ5, 0x20
+        .equ    kDQ6, 0x40
+
+entry:
+        add     r10, r1, #(kUnlock1 & 0xF00)
+        add     r10, r10, #(kUnlock1 & 0xFF)
+        add     r11, r1, #(kUnlock2 & 0xF00)
+        add     r11, r11, #(kUnlock2 & 0xFF)
+        mov     r9, #0
+        sub     r9, r9, #1
+        mov     r9, r9, lsr #16         @ r9 = 0xFFFF, erased array data
+        cmp     r0, #0
+        beq     program
+        cmp     r0, #1
+        beq     erase_sectors
+        cmp     r0, #2
+        beq     erase_chip
+        cmp     r0, #3
+        beq     identify
+        cmp     r0, #4
+        beq     protection
+        mov     r0, #2                  @ no such operation
+        b       done
+
+@ The two unlock cycles of every command sequence.
+        .macro  unlock
+        mov     r12, #0xAA
+        strh    r12, [r10]
+        mov     r12, #0x55
+        strh    r12, [r11]
+        .endm
+
+program:
+        cmp     r4, #0
+        beq     ok
+        ldrh    r6, [r3], #2
+        cmp     r6, r9                  @ erased flash already holds 0xFFFF
+        beq     next_halfword
+        unlock
+        mov     r12, #0xA0
+        strh    r12, [r10]
+        strh    r6, [r2]
+        mov     r5, r2
+        bl      wait_ready
+        cmp     r0, #0
+        bne     done
+next_halfword:
+        add     r2, r2, #2
+        subs    r4, r4, #1
+        bne     program
+        b       ok
+
+erase_sectors:
+        cmp     r4, #0
+        beq     ok
+        ldr     r2, [r3], #4
+        unlock
+        mov     r12, #0x80
+        strh    r12, [r10]
+        unlock
+        mov     r12, #0x30
+        strh    r12, [r2]
+        mov     r5, r2
+        mov     r6, r9
+        bl      wait_ready
+        cmp     r0, #0
+        bne     done
+        subs    r4, r4, #1
+        bne     erase_sectors
+        b       ok
+
+erase_chip:
+        unlock
+        mov     r12, #0x80
+        strh    r12, [r10]
+        unlock
+        mov     r12, #0x10
+        strh    r12, [r10]
+        mov     r2, r1
+        mov     r5, r1
+        mov     r6, r9
+        bl      wait_ready
+        b       done
+
+identify:
+        unlock
+        mov     r12, #0x90
+        strh    r12, [r10]
+        ldrh    r5, [r1]                @ manufacturer ID (word address 0)
+        ldrh    r6, [r1, #2]            @ device ID (word address 1)
+        mov     r12, #0xF0
+        strh    r12, [r1]               @ back to read array
+        mov     r12, #0x98
+        strh    r12, [r1, #kQuery]
+        mov     r7, r1
+query_copy:
+        cmp     r4, #0
+        beq     query_done
+        ldrh    r12, [r7], #2
+        strh    r12, [r3], #2
+        sub     r4, r4, #1
+        b       query_copy
+query_done:
+        mov     r12, #0xF0
+        strh    r12, [r1]
+        mov     r2, r5
+        mov     r3, r6
+        b       ok
+
+protection:
+        unlock
+        mov     r12, #0x90
+        strh    r12, [r10]
+protection_next:
+        cmp     r4, #0
+        beq     protection_done
+        ldr     r5, [r3]
+        ldrh    r6, [r5, #4]            @ word address 2 of the sector
+        str     r6, [r3], #4
+        sub     r4, r4, #1
+        b       protection_next
+protection_done:
+        mov     r12, #0xF0
+        strh    r12, [r1]
+        b       ok
+
+ok:
+        mov     r0, #0
+        b       done
+
+@ Waits for the embedded operation at r5 to end and checks that the
+@ flash holds r6 there. Returns r0 (0, 1 or 2) in r0; keeps r1-r4.
+wait_ready:
+        ldrh    r7, [r5]
+        ldrh    r8, [r5]
+        eor     r12, r7, r8
+        tst     r12, #kDQ6
+        beq     ended
+        tst     r8, #kDQ5
+        beq     wait_ready
+        ldrh    r7, [r5]
+        ldrh    r8, [r5]
+        eor     r12, r7, r8
+        tst     r12, #kDQ6
+        beq     ended
+        mov     r12, #0xF0              @ a time-out needs a reset to read array
+        strh    r12, [r1]
+        mov     r0, #1
+        mov     pc, lr
+ended:
+        ldrh    r8, [r5]
+        cmp     r8, r6
+        movne   r0, #2
+        moveq   r0, #0
+        mov     pc, lr

@@ -1,0 +1,37 @@
+// A fresh simulated board of a given configuration with the library in this
+// process, opened and attached through the tools' command API.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "tests/common/in_process_exports.h"
+#include "arm7jtag/arm7jtag.h"
+#include "platform/sim/sim_binding.h"
+#include "tests/common/library_reset.h"
+#include "tests/common/sim_helpers.h"
+#include "tools/common/jtag_client.h"
+
+namespace downloadtest {
+
+// The board's idle loop at the reset vector (B .), so that the core waits
+// there until the attach.
+inline const std::vector<std::uint8_t> kIdleLoop = {0xFE, 0xFF, 0xFF, 0xEA};
+inline const std::vector<std::uint8_t> kIdleLoopBig = {0xEA, 0xFF, 0xFF, 0xFE};
+
+class BoardSession : public testing::Test {
+protected:
+    void Begin(const sim::TargetConfig& config) {
+        testsupport::ResetLibraryForTest();
+        platform::simbind::BindingConfig binding;
+        binding.target = config;
+        platform::simbind::RecreateSimTarget(binding);
+        simtest::Board().LoadBytes(0, config.big_endian ? kIdleLoopBig : kIdleLoop);
+        ASSERT_TRUE(client_.Open("lpt1", 0));
+        ASSERT_TRUE(client_.Attach(config.big_endian));
+    }
+    void TearDown() override { testsupport::ResetLibraryForTest(); }
+
+    tools::JtagClient client_{testsupport::InProcessExports()};
+};
+
+}  // namespace downloadtest

@@ -1,0 +1,187 @@
+// The streamed download against what reached the board: memory, the
+// program's registers afterwards (every bank), the work area put back, and
+// the way the bytes went (the loader's confirmed blocks, or the fast write
+// after a loss).
+#include "board_session.h"
+#include "tools/common/dcc_console.h"
+#include "tools/common/streamed_write.h"
+
+namespace downloadtest {
+namespace {
+
+using simtest::Board;
+using simtest::Pattern;
+using simtest::Peek;
+
+constexpr std::uint32_t kImage = 0x20001;  // part words at both ends
+constexpr std::uint32_t kImageBytes = 0x9002;
+constexpr tools::WorkArea kArea{0x80000, 0x400};
+const char* const kBanks[] = {"usr", "fiq", "irq", "svc", "abt", "und"};
+
+// Every register of every bank, as the library reads them.
+std::vector<std::uint32_t> AllRegisters(tools::JtagClient& client) {
+    std::vector<std::uint32_t> all, bank;
+    for (const char* b : kBanks) {
+        EXPECT_TRUE(client.ReadBank(b, &bank)) << b;
+        all.insert(all.end(), bank.begin(), bank.end());
+    }
+    return all;
+}
+
+class StreamedWrite : public BoardSession {
+protected:
+    // A program stopped in the state cpsr says, at pc, its registers
+    // recognisable; the work area's contents recognisable too.
+    void StopProgramAt(std::uint32_t cpsr, std::uint32_t pc, tools::WorkArea area = kArea) {
+        area_at_ = area;
+        for (int r = 0; r < 13; ++r)
+            ASSERT_TRUE(client_.SetRegister("r" + std::to_string(r), 0x1000u * static_cast<std::uint32_t>(r) + 7));
+        ASSERT_TRUE(client_.SetRegister("cpsr", cpsr));
+        ASSERT_TRUE(client_.SetRegister("pc", pc));
+        simtest::Poke(area.base, area_);
+        before_ = AllRegisters(client_);
+    }
+    void ExpectProgramAsBefore() {
+        EXPECT_EQ(AllRegisters(client_), before_);
+        EXPECT_EQ(Peek(area_at_.base, area_at_.size), area_);
+        EXPECT_TRUE(client_.GetStatus().halted());
+    }
+    tools::Status Write(int pad, tools::StreamOutcome* outcome, tools::WorkArea area = kArea) {
+        tools::StreamOptions options;
+        options.pad = pad;
+        return tools::StreamedWrite(client_, area, nullptr, kImage, image_.data(), kImageBytes, options, outcome);
+    }
+
+    const std::vector<std::uint8_t> image_ = Pattern(kImageBytes, 7);
+    const std::vector<std::uint8_t> area_ = Pattern(kArea.size, 9);
+    std::vector<std::uint32_t> before_;
+    tools::WorkArea area_at_ = kArea;
+};
+
+struct StreamCase {
+    const char* name;
+    std::uint32_t clock;  // core cycles per port access
+    bool bigEndian;
+    std::uint32_t cpsr;
+    std::uint32_t pc;
+    int pad;
+    bool streams;  // false: words are lost and the fast write completes it
+};
+
+constexpr std::uint32_t kSvcArm = 0xD3, kSysThumb = 0x3F, kAbort = 0x97, kUser = 0x10;
+
+const StreamCase kCases[] = {
+    {"little-endian, ARM program in SVC mode", 20, false, kSvcArm, 0x1000, 0, true},
+    {"big-endian", 20, true, kSvcArm, 0x1000, 0, true},
+    {"Thumb program", 20, false, kSysThumb, 0x1002, 0, true},
+    {"stopped in abort mode", 20, false, kAbort, 0x1000, 0, true},
+    {"stopped in user mode", 20, false, kUser, 0x1000, 0, true},
+    {"slow board, no pad bits: words lost", 1, false, kSvcArm, 0x1000, 0, false},
+    {"slow board, 20 pad bits a word", 1, false, kSvcArm, 0x1000, 20, true},
+};
+
+TEST_F(StreamedWrite, EndsWithMemoryRightAndTheProgramAsBefore) {
+    for (const StreamCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        sim::TargetConfig config;
+        config.cycles_per_access = c.clock;
+        config.big_endian = c.bigEndian;
+        ASSERT_NO_FATAL_FAILURE(Begin(config));
+        ASSERT_NO_FATAL_FAILURE(StopProgramAt(c.cpsr, c.pc));
+        tools::StreamOutcome outcome;
+        ASSERT_TRUE(Write(c.pad, &outcome));
+        EXPECT_EQ(Peek(kImage, kImageBytes), image_);
+        ExpectProgramAsBefore();
+        if (c.streams) {
+            EXPECT_EQ(outcome.streamed, (kImageBytes - 3) & ~3u) << outcome.fallback;
+            EXPECT_EQ(outcome.written, kImageBytes - outcome.streamed);
+        } else {
+            EXPECT_EQ(outcome.streamed, 0u);
+            EXPECT_EQ(outcome.written, kImageBytes);
+            EXPECT_TRUE(outcome.lost) << outcome.fallback;
+        }
+    }
+}
+
+// MOV r0, #0x77; MCR p14, 0, r0, c1, c0 (a word for the debugger); B .
+const std::vector<std::uint8_t> kSendsAWord = {0x77, 0x00, 0xA0, 0xE3, 0x10, 0x0E, 0x01, 0xEE, 0xFE, 0xFF, 0xFF, 0xEA};
+
+TEST_F(StreamedWrite, AProgramsWordInTheChannelIsLeftThereAndTheFastWriteServes) {
+    sim::TargetConfig config;
+    config.cycles_per_access = 20;
+    ASSERT_NO_FATAL_FAILURE(Begin(config));
+    ASSERT_TRUE(client_.WriteMemory(0x1000, kSendsAWord.data(), static_cast<std::uint32_t>(kSendsAWord.size()), false));
+    ASSERT_TRUE(client_.SetRegister("pc", 0x1000));
+    ASSERT_TRUE(client_.Run());
+    for (int i = 0; i < 10; ++i) (void)client_.GetStatus();  // the core runs meanwhile
+    ASSERT_TRUE(client_.Stop());
+    ASSERT_NO_FATAL_FAILURE(StopProgramAt(kSvcArm, 0x1008));
+    tools::StreamOutcome outcome;
+    ASSERT_TRUE(Write(0, &outcome));
+    EXPECT_EQ(Peek(kImage, kImageBytes), image_);
+    EXPECT_EQ(outcome.streamed, 0u);
+    EXPECT_NE(outcome.fallback.find("comms channel"), std::string::npos) << outcome.fallback;
+    ExpectProgramAsBefore();
+    std::vector<std::uint32_t> words;
+    ASSERT_TRUE(tools::DccRead(client_, &words));
+    EXPECT_EQ(words, std::vector<std::uint32_t>{0x77});
+}
+
+// The loader answers for what the memory holds after each store: words into
+// memory that ignores writes (ROM) are not confirmed, whatever arrived.
+TEST_F(StreamedWrite, WordsTheMemoryDoesNotKeepAreNotConfirmed) {
+    sim::TargetConfig config;
+    config.cycles_per_access = 20;
+    config.ram_size = 0x20000;  // RAM below the image, ROM where it goes
+    config.read_only.push_back({0x20000, 0x10000});
+    ASSERT_NO_FATAL_FAILURE(Begin(config));
+    constexpr tools::WorkArea kLowArea{0x10000, 0x400};
+    ASSERT_NO_FATAL_FAILURE(StopProgramAt(kSvcArm, 0x1000, kLowArea));
+    tools::StreamOutcome outcome;
+    ASSERT_TRUE(Write(0, &outcome, kLowArea));
+    EXPECT_EQ(outcome.streamed, 0u);
+    EXPECT_NE(outcome.fallback.find("checksum"), std::string::npos) << outcome.fallback;
+    EXPECT_NE(Peek(kImage, kImageBytes), image_);
+    ExpectProgramAsBefore();
+}
+
+TEST_F(StreamedWrite, AWorkAreaOverlappingTheRangeIsNotUsed) {
+    sim::TargetConfig config;
+    config.cycles_per_access = 20;
+    ASSERT_NO_FATAL_FAILURE(Begin(config));
+    ASSERT_NO_FATAL_FAILURE(StopProgramAt(kSvcArm, 0x1000));
+    tools::StreamOutcome outcome;
+    ASSERT_TRUE(Write(0, &outcome, tools::WorkArea{kImage + 0x1000 - 1, 0x400}));
+    EXPECT_EQ(Peek(kImage, kImageBytes), image_);
+    EXPECT_EQ(outcome.streamed, 0u);
+    EXPECT_NE(outcome.fallback.find("overlaps"), std::string::npos) << outcome.fallback;
+}
+
+// A break after the second block: the stream fails, what the loader
+// confirmed is on the board, the program is as it was.
+TEST_F(StreamedWrite, AHostBreakMidStreamStopsTheLoaderAndPutsTheProgramBack) {
+    sim::TargetConfig config;
+    config.cycles_per_access = 20;
+    ASSERT_NO_FATAL_FAILURE(Begin(config));
+    ASSERT_NO_FATAL_FAILURE(StopProgramAt(kSvcArm, 0x1000));
+    constexpr std::uint32_t kBlockWords = 256;
+    int asked = 0;
+    tools::StreamOptions options;
+    options.blockWords = kBlockWords;
+    options.stopRequested = [&asked] { return ++asked > 2; };
+    tools::StreamOutcome outcome;
+    const tools::Status s =
+        tools::StreamedWrite(client_, kArea, nullptr, kImage, image_.data(), kImageBytes, options, &outcome);
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.message().find("interrupted"), std::string::npos) << s.message();
+    ExpectProgramAsBefore();
+    constexpr std::uint32_t kLead = 3, kConfirmed = 2 * kBlockWords * 4;  // whole words from kImage + 3
+    EXPECT_EQ(Peek(kImage + kLead, kConfirmed),
+              std::vector<std::uint8_t>(image_.begin() + kLead, image_.begin() + kLead + kConfirmed));
+    EXPECT_NE(Peek(kImage + kLead + kConfirmed, 4),
+              std::vector<std::uint8_t>(image_.begin() + kLead + kConfirmed, image_.begin() + kLead + kConfirmed + 4))
+        << "nothing beyond the confirmed blocks";
+}
+
+}  // namespace
+}  // namespace downloadtest

@@ -1,0 +1,167 @@
+// The CFI driver on the simulated Am29LV160DB: probe, erase at sector
+// edges, programming through the routine in the work area, a program over
+// unerased flash, a board without a work area and a routine that never
+// comes back. Every case checks the board: the flash array, the work area
+// and the core's registers afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/target/flash/flash_fixture.h"
+#include "tools/common/flash/cfi_amd16_driver.h"
+#include "tools/common/flash/flash_writer.h"
+
+namespace {
+
+using flashtest::Board;
+using flashtest::FlashBoard;
+using flashtest::Peek;
+using flashtest::Poke;
+
+constexpr std::uint32_t kFlash = 0x00100000;  // right above the RAM
+constexpr std::uint32_t kWork = 0x00080000;
+constexpr std::uint32_t kWorkSize = 0x8000;
+const std::string kBoard = "ram=0:0x100000\nflash=am29lv160db@0x00100000\nflashtime=1000\nwork-area=0x80000:0x8000\n";
+
+class CfiDriver : public FlashBoard, public ::testing::WithParamInterface<bool> {  // big-endian?
+protected:
+    void SetUp() override {
+        Build(kBoard, GetParam());
+        // Recognisable registers in several banks and a filled work area,
+        // which every flash operation must leave as they were.
+        for (std::size_t i = 0; i < flashtest::kWatchedRegisters.size(); ++i) {
+            const std::string& name = flashtest::kWatchedRegisters[i];
+            const std::uint32_t value = name == "cpsr" ? 0x3Fu  // system mode, Thumb state
+                                        : name == "pc" ? 0x40u
+                                                       : 0x1000u + static_cast<std::uint32_t>(i);
+            ASSERT_TRUE(client.SetRegister(name, value)) << name;
+        }
+        before = Registers();
+        workArea = simtest::Pattern(kWorkSize, 7);
+        Poke(kWork, workArea);
+    }
+    void ExpectBoardAsBefore() {
+        EXPECT_EQ(Registers(), before);
+        const std::vector<std::uint8_t> now = Peek(kWork, kWorkSize);
+        const auto diff = std::mismatch(now.begin(), now.end(), workArea.begin());
+        EXPECT_TRUE(diff.first == now.end()) << "the work area differs from offset " << (diff.first - now.begin());
+        EXPECT_TRUE(client.GetStatus().halted());
+    }
+
+    std::vector<std::uint32_t> before;
+    std::vector<std::uint8_t> workArea;
+};
+
+TEST_P(CfiDriver, ProbeReadsIdentityGeometryAndTimesFromThePart) {
+    auto driver = Driver();
+    ASSERT_TRUE(driver->Probe());
+    ASSERT_TRUE(driver->Finish());
+    auto& cfi = static_cast<tools::CfiAmd16Driver&>(*driver);
+    EXPECT_EQ(cfi.manufacturer(), 0x0001);
+    EXPECT_EQ(cfi.device(), 0x2249);
+    const tools::FlashGeometry& g = driver->geometry();
+    EXPECT_EQ(g.base, kFlash);
+    EXPECT_EQ(g.size, 2u << 20);
+    ASSERT_EQ(g.sectors.size(), 35u);  // bottom boot: 16 K, 8 K, 8 K, 32 K, 31 x 64 K
+    const std::uint32_t sizes[] = {16 << 10, 8 << 10, 8 << 10, 32 << 10, 64 << 10};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(g.sectors[i].size, sizes[i]) << i;
+    EXPECT_EQ(g.sectors.back().address, kFlash + (2u << 20) - (64u << 10));
+    EXPECT_GT(cfi.timing().eraseMaxMs, cfi.timing().eraseTypMs);
+    EXPECT_GT(cfi.timing().programTypUs, 0u);
+    ExpectBoardAsBefore();
+}
+
+TEST_P(CfiDriver, EraseTakesExactlyTheSectorsTheRangeTouches) {
+    struct Case {
+        std::uint32_t offset, length;
+        std::uint32_t from, to;  // the erased bytes, as offsets
+    };
+    const Case cases[] = {
+        {0x3FFF, 1, 0x0000, 0x4000},  // the last byte of the 16 K boot sector
+        {0x4000, 1, 0x4000, 0x6000},  // the first byte of the first 8 K one
+        {0x3FFF, 2, 0x0000, 0x6000},  // one byte on either side of the edge
+        {0x6000, 0x2001, 0x6000, 0x10000}, {0x10000, 0x10000, 0x10000, 0x20000},
+    };
+    auto driver = Driver();
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> zeros(0x30000, 0x00);
+        Poke(kFlash, zeros);
+        ASSERT_TRUE(driver->Erase(kFlash + c.offset, c.length)) << c.offset;
+        ASSERT_TRUE(driver->Finish());
+        const std::vector<std::uint8_t> after = Peek(kFlash, zeros.size());
+        for (std::uint32_t i = 0; i < after.size(); i += 0x100) {
+            const bool erased = i >= c.from && i < c.to;
+            EXPECT_EQ(after[i], erased ? 0xFF : 0x00) << "erase " << c.offset << "+" << c.length << " at " << i;
+        }
+        EXPECT_EQ(after[c.from], 0xFF);
+        EXPECT_EQ(after[c.to - 1], 0xFF);
+        if (c.from > 0) EXPECT_EQ(after[c.from - 1], 0x00);
+        EXPECT_EQ(after[c.to], 0x00);
+    }
+    ExpectBoardAsBefore();
+}
+
+TEST_P(CfiDriver, WritesPiecesThroughTheRoutineAndVerifies) {
+    // A large piece across the boot sectors (several buffer loads, on the
+    // fast write path), a small one at an odd address, a gap between.
+    Poke(kFlash, std::vector<std::uint8_t>(0x20000, 0x00));  // old contents: the writer erases them
+    const std::vector<tools::FlashPiece> pieces = {
+        {kFlash + 0x100, simtest::Pattern(40000, 1)},
+        {kFlash + 0x12345, simtest::Pattern(7, 2)},
+    };
+    auto driver = Driver();
+    ASSERT_TRUE(tools::WriteFlash(*driver, pieces, nullptr, true));
+    for (const tools::FlashPiece& p : pieces) EXPECT_EQ(Peek(p.address, p.bytes.size()), p.bytes);
+    // Erased around them, in the sectors touched (0 .. 0x20000).
+    EXPECT_EQ(Peek(kFlash, 0x100), std::vector<std::uint8_t>(0x100, 0xFF));
+    EXPECT_EQ(Peek(kFlash + 0x12340, 5), std::vector<std::uint8_t>(5, 0xFF));
+    EXPECT_EQ(Peek(kFlash + 0x1FFFF, 1), std::vector<std::uint8_t>(1, 0xFF));
+    ExpectBoardAsBefore();
+}
+
+TEST_P(CfiDriver, ProgramOverUnerasedFlashFailsAtItsAddress) {
+    auto driver = Driver();
+    ASSERT_TRUE(driver->Probe());
+    Poke(kFlash + 0x2000, std::vector<std::uint8_t>(0x10, 0x00));
+    const std::vector<std::uint8_t> ones(0x10, 0x55);  // 1 bits over 0 bits
+    const tools::Status s = driver->Program(kFlash + 0x2000, ones.data(), 0x10);
+    ASSERT_FALSE(s);
+    EXPECT_NE(s.message().find("DQ5"), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find("0x00102000"), std::string::npos) << s.message();
+    ASSERT_TRUE(driver->Finish());
+    ExpectBoardAsBefore();
+    // The routine left the part reading its array.
+    EXPECT_TRUE(driver->Probe());
+    EXPECT_TRUE(driver->Finish());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrder, CfiDriver, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "BigEndian" : "LittleEndian"; });
+
+TEST_F(FlashBoard, CfiWithoutWorkAreaSaysWhatIsMissing) {
+    Build("ram=0:0x100000\nflash=am29lv160db@0x00100000\nflashtime=1000\n");
+    auto driver = Driver();
+    const tools::Status s = driver->Probe();
+    ASSERT_FALSE(s);
+    EXPECT_NE(s.message().find("no work area"), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find("0x00100000"), std::string::npos) << s.message();
+}
+
+TEST_F(FlashBoard, ARoutineThatNeverComesBackIsStoppedAndUndone) {
+    // The description promises a part the board does not have: the
+    // routine's command cycles abort and it never reaches its end.
+    Build("ram=0:0x100000\n", false, "ram=0:0x100000\nflash=am29lv160db@0x00100000\nwork-area=0x80000:0x1000\n");
+    const std::vector<std::uint8_t> work = simtest::Pattern(0x1000, 3);
+    Poke(0x80000, work);
+    ASSERT_TRUE(client.SetRegister("r4", 0x4444));
+    const std::vector<std::uint32_t> regs = Registers();
+    auto driver = Driver();
+    const tools::Status s = driver->Probe();
+    ASSERT_FALSE(s);
+    EXPECT_NE(s.message().find("did not come back"), std::string::npos) << s.message();
+    EXPECT_TRUE(client.GetStatus().halted());
+    EXPECT_EQ(Registers(), regs);
+    EXPECT_EQ(Peek(0x80000, 0x1000), work);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// A CFI NOR part with the AMD command set, x16 on a 16-bit bus.
+//
+// Every command cycle of the part is a halfword store, which the library's
+// memory commands (whole words, two chip cycles each) cannot make: the
+// driver runs its routine (firmware/flash/cfi_amd16.S) in the board's work
+// area for everything but reading the array. The part's identity comes from
+// autoselect, its geometry and its timeouts from the CFI query table.
+#pragma once
+
+#include "tools/common/flash/flash_driver.h"
+
+namespace tools {
+
+struct CfiTiming {
+    std::uint32_t programTypUs = 0, programMaxUs = 0;  // one word
+    std::uint32_t eraseTypMs = 0, eraseMaxMs = 0;      // one sector
+    std::uint32_t chipEraseTypMs = 0, chipEraseMaxMs = 0;
+};
+
+class CfiAmd16Driver final : public FlashDriver {
+public:
+    CfiAmd16Driver(const FlashContext& context, const BoardRegion& region) : FlashDriver(context, region) {}
+
+    Status Probe() override;
+    std::string Describe() const override;
+    Status Erase(std::uint32_t address, std::uint32_t length) override;
+    Status EraseAll() override;
+    Status Program(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) override;
+
+    std::uint16_t manufacturer() const { return manufacturer_; }
+    std::uint16_t device() const { return device_; }
+    const CfiTiming& timing() const { return timing_; }
+
+private:
+    Status Routine(TargetRoutine** routine);  // placed, for its buffer
+    Status ParseQuery(const std::vector<std::uint8_t>& table);
+    Status ReadProtection();
+    // Runs one operation of the routine; *out gets r0-r3.
+    Status Call(std::uint32_t op, std::uint32_t address, std::uint32_t count, std::chrono::milliseconds timeout,
+                const char* what, std::array<std::uint32_t, 4>* out);
+    std::uint16_t Half(const std::vector<std::uint8_t>& b, std::size_t word) const;
+
+    std::uint16_t manufacturer_ = 0, device_ = 0;
+    CfiTiming timing_;
+    bool probed_ = false;
+};
+
+}  // namespace tools

@@ -1,0 +1,42 @@
+// The embedded flash controller of an AT91SAM7S-class chip (EFC).
+//
+// A page's words go into the page latch by writes to the flash window, then
+// MC_FCR starts the write page command (key 0x5A) and MC_FSR shows FRDY when
+// it is done, PROGE for a bad command or key and LOCKE for a page in a
+// locked region. A page write erases the page first (MC_FMR NEBP clear), so
+// programming needs no erase of its own. With a work area a routine of ours
+// does this on the target for pages written into a RAM buffer on the fast
+// path; without one the host does it page by page.
+#pragma once
+
+#include "tools/common/flash/flash_driver.h"
+
+namespace tools {
+
+class EfcDriver final : public FlashDriver {
+public:
+    EfcDriver(const FlashContext& context, const BoardRegion& region) : FlashDriver(context, region) {}
+
+    Status Probe() override;
+    std::string Describe() const override;
+    Status Erase(std::uint32_t address, std::uint32_t length) override;
+    Status EraseAll() override;
+    Status Program(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) override;
+    bool ProgramErases() const override { return true; }
+
+private:
+    Status ReadWord(std::uint32_t address, std::uint32_t* value);
+    Status WriteWord(std::uint32_t address, std::uint32_t value);
+    // Starts a command and waits for FRDY; fails on PROGE and LOCKE,
+    // naming address.
+    Status Command(std::uint32_t command, std::uint32_t page, std::uint32_t address, const char* what);
+    Status WritePage(std::uint32_t page, const std::uint8_t* bytes, const char* what);
+    // Pages through the routine in the work area (firmware/flash/efc_sam7.S).
+    Status ProgramByRoutine(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length);
+
+    std::uint32_t cidr_ = 0;
+    std::uint32_t fsr_ = 0;
+    bool probed_ = false;
+};
+
+}  // namespace tools

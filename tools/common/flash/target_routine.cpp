@@ -1,0 +1,174 @@
+#include "tools/common/flash/target_routine.h"
+
+#include <thread>
+
+#include "base/numbers.h"
+#include "tools/common/target_memory.h"
+
+namespace tools {
+
+namespace {
+
+// What a routine may change, by bank (the routine runs in SVC mode, so r0-r12
+// are the user bank's and its bl changes r14_svc), so that any mode the
+// program was in gets its own registers back.
+const std::vector<std::string> kSavedNames = {
+    "r0_usr", "r1_usr", "r2_usr",  "r3_usr",  "r4_usr",  "r5_usr",  "r6_usr", "r7_usr",
+    "r8_usr", "r9_usr", "r10_usr", "r11_usr", "r12_usr", "r14_svc", "pc",     "cpsr",
+};
+constexpr std::uint32_t kCpsrRoutine = 0xD3;  // SVC mode, IRQ and FIQ masked, ARM state
+constexpr auto kPollInterval = std::chrono::milliseconds(1);
+// A routine usually ends within a few thousand status reads (each one a few
+// microseconds of port time); only then does the host start to sleep
+// between them, for a board that takes long (an erase).
+constexpr int kBusyPolls = 4000;
+const char* const kArgNames[5] = {"r0", "r1", "r2", "r3", "r4"};
+
+std::uint32_t RoundUp4(std::size_t n) { return static_cast<std::uint32_t>((n + 3) & ~std::size_t{3}); }
+
+}  // namespace
+
+TargetRoutine::TargetRoutine(JtagClient& client, const WorkArea& area, std::span<const std::uint8_t> code,
+                             BreakpointBook* book, const Footprint* footprint)
+    : client_(client), area_(area), code_(code), codeSize_(RoundUp4(code.size())), book_(book) {
+    if (footprint == nullptr) {
+        savedNames_ = kSavedNames;
+        return;
+    }
+    savedNames_ = footprint->registers;
+    savedNames_.push_back("pc");
+    savedNames_.push_back("cpsr");
+    checkCode_ = footprint->checkCode;
+}
+
+TargetRoutine::~TargetRoutine() {
+    Status ignored = End();
+    (void)ignored;  // a failure here has no one left to tell; End's callers see theirs
+}
+
+Status TargetRoutine::SaveArea(std::uint32_t end) {
+    if (end <= saved_.size()) return Status::Ok();
+    std::vector<std::uint8_t> more;
+    const std::uint32_t from = static_cast<std::uint32_t>(saved_.size());
+    Status s = ReadTarget(client_, area_.base + from, end - from, &more);
+    if (!s) return Status::Fail("saving the work area at " + base::Hex32(area_.base + from) + ": " + s.message());
+    saved_.insert(saved_.end(), more.begin(), more.end());
+    return Status::Ok();
+}
+
+Status TargetRoutine::Begin() {
+    if (codeSize_ + 4 > area_.size)
+        return Status::Fail("the work area of " + std::to_string(area_.size) + " bytes cannot hold the " +
+                            std::to_string(codeSize_) + "-byte flash routine and a buffer");
+    if (!client_.GetStatus().halted()) return Status::Fail("the core must be halted to run a flash routine");
+    Status s = client_.ReadRegisters(savedNames_, &regs_);
+    if (!s) return Status::Fail("saving the registers: " + s.message());
+    begun_ = true;
+    if (s = SaveArea(codeSize_); !s) return s;
+    std::vector<std::uint8_t> code(code_.begin(), code_.end());
+    code.resize(codeSize_, 0);
+    s = WriteTarget(client_, area_.base, code.data(), codeSize_, checkCode_);
+    if (!s)
+        return Status::Fail("placing the flash routine in the work area at " + base::Hex32(area_.base) + ": " +
+                            s.message());
+    return Status::Ok();
+}
+
+Status TargetRoutine::WriteBuffer(const std::uint8_t* bytes, std::uint32_t length) {
+    if (length > buffer_size()) return Status::Fail("flash routine buffer overrun");
+    Status s = SaveArea(codeSize_ + RoundUp4(length));
+    if (!s) return s;
+    return WriteTarget(client_, buffer_address(), bytes, length, false);
+}
+
+Status TargetRoutine::ReserveBuffer(std::uint32_t length) {
+    if (length > buffer_size()) return Status::Fail("flash routine buffer overrun");
+    return SaveArea(codeSize_ + RoundUp4(length));
+}
+
+Status TargetRoutine::ReadBuffer(std::uint32_t length, std::vector<std::uint8_t>* bytes) {
+    if (length > buffer_size()) return Status::Fail("flash routine buffer overrun");
+    return ReadTarget(client_, buffer_address(), length, bytes);
+}
+
+Status TargetRoutine::Call(const std::array<std::uint32_t, 5>& in, std::chrono::milliseconds timeout,
+                           std::array<std::uint32_t, 4>* out, const std::string& what) {
+    Status s = Start(in, what);
+    return s ? Finish(timeout, out, what) : s;
+}
+
+Status TargetRoutine::Start(const std::array<std::uint32_t, 5>& in, const std::string& what) {
+    return StartWith(&in, what);
+}
+
+Status TargetRoutine::Start(const std::string& what) { return StartWith(nullptr, what); }
+
+Status TargetRoutine::StartWith(const std::array<std::uint32_t, 5>* in, const std::string& what) {
+    const std::uint32_t done = area_.base + kDoneOffset;
+    Status s = client_.SetRegister("cpsr", kCpsrRoutine);
+    for (std::size_t i = 0; s && in != nullptr && i < in->size(); ++i) s = client_.SetRegister(kArgNames[i], (*in)[i]);
+    if (s) s = client_.SetRegister("pc", area_.base + kEntryOffset);
+    if (s) s = client_.SetHardwareBreak(done);
+    if (s) s = client_.Run();
+    if (!s) return Status::Fail(what + ": starting the flash routine: " + s.message());
+    return s;
+}
+
+Status TargetRoutine::Finish(std::chrono::milliseconds timeout, std::array<std::uint32_t, 4>* out,
+                             const std::string& what) {
+    const std::uint32_t done = area_.base + kDoneOffset;
+    Status s;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool back = false;
+    bool interrupted = false;
+    for (int polls = 0; !(back = client_.GetStatus().dbgack()) && std::chrono::steady_clock::now() < deadline;
+         ++polls) {
+        // Ctrl-C (the observer's break request) stops the routine as a time-out would.
+        if (client_.observer() != nullptr && client_.observer()->BreakRequested()) {
+            interrupted = true;
+            break;
+        }
+        if (polls >= kBusyPolls) std::this_thread::sleep_for(kPollInterval);
+    }
+    // Stopped in either case: a routine that is still running is halted
+    // where it is, and End puts everything back.
+    s = client_.Stop();
+    if (!s) return Status::Fail(what + ": stopping the core after the flash routine: " + s.message());
+    std::vector<std::uint32_t> regs;
+    s = client_.ReadRegisters({"r0", "r1", "r2", "r3", "pc"}, &regs);
+    if (!s) return Status::Fail(what + ": reading the flash routine's result: " + s.message());
+    if (!back && interrupted)
+        return Status::Fail(what + ": interrupted; the flash routine was stopped at " + base::Hex32(regs[4]));
+    if (!back)
+        return Status::Fail(what + ": the flash routine did not come back within " + std::to_string(timeout.count()) +
+                            " ms (stopped at " + base::Hex32(regs[4]) + ")");
+    if (regs[4] != done)
+        return Status::Fail(what + ": the flash routine stopped at " + base::Hex32(regs[4]) + ", not at its end " +
+                            base::Hex32(done));
+    for (std::size_t i = 0; i < out->size(); ++i) (*out)[i] = regs[i];
+    return Status::Ok();
+}
+
+Status TargetRoutine::End() {
+    if (!begun_) return Status::Ok();
+    begun_ = false;
+    Status first;
+    auto keep = [&first](Status s, const char* what) {
+        if (!s && first) first = Status::Fail(std::string(what) + ": " + s.message());
+    };
+    if (!saved_.empty())
+        keep(WriteTarget(client_, area_.base, saved_.data(), static_cast<std::uint32_t>(saved_.size()), true),
+             "putting back the work area");
+    saved_.clear();
+    // Only what the routine changed is written back (each write costs a
+    // register transfer; reading them is the stop's snapshot).
+    std::vector<std::uint32_t> now;
+    if (!client_.ReadRegisters(savedNames_, &now) || now.size() != regs_.size()) now.clear();
+    for (std::size_t i = 0; i < savedNames_.size(); ++i)
+        if (now.empty() || now[i] != regs_[i])
+            keep(client_.SetRegister(savedNames_[i], regs_[i]), "putting back the registers");
+    keep(book_ != nullptr ? book_->RestoreHardware() : client_.ClearHardwareBreak(), "putting back the hardware breakpoint");
+    return first;
+}
+
+}  // namespace tools

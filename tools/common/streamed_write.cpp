@@ -1,0 +1,152 @@
+#include "tools/common/streamed_write.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+#include "base/numbers.h"
+#include "target_routine_dcc_loader.h"
+#include "tools/common/dcc_stream.h"
+#include "tools/common/flash/target_routine.h"
+#include "tools/common/target_memory.h"
+#include "tools/common/work_area.h"
+
+namespace tools {
+
+namespace {
+
+constexpr std::uint32_t kHeaderKey = 0x5A17C0DE;  // the loader's header check (dcc_loader.S)
+constexpr std::uint32_t kWordMask = 3;
+constexpr auto kEndTimeout = std::chrono::milliseconds(1000);
+const std::string kWhat = "streamed download";
+// What dcc_loader.S touches; its answers prove the placed code ran.
+const TargetRoutine::Footprint kLoaderFootprint{{"r0", "r1", "r2", "r3", "r4", "r5"}, false};
+
+std::uint32_t Rol1(std::uint32_t v) { return (v << 1) | (v >> 31); }
+
+// The words as the target's loads see them, from bytes in address order.
+std::vector<std::uint32_t> TargetWords(const std::uint8_t* bytes, std::uint32_t count, bool bigEndian) {
+    std::vector<std::uint32_t> words(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* b = bytes + 4 * i;
+        words[i] = bigEndian ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
+                             : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
+    }
+    return words;
+}
+
+// Streams whole words from `address` through the loader; *confirmed the
+// words it answered for. A reason in *why when it stopped short.
+Status StreamWords(JtagClient& client, const WorkArea& area, BreakpointBook* book, std::uint32_t address,
+                   const std::vector<std::uint32_t>& words, const StreamOptions& options, std::uint32_t* confirmed,
+                   std::string* why, bool* lost) {
+    *confirmed = 0;
+    const auto code = client.big_endian()
+                          ? std::span<const std::uint8_t>(target_routine_dcc_loader::kBigEndian)
+                          : std::span<const std::uint8_t>(target_routine_dcc_loader::kLittleEndian);
+    TargetRoutine loader(client, area, code, book, &kLoaderFootprint);
+    Status s = loader.Begin();
+    if (s) s = loader.Start(kWhat);
+    if (!s) {
+        Status put = loader.End();
+        return put ? s : put;
+    }
+    const std::uint32_t total = static_cast<std::uint32_t>(words.size());
+    std::vector<std::uint32_t> block;
+    for (std::uint32_t at = 0; at < total && s && why->empty();) {
+        if (options.stopRequested && options.stopRequested()) {
+            s = Status::Fail(kWhat + ": interrupted");
+            break;
+        }
+        const std::uint32_t n = std::min(options.blockWords, total - at);
+        const std::uint32_t where = address + 4 * at;
+        block.assign({where, n, where ^ n ^ kHeaderKey});
+        block.insert(block.end(), words.begin() + at, words.begin() + at + n);
+        s = DccStream(client, block.data(), static_cast<std::uint32_t>(block.size()), options.pad);
+        if (!s) break;
+        std::uint32_t answer = 0;
+        bool arrived = false;
+        s = DccAwaitWord(client, options.answerPolls, options.answerTimeout, &answer, &arrived);
+        if (!s) break;
+        const std::uint32_t expected = StreamChecksum(words.data() + at, n);
+        *lost = !arrived || answer != expected;
+        if (!arrived)
+            *why = "no answer from the loader for the block at " + base::Hex32(where) + " (words lost)";
+        else if (answer != expected)
+            *why = "the loader's checksum for the block at " + base::Hex32(where) + " is " + base::Hex32(answer) +
+                   ", not " + base::Hex32(expected);
+        else
+            *confirmed = (at += n);
+    }
+    if (s && why->empty()) {
+        // Every block is confirmed; the end header lets the loader reach its
+        // breakpoint. Finish stops the core wherever it is, so a loader that
+        // missed the end costs nothing but the wait.
+        const std::uint32_t end[3] = {0, 0, kHeaderKey};
+        s = DccStream(client, end, 3, options.pad);
+        std::array<std::uint32_t, 4> out{};
+        Status finished = loader.Finish(kEndTimeout, &out, kWhat);
+        (void)finished;  // the words are in place either way
+    } else {
+        // Stopped where it is; the words it confirmed are in place.
+        std::array<std::uint32_t, 4> out{};
+        Status stopped = loader.Finish(std::chrono::milliseconds(0), &out, kWhat);
+        (void)stopped;  // a loader waiting for words is not at its end
+    }
+    Status put = loader.End();
+    if (!put) return put;
+    return s;
+}
+
+}  // namespace
+
+std::uint32_t StreamChecksum(const std::uint32_t* words, std::uint32_t count) {
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = 0; i < count; ++i) sum = Rol1(sum) + words[i];
+    return sum;
+}
+
+Status StreamedWrite(JtagClient& client, const WorkArea& area, BreakpointBook* book, std::uint32_t address,
+                     const std::uint8_t* bytes, std::uint32_t length, const StreamOptions& options,
+                     StreamOutcome* outcome) {
+    *outcome = StreamOutcome{};
+    if (!RangeFits(address, length)) return Status::Fail("address range wraps past 0xffffffff");
+    // Whole words through the loader; the part words at either end by the
+    // fast write's read-modify-write.
+    const std::uint32_t lead = (4 - (address & kWordMask)) & kWordMask;
+    const std::uint32_t middle = length > lead ? (length - lead) & ~kWordMask : 0;
+    std::uint32_t confirmed = 0;
+    if (length < kMinStreamBytes)
+        outcome->fallback = "too short to stream";
+    else if (WorkAreaOverlaps(area, address, length))
+        outcome->fallback = "the work area overlaps the range";
+    else if (std::uint32_t control = 0; !DccControl(client, &control) || (control & 3u) != 0)
+        outcome->fallback = "the program's comms channel holds a word";
+    else if (options.pad < 0 || options.pad > JTAG_DCC_STREAM_MAX_PAD || options.blockWords == 0 ||
+             options.blockWords + 3 > JTAG_DCC_STREAM_MAX_WORDS)
+        return Status::Fail(kWhat + ": pad bits 0.." + std::to_string(JTAG_DCC_STREAM_MAX_PAD) +
+                            " and blocks of 1.." + std::to_string(JTAG_DCC_STREAM_MAX_WORDS - 3) + " words");
+    else {
+        const std::vector<std::uint32_t> words = TargetWords(bytes + lead, middle / 4, client.big_endian());
+        Status s = StreamWords(client, area, book, address + lead, words, options, &confirmed, &outcome->fallback,
+                               &outcome->lost);
+        if (!s) return s;
+    }
+    outcome->streamed = 4 * confirmed;
+    // The fast write for everything the loader did not confirm.
+    if (lead != 0 && outcome->streamed != 0) {
+        Status s = WriteTarget(client, address, bytes, std::min(lead, length), false);
+        if (!s) return s;
+        outcome->written += std::min(lead, length);
+    }
+    const std::uint32_t from = outcome->streamed != 0 ? lead + outcome->streamed : 0;
+    if (from < length) {
+        Status s = WriteTarget(client, address + from, bytes + from, length - from, false);
+        if (!s) return s;
+        outcome->written += length - from;
+    }
+    return Status::Ok();
+}
+
+}  // namespace tools

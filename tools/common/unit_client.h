@@ -1,0 +1,37 @@
+// The library's watchpoint-unit commands (100-105) for the tools: leases of
+// the two units, the stop reason, halt in place and reset-halt.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/common/jtag_client.h"
+
+namespace tools {
+
+enum class WatchKind : std::int32_t { Read = JTAG_WATCH_READ, Write = JTAG_WATCH_WRITE, Access = JTAG_WATCH_ACCESS };
+
+enum class StopReason : std::int32_t {
+    None = JTAG_STOP_NONE,
+    Request = JTAG_STOP_REQUEST,
+    Breakpoint = JTAG_STOP_BREAKPOINT,
+    Watchpoint = JTAG_STOP_WATCHPOINT,
+};
+
+// The text the library gives while the unit serves something else.
+inline constexpr const char* kUnitBusyText = "the watchpoint unit is in use";
+
+// *blockMask: the address mask of the aligned block the unit watches (the
+// length widened to a power of two).
+Status SetWatchpoint(JtagClient& client, int unit, std::uint32_t address, std::uint32_t length, WatchKind kind,
+                     std::uint32_t* blockMask = nullptr);
+Status ClearUnit(JtagClient& client, int unit);
+// Unit 1 as a second hardware breakpoint.
+Status SetUnitBreak(JtagClient& client, std::uint32_t address);
+// StopReason::None when the library does not know the command.
+StopReason QueryStopReason(JtagClient& client);
+// As Attach, but the program stays where it was; *pc: where the core stopped.
+Status HaltInPlace(JtagClient& client, bool bigEndian, std::uint32_t* pc);
+// *soft: the fetch at 0 did not stop the core, PC 0 and CPSR 0xD3 were written.
+Status ResetHalt(JtagClient& client, bool* soft);
+
+}  // namespace tools
