@@ -11,17 +11,17 @@ std::string ChainMismatchText() {
     if (!m.set) return {};
     const cable::ChainLayout& chain = cable::g_chainLayout;
     const cable::ChainDevice& d = chain.devices[m.index];
-    char what[64];
+    char what[16];
     if (d.arm)
         std::snprintf(what, sizeof what, "the ARM7TDMI");
     else
         std::snprintf(what, sizeof what, "IR %d", d.irLength);
-    char found[40];
+    char found[32];
     if (m.answered)
         std::snprintf(found, sizeof found, "answers IDCODE 0x%08X", static_cast<unsigned>(m.found));
     else
         std::snprintf(found, sizeof found, "answers no IDCODE");
-    char wanted[48];
+    char wanted[40];
     if (d.arm)
         std::snprintf(wanted, sizeof wanted, "expected one ending in 0x%03X", static_cast<unsigned>(m.wanted));
     else

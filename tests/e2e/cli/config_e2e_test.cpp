@@ -82,7 +82,9 @@ TEST(CliConfig, FilesFoundThroughTheOptionAndTheVariableReachTheLibrary) {
         const e2e::ProcessResult r = Cli(args, env);
         EXPECT_FALSE(r.timedOut) << c.name;
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.out << r.err;
-        if (*c.message != '\0') EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        if (*c.message != '\0') {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        }
     }
 }
 

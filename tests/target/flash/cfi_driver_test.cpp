@@ -95,7 +95,9 @@ TEST_P(CfiDriver, EraseTakesExactlyTheSectorsTheRangeTouches) {
         }
         EXPECT_EQ(after[c.from], 0xFF);
         EXPECT_EQ(after[c.to - 1], 0xFF);
-        if (c.from > 0) EXPECT_EQ(after[c.from - 1], 0x00);
+        if (c.from > 0) {
+            EXPECT_EQ(after[c.from - 1], 0x00);
+        }
         EXPECT_EQ(after[c.to], 0x00);
     }
     ExpectBoardAsBefore();
