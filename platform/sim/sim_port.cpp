@@ -55,6 +55,7 @@ Binding* g_simBoard = nullptr;
 void CatchUp(Binding& b) {
     b.sinceLook = 0;
     b.target.RunSystemCycles(b.pace->Take());
+    b.pace->Ran();
 }
 
 // A port access runs its own cycle; with real time on it is part of the
