@@ -148,6 +148,8 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_HALT_IN_PLACE, JTAG_CMD_HALT_IN_PLACE, HandleHaltInPlace, &kConnect},
     {JTAG_CMD_RESET_HALT,   JTAG_CMD_RESET_HALT,  HandleResetHalt,   &kConnect},
     {JTAG_CMD_DCC_STREAM,   JTAG_CMD_DCC_STREAM,  HandleDccStream,   &kDccStream},
+    {JTAG_CMD_ROUTINE_RUN,  JTAG_CMD_ROUTINE_RUN, HandleRoutineRun,  &kStateAndParam},
+    {JTAG_CMD_ROUTINE_END,  JTAG_CMD_ROUTINE_END, HandleRoutineEnd,  &kStop},
     // clang-format on
 };
 

@@ -16,17 +16,6 @@ using simtest::Peek;
 constexpr std::uint32_t kImage = 0x20001;  // part words at both ends
 constexpr std::uint32_t kImageBytes = 0x9002;
 constexpr tools::WorkArea kArea{0x80000, 0x400};
-const char* const kBanks[] = {"usr", "fiq", "irq", "svc", "abt", "und"};
-
-// Every register of every bank, as the library reads them.
-std::vector<std::uint32_t> AllRegisters(tools::JtagClient& client) {
-    std::vector<std::uint32_t> all, bank;
-    for (const char* b : kBanks) {
-        EXPECT_TRUE(client.ReadBank(b, &bank)) << b;
-        all.insert(all.end(), bank.begin(), bank.end());
-    }
-    return all;
-}
 
 class StreamedWrite : public BoardSession {
 protected:

@@ -94,6 +94,8 @@ private:
     std::vector<std::uint8_t> saved_;  // the work area from its base, as far as it was used
     std::vector<std::string> savedNames_;  // what Begin saves and End puts back, cpsr last
     bool checkCode_ = true;
+    bool libraryKeeps_ = false;   // the library's routine call keeps the program's registers
+    bool inRoutineCall_ = false;  // running by that call: Finish ends it
     std::vector<std::uint32_t> regs_;  // savedNames_, in order
 };
 
