@@ -48,11 +48,14 @@ std::int32_t RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t m
     return kOk;
 }
 
-std::int32_t RoutineEnd(std::uint32_t out[kRoutineResultWords]) {
+std::int32_t RoutineEnd(int results, std::uint32_t out[kRoutineResultWords]) {
     if (!g_held.active || g_sessionState != SESSION_RUNNING) return kErrState;
+    if (results < 0 || results >= kRoutineResultWords) return kErrParam;
     if (ArmEnterDebug() != kOk) return kStopNotAcknowledged;
     g_held.active = false;
-    for (int r = 0; r < kRoutineResultWords - 1; ++r) ArmGetReg(r, &out[r]);
+    // Each register read is a captured transfer: only those asked for.
+    for (int r = 0; r < kRoutineResultWords - 1; ++r) out[r] = 0;
+    for (int r = 0; r < results; ++r) ArmGetReg(r, &out[r]);
     ArmGetReg(kRegPc, &out[kRoutineResultWords - 1]);
     // The core back in the program's mode, so that registers banked away
     // from it are reached as after the program's own stop.

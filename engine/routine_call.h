@@ -22,11 +22,13 @@ constexpr int kRoutineResultWords = 5;  // r0..r3 and the PC where it stopped
 // or a mask beyond r7.
 std::int32_t RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t mask, const std::uint32_t low[kLowRegs]);
 
-// Stops the routine (wherever it is) and gives r0..r3 and its PC; the
+// Stops the routine (wherever it is) and gives r0.. (`results` of them,
+// 0..4; the rest 0) and its PC in out[4]; the
 // program's registers, CPSR, state and session state are then as before
-// RoutineRun. kErrState when no routine runs; kStopNotAcknowledged when the
-// core did not stop (nothing is put back then).
-std::int32_t RoutineEnd(std::uint32_t out[kRoutineResultWords]);
+// RoutineRun. kErrState when no routine runs, kErrParam for `results`
+// beyond 4 (both changing nothing); kStopNotAcknowledged when the core did
+// not stop (nothing is put back then).
+std::int32_t RoutineEnd(int results, std::uint32_t out[kRoutineResultWords]);
 
 void RoutineResetForTest();
 

@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
     tools::StreamOutcome outcome;
     const tools::Status s = tools::StreamedWrite(client, kWorkArea, nullptr, kAt, image.data(), kBytes, options, &outcome);
     const std::uint64_t total = platform::simbind::SimPortAccesses() - a0;
-    std::printf("clock=%u pad=%d: %s, streamed %u, fast write %u%s%s\n", board.cycles_per_access, options.pad,
-                s ? "ok" : s.message().c_str(), outcome.streamed, outcome.written, outcome.fallback.empty() ? "" : ": ",
+    std::printf("clock=%u pad=%d: %s, streamed %u, fast write %u, %s, ended at pad %d%s%s\n", board.cycles_per_access,
+                options.pad, s ? "ok" : s.message().c_str(), outcome.streamed, outcome.written,
+                outcome.lost ? "words lost" : "none lost", outcome.pad, outcome.fallback.empty() ? "" : ": ",
                 outcome.fallback.c_str());
     std::printf("| command | calls | accesses | per KiB |\n|---|---:|---:|---:|\n");
     for (const auto& [code, b] : gByCode)

@@ -183,7 +183,8 @@ extern "C" {
     111 /* JTAG_ROUTINE_*: entry (ARM code, word aligned), CPSR, low registers; \
            the breakpoint units as for 36 */
 #define JTAG_CMD_ROUTINE_END                                                   \
-    112 /* result: LENGTH = the PC where the routine stopped, AREA = r0..r3 and \
+    112 /* 16: how many of r0..r3 to read (0..4); result: LENGTH = the PC      \
+           where the routine stopped, AREA = r0..r3 (0 where not read) and    \
            that PC as little-endian words */
 /* 111 run a routine */
 #define JTAG_ROUTINE_ENTRY 16 /* address of its first instruction, ARM state */
@@ -191,6 +192,12 @@ extern "C" {
 #define JTAG_ROUTINE_MASK 24  /* bit n set: r[n] from JTAG_ROUTINE_LOW + 4n (n 0..7) */
 #define JTAG_ROUTINE_LOW 28   /* r0..r7, 4 bytes each */
 #define JTAG_ROUTINE_RESULT_WORDS 5
+/* 112 end the routine */
+#define JTAG_ROUTINE_END_RESULTS 16 /* registers r0.. read, 0..JTAG_ROUTINE_RESULT_WORDS - 1 */
+#define JTAG_CMD_WRITE_SHORT_FAST                                              \
+    113 /* as 81 (JTAG_WRITE_*), for fewer than JTAG_BACKGROUND_BYTES bytes, \
+           on the adapter's fast scans as 81 writes from 4096 bytes on (a     \
+           routine's code and the work area it borrowed) */
 
 /* ---- the two watchpoint units, stop reason, halt in place, reset-halt -----
  * With no unit leased, every other command behaves and scans as before. A

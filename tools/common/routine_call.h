@@ -15,8 +15,15 @@ namespace tools {
 // given). Fails, changing nothing, where the library refuses (or lacks) it.
 Status RoutineRun(JtagClient& client, std::uint32_t entry, std::uint32_t cpsr, const std::array<std::uint32_t, 5>* in);
 
-// Stops the routine; *out gets r0..r3 and the PC where it stopped. The
-// program's registers are then the library's again.
-Status RoutineEnd(JtagClient& client, std::array<std::uint32_t, JTAG_ROUTINE_RESULT_WORDS>* out);
+// Stops the routine; *out gets r0.. (`results` of them, 0..4; the rest 0)
+// and the PC where it stopped. The program's registers are then the
+// library's again.
+Status RoutineEnd(JtagClient& client, int results, std::array<std::uint32_t, JTAG_ROUTINE_RESULT_WORDS>* out);
+
+// Whole words below the library's background size (a routine's code, the
+// work area put back) by command 113 on the adapter's fast scans; anything
+// else, or where the library refuses it, by the plain write.
+Status WriteShort(JtagClient& client, std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length,
+                  bool verify);
 
 }  // namespace tools

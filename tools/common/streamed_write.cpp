@@ -16,12 +16,13 @@ namespace tools {
 
 namespace {
 
-constexpr std::uint32_t kHeaderKey = 0x5A17C0DE;  // the loader's header check (dcc_loader.S)
+// The loader's header check (dcc_loader.S): ~(address ^ count).
+std::uint32_t HeaderCheck(std::uint32_t address, std::uint32_t count) { return ~(address ^ count); }
 constexpr std::uint32_t kWordMask = 3;
 constexpr auto kEndTimeout = std::chrono::milliseconds(1000);
 const std::string kWhat = "streamed download";
 // What dcc_loader.S touches; its answers prove the placed code ran.
-const TargetRoutine::Footprint kLoaderFootprint{{"r0", "r1", "r2", "r3", "r4", "r5"}, false};
+const TargetRoutine::Footprint kLoaderFootprint{{"r0", "r1", "r2", "r3", "r4", "r5"}, false, 0};
 
 std::uint32_t Rol1(std::uint32_t v) { return (v << 1) | (v >> 31); }
 
@@ -65,7 +66,7 @@ Status StreamWords(JtagClient& client, const WorkArea& area, BreakpointBook* boo
         }
         const std::uint32_t n = std::min(options.blockWords, total - at);
         const std::uint32_t where = address + 4 * at;
-        block.assign({where, n, where ^ n ^ kHeaderKey});
+        block.assign({where, n, HeaderCheck(where, n)});
         block.insert(block.end(), words.begin() + at, words.begin() + at + n);
         s = DccStream(client, block.data(), static_cast<std::uint32_t>(block.size()), *pad);
         if (!s) break;
@@ -76,16 +77,18 @@ Status StreamWords(JtagClient& client, const WorkArea& area, BreakpointBook* boo
         const std::uint32_t expected = StreamChecksum(words.data() + at, n);
         if (!arrived) {
             *lost = true;
-            // The loader waits for the words it lost, the channel empty in
-            // both directions (else it is left as it is): stopped, started
-            // again at its entry, it takes the block afresh.
+            // The loader waits for the words it lost (or slides over words
+            // for the next header): stopped, started again at its entry, it
+            // takes the block afresh, a word left in comms data slid over.
+            // Not when it has an answer waiting (the channel towards us is
+            // then not free for the next one).
             const int next = NextStreamPad(*pad, options.maxPad);
             if (next > *pad) {
                 std::array<std::uint32_t, 4> out{};
                 Status stopped = loader.Finish(std::chrono::milliseconds(0), &out, kWhat);
                 (void)stopped;  // waiting for words, the loader is not at its end
                 std::uint32_t control = 1;
-                if (client.GetStatus().halted() && DccControl(client, &control) && (control & 3u) == 0 &&
+                if (client.GetStatus().halted() && DccControl(client, &control) && (control & 2u) == 0 &&
                     loader.Start(kWhat)) {
                     *pad = next;
                     continue;
@@ -104,7 +107,7 @@ Status StreamWords(JtagClient& client, const WorkArea& area, BreakpointBook* boo
         // Every block is confirmed; the end header lets the loader reach its
         // breakpoint. Finish stops the core wherever it is, so a loader that
         // missed the end costs nothing but the wait.
-        const std::uint32_t end[3] = {0, 0, kHeaderKey};
+        const std::uint32_t end[3] = {0, 0, HeaderCheck(0, 0)};
         s = DccStream(client, end, 3, *pad);
         std::array<std::uint32_t, 4> out{};
         Status finished = loader.Finish(kEndTimeout, &out, kWhat);
@@ -136,7 +139,7 @@ int NextStreamPad(int pad, int maxPad) {
 }
 
 std::uint32_t StreamChecksum(const std::uint32_t* words, std::uint32_t count) {
-    std::uint32_t sum = 0;
+    std::uint32_t sum = count;
     for (std::uint32_t i = 0; i < count; ++i) sum = Rol1(sum) + words[i];
     return sum;
 }

@@ -88,7 +88,7 @@ Status StreamedWrite(JtagClient& client, const WorkArea& area, BreakpointBook* b
                      const std::uint8_t* bytes, std::uint32_t length, const StreamOptions& options,
                      StreamOutcome* outcome);
 
-// The loader's block checksum: rotate left by one, add the word.
+// The loader's block checksum: from the word count, rotate left by one, add the word.
 std::uint32_t StreamChecksum(const std::uint32_t* words, std::uint32_t count);
 
 }  // namespace tools

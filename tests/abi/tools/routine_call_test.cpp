@@ -58,7 +58,7 @@ TEST_F(RoutineCall, RunsInItsModeAndLeavesTheProgramAsItWas) {
         }
         ASSERT_TRUE(client_.GetStatus().dbgack()) << "the routine reached its breakpoint";
         std::array<std::uint32_t, JTAG_ROUTINE_RESULT_WORDS> out{};
-        ASSERT_TRUE(tools::RoutineEnd(client_, &out));
+        ASSERT_TRUE(tools::RoutineEnd(client_, 4, &out));
         EXPECT_EQ(out[0], 12u);
         EXPECT_EQ(out[3] & 0xFFu, 0xD3u) << "SVC mode, IRQ and FIQ masked, ARM state";
         EXPECT_EQ(out[4], kDone);
@@ -71,7 +71,7 @@ TEST_F(RoutineCall, RunsInItsModeAndLeavesTheProgramAsItWas) {
 TEST_F(RoutineCall, RefusalsChangeNothing) {
     ASSERT_NO_FATAL_FAILURE(StopProgram(kPrograms[1]));
     std::array<std::uint32_t, JTAG_ROUTINE_RESULT_WORDS> out{};
-    EXPECT_FALSE(tools::RoutineEnd(client_, &out)) << "no routine runs";
+    EXPECT_FALSE(tools::RoutineEnd(client_, 4, &out)) << "no routine runs";
     EXPECT_FALSE(tools::RoutineRun(client_, kAt + 2, 0xD3, nullptr)) << "unaligned entry";
     EXPECT_FALSE(tools::RoutineRun(client_, kAt, 0x00, nullptr)) << "no such mode";
     tools::CommandRecord rec(JTAG_KIND_LPT, JTAG_CMD_ROUTINE_RUN);
@@ -81,9 +81,14 @@ TEST_F(RoutineCall, RefusalsChangeNothing) {
     EXPECT_EQ(client_.Send(rec).Text(), "invalid parameters are used") << "r8 is banked";
     EXPECT_EQ(AllRegisters(client_), before_);
     EXPECT_EQ(client_.GetStatus().word, status_);
-    ASSERT_TRUE(tools::RoutineRun(client_, kAt, 0xD3, nullptr));
-    EXPECT_FALSE(tools::RoutineRun(client_, kAt, 0xD3, nullptr)) << "one routine at a time";
-    ASSERT_TRUE(tools::RoutineEnd(client_, &out));
+    const std::array<std::uint32_t, 5> in = {5, 7, 0, 0, 0};
+    ASSERT_TRUE(tools::RoutineRun(client_, kAt, 0xD3, &in));
+    EXPECT_FALSE(tools::RoutineRun(client_, kAt, 0xD3, &in)) << "one routine at a time";
+    EXPECT_FALSE(tools::RoutineEnd(client_, 5, &out)) << "r0..r3 at most";
+    ASSERT_TRUE(tools::RoutineEnd(client_, 1, &out));
+    EXPECT_EQ(out[0], 12u);
+    EXPECT_EQ(out[1], 0u) << "not read";
+    EXPECT_EQ(out[4], kDone);
     EXPECT_EQ(AllRegisters(client_), before_);
 }
 

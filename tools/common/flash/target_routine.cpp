@@ -47,6 +47,7 @@ TargetRoutine::TargetRoutine(JtagClient& client, const WorkArea& area, std::span
     savedNames_.push_back("pc");
     savedNames_.push_back("cpsr");
     checkCode_ = footprint->checkCode;
+    results_ = footprint->results;
 }
 
 TargetRoutine::~TargetRoutine() {
@@ -75,7 +76,7 @@ Status TargetRoutine::Begin() {
     if (s = SaveArea(codeSize_); !s) return s;
     std::vector<std::uint8_t> code(code_.begin(), code_.end());
     code.resize(codeSize_, 0);
-    s = WriteTarget(client_, area_.base, code.data(), codeSize_, checkCode_);
+    s = WriteShort(client_, area_.base, code.data(), codeSize_, checkCode_);
     if (!s)
         return Status::Fail("placing the flash routine in the work area at " + base::Hex32(area_.base) + ": " +
                             s.message());
@@ -152,7 +153,7 @@ Status TargetRoutine::Finish(std::chrono::milliseconds timeout, std::array<std::
     std::vector<std::uint32_t> regs;
     if (inRoutineCall_) {
         std::array<std::uint32_t, JTAG_ROUTINE_RESULT_WORDS> words{};
-        s = RoutineEnd(client_, &words);
+        s = RoutineEnd(client_, results_, &words);
         if (!s) return Status::Fail(what + ": " + s.message());
         inRoutineCall_ = false;
         regs.assign(words.begin(), words.end());
@@ -184,7 +185,7 @@ Status TargetRoutine::End() {
     // A routine that ran from the area without its code checked proved the
     // area RAM by its answers: the area goes back unchecked.
     if (!saved_.empty())
-        keep(WriteTarget(client_, area_.base, saved_.data(), static_cast<std::uint32_t>(saved_.size()), checkCode_),
+        keep(WriteShort(client_, area_.base, saved_.data(), static_cast<std::uint32_t>(saved_.size()), checkCode_),
              "putting back the work area");
     saved_.clear();
     // Only what the routine changed is written back (each write costs a
