@@ -66,6 +66,8 @@ std::int32_t RoutineEnd(int results, std::uint32_t out[kRoutineResultWords]) {
     return kOk;
 }
 
+void RoutineForget() { g_held.active = false; }
+
 void RoutineResetForTest() { g_held = Held{}; }
 
 }  // namespace engine

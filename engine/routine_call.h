@@ -30,6 +30,10 @@ std::int32_t RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t m
 // not stop (nothing is put back then).
 std::int32_t RoutineEnd(int results, std::uint32_t out[kRoutineResultWords]);
 
+// A stop of the program (command 37) ends a running routine as the
+// program's own run: 112 then has nothing to put back.
+void RoutineForget();
+
 void RoutineResetForTest();
 
 }  // namespace engine

@@ -92,5 +92,22 @@ TEST_F(RoutineCall, RefusalsChangeNothing) {
     EXPECT_EQ(AllRegisters(client_), before_);
 }
 
+// A stop of the program (37) between the two ends the routine as the
+// program's run: the registers are then what the core holds, and 112 has
+// nothing to put back.
+TEST_F(RoutineCall, AStopInBetweenEndsTheRoutine) {
+    ASSERT_NO_FATAL_FAILURE(StopProgram(kPrograms[0]));
+    const std::array<std::uint32_t, 5> in = {5, 7, 0, 0, 0};
+    ASSERT_TRUE(tools::RoutineRun(client_, kAt, 0xD3, &in));
+    ASSERT_TRUE(client_.Stop());
+    std::vector<std::uint32_t> r0;
+    ASSERT_TRUE(client_.ReadRegisters({"r0", "r7"}, &r0));
+    EXPECT_EQ(r0, (std::vector<std::uint32_t>{12, 0x55}));
+    std::array<std::uint32_t, JTAG_ROUTINE_RESULT_WORDS> out{};
+    EXPECT_FALSE(tools::RoutineEnd(client_, 0, &out));
+    ASSERT_TRUE(tools::RoutineRun(client_, kAt, 0xD3, &in)) << "a new routine may start";
+    ASSERT_TRUE(tools::RoutineEnd(client_, 0, &out));
+}
+
 }  // namespace
 }  // namespace downloadtest
