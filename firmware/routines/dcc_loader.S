@@ -19,7 +19,9 @@
 @ loss) or a lost header word makes it slide on to the next header. It
 @ reaches the breakpoint after a header of count 0 (the end), unanswered.
 @ Position-independent; uses r0-r5 only (the same registers in every mode,
-@ so the tool saves and puts back just those, pc and cpsr).
+@ so the library's routine call keeps the program's registers aside, or,
+@ with a library without it, the tool saves and puts back just those, pc
+@ and cpsr).
 
 #include "firmware/routines/routine.inc"
 
