@@ -48,7 +48,6 @@ constexpr std::uint32_t kAt = 0x10000;
 // The work area both drivers borrow for their routines.
 constexpr tools::WorkArea kWorkArea{0x80000, 0x800};
 constexpr std::uint32_t kFastClock = 20;   // core cycles per port access of the fast board
-constexpr int kSlowBoardPad = 20;          // the least that keeps the default board's loader fed
 
 struct Figure {
     double accesses = 0;  // per KiB
@@ -211,7 +210,9 @@ int main(int argc, char** argv) {
     sim::TargetConfig fastBoard;
     fastBoard.cycles_per_access = kFastClock;
     const Figure ourStreamed =
-        OurToolFigure(sim::TargetConfig{}, [&](tools::JtagClient& c) { return Streamed(c, image, kSlowBoardPad); });
+        OurToolFigure(sim::TargetConfig{}, [&](tools::JtagClient& c) {
+            return Streamed(c, image, tools::StreamPadForClock(sim::Target::kCyclesPerAccess));  // the tools' pick
+        });
     const Figure ourStreamedFast = OurToolFigure(fastBoard, [&](tools::JtagClient& c) { return Streamed(c, image, 0); });
     // A longer image shows the stream's cost a word apart from the loader's
     // placing and the core's resume and stop.

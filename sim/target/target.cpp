@@ -228,7 +228,8 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
     };
     auto repeats = [&](const RepeatMark& m) {
         // The write count first: it rules out a storing loop at once.
-        return memory_.WritesSeen() == m.writes && core_.SameCourse(m.course) && ice_.SameState(m.ice);
+        return memory_.WritesSeen() == m.writes && core_.SameAddress(m.course) && core_.SameCourse(m.course) &&
+               ice_.SameState(m.ice);
     };
     while (cycles != 0) {
         if (srst_ || !Running()) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,7 +70,10 @@ public:
     // GDB's checksum of a range computed on the target, when a work area is
     // known and lies apart from the range; *crc stays empty otherwise, or
     // when the routine failed (the caller then reads the range back).
-    void OnTargetCrc(std::uint32_t address, std::uint32_t length, std::optional<std::uint32_t>* crc);
+    // `interrupt` is asked while the routine runs: a yes stops it (the core
+    // stopped, registers and work area put back) and sets *interrupted.
+    void OnTargetCrc(std::uint32_t address, std::uint32_t length, std::optional<std::uint32_t>* crc,
+                     std::function<bool()> interrupt, bool* interrupted);
 
     // kind: 4 an ARM instruction, 2 a Thumb instruction, 3 a 32-bit Thumb
     // instruction (the BL pair: the breakpoint goes on its first halfword).

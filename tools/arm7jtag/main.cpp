@@ -23,6 +23,7 @@
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
 #include "tools/common/version.h"
+#include "tools/common/stream_pad.h"
 #include "tools/common/work_area.h"
 
 namespace {
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
     if (g.output.semihosting) session.set_output(&output);
     session.set_board(&board);
     session.set_work_area(tools::ToolWorkArea(board, g.sim));
+    session.set_stream(true, tools::BoardStreamPad(g.sim));
 
     int rc = kExitOk;
     tools::Status s = client.Open(lowered, g.config);
