@@ -96,6 +96,7 @@ Status GdbTarget::SendWrite(std::uint32_t address, const std::vector<std::uint8_
     const auto length = static_cast<std::uint32_t>(bytes.size());
     Status s = tools::WriteTarget(client_, address, bytes.data(), length, false);
     if (!s || !verifyWrites_) return s;
+    if (length >= WriteGather::kRunBytes && !verifyLoads_) return s;  // GDB's compare-sections checks a load
     if (length >= WriteGather::kRunBytes && workArea_ && !tools::WorkAreaOverlaps(*workArea_, address, length)) {
         regs_.reset();  // the routine's run takes a new snapshot
         return tools::VerifyOnTarget(client_, *workArea_, &breaks_, address, bytes.data(), length);
