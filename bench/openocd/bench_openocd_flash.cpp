@@ -144,7 +144,8 @@ Figure Ours(const Board& b, const std::vector<std::uint8_t>& image) {
     const std::uint64_t accesses = platform::simbind::SimPortAccesses() - a0;
     const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
     f.accesses = static_cast<double>(accesses) / (kBytes / 1024);
-    f.pauseMs = static_cast<double>(cycles - accesses * kClock) / static_cast<double>(sim::Target::kCyclesPerMs);
+    f.pauseMs = static_cast<double>(cycles - accesses * kClock) /
+                static_cast<double>(platform::simbind::SimTarget().CyclesPerMs());
     f.ok = s.ok();
     f.error = s.message();
     return f;
@@ -234,10 +235,10 @@ int main(int argc, char** argv) {
     for (const Board& b : kBoards) {
         const Figure ours = Ours(b, image);
         const Figure theirs = ours.ok ? Theirs(openocd, b, bin) : Figure{};
-        // The part's time runs on the board's clock (kCyclesPerUs cycles per
-        // us of the data sheet) while an access is kClock cycles and 1 us of
-        // the model: in modelled time the part takes that ratio of its time.
-        const double partModelMs = b.partMs * static_cast<double>(sim::Target::kCyclesPerUs) / kClock;
+        // The part's time runs on the board's microsecond while an access is
+        // kClock cycles and 1 us of the model: at clock=20 both are 20 cycles.
+        const double partModelMs =
+            b.partMs * static_cast<double>(platform::simbind::SimTarget().CyclesPerUs()) / kClock;
         const double limit = std::max(partModelMs / (kBytes / 1024), downloadMsPerKiB);
         if (!ours.ok || !theirs.ok) {
             std::printf("| %s | %s |\n", b.name, (!ours.ok ? "ours failed: " + ours.error : theirs.error).c_str());
