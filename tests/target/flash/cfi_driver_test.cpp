@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tests/target/flash/flash_fixture.h"
 #include "tools/common/flash/cfi_amd16_driver.h"
@@ -135,6 +136,33 @@ TEST_P(CfiDriver, ProgramOverUnerasedFlashFailsAtItsAddress) {
     EXPECT_TRUE(driver->Finish());
 }
 
+TEST_P(CfiDriver, VerifyRunsOnTheTargetAndNamesTheFirstDifference) {
+    constexpr std::uint32_t kAt = kFlash + 0x10000;
+    const std::vector<std::uint8_t> bytes = simtest::Pattern(0x4000, 5);
+    auto driver = Driver();
+    ASSERT_TRUE(tools::WriteFlash(*driver, {{kAt, bytes}}, nullptr, false));
+    const std::uint64_t i0 = Board().Core().Instructions();
+    EXPECT_TRUE(driver->Verify(kAt, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    // The core read the flash itself: a read-back executes a load multiple
+    // for several words in debug state, the CRC routine instructions by the
+    // byte.
+    EXPECT_GT(Board().Core().Instructions() - i0, bytes.size());
+    struct Case {
+        std::uint32_t offset;  // of the changed byte
+        const char* address;   // the failure names
+    };
+    for (const Case c : {Case{0, "0x00110000"}, Case{0x1235, "0x00111235"}, Case{0x3FFF, "0x00113fff"}}) {
+        std::vector<std::uint8_t> other = bytes;
+        other[c.offset] ^= 0x10;
+        if (c.offset + 1 < other.size()) other.back() ^= 0x01;  // a later difference too
+        const tools::Status s = driver->Verify(kAt, other.data(), static_cast<std::uint32_t>(other.size()));
+        ASSERT_FALSE(s);
+        EXPECT_NE(s.message().find(c.address), std::string::npos) << s.message();
+    }
+    EXPECT_EQ(Peek(kAt, bytes.size()), bytes);
+    ExpectBoardAsBefore();
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrder, CfiDriver, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "BigEndian" : "LittleEndian"; });
 
@@ -162,6 +190,52 @@ TEST_F(FlashBoard, ARoutineThatNeverComesBackIsStoppedAndUndone) {
     EXPECT_TRUE(client.GetStatus().halted());
     EXPECT_EQ(Registers(), regs);
     EXPECT_EQ(Peek(0x80000, 0x1000), work);
+}
+
+}  // namespace
+
+namespace {
+
+// Sectors 0-3 (the boot block) and 34 (the last) protected on the part.
+TEST_F(FlashBoard, ProtectedSectorsAreShownAndRefusedByTheirAddress) {
+    Build("ram=0:0x100000\nflash=am29lv160db@0x00100000,protect=0-3+34\nflashtime=1000\nwork-area=0x80000:0x8000\n");
+    const std::vector<std::uint8_t> old(0x20, 0x00);
+    for (std::uint32_t at : {0x0FFF0u, 0x10000u, 0x1F0000u}) Poke(kFlash + at, old);
+    auto driver = Driver();
+    ASSERT_TRUE(driver->Probe());
+    const std::vector<tools::FlashSector>& sectors = driver->geometry().sectors;
+    ASSERT_EQ(sectors.size(), 35u);
+    for (std::size_t i = 0; i < sectors.size(); ++i) EXPECT_EQ(sectors[i].locked, i <= 3 || i == 34) << i;
+    const std::string info = driver->Describe();
+    EXPECT_NE(info.find("sector 3  0x00108000  32 KiB  protected"), std::string::npos) << info;
+    EXPECT_NE(info.find("sector 34  0x002f0000  64 KiB  protected"), std::string::npos) << info;
+    EXPECT_EQ(info.find("sector 4  0x00110000  64 KiB  protected"), std::string::npos) << info;
+
+    const std::vector<std::uint8_t> data = simtest::Pattern(0x40, 9);
+    struct Case {
+        const char* what;
+        std::function<tools::Status()> run;
+        const char* address;  // of the protected sector named
+    };
+    const Case cases[] = {
+        {"erase across the edge of sectors 3 and 4", [&] { return driver->Erase(kFlash + 0xFFF0, 0x20); },
+         "0x00108000"},
+        {"program in the last sector", [&] { return driver->Program(kFlash + 0x1F0000, data.data(), 0x20); },
+         "0x002f0000"},
+        {"write of a piece across sectors 3 and 4",
+         [&] { return tools::WriteFlash(*driver, {{kFlash + 0xFFE0, data}}, nullptr, true); }, "0x00108000"},
+    };
+    for (const Case& c : cases) {
+        const tools::Status s = c.run();
+        ASSERT_FALSE(s) << c.what;
+        EXPECT_NE(s.message().find(c.address), std::string::npos) << c.what << ": " << s.message();
+        EXPECT_NE(s.message().find("is locked"), std::string::npos) << c.what << ": " << s.message();
+    }
+    ASSERT_TRUE(driver->Finish());
+    for (std::uint32_t at : {0x0FFF0u, 0x10000u, 0x1F0000u}) EXPECT_EQ(Peek(kFlash + at, old.size()), old) << at;
+    // The unprotected sector beside them programs as usual.
+    ASSERT_TRUE(tools::WriteFlash(*driver, {{kFlash + 0x10000, data}}, nullptr, true));
+    EXPECT_EQ(Peek(kFlash + 0x10000, data.size()), data);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "base/numbers.h"
 #include "tools/common/flash/cfi_amd16_driver.h"
 #include "tools/common/flash/efc_driver.h"
+#include "tools/common/target_crc.h"
 #include "tools/common/target_memory.h"
 
 namespace tools {
@@ -50,6 +51,11 @@ Status FlashDriver::CallRoutine(std::span<const std::uint8_t> code, const std::a
 }
 
 Status FlashDriver::Verify(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
+    if (const std::optional<WorkArea>& area = context_.board.work_area()) {
+        // The CRC routine takes the work area: the flash routine leaves it first.
+        if (Status s = Finish(); !s) return s;
+        return VerifyOnTarget(context_.client, *area, context_.breaks, address, bytes, length);
+    }
     std::vector<std::uint8_t> back;
     Status s = ReadTarget(context_.client, address, length, &back);
     if (!s) return Status::Fail("verify: reading flash at " + base::Hex32(address) + ": " + s.message());

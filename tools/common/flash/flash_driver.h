@@ -62,8 +62,9 @@ public:
     // taken out, the registers put back). Also done by the destructor.
     virtual Status Finish();
 
-    // Reads the range back (fast reads) and compares; the message names the
-    // first address that differs.
+    // Checks the range holds bytes: by the target's CRC where the board has
+    // a work area (reading back only on a mismatch), else by reading back
+    // (fast reads); a failure names the first address that differs.
     Status Verify(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length);
 
     // The erase blocks covering [address, address + length): sectors, or
