@@ -14,7 +14,7 @@
 // the board through it. The physical limit beside them is the larger of the
 // part's own typical time for the job and our fastest download of 64 KiB.
 //
-//   bench_openocd_flash [openocd-executable]
+//   bench_openocd_flash [openocd-executable | -]   (-: ours alone)
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,7 +74,7 @@ struct Figure {
     double wallMs = 0;
     bool ok = false;
     std::string error;
-    std::vector<double> phases;  // ours: accesses/KiB of probe, erase, program, verify
+    std::vector<double> phases;  // ours: accesses/KiB of probe, erase, program, put-back, verify
     double ModelMsPerKiB() const { return accesses / 1000.0 + pauseMs / (kBytes / 1024); }
 };
 
@@ -126,11 +126,12 @@ Figure Ours(const Board& b, const std::vector<std::uint8_t>& image) {
     tools::FlashDriver* d = nullptr;
     std::vector<std::uint64_t> marks{a0};
     auto mark = [&marks] { marks.push_back(platform::simbind::SimPortAccesses()); };
-    tools::Status s = flash.DriverAt(b.at, &d);
+    tools::Status s = flash.DriverAt(b.at, &d, true);
     mark();
     if (s && !d->ProgramErases()) s = d->Erase(b.at, kBytes);
     mark();
     if (s) s = d->Program(b.at, image.data(), kBytes);
+    mark();
     if (d != nullptr) {
         const tools::Status finished = d->Finish();
         if (s) s = finished;
@@ -234,22 +235,27 @@ int main(int argc, char** argv) {
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Board& b : kBoards) {
         const Figure ours = Ours(b, image);
-        const Figure theirs = ours.ok ? Theirs(openocd, b, bin) : Figure{};
+        const Figure theirs = ours.ok && openocd != "-" ? Theirs(openocd, b, bin) : Figure{};
         // The part's time runs on the board's microsecond while an access is
         // kClock cycles and 1 us of the model: at clock=20 both are 20 cycles.
         const double partModelMs =
             b.partMs * static_cast<double>(platform::simbind::SimTarget().CyclesPerUs()) / kClock;
         const double limit = std::max(partModelMs / (kBytes / 1024), downloadMsPerKiB);
-        if (!ours.ok || !theirs.ok) {
+        if (ours.ok && openocd == "-") {  // ours alone, for quick looks
+            std::printf("| %s | %.0f | - | %.2f | - | - | %.2f | %.2f | %.0f | - |\n", b.name, ours.accesses,
+                        ours.ModelMsPerKiB(), limit, ours.ModelMsPerKiB() / limit, ours.wallMs);
+        } else if (!ours.ok || !theirs.ok) {
             std::printf("| %s | %s |\n", b.name, (!ours.ok ? "ours failed: " + ours.error : theirs.error).c_str());
             continue;
-        }
-        std::printf("| %s | %.0f | %.0f | %.2f | %.2f | %.3f | %.2f | %.2f | %.0f | %.0f |\n", b.name, ours.accesses,
+        } else {
+            std::printf("| %s | %.0f | %.0f | %.2f | %.2f | %.3f | %.2f | %.2f | %.0f | %.0f |\n", b.name, ours.accesses,
                     theirs.accesses, ours.ModelMsPerKiB(), theirs.ModelMsPerKiB(),
                     ours.ModelMsPerKiB() / theirs.ModelMsPerKiB(), limit, ours.ModelMsPerKiB() / limit, ours.wallMs,
                     theirs.wallMs);
-        std::printf("|   ours by step (accesses/KiB) | probe %.0f, erase %.0f, program %.0f, verify %.0f |\n",
-                    ours.phases[0], ours.phases[1], ours.phases[2], ours.phases[3]);
+        }
+        std::printf(
+            "|   ours by step (accesses/KiB) | probe %.0f, erase %.0f, program %.0f, put-back %.0f, verify %.0f |\n",
+            ours.phases[0], ours.phases[1], ours.phases[2], ours.phases[3], ours.phases[4]);
     }
     for (const char* name : {"target.cfg", "op.tcl", "openocd.log", "image.bin", "board.ini"})
         std::remove(TempFile(name).c_str());

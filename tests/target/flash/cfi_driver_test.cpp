@@ -123,14 +123,17 @@ TEST_P(CfiDriver, WritesPiecesThroughTheRoutineAndVerifies) {
 TEST_P(CfiDriver, ProgramOverUnerasedFlashFailsAtItsAddress) {
     auto driver = Driver();
     ASSERT_TRUE(driver->Probe());
-    Poke(kFlash + 0x2000, std::vector<std::uint8_t>(0x10, 0x00));
-    const std::vector<std::uint8_t> ones(0x10, 0x55);  // 1 bits over 0 bits
-    const tools::Status s = driver->Program(kFlash + 0x2000, ones.data(), 0x10);
-    ASSERT_FALSE(s);
-    EXPECT_NE(s.message().find("DQ5"), std::string::npos) << s.message();
-    EXPECT_NE(s.message().find("0x00102000"), std::string::npos) << s.message();
-    ASSERT_TRUE(driver->Finish());
-    ExpectBoardAsBefore();
+    // A few halfwords go through the buffer, a longer range through the comms channel.
+    for (std::uint32_t length : {0x10u, 0x2000u}) {
+        Poke(kFlash + 0x2000, std::vector<std::uint8_t>(length, 0x00));
+        const std::vector<std::uint8_t> ones(length, 0x55);  // 1 bits over 0 bits
+        const tools::Status s = driver->Program(kFlash + 0x2000, ones.data(), length);
+        ASSERT_FALSE(s) << length;
+        EXPECT_NE(s.message().find("DQ5"), std::string::npos) << s.message();
+        EXPECT_NE(s.message().find("0x00102000"), std::string::npos) << s.message();
+        ASSERT_TRUE(driver->Finish());
+        ExpectBoardAsBefore();
+    }
     // The routine left the part reading its array.
     EXPECT_TRUE(driver->Probe());
     EXPECT_TRUE(driver->Finish());
@@ -139,8 +142,8 @@ TEST_P(CfiDriver, ProgramOverUnerasedFlashFailsAtItsAddress) {
 TEST_P(CfiDriver, VerifyRunsOnTheTargetAndNamesTheFirstDifference) {
     constexpr std::uint32_t kAt = kFlash + 0x10000;
     const std::vector<std::uint8_t> bytes = simtest::Pattern(0x4000, 5);
-    auto driver = Driver();
-    ASSERT_TRUE(tools::WriteFlash(*driver, {{kAt, bytes}}, nullptr, false));
+    ASSERT_TRUE(tools::WriteFlash(*Driver(), {{kAt, bytes}}, nullptr, false));
+    auto driver = Driver();  // knows nothing of what was programmed
     const std::uint64_t i0 = Board().Core().Instructions();
     EXPECT_TRUE(driver->Verify(kAt, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
     // The core read the flash itself: a read-back executes a load multiple

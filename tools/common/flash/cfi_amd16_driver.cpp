@@ -9,16 +9,7 @@ namespace tools {
 
 namespace {
 
-// Operations of the routine (firmware/flash/cfi_amd16.S).
-enum RoutineOp : std::uint32_t {
-    kOpProgram = 0,
-    kOpEraseSectors = 1,
-    kOpEraseChip = 2,
-    kOpIdentify = 3,
-    kOpProtection = 4
-};
-// Its results in r0.
-enum RoutineResult : std::uint32_t { kDone = 0, kTimedOut = 1, kNotAsAsked = 2 };
+using namespace cfi_amd16_routine;
 
 // The CFI query table, by word address (JEDEC JESD68, CFI publication 100).
 constexpr std::size_t kQueryWords = 0x80;
@@ -86,6 +77,7 @@ Status CfiAmd16Driver::Call(std::uint32_t op, std::uint32_t address, std::uint32
 Status CfiAmd16Driver::Probe() {
     geometry_ = FlashGeometry{};
     probed_ = false;
+    confirmed_.clear();
     TargetRoutine* r = nullptr;
     Status s = Routine(&r);
     if (s) s = r->ReserveBuffer(kQueryWords * 2);  // the routine copies the query table there
@@ -202,6 +194,8 @@ Status CfiAmd16Driver::Erase(std::uint32_t address, std::uint32_t length) {
         if (sec.address < std::uint64_t{address} + length && address < std::uint64_t{sec.address} + sec.size)
             sectors.push_back(sec.address);
     if (sectors.empty()) return Status::Ok();
+    for (const FlashSector& sec : geometry_.sectors)
+        if (std::find(sectors.begin(), sectors.end(), sec.address) != sectors.end()) Forget(sec.address, sec.size);
     TargetRoutine* r = nullptr;
     Status s = Routine(&r);
     if (!s) return s;
@@ -226,6 +220,7 @@ Status CfiAmd16Driver::EraseAll() {
     if (!probed_)
         if (Status s = Probe(); !s) return s;
     if (Status s = CheckRange(geometry_.base, geometry_.size, "erase --all"); !s) return s;
+    confirmed_.clear();
     std::array<std::uint32_t, 4> out{};
     const std::uint64_t max = timing_.chipEraseMaxMs != 0
                                   ? timing_.chipEraseMaxMs
@@ -245,6 +240,24 @@ Status CfiAmd16Driver::Program(std::uint32_t address, const std::uint8_t* bytes,
         return Status::Fail("program: " + base::Hex32(address) + " + " + std::to_string(length) +
                             " is not in whole halfwords");
     if (Status s = CheckRange(address, length, "program"); !s) return s;
+    Forget(address, length);
+    std::uint32_t streamed = 0;
+    if (Status s = ProgramStreamed(address, bytes, length, &streamed); !s) return s;
+    return ProgramBuffered(address + streamed, bytes + streamed, length - streamed);
+}
+
+Status CfiAmd16Driver::ProgramOutcome(const std::array<std::uint32_t, 4>& out) {
+    if (out[0] == kTimedOut)
+        return Status::Fail("program: the part timed out (DQ5) at " + base::Hex32(out[2]) +
+                            ": a bit that is 0 cannot be programmed to 1 (erase first)");
+    if (out[0] != kDone)
+        return Status::Fail("program: flash at " + base::Hex32(out[2]) +
+                            " does not hold what was programmed (sector protected?)");
+    return Status::Ok();
+}
+
+Status CfiAmd16Driver::ProgramBuffered(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
+    if (length == 0) return Status::Ok();
     TargetRoutine* r = nullptr;
     Status s = Routine(&r);
     if (!s) return s;
@@ -255,18 +268,29 @@ Status CfiAmd16Driver::Program(std::uint32_t address, const std::uint8_t* bytes,
         s = r->WriteBuffer(bytes + done, n);
         if (!s) return Status::Fail("program: the buffer for " + base::Hex32(address + done) + ": " + s.message());
         std::array<std::uint32_t, 4> out{};
-        const std::uint64_t maxMs = (std::uint64_t{timing_.programMaxUs} * (n / 2) + 999) / 1000;
-        s = Call(kOpProgram, address + done, n / 2, Limit(maxMs), "program", &out);
+        s = Call(kOpProgram, address + done, n / 2, ProgramLimit(n / 2), "program", &out);
         if (!s) return Status::Fail(s.message() + " (programming " + base::Hex32(address + done) + ")");
-        if (out[0] == kTimedOut)
-            return Status::Fail("program: the part timed out (DQ5) at " + base::Hex32(out[2]) +
-                                ": a bit that is 0 cannot be programmed to 1 (erase first)");
-        if (out[0] != kDone)
-            return Status::Fail("program: flash at " + base::Hex32(out[2]) +
-                                " does not hold what was programmed (sector protected?)");
+        if (s = ProgramOutcome(out); !s) return s;
         done += n;
     }
     return Status::Ok();
+}
+
+void CfiAmd16Driver::Forget(std::uint32_t address, std::uint64_t length) {
+    std::erase_if(confirmed_, [&](const Confirmation& c) {
+        return c.address < address + length && address < std::uint64_t{c.address} + c.bytes.size();
+    });
+}
+
+bool CfiAmd16Driver::Confirmed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) const {
+    for (const Confirmation& c : confirmed_)
+        if (address >= c.address && std::uint64_t{address} - c.address + length <= c.bytes.size())
+            return std::equal(bytes, bytes + length, c.bytes.begin() + (address - c.address));
+    return false;
+}
+
+std::chrono::milliseconds CfiAmd16Driver::ProgramLimit(std::uint32_t halfwords) const {
+    return Limit((std::uint64_t{timing_.programMaxUs} * halfwords + 999) / 1000);
 }
 
 }  // namespace tools

@@ -51,6 +51,7 @@ Status FlashDriver::CallRoutine(std::span<const std::uint8_t> code, const std::a
 }
 
 Status FlashDriver::Verify(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
+    if (Confirmed(address, bytes, length)) return Status::Ok();
     if (const std::optional<WorkArea>& area = context_.board.work_area()) {
         // The CRC routine takes the work area: the flash routine leaves it first.
         if (Status s = Finish(); !s) return s;

@@ -66,6 +66,9 @@ public:
     // a work area (reading back only on a mismatch), else by reading back
     // (fast reads); a failure names the first address that differs.
     Status Verify(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length);
+    // True when the driver's own programming already checked, on the
+    // target, that the range holds bytes (Verify then has nothing to do).
+    virtual bool Confirmed(std::uint32_t, const std::uint8_t*, std::uint32_t) const { return false; }
 
     // The erase blocks covering [address, address + length): sectors, or
     // for a driver whose page writes erase, pages.
