@@ -21,7 +21,9 @@
 @  2 erase the chip
 @  3 identify: autoselect manufacturer and device ID into r2 and r3, then
 @    the CFI query table (word addresses 0x00-0x7F) as r4 halfwords into
-@    the buffer; the part is left in read-array mode
+@    the buffer, and behind it the autoselect protection word of each erase
+@    block the table lists (at most r2 of them, in the table's order from
+@    r1), their number in r1; the part is left in read-array mode
 @  4 protection: for r4 sector addresses, one word each, in the buffer r3,
 @    the autoselect protection word (word address 2 of the sector: 1 is
 @    protected) replaces each address; the part is left in read-array mode
@@ -212,6 +214,7 @@ identify:
         mov     r12, #0x98
         strh    r12, [r1, #kQuery]
         mov     r7, r1
+        mov     r0, r3                  @ the table's start in the buffer
 query_copy:
         cmp     r4, #0
         beq     query_done
@@ -221,7 +224,50 @@ query_copy:
         b       query_copy
 query_done:
         mov     r12, #0xF0
-        strh    r12, [r1]
+        strh    r12, [r1]               @ back to read array
+        @ The protection word of every erase block the table lists, in its
+        @ order from the base, as halfwords after the table: at most r2.
+        mov     r8, r2
+        unlock
+        mov     r12, #0x90
+        strh    r12, [r10]              @ autoselect
+        ldrh    r12, [r0, #(0x2C * 2)]  @ erase block regions (word address w at r0 + 2w)
+        and     r12, r12, #0xFF
+        add     r7, r0, #(0x2D * 2)     @ the first region's four bytes
+        mov     r0, r1                  @ the block's address
+        mov     r2, #0                  @ blocks listed
+regions:
+        cmp     r12, #0
+        beq     regions_done
+        ldrh    r4, [r7]
+        and     r4, r4, #0xFF
+        ldrh    lr, [r7, #2]
+        and     lr, lr, #0xFF
+        orr     r4, r4, lr, lsl #8
+        add     r4, r4, #1              @ blocks in the region
+        ldrh    r9, [r7, #4]
+        and     r9, r9, #0xFF
+        ldrh    lr, [r7, #6]
+        and     lr, lr, #0xFF
+        orr     r9, r9, lr, lsl #8
+        movs    r9, r9, lsl #8          @ block size in 256-byte units
+        moveq   r9, #128                @ (0: 128 bytes)
+        add     r7, r7, #8
+blocks:
+        cmp     r2, r8
+        beq     regions_done            @ no more room: the tool asks for the rest
+        ldrh    lr, [r0, #4]            @ word address 2 of the block
+        strh    lr, [r3], #2
+        add     r2, r2, #1
+        add     r0, r0, r9
+        subs    r4, r4, #1
+        bne     blocks
+        sub     r12, r12, #1
+        b       regions
+regions_done:
+        mov     r12, #0xF0
+        strh    r12, [r1]               @ back to read array
+        mov     r1, r2
         mov     r2, r5
         mov     r3, r6
         b       ok

@@ -28,6 +28,9 @@ constexpr std::size_t kRegionInfo = 0x2D;  // 4 words per erase block region
 constexpr std::uint16_t kAmdCommandSet = 0x0002;
 constexpr std::size_t kExtBootFlag = 0x0F;  // in the AMD extended table: 2 bottom, 3 top boot
 constexpr std::uint16_t kTopBoot = 3;
+// Erase blocks whose protection the identify operation lists at most (the
+// rest, on a part with more, by the protection operation).
+constexpr std::uint32_t kMaxListedBlocks = 64;
 
 // The host waits this many times the part's own maximum before it calls a
 // routine lost, and never less than the floor.
@@ -42,6 +45,13 @@ constexpr std::uint32_t kMaxChunk = 8192;
 std::chrono::milliseconds Limit(std::uint64_t ms) {
     return std::chrono::milliseconds(std::max<std::uint64_t>(kTimeoutFloorMs, ms * kTimeoutFactor));
 }
+
+// What the routine touches: r0-r12 of the user bank and r14_svc, as any
+// routine; its placing is not read back, as its answers show it ran (the
+// part's identity and query table, the checksums of what it programmed).
+const TargetRoutine::Footprint kFootprint{{"r0_usr", "r1_usr", "r2_usr", "r3_usr", "r4_usr", "r5_usr", "r6_usr",
+                                           "r7_usr", "r8_usr", "r9_usr", "r10_usr", "r11_usr", "r12_usr", "r14_svc"},
+                                          false};
 
 std::span<const std::uint8_t> RoutineCode(bool bigEndian) {
     if (bigEndian) return flash_routine_cfi_amd16::kBigEndian;
@@ -58,7 +68,7 @@ std::uint16_t CfiAmd16Driver::Half(const std::vector<std::uint8_t>& b, std::size
 }
 
 Status CfiAmd16Driver::Routine(TargetRoutine** routine) {
-    Status s = PlacedRoutine(RoutineCode(context_.client.big_endian()), routine);
+    Status s = PlacedRoutine(RoutineCode(context_.client.big_endian()), routine, &kFootprint);
     if (!s && !context_.board.work_area())
         return Status::Fail("the CFI flash at " + base::Hex32(region_.base) +
                             " takes halfword command cycles, which only a routine on the target makes, and " +
@@ -77,21 +87,33 @@ Status CfiAmd16Driver::Call(std::uint32_t op, std::uint32_t address, std::uint32
 Status CfiAmd16Driver::Probe() {
     geometry_ = FlashGeometry{};
     probed_ = false;
+    reversed_ = false;
     confirmed_.clear();
     TargetRoutine* r = nullptr;
     Status s = Routine(&r);
-    if (s) s = r->ReserveBuffer(kQueryWords * 2);  // the routine copies the query table there
+    // The routine copies the query table there, and the blocks' protection behind it.
+    const std::uint32_t listed = std::min<std::uint32_t>(
+        kMaxListedBlocks, r != nullptr && r->buffer_size() > kQueryWords * 2 ? (r->buffer_size() - kQueryWords * 2) / 2 : 0);
+    if (s) s = r->ReserveBuffer(kQueryWords * 2 + 2 * listed);
     if (!s) return s;
     std::array<std::uint32_t, 4> out{};
-    s = Call(kOpIdentify, 0, kQueryWords, Limit(0), "flash probe", &out);
+    s = Call(kOpIdentify, listed, kQueryWords, Limit(0), "flash probe", &out);
     if (!s) return s;
     manufacturer_ = static_cast<std::uint16_t>(out[2]);
     device_ = static_cast<std::uint16_t>(out[3]);
     std::vector<std::uint8_t> table;
-    s = routine()->ReadBuffer(kQueryWords * 2, &table);
+    s = routine()->ReadBuffer(kQueryWords * 2 + 2 * std::min(out[1], listed), &table);
     if (s) s = ParseQuery(table);
-    if (s) s = ReadProtection();
-    if (s) probed_ = true;
+    if (!s) return s;
+    // The routine walked the blocks in the table's order: that is the
+    // geometry unless the host turned a top-boot table round.
+    if (!reversed_ && out[1] == geometry_.sectors.size()) {
+        for (std::size_t i = 0; i < geometry_.sectors.size(); ++i)
+            geometry_.sectors[i].locked = (Half(table, kQueryWords + i) & 1) != 0;
+    } else if (s = ReadProtection(); !s) {
+        return s;
+    }
+    probed_ = true;
     return s;
 }
 
@@ -130,7 +152,7 @@ Status CfiAmd16Driver::ParseQuery(const std::vector<std::uint8_t>& table) {
     const std::size_t ext = byte(kPrimaryExtended) | byte(kPrimaryExtended + 1) << 8;
     if (ext != 0 && ext + kExtBootFlag < kQueryWords && byte(ext + kExtBootFlag) == kTopBoot && !blocks.empty() &&
         blocks.front().size < blocks.back().size)
-        std::reverse(blocks.begin(), blocks.end());
+        std::reverse(blocks.begin(), blocks.end()), reversed_ = true;
     std::uint64_t at = 0;
     for (const Block& b : blocks)
         for (std::uint32_t i = 0; i < b.count; ++i) {

@@ -75,6 +75,7 @@ private:
     std::uint16_t manufacturer_ = 0, device_ = 0;
     CfiTiming timing_;
     bool probed_ = false;
+    bool reversed_ = false;  // the query table lists the erase blocks from the top
     // Flash the stream's checksums confirmed, as long as nothing erased or
     // programmed it since: its address and the bytes it holds.
     struct Confirmation {

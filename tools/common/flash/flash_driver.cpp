@@ -20,13 +20,14 @@ Status FlashDriver::Finish() {
     return s;
 }
 
-Status FlashDriver::PlacedRoutine(std::span<const std::uint8_t> code, TargetRoutine** routine) {
+Status FlashDriver::PlacedRoutine(std::span<const std::uint8_t> code, TargetRoutine** routine,
+                                  const TargetRoutine::Footprint* footprint) {
     if (!routine_) {
         const std::optional<WorkArea>& area = context_.board.work_area();
         if (!area)
             return Status::Fail("the flash at " + base::Hex32(region_.base) + " needs a routine on the target, and " +
                                 context_.board.source() + " gives no work area (work-area=BASE:SIZE)");
-        auto r = std::make_unique<TargetRoutine>(context_.client, *area, code, context_.breaks);
+        auto r = std::make_unique<TargetRoutine>(context_.client, *area, code, context_.breaks, footprint);
         Status s = r->Begin();
         if (!s) return s;
         routine_ = std::move(r);

@@ -83,7 +83,9 @@ protected:
 
     // The driver's routine in the work area, placed at the first use and
     // kept until Finish; fails with a message when the board has no work area.
-    Status PlacedRoutine(std::span<const std::uint8_t> code, TargetRoutine** routine);
+    // footprint: what the routine touches, null for the full set (TargetRoutine).
+    Status PlacedRoutine(std::span<const std::uint8_t> code, TargetRoutine** routine,
+                         const TargetRoutine::Footprint* footprint = nullptr);
     // Runs it (r0-r4 = in, *out = r0-r3); a routine that fails is taken out
     // at once, so the core is as it was.
     Status CallRoutine(std::span<const std::uint8_t> code, const std::array<std::uint32_t, 5>& in,
