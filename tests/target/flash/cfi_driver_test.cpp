@@ -199,9 +199,15 @@ TEST_F(FlashBoard, ARoutineThatNeverComesBackIsStoppedAndUndone) {
 
 namespace {
 
-// Sectors 0-3 (the boot block) and 34 (the last) protected on the part.
-TEST_F(FlashBoard, ProtectedSectorsAreShownAndRefusedByTheirAddress) {
-    Build("ram=0:0x100000\nflash=am29lv160db@0x00100000,protect=0-3+34\nflashtime=1000\nwork-area=0x80000:0x8000\n");
+// Sectors 0-3 (the boot block) and 34 (the last) protected on the part; a
+// work area with room for every block's protection beside the query table,
+// and one without (the protection read by a call of its own, the data
+// programmed through a small buffer).
+class CfiProtection : public FlashBoard, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CfiProtection, ProtectedSectorsAreShownAndRefusedByTheirAddress) {
+    Build(std::string("ram=0:0x100000\nflash=am29lv160db@0x00100000,protect=0-3+34\nflashtime=1000\nwork-area=") +
+          GetParam() + "\n");
     const std::vector<std::uint8_t> old(0x20, 0x00);
     for (std::uint32_t at : {0x0FFF0u, 0x10000u, 0x1F0000u}) Poke(kFlash + at, old);
     auto driver = Driver();
@@ -240,5 +246,8 @@ TEST_F(FlashBoard, ProtectedSectorsAreShownAndRefusedByTheirAddress) {
     ASSERT_TRUE(tools::WriteFlash(*driver, {{kFlash + 0x10000, data}}, nullptr, true));
     EXPECT_EQ(Peek(kFlash + 0x10000, data.size()), data);
 }
+
+INSTANTIATE_TEST_SUITE_P(WorkAreas, CfiProtection, ::testing::Values("0x80000:0x8000", "0x80000:0x540"),
+                         [](const auto& info) { return info.index == 0 ? "Large" : "Small"; });
 
 }  // namespace
