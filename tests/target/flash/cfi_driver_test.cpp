@@ -169,6 +169,26 @@ TEST_P(CfiDriver, VerifyRunsOnTheTargetAndNamesTheFirstDifference) {
 INSTANTIATE_TEST_SUITE_P(ByteOrder, CfiDriver, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "BigEndian" : "LittleEndian"; });
 
+// A core at 20 cycles an access takes the streamed words without pad bits
+// (at one cycle an access, as on the fixture's board, the first block loses
+// words and is streamed again with them): the same flash either way.
+TEST_F(FlashBoard, CfiStreamOnAFastCoreProgramsAndLeavesTheBoardAsItWas) {
+    Build(kBoard + "clock=20\n");
+    const std::vector<std::uint8_t> work = simtest::Pattern(kWorkSize, 6);
+    Poke(kWork, work);
+    ASSERT_TRUE(client.SetRegister("r9", 0x9999));
+    const std::vector<std::uint32_t> regs = Registers();
+    Poke(kFlash + 0x10000, std::vector<std::uint8_t>(0x10000, 0x00));
+    const std::vector<std::uint8_t> bytes = simtest::Pattern(0x9002, 8);  // a last halfword of its own
+    auto driver = Driver();
+    const tools::Status s = tools::WriteFlash(*driver, {{kFlash + 0x10000, bytes}}, nullptr, true);
+    ASSERT_TRUE(s) << s.message();
+    EXPECT_EQ(Peek(kFlash + 0x10000, bytes.size()), bytes);
+    EXPECT_EQ(Peek(kFlash + 0x10000 + bytes.size(), 0x10), std::vector<std::uint8_t>(0x10, 0xFF));
+    EXPECT_EQ(Peek(kWork, kWorkSize), work);
+    EXPECT_EQ(Registers(), regs);
+}
+
 TEST_F(FlashBoard, CfiWithoutWorkAreaSaysWhatIsMissing) {
     Build("ram=0:0x100000\nflash=am29lv160db@0x00100000\nflashtime=1000\n");
     auto driver = Driver();

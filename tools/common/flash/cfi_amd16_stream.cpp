@@ -10,9 +10,11 @@
 // pad bits; if it is lost again, the buffer takes the rest.
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <vector>
 
 #include "base/numbers.h"
+#include "tools/common/dcc_console.h"
 #include "tools/common/dcc_stream.h"
 #include "tools/common/flash/cfi_amd16_driver.h"
 
@@ -43,6 +45,32 @@ constexpr auto kEndTimeout = std::chrono::milliseconds(1000);
 
 std::uint32_t Rol1(std::uint32_t v) { return (v << 1) | (v >> 31); }
 
+// The routine's answers in order: a read of the channel may bring two (a
+// short block's checksum right behind its receipt).
+class Answers {
+public:
+    explicit Answers(JtagClient& client) : client_(client) {}
+    // The next answer, if one comes within polls reads or timeout.
+    Status Next(int polls, std::chrono::milliseconds timeout, std::uint32_t* word, bool* arrived) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (int poll = 0; pending_.empty() && poll < polls && std::chrono::steady_clock::now() < deadline; ++poll) {
+            std::vector<std::uint32_t> words;
+            if (Status s = DccRead(client_, &words); !s) return s;
+            pending_.insert(pending_.end(), words.begin(), words.end());
+        }
+        *arrived = !pending_.empty();
+        if (*arrived) {
+            *word = pending_.front();
+            pending_.pop_front();
+        }
+        return Status::Ok();
+    }
+
+private:
+    JtagClient& client_;
+    std::deque<std::uint32_t> pending_;
+};
+
 }  // namespace
 
 Status CfiAmd16Driver::ProgramStreamed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length,
@@ -72,6 +100,7 @@ Status CfiAmd16Driver::StreamWithPad(int pad, std::uint32_t address, const std::
     if (Status s = r->Start({kOpStream, region_.base, 0, r->buffer_address(), 0}, what); !s) return s;
     std::vector<std::uint8_t> block;
     std::vector<std::uint32_t> words;
+    Answers answers(client);
     auto fail = [this](Status s) {
         Status put = Finish();  // stopped where it is; nothing of the routine stays
         return put ? s : Status::Fail(s.message() + "; " + put.message());
@@ -99,7 +128,7 @@ Status CfiAmd16Driver::StreamWithPad(int pad, std::uint32_t address, const std::
         Status s = DccStream(client, words.data(), static_cast<std::uint32_t>(words.size()), pad);
         std::uint32_t answer = 0;
         bool arrived = false;
-        if (s) s = DccAwaitWord(client, kReceiptPolls, kReceiptTimeout, &answer, &arrived);
+        if (s) s = answers.Next(kReceiptPolls, kReceiptTimeout, &answer, &arrived);
         if (!s) return fail(s);
         if (!arrived || answer != kReceived) {
             // Words were lost: the routine waits for them. Stopped, it is
@@ -113,7 +142,7 @@ Status CfiAmd16Driver::StreamWithPad(int pad, std::uint32_t address, const std::
         const auto deadline = std::chrono::steady_clock::now() + ProgramLimit(n / 2);
         arrived = false;
         while (s && !arrived && std::chrono::steady_clock::now() < deadline) {
-            s = DccAwaitWord(client, kAnswerPolls, ProgramLimit(n / 2), &answer, &arrived);
+            s = answers.Next(kAnswerPolls, ProgramLimit(n / 2), &answer, &arrived);
             if (s && !arrived && client.GetStatus().dbgack()) break;
         }
         if (!s) return fail(s);
