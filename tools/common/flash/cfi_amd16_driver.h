@@ -66,8 +66,6 @@ private:
     // is for the buffer.
     Status ProgramStreamed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length,
                            std::uint32_t* done);
-    Status StreamWithPad(int pad, std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length,
-                         std::uint32_t* done, bool* lost);
     bool Confirmed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) const override;
     // Confirmations of flash that [address, address + length) changes are dropped.
     void Forget(std::uint32_t address, std::uint64_t length);
