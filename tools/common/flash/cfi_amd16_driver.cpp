@@ -88,7 +88,7 @@ Status CfiAmd16Driver::Probe() {
     geometry_ = FlashGeometry{};
     probed_ = false;
     reversed_ = false;
-    confirmed_.clear();
+    ForgetAll();
     TargetRoutine* r = nullptr;
     Status s = Routine(&r);
     // The routine copies the query table there, and the blocks' protection behind it.
@@ -242,7 +242,7 @@ Status CfiAmd16Driver::EraseAll() {
     if (!probed_)
         if (Status s = Probe(); !s) return s;
     if (Status s = CheckRange(geometry_.base, geometry_.size, "erase --all"); !s) return s;
-    confirmed_.clear();
+    ForgetAll();
     std::array<std::uint32_t, 4> out{};
     const std::uint64_t max = timing_.chipEraseMaxMs != 0
                                   ? timing_.chipEraseMaxMs
@@ -296,19 +296,6 @@ Status CfiAmd16Driver::ProgramBuffered(std::uint32_t address, const std::uint8_t
         done += n;
     }
     return Status::Ok();
-}
-
-void CfiAmd16Driver::Forget(std::uint32_t address, std::uint64_t length) {
-    std::erase_if(confirmed_, [&](const Confirmation& c) {
-        return c.address < address + length && address < std::uint64_t{c.address} + c.bytes.size();
-    });
-}
-
-bool CfiAmd16Driver::Confirmed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) const {
-    for (const Confirmation& c : confirmed_)
-        if (address >= c.address && std::uint64_t{address} - c.address + length <= c.bytes.size())
-            return std::equal(bytes, bytes + length, c.bytes.begin() + (address - c.address));
-    return false;
 }
 
 std::chrono::milliseconds CfiAmd16Driver::ProgramLimit(std::uint32_t halfwords) const {

@@ -66,21 +66,11 @@ private:
     // is for the buffer.
     Status ProgramStreamed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length,
                            std::uint32_t* done);
-    bool Confirmed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) const override;
-    // Confirmations of flash that [address, address + length) changes are dropped.
-    void Forget(std::uint32_t address, std::uint64_t length);
 
     std::uint16_t manufacturer_ = 0, device_ = 0;
     CfiTiming timing_;
     bool probed_ = false;
     bool reversed_ = false;  // the query table lists the erase blocks from the top
-    // Flash the stream's checksums confirmed, as long as nothing erased or
-    // programmed it since: its address and the bytes it holds.
-    struct Confirmation {
-        std::uint32_t address;
-        std::vector<std::uint8_t> bytes;
-    };
-    std::vector<Confirmation> confirmed_;
 };
 
 }  // namespace tools

@@ -49,13 +49,7 @@ Status CfiAmd16Driver::ProgramStreamed(std::uint32_t address, const std::uint8_t
     protocol.unitBytes = 2;
     protocol.limit = [this](std::uint32_t n) { return ProgramLimit(n / 2); };
     protocol.failure = [](const std::array<std::uint32_t, 4>& out) { return ProgramOutcome(out); };
-    auto confirm = [&](std::uint32_t at, std::uint32_t n) {
-        const std::uint8_t* from = bytes + (at - address);
-        if (!confirmed_.empty() && confirmed_.back().address + confirmed_.back().bytes.size() == at)
-            confirmed_.back().bytes.insert(confirmed_.back().bytes.end(), from, from + n);
-        else
-            confirmed_.push_back({at, std::vector<std::uint8_t>(from, from + n)});
-    };
+    auto confirm = [&](std::uint32_t at, std::uint32_t n) { Confirm(at, bytes + (at - address), n); };
     for (int pad : kPads) {
         bool lost = false;
         Status s = StreamBlocks(context_.client, *r, {kOpStream, region_.base, 0, r->buffer_address(), 0}, protocol,

@@ -1,5 +1,7 @@
 #include "tools/common/flash/flash_driver.h"
 
+#include <algorithm>
+
 #include "base/numbers.h"
 #include "tools/common/flash/cfi_amd16_driver.h"
 #include "tools/common/flash/efc_driver.h"
@@ -66,6 +68,26 @@ Status FlashDriver::Verify(std::uint32_t address, const std::uint8_t* bytes, std
             return Status::Fail("verify: flash at " + base::Hex32(address + i) + " holds " +
                                 base::Hex32(back[i]).substr(8) + ", not " + base::Hex32(bytes[i]).substr(8));
     return Status::Ok();
+}
+
+void FlashDriver::Confirm(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
+    if (!confirmed_.empty() && confirmed_.back().address + confirmed_.back().bytes.size() == address)
+        confirmed_.back().bytes.insert(confirmed_.back().bytes.end(), bytes, bytes + length);
+    else
+        confirmed_.push_back({address, std::vector<std::uint8_t>(bytes, bytes + length)});
+}
+
+bool FlashDriver::Confirmed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) const {
+    for (const Confirmation& c : confirmed_)
+        if (address >= c.address && std::uint64_t{address} - c.address + length <= c.bytes.size())
+            return std::equal(bytes, bytes + length, c.bytes.begin() + (address - c.address));
+    return false;
+}
+
+void FlashDriver::Forget(std::uint32_t address, std::uint64_t length) {
+    std::erase_if(confirmed_, [&](const Confirmation& c) {
+        return c.address < address + length && address < std::uint64_t{c.address} + c.bytes.size();
+    });
 }
 
 Status FlashDriver::Cover(std::uint32_t address, std::uint32_t length, std::uint32_t* first, std::uint32_t* end) const {

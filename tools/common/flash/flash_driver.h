@@ -66,9 +66,6 @@ public:
     // a work area (reading back only on a mismatch), else by reading back
     // (fast reads); a failure names the first address that differs.
     Status Verify(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length);
-    // True when the driver's own programming already checked, on the
-    // target, that the range holds bytes (Verify then has nothing to do).
-    virtual bool Confirmed(std::uint32_t, const std::uint8_t*, std::uint32_t) const { return false; }
 
     // The erase blocks covering [address, address + length): sectors, or
     // for a driver whose page writes erase, pages.
@@ -92,12 +89,26 @@ protected:
                        std::chrono::milliseconds timeout, const char* what, std::array<std::uint32_t, 4>* out);
     TargetRoutine* routine() const { return routine_.get(); }
 
+    // Flash a routine's own check confirmed (the stream's checksums of what
+    // the flash holds): Verify has nothing left to do there, as long as
+    // nothing erased or programmed it since.
+    void Confirm(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length);
+    bool Confirmed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) const;
+    // Confirmations of flash that [address, address + length) changes are dropped.
+    void Forget(std::uint32_t address, std::uint64_t length);
+    void ForgetAll() { confirmed_.clear(); }
+
     FlashContext context_;
     BoardRegion region_;
     FlashGeometry geometry_;
 
 private:
     std::unique_ptr<TargetRoutine> routine_;
+    struct Confirmation {
+        std::uint32_t address;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Confirmation> confirmed_;
 };
 
 // The driver for a flash region of the board description.
