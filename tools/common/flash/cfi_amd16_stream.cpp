@@ -25,10 +25,6 @@ constexpr std::uint32_t kStreamKey = 0x5A17F1A5;  // the header check (cfi_amd16
 constexpr std::uint32_t kBlockBytes = 1024;
 // The shortest range worth the stream's answers and the channel's check.
 constexpr std::uint32_t kMinStreamBytes = 4096;
-// Pad bits before each word, tried in turn: none (a core at 20 cycles an
-// access takes each word with time to spare), then enough for a core that
-// runs a cycle an access (the routine's word loop is about 16 cycles).
-constexpr int kPads[] = {0, 24};
 
 }  // namespace
 
@@ -50,15 +46,11 @@ Status CfiAmd16Driver::ProgramStreamed(std::uint32_t address, const std::uint8_t
     protocol.limit = [this](std::uint32_t n) { return ProgramLimit(n / 2); };
     protocol.failure = [](const std::array<std::uint32_t, 4>& out) { return ProgramOutcome(out); };
     auto confirm = [&](std::uint32_t at, std::uint32_t n) { Confirm(at, bytes + (at - address), n); };
-    for (int pad : kPads) {
-        bool lost = false;
-        Status s = StreamBlocks(context_.client, *r, {kOpStream, region_.base, 0, r->buffer_address(), 0}, protocol,
-                                pad, address, bytes, length, done, &lost, confirm);
-        if (!s) {
-            Status put = Finish();  // stopped where it is; nothing of the routine stays
-            return put ? s : Status::Fail(s.message() + "; " + put.message());
-        }
-        if (!lost) break;
+    Status s = StreamWithPads(context_.client, *r, {kOpStream, region_.base, 0, r->buffer_address(), 0}, protocol, address, bytes, length, done, confirm,
+                              &streamPadStep_);
+    if (!s) {
+        Status put = Finish();  // stopped where it is; nothing of the routine stays
+        return put ? s : Status::Fail(s.message() + "; " + put.message());
     }
     return Status::Ok();
 }

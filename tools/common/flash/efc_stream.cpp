@@ -18,9 +18,6 @@ namespace {
 constexpr std::uint32_t kOpStream = 1;             // efc_sam7.S
 constexpr std::uint32_t kStreamKey = 0x5A17E1FC;   // its header check
 constexpr auto kPageLimit = std::chrono::milliseconds(2000);  // a page write is about 6 ms
-// Pad bits before each word, tried in turn: none (a core at 20 cycles an
-// access keeps up), then enough for a core at a cycle an access.
-constexpr int kPads[] = {0, 24};
 
 }  // namespace
 
@@ -39,15 +36,11 @@ Status EfcDriver::ProgramStreamed(std::uint32_t address, const std::uint8_t* byt
     protocol.limit = [](std::uint32_t) { return kPageLimit; };
     protocol.failure = [](const std::array<std::uint32_t, 4>& out) { return RoutineOutcome(out); };
     auto confirm = [&](std::uint32_t at, std::uint32_t n) { Confirm(at, bytes + (at - address), n); };
-    for (int pad : kPads) {
-        bool lost = false;
-        Status s = StreamBlocks(context_.client, *r, {kOpStream, 0, 0, 0, 0}, protocol, pad, address, bytes, length,
-                                done, &lost, confirm);
-        if (!s) {
-            Status put = Finish();  // stopped where it is; nothing of the routine stays
-            return put ? s : Status::Fail(s.message() + "; " + put.message());
-        }
-        if (!lost) break;
+    Status s = StreamWithPads(context_.client, *r, {kOpStream, 0, 0, 0, 0}, protocol, address, bytes, length, done, confirm,
+                              &streamPadStep_);
+    if (!s) {
+        Status put = Finish();  // stopped where it is; nothing of the routine stays
+        return put ? s : Status::Fail(s.message() + "; " + put.message());
     }
     return Status::Ok();
 }

@@ -97,6 +97,8 @@ protected:
     // Confirmations of flash that [address, address + length) changes are dropped.
     void Forget(std::uint32_t address, std::uint64_t length);
     void ForgetAll() { confirmed_.clear(); }
+    // Which pad bits kept the routine's stream fed (routine_stream.h).
+    int streamPadStep_ = 0;
 
     FlashContext context_;
     BoardRegion region_;

@@ -19,6 +19,10 @@ constexpr auto kReceiptTimeout = std::chrono::milliseconds(200);
 constexpr int kAnswerPolls = 4;
 constexpr auto kEndTimeout = std::chrono::milliseconds(1000);
 const std::string kWhat = "program";
+// Pad bits before each word: none (a core at 20 cycles an access takes each
+// word with time to spare), then enough for a core that runs a cycle an
+// access (the routines' word loops are about 16 cycles).
+constexpr int kPads[] = {0, 24};
 
 std::uint32_t Rol1(std::uint32_t v) { return (v << 1) | (v >> 31); }
 
@@ -129,6 +133,19 @@ Status StreamBlocks(JtagClient& client, TargetRoutine& routine, const std::array
     if (s) s = routine.Finish(kEndTimeout, &out, kWhat);
     if (s && out[0] != 0) s = Status::Fail("program: the flash routine ended its stream with " + std::to_string(out[0]));
     return s;
+}
+
+Status StreamWithPads(JtagClient& client, TargetRoutine& routine, const std::array<std::uint32_t, 5>& start,
+                      const StreamProtocol& protocol, std::uint32_t address, const std::uint8_t* bytes,
+                      std::uint32_t length, std::uint32_t* done,
+                      const std::function<void(std::uint32_t at, std::uint32_t n)>& confirmed, int* padStep) {
+    for (; *padStep < static_cast<int>(std::size(kPads)); ++*padStep) {
+        bool lost = false;
+        Status s = StreamBlocks(client, routine, start, protocol, kPads[*padStep], address, bytes, length, done, &lost,
+                                confirmed);
+        if (!s || !lost) return s;
+    }
+    return Status::Ok();
 }
 
 }  // namespace tools

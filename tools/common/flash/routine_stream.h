@@ -44,4 +44,13 @@ Status StreamBlocks(JtagClient& client, TargetRoutine& routine, const std::array
                     std::uint32_t length, std::uint32_t* done, bool* lost,
                     const std::function<void(std::uint32_t at, std::uint32_t n)>& confirmed);
 
+// StreamBlocks with pad bits tried in turn from *padStep on (none, then
+// enough for a core that runs a cycle an access), *padStep left at the one
+// that kept the routine fed, for the next range. Stops at the first step
+// that loses no words; what is left after the last is for the caller.
+Status StreamWithPads(JtagClient& client, TargetRoutine& routine, const std::array<std::uint32_t, 5>& start,
+                      const StreamProtocol& protocol, std::uint32_t address, const std::uint8_t* bytes,
+                      std::uint32_t length, std::uint32_t* done,
+                      const std::function<void(std::uint32_t at, std::uint32_t n)>& confirmed, int* padStep);
+
 }  // namespace tools
