@@ -1,6 +1,7 @@
 // 64 KiB erased, programmed and verified in the simulated board's flash:
-// the tools' default path (tools/common/flash: the CFI routine in the work
-// area, the EFC page by page; the fast read-back) on the in-process board
+// the tools' default path (tools/common/flash: the CFI and EFC routines in
+// the work area fed through the comms channel, their checksums or the CRC
+// routine as the verify) on the in-process board
 // against OpenOCD's own flash drivers (`flash write_image erase` with a
 // work area, then `verify_image`) on the same board over remote-bitbang,
 // with the same clock= and flashtime=.
