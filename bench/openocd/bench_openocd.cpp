@@ -140,7 +140,7 @@ Figure OurFigure(Start start, std::uint32_t readProtocol = 0) {
     const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
     f.accesses = static_cast<double>(accesses) / (kBytes / 1024);
     f.pauseMs = static_cast<double>(cycles - accesses * platform::simbind::SimTarget().CyclesPerAccess()) /
-                static_cast<double>(sim::Target::kCyclesPerMs);
+                static_cast<double>(platform::simbind::SimTarget().CyclesPerMs());
     f.ok = e == JTAG_JOB_OK;
     return f;
 }
@@ -163,7 +163,7 @@ Figure OurToolFigure(const sim::TargetConfig& board, Job job, std::uint32_t byte
     const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
     f.accesses = static_cast<double>(accesses) / (bytes / 1024);
     f.pauseMs = static_cast<double>(cycles - accesses * platform::simbind::SimTarget().CyclesPerAccess()) /
-                static_cast<double>(sim::Target::kCyclesPerMs) * kBytes / bytes;
+                static_cast<double>(platform::simbind::SimTarget().CyclesPerMs()) * kBytes / bytes;
     return f;
 }
 

@@ -70,7 +70,7 @@ private:
             if (!client.open()) continue;
             sim::Target target{config_};
             bitbang::Session session(target);
-            sim::RealTimePace pace(sim::Target::kCyclesPerMs, kQuietSliceMs);
+            sim::RealTimePace pace(target.CyclesPerMs(), kQuietSliceMs);
             Counts c;
             while (!stop_) {
                 const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);

@@ -82,7 +82,7 @@ bool Destroy(Binding* b) {
 Binding* Create(const BindingConfig& config) {
     auto* b = new Binding(config);
     if (config.real_time) {
-        b->pace.emplace(sim::Target::kCyclesPerMs, kQuietSliceMs);
+        b->pace.emplace(b->target.CyclesPerMs(), kQuietSliceMs);
         b->ticker = StartTicker(&QuietSlice, b, kQuietSliceMs);
     }
     return b;

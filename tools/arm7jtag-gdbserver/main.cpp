@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
     outputOptions.semihosting = semihosting;
     outputOptions.memory = semihostingMemory;
     outputOptions.simulated = sim && library.empty();
+    outputOptions.board = tools::BoardRanges(board);
     outputOptions.stackBytes = stackBytes;
     tools::DccFraming framing = tools::DccFraming::Raw;
     if (tools::ParseDccFraming(dcc, &framing))

@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
     tools::JtagClient client(library.exports());
     cli::Session session(client, stdout, !g.noProgress);
     g.output.simulated = g.sim && g.library.empty();
+    g.output.board = tools::BoardRanges(board);
     cli::TargetOutput output(client, g.output, stdout, [&session] { return session.hardware_break(); });
     if (tools::Status checked = output.Check(); !checked) return Usage(checked.message());
     if (g.output.semihosting) session.set_output(&output);

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         if (!client.open()) continue;
         // One client until it quits ('Q', which OpenOCD sends at every
         // shutdown) or goes away; then the next, unless --once.
-        sim::RealTimePace pace(sim::Target::kCyclesPerMs, kQuietSliceMs);
+        sim::RealTimePace pace(target.CyclesPerMs(), kQuietSliceMs);
         while (!expired()) {
             const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
             // The board runs the real time it waited at its own clock; the
