@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 #include "engine/memory.h"
+#include "engine/routine_call.h"
 #include "engine/units.h"
 
 namespace engine {
@@ -12,6 +13,7 @@ void EngineResetForTest() {
     DccResetForTest();
     ProgressReset();
     UnitsResetForTest();
+    RoutineResetForTest();
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/halt.h"
 #include "engine/registers.h"
 #include "engine/result_codes.h"
+#include "engine/routine_call.h"
 #include "engine/scan_chain.h"
 #include "engine/units.h"
 #include "platform/platform.h"
@@ -113,6 +114,7 @@ std::int32_t TargetStop(std::uint32_t* stopPc) {
         return kOk;
     }
     if (g_sessionState != SESSION_RUNNING) return kErrState;
+    RoutineForget();  // a routine stopped as the program: its registers are the snapshot's now
     const std::int32_t result = ArmEnterDebug() == kOk ? kOk : kStopNotAcknowledged;
     CommitStopReason();
     SetSessionState(SESSION_STOPPED);

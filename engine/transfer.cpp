@@ -48,9 +48,9 @@ std::int32_t TargetReadMem(std::uint32_t address, std::uint8_t* dest, std::int32
 }
 
 std::int32_t TargetWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length, std::int32_t width,
-                            std::int32_t verify) {
+                            std::int32_t verify, bool fast) {
     ProgressReset();
-    std::int32_t r = WriteMemory(address, length, source, width, length >= kFastWriteBytes);
+    std::int32_t r = WriteMemory(address, length, source, width, fast || length >= kFastWriteBytes);
     if (r == kOk && verify == kVerifyRequested && !Verify(address, source, length)) r = kVerifyFailed;
     return r;
 }

@@ -21,10 +21,11 @@ inline constexpr std::int32_t kVerifyRequested = 1;
 // destination.
 std::int32_t TargetReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length);
 
-// WriteMemory (fast from 4096 bytes on), then the read-back when asked.
-// 0, 2 (verify failed), or WriteMemory's failure code.
+// WriteMemory (fast from 4096 bytes on, or whatever the length when `fast`),
+// then the read-back when asked. 0, 2 (verify failed), or WriteMemory's
+// failure code.
 std::int32_t TargetWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length, std::int32_t width,
-                            std::int32_t verify);
+                            std::int32_t verify, bool fast = false);
 
 // Writes the image (fast), verifies when asked, keeps r0 and r1, sets the PC
 // to entry and leaves the session stopped (0x400) in ARM state, unless the

@@ -50,5 +50,8 @@ std::int32_t HandleStopReason(const CommandRecord& in, ResultRecord& out);    //
 std::int32_t HandleHaltInPlace(const CommandRecord& in, ResultRecord& out);   // 104 cmd_units.cpp
 std::int32_t HandleResetHalt(const CommandRecord& in, ResultRecord& out);     // 105 cmd_units.cpp
 std::int32_t HandleDccStream(const CommandRecord& in, ResultRecord& out);     // 110 cmd_dcc.cpp
+std::int32_t HandleRoutineRun(const CommandRecord& in, ResultRecord& out);    // 111 cmd_routine.cpp
+std::int32_t HandleRoutineEnd(const CommandRecord& in, ResultRecord& out);    // 112 cmd_routine.cpp
+std::int32_t HandleWriteShortFast(const CommandRecord& in, ResultRecord& out);  // 113 cmd_routine.cpp
 
 }  // namespace host

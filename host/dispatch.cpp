@@ -77,6 +77,10 @@ constexpr Outcomes kClearBreak = {{engine::kOk, kStatusOk},
 constexpr Outcomes kStop = {{engine::kOk, kStatusOk},
                             {engine::kErrState, kStatusFail, M::StatusError},
                             {engine::kStopNotAcknowledged, kStatusFail, M::StopFailed}};
+constexpr Outcomes kRoutineEnd = {{engine::kOk, kStatusOk},
+                                  {engine::kErrState, kStatusFail, M::StatusError},
+                                  {engine::kErrParam, kStatusFail, M::InvalidParameters},
+                                  {engine::kStopNotAcknowledged, kStatusFail, M::StopFailed}};
 constexpr Outcomes kStateAndParam = {{engine::kOk, kStatusOk},
                                      {engine::kErrState, kStatusFail, M::StatusError},
                                      {engine::kErrParam, kStatusFail, M::InvalidParameters}};
@@ -150,6 +154,9 @@ constexpr CommandRow kCommands[] = {
     {JTAG_CMD_HALT_IN_PLACE, JTAG_CMD_HALT_IN_PLACE, HandleHaltInPlace, &kConnect},
     {JTAG_CMD_RESET_HALT,   JTAG_CMD_RESET_HALT,  HandleResetHalt,   &kConnect},
     {JTAG_CMD_DCC_STREAM,   JTAG_CMD_DCC_STREAM,  HandleDccStream,   &kDccStream},
+    {JTAG_CMD_ROUTINE_RUN,  JTAG_CMD_ROUTINE_RUN, HandleRoutineRun,  &kStateAndParam},
+    {JTAG_CMD_ROUTINE_END,  JTAG_CMD_ROUTINE_END, HandleRoutineEnd,  &kRoutineEnd},
+    {JTAG_CMD_WRITE_SHORT_FAST, JTAG_CMD_WRITE_SHORT_FAST, HandleWriteShortFast, &kWriteMem},
     // clang-format on
 };
 

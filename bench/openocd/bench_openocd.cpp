@@ -48,7 +48,6 @@ constexpr std::uint32_t kAt = 0x10000;
 // The work area both drivers borrow for their routines.
 constexpr tools::WorkArea kWorkArea{0x80000, 0x800};
 constexpr std::uint32_t kFastClock = 20;   // core cycles per port access of the fast board
-constexpr int kSlowBoardPad = 20;          // the least that keeps the default board's loader fed
 
 struct Figure {
     double accesses = 0;  // per KiB
@@ -141,7 +140,7 @@ Figure OurFigure(Start start, std::uint32_t readProtocol = 0) {
     const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
     f.accesses = static_cast<double>(accesses) / (kBytes / 1024);
     f.pauseMs = static_cast<double>(cycles - accesses * platform::simbind::SimTarget().CyclesPerAccess()) /
-                static_cast<double>(sim::Target::kCyclesPerMs);
+                static_cast<double>(platform::simbind::SimTarget().CyclesPerMs());
     f.ok = e == JTAG_JOB_OK;
     return f;
 }
@@ -164,7 +163,7 @@ Figure OurToolFigure(const sim::TargetConfig& board, Job job, std::uint32_t byte
     const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
     f.accesses = static_cast<double>(accesses) / (bytes / 1024);
     f.pauseMs = static_cast<double>(cycles - accesses * platform::simbind::SimTarget().CyclesPerAccess()) /
-                static_cast<double>(sim::Target::kCyclesPerMs) * kBytes / bytes;
+                static_cast<double>(platform::simbind::SimTarget().CyclesPerMs()) * kBytes / bytes;
     return f;
 }
 
@@ -211,7 +210,9 @@ int main(int argc, char** argv) {
     sim::TargetConfig fastBoard;
     fastBoard.cycles_per_access = kFastClock;
     const Figure ourStreamed =
-        OurToolFigure(sim::TargetConfig{}, [&](tools::JtagClient& c) { return Streamed(c, image, kSlowBoardPad); });
+        OurToolFigure(sim::TargetConfig{}, [&](tools::JtagClient& c) {
+            return Streamed(c, image, tools::StreamPadForClock(sim::Target::kCyclesPerAccess));  // the tools' pick
+        });
     const Figure ourStreamedFast = OurToolFigure(fastBoard, [&](tools::JtagClient& c) { return Streamed(c, image, 0); });
     // A longer image shows the stream's cost a word apart from the loader's
     // placing and the core's resume and stop.

@@ -1,6 +1,7 @@
 // 64 KiB erased, programmed and verified in the simulated board's flash:
-// the tools' default path (tools/common/flash: the CFI routine in the work
-// area, the EFC page by page; the fast read-back) on the in-process board
+// the tools' default path (tools/common/flash: the CFI and EFC routines in
+// the work area fed through the comms channel, their checksums or the CRC
+// routine as the verify) on the in-process board
 // against OpenOCD's own flash drivers (`flash write_image erase` with a
 // work area, then `verify_image`) on the same board over remote-bitbang,
 // with the same clock= and flashtime=.
@@ -14,7 +15,7 @@
 // the board through it. The physical limit beside them is the larger of the
 // part's own typical time for the job and our fastest download of 64 KiB.
 //
-//   bench_openocd_flash [openocd-executable]
+//   bench_openocd_flash [openocd-executable | -]   (-: ours alone)
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,7 +75,7 @@ struct Figure {
     double wallMs = 0;
     bool ok = false;
     std::string error;
-    std::vector<double> phases;  // ours: accesses/KiB of probe, erase, program, verify
+    std::vector<double> phases;  // ours: accesses/KiB of probe, erase, program, put-back, verify
     double ModelMsPerKiB() const { return accesses / 1000.0 + pauseMs / (kBytes / 1024); }
 };
 
@@ -126,11 +127,12 @@ Figure Ours(const Board& b, const std::vector<std::uint8_t>& image) {
     tools::FlashDriver* d = nullptr;
     std::vector<std::uint64_t> marks{a0};
     auto mark = [&marks] { marks.push_back(platform::simbind::SimPortAccesses()); };
-    tools::Status s = flash.DriverAt(b.at, &d);
+    tools::Status s = flash.DriverAt(b.at, &d, true);
     mark();
     if (s && !d->ProgramErases()) s = d->Erase(b.at, kBytes);
     mark();
     if (s) s = d->Program(b.at, image.data(), kBytes);
+    mark();
     if (d != nullptr) {
         const tools::Status finished = d->Finish();
         if (s) s = finished;
@@ -144,7 +146,8 @@ Figure Ours(const Board& b, const std::vector<std::uint8_t>& image) {
     const std::uint64_t accesses = platform::simbind::SimPortAccesses() - a0;
     const std::uint64_t cycles = platform::simbind::SimTarget().SystemCycles() - c0;
     f.accesses = static_cast<double>(accesses) / (kBytes / 1024);
-    f.pauseMs = static_cast<double>(cycles - accesses * kClock) / static_cast<double>(sim::Target::kCyclesPerMs);
+    f.pauseMs = static_cast<double>(cycles - accesses * kClock) /
+                static_cast<double>(platform::simbind::SimTarget().CyclesPerMs());
     f.ok = s.ok();
     f.error = s.message();
     return f;
@@ -233,22 +236,27 @@ int main(int argc, char** argv) {
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Board& b : kBoards) {
         const Figure ours = Ours(b, image);
-        const Figure theirs = ours.ok ? Theirs(openocd, b, bin) : Figure{};
-        // The part's time runs on the board's clock (kCyclesPerUs cycles per
-        // us of the data sheet) while an access is kClock cycles and 1 us of
-        // the model: in modelled time the part takes that ratio of its time.
-        const double partModelMs = b.partMs * static_cast<double>(sim::Target::kCyclesPerUs) / kClock;
+        const Figure theirs = ours.ok && openocd != "-" ? Theirs(openocd, b, bin) : Figure{};
+        // The part's time runs on the board's microsecond while an access is
+        // kClock cycles and 1 us of the model: at clock=20 both are 20 cycles.
+        const double partModelMs =
+            b.partMs * static_cast<double>(platform::simbind::SimTarget().CyclesPerUs()) / kClock;
         const double limit = std::max(partModelMs / (kBytes / 1024), downloadMsPerKiB);
-        if (!ours.ok || !theirs.ok) {
+        if (ours.ok && openocd == "-") {  // ours alone, for quick looks
+            std::printf("| %s | %.0f | - | %.2f | - | - | %.2f | %.2f | %.0f | - |\n", b.name, ours.accesses,
+                        ours.ModelMsPerKiB(), limit, ours.ModelMsPerKiB() / limit, ours.wallMs);
+        } else if (!ours.ok || !theirs.ok) {
             std::printf("| %s | %s |\n", b.name, (!ours.ok ? "ours failed: " + ours.error : theirs.error).c_str());
             continue;
-        }
-        std::printf("| %s | %.0f | %.0f | %.2f | %.2f | %.3f | %.2f | %.2f | %.0f | %.0f |\n", b.name, ours.accesses,
+        } else {
+            std::printf("| %s | %.0f | %.0f | %.2f | %.2f | %.3f | %.2f | %.2f | %.0f | %.0f |\n", b.name, ours.accesses,
                     theirs.accesses, ours.ModelMsPerKiB(), theirs.ModelMsPerKiB(),
                     ours.ModelMsPerKiB() / theirs.ModelMsPerKiB(), limit, ours.ModelMsPerKiB() / limit, ours.wallMs,
                     theirs.wallMs);
-        std::printf("|   ours by step (accesses/KiB) | probe %.0f, erase %.0f, program %.0f, verify %.0f |\n",
-                    ours.phases[0], ours.phases[1], ours.phases[2], ours.phases[3]);
+        }
+        std::printf(
+            "|   ours by step (accesses/KiB) | probe %.0f, erase %.0f, program %.0f, put-back %.0f, verify %.0f |\n",
+            ours.phases[0], ours.phases[1], ours.phases[2], ours.phases[3], ours.phases[4]);
     }
     for (const char* name : {"target.cfg", "op.tcl", "openocd.log", "image.bin", "board.ini"})
         std::remove(TempFile(name).c_str());

@@ -70,7 +70,7 @@ private:
             if (!client.open()) continue;
             sim::Target target{config_};
             bitbang::Session session(target);
-            sim::RealTimePace pace(sim::Target::kCyclesPerMs, kQuietSliceMs);
+            sim::RealTimePace pace(target.CyclesPerMs(), kQuietSliceMs);
             Counts c;
             while (!stop_) {
                 const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
@@ -84,6 +84,7 @@ private:
                     // The board runs the real time it waited at its own clock;
                     // the requests' own cycles are part of the next wait's.
                     target.RunSystemCycles(pace.Take());
+                    pace.Ran();
                     if (n == 0) continue;
                     pace.Spent(static_cast<std::uint64_t>(n) * target.CyclesPerAccess());
                 }

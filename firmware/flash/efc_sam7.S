@@ -6,10 +6,11 @@
 @ the tool's hardware breakpoint sits. Uses r0-r9 only.
 @
 @ In:  r0 operation: 0 write pages; r2 the flash address of the first page
-@      (in the 0x00100000 window), r3 the buffer, r4 the number of pages.
+@      (in the 0x00100000 window), r3 the buffer, r4 the number of pages;
+@      1 write pages from the comms channel (stream, below).
 @ Out: r0 = 0 done, 1 the controller refused the command (PROGE), 2 the page
-@      is in a locked region (LOCKE), 3 no such operation; r2 the page's
-@      flash address it stopped at.
+@      is in a locked region (LOCKE), 3 no such operation, 4 a stream header
+@      lost; r2 the page's flash address it stopped at.
 @
 @ Each page: its 64 words into the latch (word writes to the page's
 @ addresses), then write page with the key in MC_FCR, then MC_FSR polled
@@ -29,8 +30,49 @@ done:
         .equ    kMcBase, 0xFFFFFF00     @ MC_FCR and MC_FSR as offsets from here
         .equ    kWordsPerPage, SAM7_PAGE_SIZE / 4
 
+        .equ    kCommsR, 1              @ comms control: a word from the debugger waits
+        .equ    kCommsW, 2              @ comms control: our last word not yet taken
+
+@ The next word from the debugger into \reg (r9 is scratch).
+        .macro  receive reg
+1:      mrc     p14, 0, r9, c0, c0
+        tst     r9, #kCommsR
+        beq     1b
+        mrc     p14, 0, \reg, c1, c0
+        .endm
+
+@ \reg to the debugger once it has taken our last word (r9 is scratch).
+        .macro  answer reg
+1:      mrc     p14, 0, r9, c0, c0
+        tst     r9, #kCommsW
+        bne     1b
+        mcr     p14, 0, \reg, c1, c0
+        .endm
+
+@ Write page for the page at r2 (its words in the latch), then MC_FSR polled
+@ until FRDY; PROGE or LOCKE end the routine with r0 1 or 2.
+        .macro  write_page
+        sub     r7, r2, #SAM7_FLASH_BASE
+        mov     r7, r7, lsr #8          @ the page number
+        mov     r7, r7, lsl #MC_FCR_PAGEN_SHIFT
+        orr     r7, r7, #MC_FCR_KEY
+        orr     r7, r7, #MC_FCMD_WP
+        str     r7, [r8, #(MC_FCR - kMcBase)]
+1:      ldr     r7, [r8, #(MC_FSR - kMcBase)]
+        tst     r7, #MC_FSR_FRDY
+        beq     1b
+        tst     r7, #MC_FSR_PROGE
+        movne   r0, #1
+        bne     done
+        tst     r7, #MC_FSR_LOCKE
+        movne   r0, #2
+        bne     done
+        .endm
+
 entry:
         mvn     r8, #0xFF               @ r8 = kMcBase
+        cmp     r0, #1
+        beq     stream
         cmp     r0, #0
         movne   r0, #3
         bne     done
@@ -44,25 +86,57 @@ latch:
         str     r7, [r5], #4
         subs    r6, r6, #1
         bne     latch
-        sub     r7, r2, #SAM7_FLASH_BASE
-        mov     r7, r7, lsr #8          @ the page number
-        mov     r7, r7, lsl #MC_FCR_PAGEN_SHIFT
-        orr     r7, r7, #MC_FCR_KEY
-        orr     r7, r7, #MC_FCMD_WP
-        str     r7, [r8, #(MC_FCR - kMcBase)]
-wait:
-        ldr     r7, [r8, #(MC_FSR - kMcBase)]
-        tst     r7, #MC_FSR_FRDY
-        beq     wait
-        tst     r7, #MC_FSR_PROGE
-        movne   r0, #1
-        bne     done
-        tst     r7, #MC_FSR_LOCKE
-        movne   r0, #2
-        bne     done
+        write_page
         add     r2, r2, #SAM7_PAGE_SIZE
         subs    r4, r4, #1
         bne     page
 ok:
         mov     r0, #0
         b       done
+
+@ Pages from the comms channel, one a block: a header of three words (the
+@ page's flash address, 64 words, address ^ count ^ kStreamKey), then its
+@ words, straight into the latch. Answered twice: kReceived once the words
+@ are in, then the checksum (rotate left by one, add the word) of what the
+@ flash holds after the write. A header of count 0 ends the stream (r0 =
+@ 0); one that fails its check, or asks for another count, with r0 = 4.
+stream:
+        receive r2
+        receive r4
+        receive r0
+        ldr     r5, stream_key
+        eor     r0, r0, r2
+        eor     r0, r0, r4
+        cmp     r0, r5
+        bne     stream_lost
+        cmp     r4, #0
+        beq     ok
+        cmp     r4, #kWordsPerPage
+        bne     stream_lost
+        mov     r5, r2
+stream_word:
+        receive r0
+        str     r0, [r5], #4
+        subs    r4, r4, #1
+        bne     stream_word
+        ldr     r0, stream_received
+        answer  r0
+        write_page
+        mov     r5, r2
+        mov     r6, #0
+stream_sum:
+        ldr     r7, [r5], #4
+        add     r6, r7, r6, ror #31
+        subs    r4, r4, #1
+        cmn     r4, #kWordsPerPage      @ 64 words read back
+        bne     stream_sum
+        answer  r6
+        b       stream
+stream_lost:
+        mov     r0, #4
+        b       done
+
+stream_key:
+        .word   0x5A17E1FC
+stream_received:
+        .word   0x52454356              @ "RECV": the block's words are all in

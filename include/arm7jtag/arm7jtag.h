@@ -172,6 +172,33 @@ extern "C" {
 #define JTAG_DCC_STREAM_MAX_WORDS 65536
 #define JTAG_DCC_STREAM_MAX_PAD 89
 
+/* ---- a routine of the host's own on the halted core ----------------------
+ * 111 resumes the core in a routine the host placed in RAM while the
+ * library keeps the program's registers aside (no write-back of them before,
+ * no snapshot of them after); 112 stops it and makes the program's
+ * registers, CPSR, state and session state those before 111 again. The
+ * routine may change r0-r7 and nothing banked. Between the two the session
+ * is 0x500; a 37 there ends the routine as a stop of the program would. */
+#define JTAG_CMD_ROUTINE_RUN                                                   \
+    111 /* JTAG_ROUTINE_*: entry (ARM code, word aligned), CPSR, low registers; \
+           the breakpoint units as for 36 */
+#define JTAG_CMD_ROUTINE_END                                                   \
+    112 /* 16: how many of r0..r3 to read (0..4); result: LENGTH = the PC      \
+           where the routine stopped, AREA = r0..r3 (0 where not read) and    \
+           that PC as little-endian words */
+/* 111 run a routine */
+#define JTAG_ROUTINE_ENTRY 16 /* address of its first instruction, ARM state */
+#define JTAG_ROUTINE_CPSR 20  /* its CPSR: a mode the core has; the T bit is ignored */
+#define JTAG_ROUTINE_MASK 24  /* bit n set: r[n] from JTAG_ROUTINE_LOW + 4n (n 0..7) */
+#define JTAG_ROUTINE_LOW 28   /* r0..r7, 4 bytes each */
+#define JTAG_ROUTINE_RESULT_WORDS 5
+/* 112 end the routine */
+#define JTAG_ROUTINE_END_RESULTS 16 /* registers r0.. read, 0..JTAG_ROUTINE_RESULT_WORDS - 1 */
+#define JTAG_CMD_WRITE_SHORT_FAST                                              \
+    113 /* as 81 (JTAG_WRITE_*), for fewer than JTAG_BACKGROUND_BYTES bytes, \
+           on the adapter's fast scans as 81 writes from 4096 bytes on (a     \
+           routine's code and the work area it borrowed) */
+
 /* ---- the two watchpoint units, stop reason, halt in place, reset-halt -----
  * With no unit leased, every other command behaves and scans as before. A
  * lease takes effect when the core next runs (36); while halted both units
@@ -250,6 +277,7 @@ ARM7JTAG_LAYOUT_CHECK(JTAG_WRITE_WIDTH == JTAG_WRITE_VERIFY + 16)
 ARM7JTAG_LAYOUT_CHECK(JTAG_READ_LENGTH == JTAG_READ_DESTINATION + 8)
 ARM7JTAG_LAYOUT_CHECK(JTAG_REGION_SIZE == JTAG_REGION_PROPERTY + 8)
 ARM7JTAG_LAYOUT_CHECK(JTAG_DCC_STREAM_PAD == JTAG_DCC_STREAM_WORDS + 8)
+ARM7JTAG_LAYOUT_CHECK(JTAG_ROUTINE_LOW == JTAG_ROUTINE_ENTRY + 12)
 ARM7JTAG_LAYOUT_CHECK(JTAG_OUT_SIZE == JTAG_OUT_AREA + JTAG_OUT_AREA_SIZE)
 ARM7JTAG_LAYOUT_CHECK(JTAG_OUT_AREA == JTAG_OUT_LENGTH + 4)
 ARM7JTAG_LAYOUT_CHECK(JTAG_WATCH_DATA_MASK == JTAG_WATCH_UNIT + 24)

@@ -56,6 +56,7 @@ Binding* g_simBoard = nullptr;
 void CatchUp(Binding& b) {
     b.sinceLook = 0;
     b.target.RunSystemCycles(b.pace->Take());
+    b.pace->Ran();
 }
 
 // A port access runs its own cycle; with real time on it is part of the
@@ -82,7 +83,7 @@ bool Destroy(Binding* b) {
 Binding* Create(const BindingConfig& config) {
     auto* b = new Binding(config);
     if (config.real_time) {
-        b->pace.emplace(sim::Target::kCyclesPerMs, kQuietSliceMs);
+        b->pace.emplace(b->target.CyclesPerMs(), kQuietSliceMs);
         b->ticker = StartTicker(&QuietSlice, b, kQuietSliceMs);
     }
     return b;

@@ -184,6 +184,9 @@ public:
     };
     void TakeCourse(Course& out) const;
     bool SameCourse(const Course& c) const;
+    // SameCourse's first look, inline: the boundaries of a stretch that does
+    // not repeat differ in the instruction's address.
+    bool SameAddress(const Course& c) const;
     Counters CountersNow() const;
     // Books `times` more repeats of a stretch that began at `start`.
     void RepeatStretch(const Counters& start, std::uint64_t times);
@@ -417,5 +420,7 @@ public:
         bool operator==(const Course&) const = default;
     };
 };
+
+inline bool Arm7tdmi::SameAddress(const Course& c) const { return Current().addr == c.slots[c.currentIdx].addr; }
 
 }  // namespace sim

@@ -22,15 +22,30 @@ void Arm7tdmi::TakeCourse(Course& c) const {
     c.fiq = fiq_;
     c.dbgrq = dbgrq_;
     c.bigEndian = bigEndian_;
-    c.slots = slots_;
-    // Only the serials of instructions in the pipeline take part; an empty
-    // slot keeps the serial of whatever it held last, which no rule reads.
-    for (std::size_t i = 0; i < c.slots.size(); ++i)
-        c.slots[i].serial = SerialInUse(i) ? Relative(slots_[i].serial, fetchSerial_) : 0;
-    c.execIdx = execIdx_;
-    c.decodeIdx = decodeIdx_;
-    c.latchIdx = latchIdx_;
-    c.currentIdx = currentIdx_;
+    // The four slots by their part (execute, decode, fetch latch, current),
+    // not by where they sit: the parts pass the slots round, so the same
+    // pipeline may sit in another order after a stretch. Only the serials of
+    // instructions in the pipeline take part; an empty slot keeps the serial
+    // of whatever it held last, which no rule reads.
+    // (Parts that share a slot keep the slots where they sit.)
+    std::uint8_t parts[4] = {execIdx_, decodeIdx_, latchIdx_, currentIdx_};
+    const unsigned held = (1u << parts[0]) | (1u << parts[1]) | (1u << parts[2]) | (1u << parts[3]);
+    if (held != 0xFu)
+        for (std::uint8_t k = 0; k < 4; ++k) parts[k] = k;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::uint8_t i = parts[k];
+        c.slots[k] = slots_[i];
+        c.slots[k].serial = SerialInUse(i) ? Relative(slots_[i].serial, fetchSerial_) : 0;
+    }
+    auto part = [&](std::uint8_t idx) {
+        for (std::uint8_t k = 0; k < 4; ++k)
+            if (parts[k] == idx) return k;
+        return idx;
+    };
+    c.execIdx = part(execIdx_);
+    c.decodeIdx = part(decodeIdx_);
+    c.latchIdx = part(latchIdx_);
+    c.currentIdx = part(currentIdx_);
     c.fetchAddr = fetchAddr_;
     c.lastWasData = lastWasData_;
     c.fetchTemplate = fetchTemplate_;

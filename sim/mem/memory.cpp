@@ -53,6 +53,7 @@ int Memory::AddRom(std::uint32_t base, std::uint32_t size, std::string name) {
 
 void Memory::RemoveAllRegions() {
     regions_.clear();
+    writesSeen_ = 0;
     Remember(-1);
 }
 
@@ -135,6 +136,7 @@ bool Memory::WriteSlow(const BusCycle& cycle) {
         ++aborts_;
         return false;
     }
+    ++writesSeen_;
     if (r->readOnly) {
         ++r->ignoredWrites;
         return true;
@@ -251,6 +253,7 @@ void Memory::ResetCounters() {
         r.ignoredWrites = 0;
     }
     aborts_ = 0;
+    writesSeen_ = 0;
 }
 
 void Memory::CounterList(std::vector<std::uint64_t>& list) const {
@@ -275,8 +278,9 @@ void Memory::AddCounters(const std::vector<std::uint64_t>& before, const std::ve
         add(r.ignoredWrites);
     }
     add(aborts_);
+    SumWrites();
 }
 
-std::uint64_t Memory::WritesSeen() const { return Count(AccessKind::Write) + IgnoredWrites(); }
+void Memory::SumWrites() { writesSeen_ = Count(AccessKind::Write) + IgnoredWrites(); }
 
 }  // namespace sim

@@ -70,6 +70,7 @@ public:
         if (cycle.mas == Mas::Word && offset < hot_.words && !hot_.readOnly) [[likely]] {
             StoreWord(hot_.bytes + offset, cycle.data);
             ++hot_.counts[static_cast<unsigned>(AccessKind::Write)][SizeIndex(Mas::Word)];
+            ++writesSeen_;
             return true;
         }
         return WriteSlow(cycle);
@@ -109,7 +110,7 @@ public:
                      std::uint64_t times);
     // Bus writes (stored or ignored) since construction, for the same skip:
     // a stretch without them leaves the memory as it found it.
-    std::uint64_t WritesSeen() const;
+    std::uint64_t WritesSeen() const { return writesSeen_; }
 
 private:
     struct Region {
@@ -123,6 +124,7 @@ private:
     };
     int Add(std::uint32_t base, std::uint32_t size, bool readOnly, std::string name);
     bool ReadSlow(BusCycle& cycle);
+    void SumWrites();
     bool WriteSlow(const BusCycle& cycle);
     // A bus word from its four bytes in memory, in the memory's byte order.
     std::uint32_t WordAt(const std::uint8_t* b) const {
@@ -176,6 +178,9 @@ private:
     mutable int lastRegion_ = -1;  // lookup cache
     mutable Window hot_;
     bool bigEndian_ = false;
+    // The write counters' sum, kept as they count: the skip asks at every
+    // instruction boundary.
+    std::uint64_t writesSeen_ = 0;
     std::uint64_t aborts_ = 0;
 };
 

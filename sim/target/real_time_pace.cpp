@@ -20,9 +20,18 @@ std::uint64_t RealTimePace::Take() {
     const std::uint32_t ns = wide > capNs_ ? capNs_ : static_cast<std::uint32_t>(wide);
     const std::uint32_t cycles = ns / nsPerCycle_;
     carryNs_ = ns - cycles * nsPerCycle_;
+    takenNs_ = ns;
     const std::uint64_t spent = spentCycles_;
     spentCycles_ = 0;
     return cycles > spent ? cycles - spent : 0;
+}
+
+void RealTimePace::Ran() {
+    const Clock::time_point now = Clock::now();
+    if (now - last_ > std::chrono::nanoseconds(takenNs_)) {
+        last_ = now;
+        carryNs_ = 0;
+    }
 }
 
 }  // namespace sim

@@ -27,6 +27,12 @@ public:
     // real time are not owed afterwards: a burst of accesses (a download)
     // never holds a program back later.
     void Spent(std::uint64_t cycles) { spentCycles_ += cycles; }
+    // The caller has run what Take gave. When running it took longer than
+    // the real time it was worth, the simulator is slower than the board's
+    // clock: the board falls behind real time from here on instead of
+    // owing the time its own running took, which would make every later
+    // look run a whole cap and the host crawl.
+    void Ran();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -34,6 +40,7 @@ private:
     std::uint32_t nsPerCycle_;
     std::uint32_t capNs_;            // at most about 4 s
     std::uint32_t carryNs_ = 0;      // real time not yet worth a whole cycle
+    std::uint32_t takenNs_ = 0;      // real time the last Take was worth
     std::uint64_t spentCycles_ = 0;  // run since the last call
 };
 

@@ -64,10 +64,11 @@ Target::Target(const TargetConfig& config)
     core_.SetBigEndian(config.big_endian);
     core_.AttachCoprocessor(&ice_);  // the debug comms channel, coprocessor 14
     cycles_per_access_ = config.cycles_per_access == 0 ? kCyclesPerAccess : config.cycles_per_access;
+    cycles_per_us_ = std::max(kCyclesPerUs, cycles_per_access_);
     std::unique_ptr<FlashDevice> flash;
     if (config.flash.kind != FlashKind::None) {
         std::string why;
-        flash = MakeFlash(config.flash, memory_, system_cycles_, kCyclesPerUs, config.flash_time, &why);
+        flash = MakeFlash(config.flash, memory_, system_cycles_, cycles_per_us_, config.flash_time, &why);
         if (!flash) load_errors_ += why + "\n";
     }
     if (config.irq_device) {
@@ -211,7 +212,7 @@ void Target::DriveSrst(bool asserted) {
 
 // ---- time -----------------------------------------------------------------
 
-void Target::AdvanceMs(std::uint32_t ms) { Tick(std::uint64_t{ms} * kCyclesPerMs); }
+void Target::AdvanceMs(std::uint32_t ms) { Tick(std::uint64_t{ms} * CyclesPerMs()); }
 
 void Target::RunSystemCycles(std::uint64_t n) { Tick(n); }
 
@@ -271,7 +272,8 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
     };
     auto repeats = [&](const RepeatMark& m) {
         // The write count first: it rules out a storing loop at once.
-        return memory_.WritesSeen() == m.writes && core_.SameCourse(m.course) && ice_.SameState(m.ice);
+        return memory_.WritesSeen() == m.writes && core_.SameAddress(m.course) && core_.SameCourse(m.course) &&
+               ice_.SameState(m.ice);
     };
     while (cycles != 0) {
         if (srst_ || !Running()) {

@@ -8,8 +8,13 @@
 //
 // Time. A core that is not in debug state runs at system speed against its
 // memory: CyclesPerAccess() core cycles for every port access or pin update
-// (SetPins; kCyclesPerAccess unless the board sets clock=), and kCyclesPerMs
-// for every simulated millisecond (AdvanceMs). So a program makes progress
+// (SetPins; kCyclesPerAccess unless the board sets clock=), and CyclesPerMs()
+// for every simulated millisecond (AdvanceMs). The board's microsecond is
+// kCyclesPerUs cycles (its 10 MHz clock) or, when clock= makes a port access
+// longer than that, clock= cycles: a port access on the parallel port takes
+// about 1 us, so clock=20 is a 20 MHz core and 20 cycles are 1 us. Every
+// time the board keeps (flash operations, pauses, the real-time pace) is
+// counted in this microsecond. So a program makes progress
 // while a host polls, the same way on every run; a flash operation ends by
 // this clock too, whether or not the part is read. In debug state the core
 // is clocked only by DCLK: one cycle per TCK period spent in Run-Test/Idle
@@ -88,7 +93,7 @@ struct TargetConfig {
 class Target final : private TapClient {
 public:
     static constexpr std::uint64_t kCyclesPerAccess = 1;  // the default clock=
-    static constexpr std::uint64_t kCyclesPerMs = 10000;  // a 10 MHz system clock
+    static constexpr std::uint64_t kCyclesPerMs = 10000;  // the board's 10 MHz system clock
     static constexpr std::uint64_t kCyclesPerUs = kCyclesPerMs / 1000;
 
     explicit Target(const TargetConfig& config = {});
@@ -126,6 +131,9 @@ public:
     }
     // Core cycles that pass with each port access or pin update.
     std::uint64_t CyclesPerAccess() const { return cycles_per_access_; }
+    // Core cycles in one microsecond (and millisecond) of board time.
+    std::uint64_t CyclesPerUs() const { return cycles_per_us_; }
+    std::uint64_t CyclesPerMs() const { return cycles_per_us_ * 1000; }
 
     // ---- time ---------------------------------------------------------------
     void AdvanceMs(std::uint32_t ms);
@@ -238,6 +246,7 @@ private:
     bool was_in_debug_ = false;
     std::uint64_t system_cycles_ = 0;
     std::uint64_t cycles_per_access_ = kCyclesPerAccess;
+    std::uint64_t cycles_per_us_ = kCyclesPerUs;
     std::uint64_t device_event_at_ = ~std::uint64_t{0};  // the flash device's next event
     std::uint64_t skipped_cycles_ = 0;
     bool repeat_search_ = true;

@@ -86,7 +86,7 @@ std::string GdbFlash::Done() {
     Status s;
     for (const auto& [base, unused] : regions) {
         tools::FlashDriver* d = nullptr;
-        s = flash_.DriverAt(base, &d);
+        s = flash_.DriverAt(base, &d, true);
         if (s) s = tools::WriteFlash(*d, pieces_[base], &erase_[base], true);
         if (!s) break;
     }

@@ -27,7 +27,10 @@ void GdbOutput::NoteWrite(std::uint32_t address, std::uint32_t length) {
 
 Status GdbOutput::Check() {
     if (options_.memory.empty()) {
-        if (options_.simulated) ranges_ = tools::SimBoardRanges();
+        if (!options_.board.empty())
+            ranges_ = options_.board;
+        else if (options_.simulated)
+            ranges_ = tools::SimBoardRanges();
     } else if (!tools::ParseRanges(options_.memory, &ranges_))
         return Status::Fail("--semihosting-memory: expected BASE:SIZE[,BASE:SIZE...], got " + options_.memory);
     return Status::Ok();

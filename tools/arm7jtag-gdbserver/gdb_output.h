@@ -21,6 +21,7 @@ namespace gdb {
 struct OutputOptions {
     bool semihosting = false;
     std::string memory;  // BASE:SIZE[,...]; empty: the simulated board's, or the whole address space
+    tools::TargetRanges board;  // the board description's memory (BoardRanges); wins over the simulated board's
     bool simulated = false;
     std::uint32_t stackBytes = tools::kDefaultStackBytes;  // --semihosting-stack
     std::optional<tools::DccFraming> dcc = tools::DccFraming::Raw;  // nullopt: off

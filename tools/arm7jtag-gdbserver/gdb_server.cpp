@@ -385,7 +385,16 @@ std::string GdbServer::Crc(const std::string& args) {
     char text[16];
     // On the target where a work area is known: a routine's run instead of
     // reading the range back.
-    if (std::optional<std::uint32_t> onTarget; target_.OnTargetCrc(address, length, &onTarget), onTarget) {
+    std::optional<std::uint32_t> onTarget;
+    bool interrupted = false;
+    target_.OnTargetCrc(
+        address, length, &onTarget, [this] { return connection_ != nullptr && connection_->InterruptRequested(); },
+        &interrupted);
+    if (interrupted) {
+        std::fprintf(stderr, "arm7jtag-gdbserver: checksum on the target interrupted\n");
+        return kErrorInterrupted;
+    }
+    if (onTarget) {
         std::snprintf(text, sizeof text, "C%08x", *onTarget);
         return text;
     }

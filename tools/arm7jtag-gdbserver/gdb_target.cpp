@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/numbers.h"
+#include "tools/arm7jtag-gdbserver/interrupt_latch.h"
 #include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "tools/common/target_crc.h"
 #include "tools/common/target_memory.h"
@@ -95,6 +96,7 @@ Status GdbTarget::SendWrite(std::uint32_t address, const std::vector<std::uint8_
     const auto length = static_cast<std::uint32_t>(bytes.size());
     Status s = tools::WriteTarget(client_, address, bytes.data(), length, false);
     if (!s || !verifyWrites_) return s;
+    if (length >= WriteGather::kRunBytes && !verifyLoads_) return s;  // GDB's compare-sections checks a load
     if (length >= WriteGather::kRunBytes && workArea_ && !tools::WorkAreaOverlaps(*workArea_, address, length)) {
         regs_.reset();  // the routine's run takes a new snapshot
         return tools::VerifyOnTarget(client_, *workArea_, &breaks_, address, bytes.data(), length);
@@ -102,8 +104,10 @@ Status GdbTarget::SendWrite(std::uint32_t address, const std::vector<std::uint8_
     return tools::VerifyTarget(client_, address, bytes.data(), length);
 }
 
-void GdbTarget::OnTargetCrc(std::uint32_t address, std::uint32_t length, std::optional<std::uint32_t>* crc) {
+void GdbTarget::OnTargetCrc(std::uint32_t address, std::uint32_t length, std::optional<std::uint32_t>* crc,
+                            std::function<bool()> interrupt, bool* interrupted) {
     crc->reset();
+    *interrupted = false;
     if (!workArea_ || tools::WorkAreaOverlaps(*workArea_, address, length) || !FlushWrites()) return;
     // The routine would sum the patterns where GDB must see the program's
     // own words: such a range is read back with the saved words shown.
@@ -112,9 +116,12 @@ void GdbTarget::OnTargetCrc(std::uint32_t address, std::uint32_t length, std::op
     if (tools::SavedWithin(sources, address, length)) return;
     regs_.reset();  // the routine's run takes a new snapshot
     std::uint32_t value = 0;
+    InterruptLatch latch(client_, std::move(interrupt));
     Status s = tools::TargetCrc32(client_, *workArea_, &breaks_, address, length, &value);
     if (s)
         *crc = value;
+    else if (latch.seen())
+        *interrupted = true;
     else
         std::fprintf(stderr, "arm7jtag-gdbserver: %s; reading the range back\n", s.message().c_str());
 }

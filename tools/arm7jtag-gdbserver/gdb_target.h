@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,19 +58,25 @@ public:
     // Gathered with the writes before it when it continues them
     // (write_gather.h); FlushWrites sends what is held. Reads, resumes,
     // steps and resets flush first. What is sent is checked (unless
-    // switched off), so GDB's load into memory that ignores writes fails
-    // instead of reporting success: a run of kRunBytes and more by the CRC
-    // routine where a work area lies apart from it, else by reading it back.
+    // switched off), so a write into memory that ignores it fails instead
+    // of reporting success: a piece under kRunBytes by reading it back; a
+    // run of kRunBytes and more is GDB's load, which GDB checks with
+    // compare-sections, and is checked here only when asked (by the CRC
+    // routine where a work area lies apart from it, else by reading back).
     tools::Status WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
     tools::Status FlushWrites() { return gather_.Flush(); }
     void set_verify_writes(bool verify) { verifyWrites_ = verify; }
+    void set_verify_loads(bool verify) { verifyLoads_ = verify; }
 
     // The RAM the bridge's routines may borrow (work_area.h).
     void set_work_area(std::optional<tools::WorkArea> area) { workArea_ = area; }
     // GDB's checksum of a range computed on the target, when a work area is
     // known and lies apart from the range; *crc stays empty otherwise, or
     // when the routine failed (the caller then reads the range back).
-    void OnTargetCrc(std::uint32_t address, std::uint32_t length, std::optional<std::uint32_t>* crc);
+    // `interrupt` is asked while the routine runs: a yes stops it (the core
+    // stopped, registers and work area put back) and sets *interrupted.
+    void OnTargetCrc(std::uint32_t address, std::uint32_t length, std::optional<std::uint32_t>* crc,
+                     std::function<bool()> interrupt, bool* interrupted);
 
     // kind: 4 an ARM instruction, 2 a Thumb instruction, 3 a 32-bit Thumb
     // instruction (the BL pair: the breakpoint goes on its first halfword).
@@ -163,6 +170,7 @@ private:
     std::vector<const tools::SavedWords*> saved_;
     bool stepping_ = false;
     bool verifyWrites_ = true;
+    bool verifyLoads_ = false;
     bool running_ = false;
     std::optional<Watch> watch_;
     std::optional<std::uint32_t> secondHardware_;  // unit 1 as GDB's second Z1

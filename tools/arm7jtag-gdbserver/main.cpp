@@ -75,8 +75,10 @@ int main(int argc, char** argv) {
                  "halt the running program where it is (PC kept) instead of attaching at PC 0");
     app.add_flag("--verbose", verbose, "log every packet to stderr");
     app.add_flag("--plain-reads", plainReads, "read memory by the described read protocol, not the fast one");
-    bool noVerify = false;
-    app.add_flag("--no-verify", noVerify, "do not read back what GDB writes into memory");
+    bool noVerify = false, verifyLoads = false;
+    app.add_flag("--no-verify", noVerify, "do not check what GDB writes into memory");
+    app.add_flag("--verify-loads", verifyLoads,
+                 "check GDB's load too (runs of 4096 bytes and more), not only its smaller writes");
     app.set_version_flag("--version", tools::VersionLine("arm7jtag-gdbserver"), "print the version and exit");
     app.add_flag("--semihosting", semihosting,
                  "serve the program's semihosting calls; its console and files are GDB's (File-I/O)");
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
 
     gdb::GdbTarget target(client);
     target.set_verify_writes(!noVerify);
+    target.set_verify_loads(verifyLoads && !noVerify);
     target.set_halt_in_place(attachInPlace);
     target.set_work_area(tools::ToolWorkArea(board, sim));
     gdb::ServerOptions options;
@@ -173,6 +176,7 @@ int main(int argc, char** argv) {
     outputOptions.semihosting = semihosting;
     outputOptions.memory = semihostingMemory;
     outputOptions.simulated = sim && library.empty();
+    outputOptions.board = tools::BoardRanges(board);
     outputOptions.stackBytes = stackBytes;
     tools::DccFraming framing = tools::DccFraming::Raw;
     if (tools::ParseDccFraming(dcc, &framing))

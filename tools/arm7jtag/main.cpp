@@ -24,6 +24,7 @@
 #include "tools/common/library.h"
 #include "tools/common/sim_options.h"
 #include "tools/common/version.h"
+#include "tools/common/stream_pad.h"
 #include "tools/common/work_area.h"
 
 namespace {
@@ -169,11 +170,13 @@ int main(int argc, char** argv) {
     tools::JtagClient client(library.exports());
     cli::Session session(client, stdout, !g.noProgress);
     g.output.simulated = g.sim && g.library.empty();
+    g.output.board = tools::BoardRanges(board);
     cli::TargetOutput output(client, g.output, stdout, [&session] { return session.hardware_break(); });
     if (tools::Status checked = output.Check(); !checked) return Usage(checked.message());
     if (g.output.semihosting) session.set_output(&output);
     session.set_board(&board);
     session.set_work_area(tools::ToolWorkArea(board, g.sim));
+    session.set_stream(true, tools::BoardStreamPad(g.sim));
 
     int rc = kExitOk;
     tools::Status s = client.Open(lowered, g.config);

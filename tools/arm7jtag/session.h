@@ -86,10 +86,11 @@ public:
     // write and verify from the host alone.
     void set_work_area(std::optional<tools::WorkArea> area) { workArea_ = area; }
     // Downloads stream through the comms channel where a work area is known
-    // (streamed_write.h), unless turned off; pad bits for a slow target.
+    // (streamed_write.h), unless turned off; pad bits for a slow target (a
+    // negative pad: those the session has, from the board or a stream before).
     void set_stream(bool on, int pad) {
         stream_ = on;
-        streamOptions_.pad = pad;
+        if (pad >= 0) streamOptions_.pad = pad;
     }
 
 private:
@@ -133,7 +134,7 @@ private:
     std::unique_ptr<tools::FlashSet> flash_;
     std::optional<tools::WorkArea> workArea_;
     bool stream_ = true;
-    bool streamLost_ = false;  // a stream lost words: the session's downloads take the fast write
+    bool streamLost_ = false;  // a stream lost words beyond its pad bits: the session's downloads take the fast write
     tools::StreamOptions streamOptions_;
 };
 

@@ -44,7 +44,9 @@ Status Session::DownloadRam(const tools::Segment& seg, std::uint32_t pc, bool ve
         Status s = tools::StreamedWrite(client_, *workArea_, &breaks_, seg.address, seg.bytes.data(), length,
                                         streamOptions_, &outcome);
         if (!s) return s;
-        if (outcome.lost) streamLost_ = true;
+        // Later streams start with the pad bits that kept the loader fed.
+        if (outcome.lost && !outcome.fallback.empty()) streamLost_ = true;
+        streamOptions_.pad = outcome.pad;
         how = outcome.fallback.empty() ? " (streamed)"
                                        : " (streamed " + std::to_string(outcome.streamed) + ", fast write " +
                                              std::to_string(outcome.written) + ": " + outcome.fallback + ")";

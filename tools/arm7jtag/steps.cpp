@@ -206,13 +206,14 @@ StepBuilder DeclareDownload(CLI::App& app) {
         std::string file, entry, load;
         bool verify = true;
         bool noStream = false;
-        int pad = 0;
+        int pad = -1;  // the board's
     };
     auto a = std::make_shared<Args>();
     app.add_option("file", a->file)->required();
     AddVerifyFlags(app, &a->verify);
     app.add_flag("--no-stream", a->noStream, "write by the fast write, not through the comms channel's loader");
-    app.add_option("--stream-pad", a->pad, "bits of padding per streamed word, for a slow target (0..89)")
+    app.add_option("--stream-pad", a->pad,
+                   "bits of padding per streamed word, for a slow target (0..89; default: from the board)")
         ->check(CLI::Range(0, JTAG_DCC_STREAM_MAX_PAD));
     app.add_option("--entry", a->entry, "program counter after the download (default: the file's entry)");
     app.add_option("--address", a->load, "load address of a raw binary (default 0)");

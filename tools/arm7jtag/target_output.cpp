@@ -35,7 +35,10 @@ Status TargetOutput::Check() {
     if (!options_.semihosting) return Status::Ok();
     if (!files_.ok()) return Status::Fail("--semihosting-root: " + options_.root + " is not a folder");
     if (options_.memory.empty()) {
-        if (options_.simulated) ranges_ = tools::SimBoardRanges();
+        if (!options_.board.empty())
+            ranges_ = options_.board;
+        else if (options_.simulated)
+            ranges_ = tools::SimBoardRanges();
     } else if (!tools::ParseRanges(options_.memory, &ranges_)) {
         return Status::Fail("--semihosting-memory: expected BASE:SIZE[,BASE:SIZE...], got " + options_.memory);
     }

@@ -28,6 +28,7 @@ struct TargetOutputOptions {
     std::string memory;       // --semihosting-memory; empty: the board's, see SimBoardRanges
     std::string commandLine;  // --semihosting-cmdline
     std::uint32_t stackBytes = tools::kDefaultStackBytes;  // --semihosting-stack
+    tools::TargetRanges board;  // the board description's memory (BoardRanges); wins over the simulated board's
     bool simulated = false;   // the simulated board's library
 };
 

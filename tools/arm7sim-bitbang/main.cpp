@@ -145,12 +145,13 @@ int main(int argc, char** argv) {
         if (!client.open()) continue;
         // One client until it quits ('Q', which OpenOCD sends at every
         // shutdown) or goes away; then the next, unless --once.
-        sim::RealTimePace pace(sim::Target::kCyclesPerMs, kQuietSliceMs);
+        sim::RealTimePace pace(target.CyclesPerMs(), kQuietSliceMs);
         while (!expired()) {
             const long n = client.Receive(buf, sizeof buf, kQuietSliceMs);
             // The board runs the real time it waited at its own clock; the
             // requests' own cycles are part of the next wait's.
             target.RunSystemCycles(pace.Take());
+            pace.Ran();
             if (n == 0) continue;
             pace.Spent(static_cast<std::uint64_t>(n) * target.CyclesPerAccess());
             if (n < 0) break;  // the client went away

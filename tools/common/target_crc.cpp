@@ -23,7 +23,7 @@ constexpr std::uint32_t kBytesPerTimeoutMs = 16;
 const std::string kWhat = "on-target checksum";
 // What crc32_gdb.S touches; its code is read back, since a wrong result
 // would read as a mismatch of the image.
-const TargetRoutine::Footprint kCrcFootprint{{"r0", "r1", "r2", "r3", "r4", "r5"}, true};
+const TargetRoutine::Footprint kCrcFootprint{{"r0", "r1", "r2", "r3", "r4", "r5"}, true, 1};
 
 std::string HexByte(std::uint8_t v) {
     static const char kDigits[] = "0123456789abcdef";

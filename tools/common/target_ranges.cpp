@@ -1,6 +1,9 @@
 #include "tools/common/target_ranges.h"
 
+#include <algorithm>
+
 #include "base/numbers.h"
+#include "tools/common/board_description.h"
 #include "tools/common/sim_options.h"
 
 namespace tools {
@@ -63,6 +66,16 @@ TargetRanges SimBoardRanges() {
     TargetRanges rom;
     if (std::string text = SimBoardSetting("rom"); !text.empty() && ParseRanges(text, &rom))
         for (const MemoryRange& r : rom.ranges()) ranges.Add(r.base, r.size, true);
+    return ranges;
+}
+
+TargetRanges BoardRanges(const BoardDescription& board) {
+    TargetRanges ranges;
+    const std::vector<BoardRegion> regions = board.Regions();
+    const bool ram = std::any_of(regions.begin(), regions.end(),
+                                 [](const BoardRegion& r) { return r.kind == RegionKind::Ram; });
+    if (!board.described() || !ram) return ranges;  // RAM unknown: the whole address space, as without one
+    for (const BoardRegion& r : regions) ranges.Add(r.base, r.size, r.kind != RegionKind::Ram);
     return ranges;
 }
 

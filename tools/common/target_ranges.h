@@ -43,4 +43,11 @@ bool ParseRanges(const std::string& text, TargetRanges* ranges);
 // space, with nothing known of its RAM.)
 TargetRanges SimBoardRanges();
 
+class BoardDescription;
+// The memory a board description gives: its RAM, and its ROM and flash as
+// read-only (the bus does not program flash: a buffer there is never
+// filled). Empty when the description knows no RAM (a real board without
+// a file, or a file without ram=): then nothing limits the calls.
+TargetRanges BoardRanges(const BoardDescription& board);
+
 }  // namespace tools

@@ -18,6 +18,16 @@ namespace downloadtest {
 inline const std::vector<std::uint8_t> kIdleLoop = {0xFE, 0xFF, 0xFF, 0xEA};
 inline const std::vector<std::uint8_t> kIdleLoopBig = {0xEA, 0xFF, 0xFF, 0xFE};
 
+// Every register of every bank, as the library reads them.
+inline std::vector<std::uint32_t> AllRegisters(tools::JtagClient& client) {
+    std::vector<std::uint32_t> all, bank;
+    for (const char* b : {"usr", "fiq", "irq", "svc", "abt", "und"}) {
+        EXPECT_TRUE(client.ReadBank(b, &bank)) << b;
+        all.insert(all.end(), bank.begin(), bank.end());
+    }
+    return all;
+}
+
 class BoardSession : public testing::Test {
 protected:
     void Begin(const sim::TargetConfig& config) {

@@ -16,17 +16,6 @@ using simtest::Peek;
 constexpr std::uint32_t kImage = 0x20001;  // part words at both ends
 constexpr std::uint32_t kImageBytes = 0x9002;
 constexpr tools::WorkArea kArea{0x80000, 0x400};
-const char* const kBanks[] = {"usr", "fiq", "irq", "svc", "abt", "und"};
-
-// Every register of every bank, as the library reads them.
-std::vector<std::uint32_t> AllRegisters(tools::JtagClient& client) {
-    std::vector<std::uint32_t> all, bank;
-    for (const char* b : kBanks) {
-        EXPECT_TRUE(client.ReadBank(b, &bank)) << b;
-        all.insert(all.end(), bank.begin(), bank.end());
-    }
-    return all;
-}
 
 class StreamedWrite : public BoardSession {
 protected:
@@ -46,9 +35,11 @@ protected:
         EXPECT_EQ(Peek(area_at_.base, area_at_.size), area_);
         EXPECT_TRUE(client_.GetStatus().halted());
     }
-    tools::Status Write(int pad, tools::StreamOutcome* outcome, tools::WorkArea area = kArea) {
+    tools::Status Write(int pad, tools::StreamOutcome* outcome, tools::WorkArea area = kArea,
+                        int maxPad = JTAG_DCC_STREAM_MAX_PAD) {
         tools::StreamOptions options;
         options.pad = pad;
+        options.maxPad = maxPad;
         return tools::StreamedWrite(client_, area, nullptr, kImage, image_.data(), kImageBytes, options, outcome);
     }
 
@@ -65,19 +56,31 @@ struct StreamCase {
     std::uint32_t cpsr;
     std::uint32_t pc;
     int pad;
+    int maxPad;    // pad bits a block that lost words may go again with
     bool streams;  // false: words are lost and the fast write completes it
+    bool lost;     // a block lost words on the way
+    int endPad;    // the pad bits the stream ended with
 };
 
 constexpr std::uint32_t kSvcArm = 0xD3, kSysThumb = 0x3F, kAbort = 0x97, kUser = 0x10;
+constexpr int kMax = JTAG_DCC_STREAM_MAX_PAD;
 
 const StreamCase kCases[] = {
-    {"little-endian, ARM program in SVC mode", 20, false, kSvcArm, 0x1000, 0, true},
-    {"big-endian", 20, true, kSvcArm, 0x1000, 0, true},
-    {"Thumb program", 20, false, kSysThumb, 0x1002, 0, true},
-    {"stopped in abort mode", 20, false, kAbort, 0x1000, 0, true},
-    {"stopped in user mode", 20, false, kUser, 0x1000, 0, true},
-    {"slow board, no pad bits: words lost", 1, false, kSvcArm, 0x1000, 0, false},
-    {"slow board, 20 pad bits a word", 1, false, kSvcArm, 0x1000, 20, true},
+    {"little-endian, ARM program in SVC mode", 20, false, kSvcArm, 0x1000, 0, kMax, true, false, 0},
+    {"big-endian", 20, true, kSvcArm, 0x1000, 0, kMax, true, false, 0},
+    {"Thumb program", 20, false, kSysThumb, 0x1002, 0, kMax, true, false, 0},
+    {"stopped in abort mode", 20, false, kAbort, 0x1000, 0, kMax, true, false, 0},
+    {"stopped in user mode", 20, false, kUser, 0x1000, 0, kMax, true, false, 0},
+    {"slow board, no pad bits and none more: words lost, the fast write", 1, false, kSvcArm, 0x1000, 0, 0, false,
+     true, 0},
+    {"slow board, too few pad bits and none more", 1, false, kSvcArm, 0x1000, 16, 16, false, true, 16},
+    {"slow board, no pad bits: lost, the block again with the slow board's pad", 1, false, kSysThumb, 0x1002, 0,
+     kMax, true, true, 20},
+    {"slow board, too few pad bits: lost, then the slow board's", 1, true, kUser, 0x1000, 12, kMax, true, true, 20},
+    {"slow board, its pad from its clock", 1, false, kSvcArm, 0x1000, tools::StreamPadForClock(1), kMax, true, false,
+     20},
+    {"board at two cycles an access, its pad from its clock", 2, false, kSvcArm, 0x1000, tools::StreamPadForClock(2),
+     kMax, true, false, 0},
 };
 
 TEST_F(StreamedWrite, EndsWithMemoryRightAndTheProgramAsBefore) {
@@ -89,7 +92,7 @@ TEST_F(StreamedWrite, EndsWithMemoryRightAndTheProgramAsBefore) {
         ASSERT_NO_FATAL_FAILURE(Begin(config));
         ASSERT_NO_FATAL_FAILURE(StopProgramAt(c.cpsr, c.pc));
         tools::StreamOutcome outcome;
-        ASSERT_TRUE(Write(c.pad, &outcome));
+        ASSERT_TRUE(Write(c.pad, &outcome, kArea, c.maxPad));
         EXPECT_EQ(Peek(kImage, kImageBytes), image_);
         ExpectProgramAsBefore();
         if (c.streams) {
@@ -98,8 +101,10 @@ TEST_F(StreamedWrite, EndsWithMemoryRightAndTheProgramAsBefore) {
         } else {
             EXPECT_EQ(outcome.streamed, 0u);
             EXPECT_EQ(outcome.written, kImageBytes);
-            EXPECT_TRUE(outcome.lost) << outcome.fallback;
+            EXPECT_NE(outcome.fallback.find("words lost"), std::string::npos) << outcome.fallback;
         }
+        EXPECT_EQ(outcome.lost, c.lost) << outcome.fallback;
+        EXPECT_EQ(outcome.pad, c.endPad);
     }
 }
 

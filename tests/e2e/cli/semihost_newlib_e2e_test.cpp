@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -93,6 +94,16 @@ TEST(PlainNewlibProgram, WithoutKnownRamTheToolSaysTheProgramMustLinkItsStack) {
                          "attach", "download", Fw("semihost_hello_plain"), "run", "wait", "--timeout", "60000"},
                         e2e::SimBoard(), kTimeoutMs);
     ExpectHello(r, root, "arm7jtag --semihosting-memory");
+    // A board description names the RAM as well (its flash read-only).
+    const fs::path described = Folder("board_ram");
+    const std::string board = (described / "board.ini").string();
+    std::ofstream(board) << "ram=0:0x100000\nflash=am29lv160db@0x01000000\n";
+    r = e2e::RunProcess({kCli, "--library", fs::path(kCli).parent_path() / "libarm7jtag-sim.so", "--no-progress",
+                         "--board", board, "--semihosting", "--semihosting-root", described.string(), "attach",
+                         "download", Fw("semihost_hello_plain"), "run", "wait", "--timeout", "60000"},
+                        e2e::SimBoard(), kTimeoutMs);
+    ExpectHello(r, described, "arm7jtag --board");
+    EXPECT_EQ(r.err.find("no RAM is known"), std::string::npos) << r.err;
 }
 
 // A program that never ends by itself, and how the user ends it.

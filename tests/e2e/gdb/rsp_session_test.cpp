@@ -133,6 +133,28 @@ TEST_F(RspServer, ChecksumOfAHugeRangeIsStreamedAndCtrlCStopsIt) {
     EXPECT_EQ(c.Request("m2000,4"), "12345678") << "served on after the interrupted checksum";
 }
 
+// The checksum on the target (the work area at the end of RAM, apart from
+// the range): Ctrl-C stops the routine, and the program's registers and the
+// work area are as before.
+TEST_F(RspServer, ChecksumOnTheTargetIsStoppedByCtrlC) {
+    e2e::Env board = e2e::SimBoard();
+    board.push_back({"ARM7SIM_RAM", "0:0x4000000"});  // 64 MiB: seconds of the routine's run at 10 MHz
+    ASSERT_TRUE(Start({}, board)) << server_.ErrorOutput();
+    RspClient& c = gdb_;
+    EXPECT_EQ(c.Request("Pf=00100000"), "OK");
+    EXPECT_EQ(c.Request("M3fff800,8:0123456789abcdef"), "OK");
+    const std::string registers = c.Request("g");
+    const std::string area = c.Request("m3fff800,800");
+    c.SendRaw(rsp::FramePacket("qCRC:0,3fff000"));
+    EXPECT_EQ(c.Reply(300), "<timeout>") << "the routine takes its time";
+    c.SendRaw(std::string(1, rsp::kInterrupt));
+    EXPECT_EQ(c.Reply(5000), "E04") << server_.ErrorOutput();
+    EXPECT_TRUE(server_.WaitForError("checksum on the target interrupted", 2000)) << server_.ErrorOutput();
+    EXPECT_EQ(c.Request("?"), "S05") << "the core stopped";
+    EXPECT_EQ(c.Request("g"), registers);
+    EXPECT_EQ(c.Request("m3fff800,800"), area) << "the work area put back";
+}
+
 TEST_F(RspServer, UnknownResumeActionIsRefusedAndTheTargetStaysStopped) {
     ASSERT_TRUE(Start()) << server_.ErrorOutput();
     RspClient& c = gdb_;

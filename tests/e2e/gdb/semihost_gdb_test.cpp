@@ -78,6 +78,36 @@ INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
                              return std::string(i.param.program) + (i.param.byMonitor ? "_monitor" : "_option");
                          });
 
+// The board's library named by path is a board the bridge knows only by
+// its description: SYS_HEAPINFO takes the RAM from --board, so the plain
+// program's start-up reaches main.
+TEST(GdbSemihostingBoard, ThePlainProgramTakesItsStackFromTheBoardDescription) {
+    const fs::path folder = fs::path(testing::TempDir()) / "gdb_semihost_board";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string board = (folder / "board.ini").string();
+    std::ofstream(board) << "ram=0:0x100000\nflash=am29lv160db@0x01000000\n";
+    e2e::BackgroundProcess server;
+    std::string line;
+    const std::string port = StartBridge(
+        server,
+        {"--library", (fs::path(e2egdb::kServer).parent_path() / "libarm7jtag-sim.so").string(), "--board", board,
+         "--semihosting"},
+        &line);
+    ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
+    const fs::path script = folder / "run.gdb";
+    std::ofstream(script) << kScriptStart << "cd " << folder.string() << "\n"
+                          << "target remote 127.0.0.1:" << port << "\nload\ncontinue\n";
+    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/semihost_hello_plain.elf");
+    bool timedOut = false;
+    server.Wait(10000, &timedOut);
+    ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
+    const std::string all = gdb.out + gdb.err;
+    EXPECT_NE(all.find("hello from the target, 20 + 22 = 42"), std::string::npos) << all << server.ErrorOutput();
+    EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all;
+    EXPECT_EQ(server.ErrorOutput().find("no RAM is known"), std::string::npos) << server.ErrorOutput();
+}
+
 // stepi over the startup's first semihosting SWI (SYS_HEAPINFO, after two
 // instructions at the entry) performs the call and stops right after the
 // SWI, with the call's result in r0; the program then runs to its end.

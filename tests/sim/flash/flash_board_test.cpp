@@ -155,6 +155,81 @@ TEST(FlashBoard, ClockSetsTheCyclesOfEveryPortAccess) {
     }
 }
 
+// Port accesses from an operation's start until done() holds, each access
+// clock= core cycles.
+template <class Done>
+std::uint64_t AccessesUntil(sim::Target& t, Done done) {
+    std::uint64_t n = 0;
+    while (!done() && n < 1000000) {
+        t.PortRead(sim::PortReg::Status);
+        ++n;
+    }
+    return n;
+}
+
+std::uint32_t BusReadWord(sim::Target& t, std::uint32_t address) {
+    BusCycle c = testsupport::ReadCycle(address, Mas::Word);
+    EXPECT_TRUE(t.SystemBus().Read(c));
+    return c.data;
+}
+
+// The data sheets' microseconds in board time: at clock=1 a port access is
+// one cycle of the 10 MHz board (0.1 us), at clock=20 it is 20 cycles of a
+// 20 MHz core, 1 us. Each operation takes its typical time in that
+// microsecond, counted in port accesses.
+TEST(FlashBoard, OperationsTakeTheirDataSheetTimeInTheClocksMicrosecond) {
+    struct Case {
+        const char* what;
+        const char* flash;
+        std::uint64_t us;  // the data sheet's typical time
+        void (*start)(sim::Target&);
+        bool (*done)(sim::Target&);
+    };
+    const Case cases[] = {
+        {"CFI word program", "am29lv160db@0x01000000", 11,
+         [](sim::Target& t) { ProgramHalf(t, kBase + 0x10, 0x1234); },
+         [](sim::Target& t) { return Cell(t, kBase + 0x10) == 0x1234; }},
+        {"CFI sector erase window (DQ3 set when it closes)", "am29lv160db@0x01000000", 50,
+         [](sim::Target& t) {
+             for (auto [word, data] : {std::pair{0x555u, 0xAAu}, {0x2AAu, 0x55u}, {0x555u, 0x80u}, {0x555u, 0xAAu},
+                                       {0x2AAu, 0x55u}})
+                 BusWrite(t, kBase + 2 * word, data * 0x10001u, Mas::Half);
+             BusWrite(t, kBase + 0x10000, 0x30 * 0x10001u, Mas::Half);
+         },
+         [](sim::Target& t) { return (BusReadHalf(t, kBase + 0x10000) & 0x08) != 0; }},
+        {"EFC page write with its erase (FRDY)", "at91sam7s256", 6000,
+         [](sim::Target& t) {
+             BusWrite(t, 0x00100204, 0x12345678, Mas::Word);
+             BusWrite(t, 0xFFFFFF64, 0x5A000201, Mas::Word);  // MC_FCR: key, page 2, write page
+         },
+         [](sim::Target& t) { return (BusReadWord(t, 0xFFFFFF68) & 1) != 0; }},  // MC_FSR.FRDY
+    };
+    struct Clock {
+        std::uint32_t clock;
+        double accessesPerUs;
+    };
+    for (const Clock k : {Clock{1, 10.0}, Clock{20, 1.0}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", clock=" + std::to_string(k.clock));
+            sim::Target t(Board(c.flash, {{"clock", std::to_string(k.clock)}}));
+            ASSERT_TRUE(t.LoadErrors().empty()) << t.LoadErrors();
+            t.SetSrst(true);  // the core stays out of the way
+            c.start(t);
+            EXPECT_EQ(AccessesUntil(t, [&] { return c.done(t); }),
+                      static_cast<std::uint64_t>(static_cast<double>(c.us) * k.accessesPerUs));
+        }
+    // A pause the host asks for is board time too: 1 ms is 1000 us of accesses.
+    for (const Clock k : {Clock{1, 10.0}, Clock{20, 1.0}}) {
+        sim::TargetConfig c;
+        ASSERT_TRUE(sim::ApplyTargetSetting(c, "clock", std::to_string(k.clock)));
+        sim::Target t(c);
+        const std::uint64_t before = t.SystemCycles();
+        t.AdvanceMs(1);
+        EXPECT_EQ(t.SystemCycles() - before,
+                  static_cast<std::uint64_t>(1000 * k.accessesPerUs) * k.clock) << "clock=" << k.clock;
+    }
+}
+
 TEST(FlashBoard, ContentsPersistInTheFile) {
     const std::string path = TempPath("flash_board_persist.bin");
     std::remove(path.c_str());

@@ -107,6 +107,9 @@ const Program kPrograms[] = {
     // behind its end, the vector at 0x0C, and round again.
     {"empty_memory", {}, true},
     {"idle_loop", {kBSelf}, true},
+    // Four NOPs and B back: a round of straight-line code and a branch,
+    // booked counter for counter.
+    {"nop_round", {kNop, kNop, kNop, kNop, 0xEAFFFFFA}, true},
     // Thumb B . entered by BX: ADD r0, pc, #1; BX r0; then 0xE7FE twice.
     {"thumb_idle_loop", {0xE28F0001, 0xE12FFF10, 0xE7FEE7FE}, true},
     // A poll of a word nothing writes: LDR r0, [pc, #4]; CMP r0, #0; BEQ

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tests/target/flash/flash_fixture.h"
 #include "tools/common/flash/cfi_amd16_driver.h"
@@ -124,21 +125,71 @@ TEST_P(CfiDriver, WritesPiecesThroughTheRoutineAndVerifies) {
 TEST_P(CfiDriver, ProgramOverUnerasedFlashFailsAtItsAddress) {
     auto driver = Driver();
     ASSERT_TRUE(driver->Probe());
-    Poke(kFlash + 0x2000, std::vector<std::uint8_t>(0x10, 0x00));
-    const std::vector<std::uint8_t> ones(0x10, 0x55);  // 1 bits over 0 bits
-    const tools::Status s = driver->Program(kFlash + 0x2000, ones.data(), 0x10);
-    ASSERT_FALSE(s);
-    EXPECT_NE(s.message().find("DQ5"), std::string::npos) << s.message();
-    EXPECT_NE(s.message().find("0x00102000"), std::string::npos) << s.message();
-    ASSERT_TRUE(driver->Finish());
-    ExpectBoardAsBefore();
+    // A few halfwords go through the buffer, a longer range through the comms channel.
+    for (std::uint32_t length : {0x10u, 0x2000u}) {
+        Poke(kFlash + 0x2000, std::vector<std::uint8_t>(length, 0x00));
+        const std::vector<std::uint8_t> ones(length, 0x55);  // 1 bits over 0 bits
+        const tools::Status s = driver->Program(kFlash + 0x2000, ones.data(), length);
+        ASSERT_FALSE(s) << length;
+        EXPECT_NE(s.message().find("DQ5"), std::string::npos) << s.message();
+        EXPECT_NE(s.message().find("0x00102000"), std::string::npos) << s.message();
+        ASSERT_TRUE(driver->Finish());
+        ExpectBoardAsBefore();
+    }
     // The routine left the part reading its array.
     EXPECT_TRUE(driver->Probe());
     EXPECT_TRUE(driver->Finish());
 }
 
+TEST_P(CfiDriver, VerifyRunsOnTheTargetAndNamesTheFirstDifference) {
+    constexpr std::uint32_t kAt = kFlash + 0x10000;
+    const std::vector<std::uint8_t> bytes = simtest::Pattern(0x4000, 5);
+    ASSERT_TRUE(tools::WriteFlash(*Driver(), {{kAt, bytes}}, nullptr, false));
+    auto driver = Driver();  // knows nothing of what was programmed
+    const std::uint64_t i0 = Board().Core().Instructions();
+    EXPECT_TRUE(driver->Verify(kAt, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    // The core read the flash itself: a read-back executes a load multiple
+    // for several words in debug state, the CRC routine instructions by the
+    // byte.
+    EXPECT_GT(Board().Core().Instructions() - i0, bytes.size());
+    struct Case {
+        std::uint32_t offset;  // of the changed byte
+        const char* address;   // the failure names
+    };
+    for (const Case c : {Case{0, "0x00110000"}, Case{0x1235, "0x00111235"}, Case{0x3FFF, "0x00113fff"}}) {
+        std::vector<std::uint8_t> other = bytes;
+        other[c.offset] ^= 0x10;
+        if (c.offset + 1 < other.size()) other.back() ^= 0x01;  // a later difference too
+        const tools::Status s = driver->Verify(kAt, other.data(), static_cast<std::uint32_t>(other.size()));
+        ASSERT_FALSE(s);
+        EXPECT_NE(s.message().find(c.address), std::string::npos) << s.message();
+    }
+    EXPECT_EQ(Peek(kAt, bytes.size()), bytes);
+    ExpectBoardAsBefore();
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrder, CfiDriver, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "BigEndian" : "LittleEndian"; });
+
+// A core at 20 cycles an access takes the streamed words without pad bits
+// (at one cycle an access, as on the fixture's board, the first block loses
+// words and is streamed again with them): the same flash either way.
+TEST_F(FlashBoard, CfiStreamOnAFastCoreProgramsAndLeavesTheBoardAsItWas) {
+    Build(kBoard + "clock=20\n");
+    const std::vector<std::uint8_t> work = simtest::Pattern(kWorkSize, 6);
+    Poke(kWork, work);
+    ASSERT_TRUE(client.SetRegister("r9", 0x9999));
+    const std::vector<std::uint32_t> regs = Registers();
+    Poke(kFlash + 0x10000, std::vector<std::uint8_t>(0x10000, 0x00));
+    const std::vector<std::uint8_t> bytes = simtest::Pattern(0x9002, 8);  // a last halfword of its own
+    auto driver = Driver();
+    const tools::Status s = tools::WriteFlash(*driver, {{kFlash + 0x10000, bytes}}, nullptr, true);
+    ASSERT_TRUE(s) << s.message();
+    EXPECT_EQ(Peek(kFlash + 0x10000, bytes.size()), bytes);
+    EXPECT_EQ(Peek(kFlash + 0x10000 + bytes.size(), 0x10), std::vector<std::uint8_t>(0x10, 0xFF));
+    EXPECT_EQ(Peek(kWork, kWorkSize), work);
+    EXPECT_EQ(Registers(), regs);
+}
 
 TEST_F(FlashBoard, CfiWithoutWorkAreaSaysWhatIsMissing) {
     Build("ram=0:0x100000\nflash=am29lv160db@0x00100000\nflashtime=1000\n");
@@ -165,5 +216,60 @@ TEST_F(FlashBoard, ARoutineThatNeverComesBackIsStoppedAndUndone) {
     EXPECT_EQ(Registers(), regs);
     EXPECT_EQ(Peek(0x80000, 0x1000), work);
 }
+
+}  // namespace
+
+namespace {
+
+// Sectors 0-3 (the boot block) and 34 (the last) protected on the part; a
+// work area with room for every block's protection beside the query table,
+// and one without (the protection read by a call of its own, the data
+// programmed through a small buffer).
+class CfiProtection : public FlashBoard, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CfiProtection, ProtectedSectorsAreShownAndRefusedByTheirAddress) {
+    Build(std::string("ram=0:0x100000\nflash=am29lv160db@0x00100000,protect=0-3+34\nflashtime=1000\nwork-area=") +
+          GetParam() + "\n");
+    const std::vector<std::uint8_t> old(0x20, 0x00);
+    for (std::uint32_t at : {0x0FFF0u, 0x10000u, 0x1F0000u}) Poke(kFlash + at, old);
+    auto driver = Driver();
+    ASSERT_TRUE(driver->Probe());
+    const std::vector<tools::FlashSector>& sectors = driver->geometry().sectors;
+    ASSERT_EQ(sectors.size(), 35u);
+    for (std::size_t i = 0; i < sectors.size(); ++i) EXPECT_EQ(sectors[i].locked, i <= 3 || i == 34) << i;
+    const std::string info = driver->Describe();
+    EXPECT_NE(info.find("sector 3  0x00108000  32 KiB  protected"), std::string::npos) << info;
+    EXPECT_NE(info.find("sector 34  0x002f0000  64 KiB  protected"), std::string::npos) << info;
+    EXPECT_EQ(info.find("sector 4  0x00110000  64 KiB  protected"), std::string::npos) << info;
+
+    const std::vector<std::uint8_t> data = simtest::Pattern(0x40, 9);
+    struct Case {
+        const char* what;
+        std::function<tools::Status()> run;
+        const char* address;  // of the protected sector named
+    };
+    const Case cases[] = {
+        {"erase across the edge of sectors 3 and 4", [&] { return driver->Erase(kFlash + 0xFFF0, 0x20); },
+         "0x00108000"},
+        {"program in the last sector", [&] { return driver->Program(kFlash + 0x1F0000, data.data(), 0x20); },
+         "0x002f0000"},
+        {"write of a piece across sectors 3 and 4",
+         [&] { return tools::WriteFlash(*driver, {{kFlash + 0xFFE0, data}}, nullptr, true); }, "0x00108000"},
+    };
+    for (const Case& c : cases) {
+        const tools::Status s = c.run();
+        ASSERT_FALSE(s) << c.what;
+        EXPECT_NE(s.message().find(c.address), std::string::npos) << c.what << ": " << s.message();
+        EXPECT_NE(s.message().find("is locked"), std::string::npos) << c.what << ": " << s.message();
+    }
+    ASSERT_TRUE(driver->Finish());
+    for (std::uint32_t at : {0x0FFF0u, 0x10000u, 0x1F0000u}) EXPECT_EQ(Peek(kFlash + at, old.size()), old) << at;
+    // The unprotected sector beside them programs as usual.
+    ASSERT_TRUE(tools::WriteFlash(*driver, {{kFlash + 0x10000, data}}, nullptr, true));
+    EXPECT_EQ(Peek(kFlash + 0x10000, data.size()), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkAreas, CfiProtection, ::testing::Values("0x80000:0x8000", "0x80000:0x540"),
+                         [](const auto& info) { return info.index == 0 ? "Large" : "Small"; });
 
 }  // namespace

@@ -103,6 +103,46 @@ TEST_P(EfcDriver, LockedRegionsAreRefusedOrReportedWithTheAddress) {
     EXPECT_EQ(Peek(kWork, kWorkSize), work);
 }
 
+// PROGE: the controller refuses a wrong key or command, which the driver
+// never sends; a host writes one through the library here. The driver's
+// own commands always carry the key, so its PROGE message cannot be
+// reached on a working chip; what is tested is the controller's answer and
+// that a refusal left unread does not fail the driver's next page.
+TEST_P(EfcDriver, AWrongKeyIsRefusedWithProgeAndTheNextPageProgramsAsUsual) {
+    const std::uint32_t at = kFlash + 5 * SAM7_PAGE_SIZE;
+    const std::vector<std::uint8_t> page = simtest::Pattern(SAM7_PAGE_SIZE, 4);
+    auto word = [](std::uint32_t v) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                         static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    };
+    auto fsr = [&] {
+        std::vector<std::uint8_t> b;
+        EXPECT_TRUE(tools::ReadTarget(client, MC_FSR, 4, &b));
+        return b.size() == 4 ? static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24) : 0u;
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t fcr;
+    };
+    const Case cases[] = {
+        {"key 0x5B", 0x5B000000u | 5u << MC_FCR_PAGEN_SHIFT | MC_FCMD_WP},
+        {"no key", 5u << MC_FCR_PAGEN_SHIFT | MC_FCMD_WP},
+        {"command 0x6", MC_FCR_KEY | 5u << MC_FCR_PAGEN_SHIFT | 0x6u},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tools::WriteTarget(client, at, page.data(), SAM7_PAGE_SIZE, false)) << c.what;  // the latch
+        ASSERT_TRUE(tools::WriteTarget(client, MC_FCR, word(c.fcr).data(), 4, false)) << c.what;
+        EXPECT_EQ(fsr() & (MC_FSR_FRDY | MC_FSR_PROGE), std::uint32_t{MC_FSR_FRDY | MC_FSR_PROGE}) << c.what;
+        EXPECT_EQ(fsr() & MC_FSR_PROGE, 0u) << c.what << ": cleared by the read";
+        EXPECT_EQ(Peek(at, SAM7_PAGE_SIZE), std::vector<std::uint8_t>(SAM7_PAGE_SIZE, 0xFF)) << c.what;
+    }
+    // Refused again and left unread: the driver's page clears it.
+    ASSERT_TRUE(tools::WriteTarget(client, MC_FCR, word(cases[0].fcr).data(), 4, false));
+    auto driver = Driver();
+    ASSERT_TRUE(tools::WriteFlash(*driver, {{at, page}}, nullptr, true));
+    EXPECT_EQ(Peek(at, SAM7_PAGE_SIZE), page);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, EfcDriver, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Routine" : "Host"; });
 

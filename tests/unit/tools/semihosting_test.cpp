@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "tests/common/set_env.h"
+#include "tools/common/board_description.h"
 #include "tools/common/host_files.h"
 #include "tools/common/semihosting.h"
 
@@ -354,6 +355,53 @@ TEST_F(SemihostTest, AReadIntoReadOnlyMemoryIsRefusedBeforeTheFileIsRead) {
     mem_.Put(0x1100, {h, 0x1B00, 0x20});  // just below: read as before
     EXPECT_EQ(Call(kSysRead, 0x1100), 0x10u);
     EXPECT_EQ(io_.calls, std::vector<std::string>{"read 10 6912 32"});
+}
+
+// The board description's memory: its RAM the program's, its flash (and
+// ROM) read-only. A read into flash is refused as into ROM (the bus does not
+// program flash), a write from it (a string in flash) reaches the host, and
+// SYS_HEAPINFO places the stack at the top of the described RAM.
+TEST_F(SemihostTest, TheBoardDescriptionsFlashIsReadOnlyAndItsRamHoldsTheStack) {
+    const std::string file = testing::TempDir() + "semihost_board_flash.ini";
+    std::ofstream(file) << "ram=0x1000:0xC00\nflash=am29lv160db@0x1C00\nrom=0x40000000:0x1000\n";
+    BoardDescription board;
+    ASSERT_TRUE(BoardDescription::FromFile(file, &board));
+    std::remove(file.c_str());
+    ranges_ = BoardRanges(board);
+    const std::uint32_t h = Open("data.bin", 0);
+    ASSERT_NE(h, kFail);
+    struct Case {
+        std::uint32_t op, buffer;
+        std::uint32_t r0;  // what the program gets
+        const char* host;  // the host call, or nothing
+    };
+    const Case cases[] = {
+        {kSysRead, 0x1C00, kFail, nullptr},        // the flash's first byte
+        {kSysRead, 0x1BF0, kFail, nullptr},        // from RAM into flash
+        {kSysRead, 0x40000000, kFail, nullptr},    // ROM
+        {kSysRead, 0x1A00, 0x10, "read 10 6656 32"},  // RAM
+        {kSysWrite, 0x1C00, 0, "write 10 7168 32"},  // from flash
+    };
+    for (const Case& c : cases) {
+        io_.calls.clear();
+        mem_.Put(0x1100, {h, c.buffer, 0x20});
+        EXPECT_EQ(Call(c.op, 0x1100), c.r0) << std::hex << c.buffer;
+        if (c.host == nullptr) {
+            EXPECT_EQ(Errno(), static_cast<std::uint32_t>(fio::kEfault)) << std::hex << c.buffer;
+            EXPECT_TRUE(io_.calls.empty()) << io_.calls[0];
+        } else {
+            EXPECT_EQ(io_.calls, std::vector<std::string>{c.host});
+        }
+    }
+    ProgramMemory program(ranges_);
+    program.set_stack_size(0x400);
+    program.NoteLoaded(0x1000, 0x123);
+    sh_.set_program_memory(&program);
+    FakeMemory expected;
+    expected.Put(0x1200, {0x1128, 0x1800, 0x1C00, 0x1800});
+    mem_.Put(0x1100, {0x1200});
+    EXPECT_EQ(Call(kSysHeapInfo, 0x1100), 0u);
+    EXPECT_EQ(mem_.Text(0x1200, 16), expected.Text(0x1200, 16));
 }
 
 TEST(SemihostBigEndian, ParameterBlocksAreReadInTheTargetsByteOrder) {

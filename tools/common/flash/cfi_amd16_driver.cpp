@@ -9,16 +9,7 @@ namespace tools {
 
 namespace {
 
-// Operations of the routine (firmware/flash/cfi_amd16.S).
-enum RoutineOp : std::uint32_t {
-    kOpProgram = 0,
-    kOpEraseSectors = 1,
-    kOpEraseChip = 2,
-    kOpIdentify = 3,
-    kOpProtection = 4
-};
-// Its results in r0.
-enum RoutineResult : std::uint32_t { kDone = 0, kTimedOut = 1, kNotAsAsked = 2 };
+using namespace cfi_amd16_routine;
 
 // The CFI query table, by word address (JEDEC JESD68, CFI publication 100).
 constexpr std::size_t kQueryWords = 0x80;
@@ -37,6 +28,9 @@ constexpr std::size_t kRegionInfo = 0x2D;  // 4 words per erase block region
 constexpr std::uint16_t kAmdCommandSet = 0x0002;
 constexpr std::size_t kExtBootFlag = 0x0F;  // in the AMD extended table: 2 bottom, 3 top boot
 constexpr std::uint16_t kTopBoot = 3;
+// Erase blocks whose protection the identify operation lists at most (the
+// rest, on a part with more, by the protection operation).
+constexpr std::uint32_t kMaxListedBlocks = 64;
 
 // The host waits this many times the part's own maximum before it calls a
 // routine lost, and never less than the floor.
@@ -51,6 +45,13 @@ constexpr std::uint32_t kMaxChunk = 8192;
 std::chrono::milliseconds Limit(std::uint64_t ms) {
     return std::chrono::milliseconds(std::max<std::uint64_t>(kTimeoutFloorMs, ms * kTimeoutFactor));
 }
+
+// What the routine touches: r0-r12 of the user bank and r14_svc, as any
+// routine; its placing is not read back, as its answers show it ran (the
+// part's identity and query table, the checksums of what it programmed).
+const TargetRoutine::Footprint kFootprint{{"r0_usr", "r1_usr", "r2_usr", "r3_usr", "r4_usr", "r5_usr", "r6_usr",
+                                           "r7_usr", "r8_usr", "r9_usr", "r10_usr", "r11_usr", "r12_usr", "r14_svc"},
+                                          false};
 
 std::span<const std::uint8_t> RoutineCode(bool bigEndian) {
     if (bigEndian) return flash_routine_cfi_amd16::kBigEndian;
@@ -67,7 +68,7 @@ std::uint16_t CfiAmd16Driver::Half(const std::vector<std::uint8_t>& b, std::size
 }
 
 Status CfiAmd16Driver::Routine(TargetRoutine** routine) {
-    Status s = PlacedRoutine(RoutineCode(context_.client.big_endian()), routine);
+    Status s = PlacedRoutine(RoutineCode(context_.client.big_endian()), routine, &kFootprint);
     if (!s && !context_.board.work_area())
         return Status::Fail("the CFI flash at " + base::Hex32(region_.base) +
                             " takes halfword command cycles, which only a routine on the target makes, and " +
@@ -86,20 +87,33 @@ Status CfiAmd16Driver::Call(std::uint32_t op, std::uint32_t address, std::uint32
 Status CfiAmd16Driver::Probe() {
     geometry_ = FlashGeometry{};
     probed_ = false;
+    reversed_ = false;
+    ForgetAll();
     TargetRoutine* r = nullptr;
     Status s = Routine(&r);
-    if (s) s = r->ReserveBuffer(kQueryWords * 2);  // the routine copies the query table there
+    // The routine copies the query table there, and the blocks' protection behind it.
+    const std::uint32_t listed = std::min<std::uint32_t>(
+        kMaxListedBlocks, r != nullptr && r->buffer_size() > kQueryWords * 2 ? (r->buffer_size() - kQueryWords * 2) / 2 : 0);
+    if (s) s = r->ReserveBuffer(kQueryWords * 2 + 2 * listed);
     if (!s) return s;
     std::array<std::uint32_t, 4> out{};
-    s = Call(kOpIdentify, 0, kQueryWords, Limit(0), "flash probe", &out);
+    s = Call(kOpIdentify, listed, kQueryWords, Limit(0), "flash probe", &out);
     if (!s) return s;
     manufacturer_ = static_cast<std::uint16_t>(out[2]);
     device_ = static_cast<std::uint16_t>(out[3]);
     std::vector<std::uint8_t> table;
-    s = routine()->ReadBuffer(kQueryWords * 2, &table);
+    s = routine()->ReadBuffer(kQueryWords * 2 + 2 * std::min(out[1], listed), &table);
     if (s) s = ParseQuery(table);
-    if (s) s = ReadProtection();
-    if (s) probed_ = true;
+    if (!s) return s;
+    // The routine walked the blocks in the table's order: that is the
+    // geometry unless the host turned a top-boot table round.
+    if (!reversed_ && out[1] == geometry_.sectors.size()) {
+        for (std::size_t i = 0; i < geometry_.sectors.size(); ++i)
+            geometry_.sectors[i].locked = (Half(table, kQueryWords + i) & 1) != 0;
+    } else if (s = ReadProtection(); !s) {
+        return s;
+    }
+    probed_ = true;
     return s;
 }
 
@@ -138,7 +152,7 @@ Status CfiAmd16Driver::ParseQuery(const std::vector<std::uint8_t>& table) {
     const std::size_t ext = byte(kPrimaryExtended) | byte(kPrimaryExtended + 1) << 8;
     if (ext != 0 && ext + kExtBootFlag < kQueryWords && byte(ext + kExtBootFlag) == kTopBoot && !blocks.empty() &&
         blocks.front().size < blocks.back().size)
-        std::reverse(blocks.begin(), blocks.end());
+        std::reverse(blocks.begin(), blocks.end()), reversed_ = true;
     std::uint64_t at = 0;
     for (const Block& b : blocks)
         for (std::uint32_t i = 0; i < b.count; ++i) {
@@ -202,6 +216,8 @@ Status CfiAmd16Driver::Erase(std::uint32_t address, std::uint32_t length) {
         if (sec.address < std::uint64_t{address} + length && address < std::uint64_t{sec.address} + sec.size)
             sectors.push_back(sec.address);
     if (sectors.empty()) return Status::Ok();
+    for (const FlashSector& sec : geometry_.sectors)
+        if (std::find(sectors.begin(), sectors.end(), sec.address) != sectors.end()) Forget(sec.address, sec.size);
     TargetRoutine* r = nullptr;
     Status s = Routine(&r);
     if (!s) return s;
@@ -226,6 +242,7 @@ Status CfiAmd16Driver::EraseAll() {
     if (!probed_)
         if (Status s = Probe(); !s) return s;
     if (Status s = CheckRange(geometry_.base, geometry_.size, "erase --all"); !s) return s;
+    ForgetAll();
     std::array<std::uint32_t, 4> out{};
     const std::uint64_t max = timing_.chipEraseMaxMs != 0
                                   ? timing_.chipEraseMaxMs
@@ -245,6 +262,24 @@ Status CfiAmd16Driver::Program(std::uint32_t address, const std::uint8_t* bytes,
         return Status::Fail("program: " + base::Hex32(address) + " + " + std::to_string(length) +
                             " is not in whole halfwords");
     if (Status s = CheckRange(address, length, "program"); !s) return s;
+    Forget(address, length);
+    std::uint32_t streamed = 0;
+    if (Status s = ProgramStreamed(address, bytes, length, &streamed); !s) return s;
+    return ProgramBuffered(address + streamed, bytes + streamed, length - streamed);
+}
+
+Status CfiAmd16Driver::ProgramOutcome(const std::array<std::uint32_t, 4>& out) {
+    if (out[0] == kTimedOut)
+        return Status::Fail("program: the part timed out (DQ5) at " + base::Hex32(out[2]) +
+                            ": a bit that is 0 cannot be programmed to 1 (erase first)");
+    if (out[0] != kDone)
+        return Status::Fail("program: flash at " + base::Hex32(out[2]) +
+                            " does not hold what was programmed (sector protected?)");
+    return Status::Ok();
+}
+
+Status CfiAmd16Driver::ProgramBuffered(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
+    if (length == 0) return Status::Ok();
     TargetRoutine* r = nullptr;
     Status s = Routine(&r);
     if (!s) return s;
@@ -255,18 +290,16 @@ Status CfiAmd16Driver::Program(std::uint32_t address, const std::uint8_t* bytes,
         s = r->WriteBuffer(bytes + done, n);
         if (!s) return Status::Fail("program: the buffer for " + base::Hex32(address + done) + ": " + s.message());
         std::array<std::uint32_t, 4> out{};
-        const std::uint64_t maxMs = (std::uint64_t{timing_.programMaxUs} * (n / 2) + 999) / 1000;
-        s = Call(kOpProgram, address + done, n / 2, Limit(maxMs), "program", &out);
+        s = Call(kOpProgram, address + done, n / 2, ProgramLimit(n / 2), "program", &out);
         if (!s) return Status::Fail(s.message() + " (programming " + base::Hex32(address + done) + ")");
-        if (out[0] == kTimedOut)
-            return Status::Fail("program: the part timed out (DQ5) at " + base::Hex32(out[2]) +
-                                ": a bit that is 0 cannot be programmed to 1 (erase first)");
-        if (out[0] != kDone)
-            return Status::Fail("program: flash at " + base::Hex32(out[2]) +
-                                " does not hold what was programmed (sector protected?)");
+        if (s = ProgramOutcome(out); !s) return s;
         done += n;
     }
     return Status::Ok();
+}
+
+std::chrono::milliseconds CfiAmd16Driver::ProgramLimit(std::uint32_t halfwords) const {
+    return Limit((std::uint64_t{timing_.programMaxUs} * halfwords + 999) / 1000);
 }
 
 }  // namespace tools

@@ -11,6 +11,20 @@
 
 namespace tools {
 
+// Operations of the driver's routine (firmware/flash/cfi_amd16.S) and its
+// results in r0.
+namespace cfi_amd16_routine {
+enum Op : std::uint32_t {
+    kOpProgram = 0,
+    kOpEraseSectors = 1,
+    kOpEraseChip = 2,
+    kOpIdentify = 3,
+    kOpProtection = 4,
+    kOpStream = 5,
+};
+enum Result : std::uint32_t { kDone = 0, kTimedOut = 1, kNotAsAsked = 2, kHeaderLost = 3 };
+}  // namespace cfi_amd16_routine
+
 struct CfiTiming {
     std::uint32_t programTypUs = 0, programMaxUs = 0;  // one word
     std::uint32_t eraseTypMs = 0, eraseMaxMs = 0;      // one sector
@@ -39,10 +53,24 @@ private:
     Status Call(std::uint32_t op, std::uint32_t address, std::uint32_t count, std::chrono::milliseconds timeout,
                 const char* what, std::array<std::uint32_t, 4>* out);
     std::uint16_t Half(const std::vector<std::uint8_t>& b, std::size_t word) const;
+    // The routine's answer to a program: ok, or the failure at its address.
+    static Status ProgramOutcome(const std::array<std::uint32_t, 4>& out);
+    // How long programming halfwords may take before the routine is lost.
+    std::chrono::milliseconds ProgramLimit(std::uint32_t halfwords) const;
+    // Programs through the buffer, a call of the routine for each fill.
+    Status ProgramBuffered(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length);
+    // Programs from the front of the range through the comms channel
+    // (cfi_amd16_stream.cpp); *done: the bytes the routine confirmed, its
+    // checksum being of what the flash holds. Fewer than length (and ok)
+    // when words were lost on the way or the channel is not free: the rest
+    // is for the buffer.
+    Status ProgramStreamed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length,
+                           std::uint32_t* done);
 
     std::uint16_t manufacturer_ = 0, device_ = 0;
     CfiTiming timing_;
     bool probed_ = false;
+    bool reversed_ = false;  // the query table lists the erase blocks from the top
 };
 
 }  // namespace tools

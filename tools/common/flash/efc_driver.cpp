@@ -71,6 +71,7 @@ Status EfcDriver::WriteWord(std::uint32_t address, std::uint32_t value) {
 
 Status EfcDriver::Probe() {
     probed_ = false;
+    ForgetAll();
     geometry_ = FlashGeometry{};
     Status s = ReadWord(kDbguCidr, &cidr_);
     if (!s) return Status::Fail("flash probe: reading DBGU_CIDR: " + s.message());
@@ -142,6 +143,7 @@ Status EfcDriver::Program(std::uint32_t address, const std::uint8_t* bytes, std:
         return Status::Fail("program: " + base::Hex32(address) + " + " + std::to_string(length) +
                             " is not in whole pages of " + std::to_string(kPageSize) + " bytes");
     if (Status s = CheckRange(address, length, "program"); !s) return s;
+    Forget(address, length);
     std::uint32_t fmr = 0;
     Status s = ReadWord(kMcFmr, &fmr);
     if (s && (fmr & kFmrNebp)) s = WriteWord(kMcFmr, fmr & ~kFmrNebp);  // a page write erases the page first
@@ -165,9 +167,12 @@ Status EfcDriver::ProgramByRoutine(std::uint32_t address, const std::uint8_t* by
     const std::span<const std::uint8_t> code = RoutineCode(context_.client.big_endian());
     TargetRoutine* r = nullptr;
     if (Status s = PlacedRoutine(code, &r); !s) return s;
+    std::uint32_t streamed = 0;
+    if (Status s = ProgramStreamed(address, bytes, length, &streamed); !s) return s;
+    if (streamed == length) return Status::Ok();
     const std::uint32_t pages = std::min(kPagesPerCall, r->buffer_size() / kPageSize);
     if (pages == 0) return Status::Fail("program: the work area leaves no room for a page");
-    for (std::uint32_t done = 0; done < length;) {
+    for (std::uint32_t done = streamed; done < length;) {
         const std::uint32_t n = std::min(pages * kPageSize, length - done);
         Status s = r->WriteBuffer(bytes + done, n);
         if (!s) return Status::Fail("program: the buffer for " + base::Hex32(address + done) + ": " + s.message());
@@ -176,13 +181,18 @@ Status EfcDriver::ProgramByRoutine(std::uint32_t address, const std::uint8_t* by
         s = CallRoutine(code, {0, region_.base, address + done, r->buffer_address(), n / kPageSize}, timeout, "program",
                         &out);
         if (!s) return Status::Fail(s.message() + " (programming " + base::Hex32(address + done) + ")");
-        if (out[0] == kProge)
-            return Status::Fail("program: the flash controller refused the command at " + base::Hex32(out[2]) +
-                                " (PROGE)");
-        if (out[0] == kLocke) return Status::Fail("program: " + base::Hex32(out[2]) + " is in a locked region (LOCKE)");
-        if (out[0] != kDone) return Status::Fail("program: the flash routine answered " + std::to_string(out[0]));
+        if (s = RoutineOutcome(out); !s) return s;
         done += n;
     }
+    return Status::Ok();
+}
+
+Status EfcDriver::RoutineOutcome(const std::array<std::uint32_t, 4>& out) {
+    if (out[0] == kProge)
+        return Status::Fail("program: the flash controller refused the command at " + base::Hex32(out[2]) +
+                            " (PROGE)");
+    if (out[0] == kLocke) return Status::Fail("program: " + base::Hex32(out[2]) + " is in a locked region (LOCKE)");
+    if (out[0] != kDone) return Status::Fail("program: the flash routine answered " + std::to_string(out[0]));
     return Status::Ok();
 }
 
@@ -201,6 +211,7 @@ Status EfcDriver::EraseAll() {
     if (!probed_)
         if (Status s = Probe(); !s) return s;
     if (Status s = CheckRange(geometry_.base, geometry_.size, "erase --all"); !s) return s;
+    ForgetAll();
     return Command(kCmdEraseAll, 0, geometry_.base, "erase --all");
 }
 

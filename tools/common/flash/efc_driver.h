@@ -33,6 +33,14 @@ private:
     Status WritePage(std::uint32_t page, const std::uint8_t* bytes, const char* what);
     // Pages through the routine in the work area (firmware/flash/efc_sam7.S).
     Status ProgramByRoutine(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length);
+    // Pages from the front of the range through the comms channel, straight
+    // into the latch (efc_stream.cpp); *done: the bytes the routine
+    // confirmed by the checksum of what the flash holds. Fewer than length
+    // (and ok) when words were lost or the channel is not free.
+    Status ProgramStreamed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length,
+                           std::uint32_t* done);
+    // The routine's failure as its registers give it.
+    static Status RoutineOutcome(const std::array<std::uint32_t, 4>& out);
 
     std::uint32_t cidr_ = 0;
     std::uint32_t fsr_ = 0;

@@ -1,8 +1,11 @@
 #include "tools/common/flash/flash_driver.h"
 
+#include <algorithm>
+
 #include "base/numbers.h"
 #include "tools/common/flash/cfi_amd16_driver.h"
 #include "tools/common/flash/efc_driver.h"
+#include "tools/common/target_crc.h"
 #include "tools/common/target_memory.h"
 
 namespace tools {
@@ -19,13 +22,14 @@ Status FlashDriver::Finish() {
     return s;
 }
 
-Status FlashDriver::PlacedRoutine(std::span<const std::uint8_t> code, TargetRoutine** routine) {
+Status FlashDriver::PlacedRoutine(std::span<const std::uint8_t> code, TargetRoutine** routine,
+                                  const TargetRoutine::Footprint* footprint) {
     if (!routine_) {
         const std::optional<WorkArea>& area = context_.board.work_area();
         if (!area)
             return Status::Fail("the flash at " + base::Hex32(region_.base) + " needs a routine on the target, and " +
                                 context_.board.source() + " gives no work area (work-area=BASE:SIZE)");
-        auto r = std::make_unique<TargetRoutine>(context_.client, *area, code, context_.breaks);
+        auto r = std::make_unique<TargetRoutine>(context_.client, *area, code, context_.breaks, footprint);
         Status s = r->Begin();
         if (!s) return s;
         routine_ = std::move(r);
@@ -50,6 +54,12 @@ Status FlashDriver::CallRoutine(std::span<const std::uint8_t> code, const std::a
 }
 
 Status FlashDriver::Verify(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
+    if (Confirmed(address, bytes, length)) return Status::Ok();
+    if (const std::optional<WorkArea>& area = context_.board.work_area()) {
+        // The CRC routine takes the work area: the flash routine leaves it first.
+        if (Status s = Finish(); !s) return s;
+        return VerifyOnTarget(context_.client, *area, context_.breaks, address, bytes, length);
+    }
     std::vector<std::uint8_t> back;
     Status s = ReadTarget(context_.client, address, length, &back);
     if (!s) return Status::Fail("verify: reading flash at " + base::Hex32(address) + ": " + s.message());
@@ -58,6 +68,26 @@ Status FlashDriver::Verify(std::uint32_t address, const std::uint8_t* bytes, std
             return Status::Fail("verify: flash at " + base::Hex32(address + i) + " holds " +
                                 base::Hex32(back[i]).substr(8) + ", not " + base::Hex32(bytes[i]).substr(8));
     return Status::Ok();
+}
+
+void FlashDriver::Confirm(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
+    if (!confirmed_.empty() && confirmed_.back().address + confirmed_.back().bytes.size() == address)
+        confirmed_.back().bytes.insert(confirmed_.back().bytes.end(), bytes, bytes + length);
+    else
+        confirmed_.push_back({address, std::vector<std::uint8_t>(bytes, bytes + length)});
+}
+
+bool FlashDriver::Confirmed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) const {
+    for (const Confirmation& c : confirmed_)
+        if (address >= c.address && std::uint64_t{address} - c.address + length <= c.bytes.size())
+            return std::equal(bytes, bytes + length, c.bytes.begin() + (address - c.address));
+    return false;
+}
+
+void FlashDriver::Forget(std::uint32_t address, std::uint64_t length) {
+    std::erase_if(confirmed_, [&](const Confirmation& c) {
+        return c.address < address + length && address < std::uint64_t{c.address} + c.bytes.size();
+    });
 }
 
 Status FlashDriver::Cover(std::uint32_t address, std::uint32_t length, std::uint32_t* first, std::uint32_t* end) const {

@@ -62,8 +62,9 @@ public:
     // taken out, the registers put back). Also done by the destructor.
     virtual Status Finish();
 
-    // Reads the range back (fast reads) and compares; the message names the
-    // first address that differs.
+    // Checks the range holds bytes: by the target's CRC where the board has
+    // a work area (reading back only on a mismatch), else by reading back
+    // (fast reads); a failure names the first address that differs.
     Status Verify(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length);
 
     // The erase blocks covering [address, address + length): sectors, or
@@ -79,12 +80,25 @@ protected:
 
     // The driver's routine in the work area, placed at the first use and
     // kept until Finish; fails with a message when the board has no work area.
-    Status PlacedRoutine(std::span<const std::uint8_t> code, TargetRoutine** routine);
+    // footprint: what the routine touches, null for the full set (TargetRoutine).
+    Status PlacedRoutine(std::span<const std::uint8_t> code, TargetRoutine** routine,
+                         const TargetRoutine::Footprint* footprint = nullptr);
     // Runs it (r0-r4 = in, *out = r0-r3); a routine that fails is taken out
     // at once, so the core is as it was.
     Status CallRoutine(std::span<const std::uint8_t> code, const std::array<std::uint32_t, 5>& in,
                        std::chrono::milliseconds timeout, const char* what, std::array<std::uint32_t, 4>* out);
     TargetRoutine* routine() const { return routine_.get(); }
+
+    // Flash a routine's own check confirmed (the stream's checksums of what
+    // the flash holds): Verify has nothing left to do there, as long as
+    // nothing erased or programmed it since.
+    void Confirm(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length);
+    bool Confirmed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) const;
+    // Confirmations of flash that [address, address + length) changes are dropped.
+    void Forget(std::uint32_t address, std::uint64_t length);
+    void ForgetAll() { confirmed_.clear(); }
+    // Which pad bits kept the routine's stream fed (routine_stream.h).
+    int streamPadStep_ = 0;
 
     FlashContext context_;
     BoardRegion region_;
@@ -92,6 +106,11 @@ protected:
 
 private:
     std::unique_ptr<TargetRoutine> routine_;
+    struct Confirmation {
+        std::uint32_t address;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Confirmation> confirmed_;
 };
 
 // The driver for a flash region of the board description.

@@ -10,7 +10,7 @@ std::string FlashSet::NoFlash() const {
     return context_.board.source() + " has no flash (" + hint + ")";
 }
 
-Status FlashSet::DriverAt(std::uint32_t address, FlashDriver** driver) {
+Status FlashSet::DriverAt(std::uint32_t address, FlashDriver** driver, bool keepRoutine) {
     for (const BoardRegion& r : context_.board.FlashRegions()) {
         if (!r.Contains(address)) continue;
         auto& slot = drivers_[r.base];
@@ -18,7 +18,7 @@ Status FlashSet::DriverAt(std::uint32_t address, FlashDriver** driver) {
             std::unique_ptr<FlashDriver> d = MakeFlashDriver(context_, r);
             if (!d) return Status::Fail("no driver for the flash at " + base::Hex32(r.base));
             Status s = d->Probe();
-            Status finished = d->Finish();
+            Status finished = keepRoutine && s ? Status::Ok() : d->Finish();
             if (!s) return s;
             if (!finished) return finished;
             slot = std::move(d);
@@ -67,7 +67,7 @@ Status FlashSet::Split(const std::vector<Segment>& segments, std::map<std::uint3
 Status FlashSet::Write(const std::map<std::uint32_t, std::vector<FlashPiece>>& flash, bool verify) {
     for (const auto& [base, pieces] : flash) {
         FlashDriver* d = nullptr;
-        if (Status s = DriverAt(base, &d); !s) return s;
+        if (Status s = DriverAt(base, &d, true); !s) return s;
         if (Status s = WriteFlash(*d, pieces, nullptr, verify); !s) return s;
     }
     return Status::Ok();

@@ -22,7 +22,9 @@ public:
 
     // The driver of the flash holding address (probed); fails when the
     // address is in no flash region.
-    Status DriverAt(std::uint32_t address, FlashDriver** driver);
+    // keepRoutine: a first probe leaves the driver's routine placed, for a
+    // caller that programs next and ends with Finish (WriteFlash does).
+    Status DriverAt(std::uint32_t address, FlashDriver** driver, bool keepRoutine = false);
     // Every flash region's driver, probed.
     Status All(std::vector<FlashDriver*>* drivers);
 

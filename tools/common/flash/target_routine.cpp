@@ -1,8 +1,10 @@
 #include "tools/common/flash/target_routine.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "base/numbers.h"
+#include "tools/common/routine_call.h"
 #include "tools/common/target_memory.h"
 
 namespace tools {
@@ -36,9 +38,16 @@ TargetRoutine::TargetRoutine(JtagClient& client, const WorkArea& area, std::span
         return;
     }
     savedNames_ = footprint->registers;
+    // A routine that changes only r0-r7 (the same registers in every mode)
+    // runs by the library's routine call: the program's registers stay the
+    // library's, none goes to the core and back.
+    libraryKeeps_ = std::all_of(savedNames_.begin(), savedNames_.end(), [](const std::string& name) {
+        return name.size() == 2 && name[0] == 'r' && name[1] >= '0' && name[1] <= '7';
+    });
     savedNames_.push_back("pc");
     savedNames_.push_back("cpsr");
     checkCode_ = footprint->checkCode;
+    results_ = footprint->results;
 }
 
 TargetRoutine::~TargetRoutine() {
@@ -67,7 +76,7 @@ Status TargetRoutine::Begin() {
     if (s = SaveArea(codeSize_); !s) return s;
     std::vector<std::uint8_t> code(code_.begin(), code_.end());
     code.resize(codeSize_, 0);
-    s = WriteTarget(client_, area_.base, code.data(), codeSize_, checkCode_);
+    s = WriteShort(client_, area_.base, code.data(), codeSize_, checkCode_);
     if (!s)
         return Status::Fail("placing the flash routine in the work area at " + base::Hex32(area_.base) + ": " +
                             s.message());
@@ -105,6 +114,15 @@ Status TargetRoutine::Start(const std::string& what) { return StartWith(nullptr,
 
 Status TargetRoutine::StartWith(const std::array<std::uint32_t, 5>* in, const std::string& what) {
     const std::uint32_t done = area_.base + kDoneOffset;
+    if (libraryKeeps_) {
+        Status s = client_.SetHardwareBreak(done);
+        if (s && RoutineRun(client_, area_.base + kEntryOffset, kCpsrRoutine, in)) {
+            inRoutineCall_ = true;
+            return s;
+        }
+        if (!s) return Status::Fail(what + ": starting the flash routine: " + s.message());
+        libraryKeeps_ = false;  // a library without the call: the registers by hand
+    }
     Status s = client_.SetRegister("cpsr", kCpsrRoutine);
     for (std::size_t i = 0; s && in != nullptr && i < in->size(); ++i) s = client_.SetRegister(kArgNames[i], (*in)[i]);
     if (s) s = client_.SetRegister("pc", area_.base + kEntryOffset);
@@ -132,11 +150,19 @@ Status TargetRoutine::Finish(std::chrono::milliseconds timeout, std::array<std::
     }
     // Stopped in either case: a routine that is still running is halted
     // where it is, and End puts everything back.
-    s = client_.Stop();
-    if (!s) return Status::Fail(what + ": stopping the core after the flash routine: " + s.message());
     std::vector<std::uint32_t> regs;
-    s = client_.ReadRegisters({"r0", "r1", "r2", "r3", "pc"}, &regs);
-    if (!s) return Status::Fail(what + ": reading the flash routine's result: " + s.message());
+    if (inRoutineCall_) {
+        std::array<std::uint32_t, JTAG_ROUTINE_RESULT_WORDS> words{};
+        s = RoutineEnd(client_, results_, &words);
+        if (!s) return Status::Fail(what + ": " + s.message());
+        inRoutineCall_ = false;
+        regs.assign(words.begin(), words.end());
+    } else {
+        s = client_.Stop();
+        if (!s) return Status::Fail(what + ": stopping the core after the flash routine: " + s.message());
+        s = client_.ReadRegisters({"r0", "r1", "r2", "r3", "pc"}, &regs);
+        if (!s) return Status::Fail(what + ": reading the flash routine's result: " + s.message());
+    }
     if (!back && interrupted)
         return Status::Fail(what + ": interrupted; the flash routine was stopped at " + base::Hex32(regs[4]));
     if (!back)
@@ -156,8 +182,10 @@ Status TargetRoutine::End() {
     auto keep = [&first](Status s, const char* what) {
         if (!s && first) first = Status::Fail(std::string(what) + ": " + s.message());
     };
+    // A routine that ran from the area without its code checked proved the
+    // area RAM by its answers: the area goes back unchecked.
     if (!saved_.empty())
-        keep(WriteTarget(client_, area_.base, saved_.data(), static_cast<std::uint32_t>(saved_.size()), true),
+        keep(WriteShort(client_, area_.base, saved_.data(), static_cast<std::uint32_t>(saved_.size()), checkCode_),
              "putting back the work area");
     saved_.clear();
     // Only what the routine changed is written back (each write costs a

@@ -39,6 +39,7 @@ public:
     struct Footprint {
         std::vector<std::string> registers;
         bool checkCode = true;
+        int results = 4;  // of r0..r3, those its caller reads back (each a register transfer)
     };
 
     // book: whose hardware breakpoint goes back into the unit afterwards
@@ -94,6 +95,9 @@ private:
     std::vector<std::uint8_t> saved_;  // the work area from its base, as far as it was used
     std::vector<std::string> savedNames_;  // what Begin saves and End puts back, cpsr last
     bool checkCode_ = true;
+    int results_ = 4;             // r0.. that Finish reads back
+    bool libraryKeeps_ = false;   // the library's routine call keeps the program's registers
+    bool inRoutineCall_ = false;  // running by that call: Finish ends it
     std::vector<std::uint32_t> regs_;  // savedNames_, in order
 };
 

@@ -1,0 +1,58 @@
+// Programming the CFI part from the comms channel: the routine placed in the
+// work area takes blocks of halfwords streamed by the library's command 110
+// (12 port accesses a word, no handshake per word) into a small buffer and
+// programs them, so no large buffer is saved and put back and one call of
+// the routine serves the whole range. Each block is answered twice: once its
+// words are in (a block that lost a word is never answered: words go at the
+// adapter's pace, and a core too slow for it misses some), and once it is
+// programmed, with a checksum of what the flash then holds, so a confirmed
+// block is a verified one. A block that lost words is streamed again with
+// pad bits; if it is lost again, the buffer takes the rest.
+#include "tools/common/dcc_stream.h"
+#include "tools/common/flash/cfi_amd16_driver.h"
+#include "tools/common/flash/routine_stream.h"
+
+namespace tools {
+
+using namespace cfi_amd16_routine;
+
+namespace {
+
+constexpr std::uint32_t kStreamKey = 0x5A17F1A5;  // the header check (cfi_amd16.S)
+// A block: 512 halfwords. Its buffer is saved and put back once (about 72
+// port accesses a byte); each block costs two answers (a few hundred
+// accesses each): about 1 KiB balances the two.
+constexpr std::uint32_t kBlockBytes = 1024;
+// The shortest range worth the stream's answers and the channel's check.
+constexpr std::uint32_t kMinStreamBytes = 4096;
+
+}  // namespace
+
+Status CfiAmd16Driver::ProgramStreamed(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length,
+                                       std::uint32_t* done) {
+    *done = 0;
+    if (length < kMinStreamBytes) return Status::Ok();
+    TargetRoutine* r = nullptr;
+    if (Status s = Routine(&r); !s) return s;
+    if (r->buffer_size() < kBlockBytes) return Status::Ok();
+    // A word of the program's in the channel would be taken for ours.
+    if (std::uint32_t control = 0; !DccControl(context_.client, &control) || (control & 3u) != 0)
+        return Status::Ok();
+    if (Status s = r->ReserveBuffer(kBlockBytes); !s) return s;
+    StreamProtocol protocol;
+    protocol.key = kStreamKey;
+    protocol.blockBytes = kBlockBytes;
+    protocol.unitBytes = 2;
+    protocol.limit = [this](std::uint32_t n) { return ProgramLimit(n / 2); };
+    protocol.failure = [](const std::array<std::uint32_t, 4>& out) { return ProgramOutcome(out); };
+    auto confirm = [&](std::uint32_t at, std::uint32_t n) { Confirm(at, bytes + (at - address), n); };
+    Status s = StreamWithPads(context_.client, *r, {kOpStream, region_.base, 0, r->buffer_address(), 0}, protocol, address, bytes, length, done, confirm,
+                              &streamPadStep_);
+    if (!s) {
+        Status put = Finish();  // stopped where it is; nothing of the routine stays
+        return put ? s : Status::Fail(s.message() + "; " + put.message());
+    }
+    return Status::Ok();
+}
+
+}  // namespace tools

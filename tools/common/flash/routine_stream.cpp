@@ -1,0 +1,151 @@
+#include "tools/common/flash/routine_stream.h"
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "base/numbers.h"
+#include "tools/common/dcc_console.h"
+#include "tools/common/dcc_stream.h"
+
+namespace tools {
+
+namespace {
+
+// The receipt is due a few instructions after the last word.
+constexpr int kReceiptPolls = 8;
+constexpr auto kReceiptTimeout = std::chrono::milliseconds(200);
+// Between looks for the checksum, a look whether the routine has ended.
+constexpr int kAnswerPolls = 4;
+constexpr auto kEndTimeout = std::chrono::milliseconds(1000);
+const std::string kWhat = "program";
+// Pad bits before each word: none (a core at 20 cycles an access takes each
+// word with time to spare), then enough for a core that runs a cycle an
+// access (the routines' word loops are about 16 cycles).
+constexpr int kPads[] = {0, 24};
+
+std::uint32_t Rol1(std::uint32_t v) { return (v << 1) | (v >> 31); }
+
+// A unit of bytes as the target's loads see it (bytes in address order).
+std::uint32_t Unit(const std::uint8_t* b, std::uint32_t size, bool bigEndian) {
+    std::uint32_t v = 0;
+    for (std::uint32_t i = 0; i < size; ++i) v |= std::uint32_t{b[i]} << (bigEndian ? 8 * (size - 1 - i) : 8 * i);
+    return v;
+}
+
+// The routine's answers in order: a read of the channel may bring two (a
+// short block's checksum right behind its receipt).
+class Answers {
+public:
+    explicit Answers(JtagClient& client) : client_(client) {}
+    // The next answer, if one comes within polls reads or timeout.
+    Status Next(int polls, std::chrono::milliseconds timeout, std::uint32_t* word, bool* arrived) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (int poll = 0; pending_.empty() && poll < polls && std::chrono::steady_clock::now() < deadline; ++poll) {
+            std::vector<std::uint32_t> words;
+            if (Status s = DccRead(client_, &words); !s) return s;
+            pending_.insert(pending_.end(), words.begin(), words.end());
+        }
+        *arrived = !pending_.empty();
+        if (*arrived) {
+            *word = pending_.front();
+            pending_.pop_front();
+        }
+        return Status::Ok();
+    }
+
+private:
+    JtagClient& client_;
+    std::deque<std::uint32_t> pending_;
+};
+
+}  // namespace
+
+Status StreamBlocks(JtagClient& client, TargetRoutine& routine, const std::array<std::uint32_t, 5>& start,
+                    const StreamProtocol& protocol, int pad, std::uint32_t address, const std::uint8_t* bytes,
+                    std::uint32_t length, std::uint32_t* done, bool* lost,
+                    const std::function<void(std::uint32_t at, std::uint32_t n)>& confirmed) {
+    *lost = false;
+    const bool big = client.big_endian();
+    const std::uint32_t unit = protocol.unitBytes;
+    if (Status s = routine.Start(start, kWhat); !s) return s;
+    std::array<std::uint32_t, 4> out{};
+    auto stop = [&] { (void)routine.Finish(std::chrono::milliseconds(0), &out, kWhat); };
+    Answers answers(client);
+    std::vector<std::uint8_t> block;
+    std::vector<std::uint32_t> words;
+    while (*done < length) {
+        const std::uint32_t at = address + *done;
+        if (client.observer() != nullptr && client.observer()->BreakRequested()) {
+            stop();
+            return Status::Fail("program: interrupted at " + base::Hex32(at));
+        }
+        const std::uint32_t n = std::min(protocol.blockBytes, length - *done);
+        block.assign(bytes + *done, bytes + *done + n);
+        block.resize((n + 3) & ~3u, 0xFF);  // the last word's other half is not programmed
+        words = {at, n / unit, at ^ (n / unit) ^ protocol.key};
+        for (std::uint32_t i = 0; i < block.size(); i += 4) words.push_back(Unit(block.data() + i, 4, big));
+        std::uint32_t sum = 0;
+        for (std::uint32_t i = 0; i < n; i += unit) sum = Rol1(sum) + Unit(block.data() + i, unit, big);
+
+        Status s = DccStream(client, words.data(), static_cast<std::uint32_t>(words.size()), pad);
+        std::uint32_t answer = 0;
+        bool arrived = false;
+        if (s) s = answers.Next(kReceiptPolls, kReceiptTimeout, &answer, &arrived);
+        if (!s) {
+            stop();
+            return s;
+        }
+        if (!arrived || answer != kStreamReceived) {
+            *lost = true;  // the routine waits for the words it missed
+            stop();
+            return Status::Ok();
+        }
+        // Programming: the checksum comes, or the routine ends on a failure.
+        const std::chrono::milliseconds limit = protocol.limit(n);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        arrived = false;
+        while (s && !arrived && std::chrono::steady_clock::now() < deadline) {
+            s = answers.Next(kAnswerPolls, limit, &answer, &arrived);
+            if (s && !arrived && client.GetStatus().dbgack()) break;
+        }
+        if (!s) {
+            stop();
+            return s;
+        }
+        if (!arrived) {
+            s = routine.Finish(std::chrono::milliseconds(0), &out, kWhat);
+            if (s) s = protocol.failure(out);
+            if (s) s = Status::Fail("program: the flash routine stopped without answering");
+            return Status::Fail(s.message() + " (programming " + base::Hex32(at) + ")");
+        }
+        if (answer != sum) {
+            stop();
+            return Status::Fail("program: the flash at " + base::Hex32(at) + ".." + base::Hex32(at + n - 1) +
+                                " does not hold the block streamed (checksum " + base::Hex32(answer) + ", not " +
+                                base::Hex32(sum) + ")");
+        }
+        confirmed(at, n);
+        *done += n;
+    }
+    const std::uint32_t end[3] = {0, 0, protocol.key};
+    Status s = DccStream(client, end, 3, pad);
+    if (s) s = routine.Finish(kEndTimeout, &out, kWhat);
+    if (s && out[0] != 0) s = Status::Fail("program: the flash routine ended its stream with " + std::to_string(out[0]));
+    return s;
+}
+
+Status StreamWithPads(JtagClient& client, TargetRoutine& routine, const std::array<std::uint32_t, 5>& start,
+                      const StreamProtocol& protocol, std::uint32_t address, const std::uint8_t* bytes,
+                      std::uint32_t length, std::uint32_t* done,
+                      const std::function<void(std::uint32_t at, std::uint32_t n)>& confirmed, int* padStep) {
+    for (; *padStep < static_cast<int>(std::size(kPads)); ++*padStep) {
+        bool lost = false;
+        Status s = StreamBlocks(client, routine, start, protocol, kPads[*padStep], address, bytes, length, done, &lost,
+                                confirmed);
+        if (!s || !lost) return s;
+    }
+    return Status::Ok();
+}
+
+}  // namespace tools
