@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/openocd/bench_files.h"
 #include "bench/openocd/counting_server.h"
 #include "bench/openocd/inproc_session.h"
 #include "tests/common/in_process_exports.h"
@@ -58,14 +59,9 @@ struct Figure {
     double ModelMsPerKiB() const { return accesses / 1000.0 + pauseMs / (kBytes / 1024); }
 };
 
-std::vector<std::uint8_t> Image() {
-    std::vector<std::uint8_t> v(kBytes);
-    std::uint32_t x = 12345;
-    for (auto& b : v) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
-    return v;
-}
+std::vector<std::uint8_t> Image() { return benchocd::PatternImage(kBytes); }
 
-std::string TempFile(const std::string& name) { return "/tmp/a7bench-" + std::to_string(getpid()) + "-" + name; }
+using benchocd::TempFile;
 
 // The session's log shows the shutdown command carried out.
 bool ReachedShutdown(const std::string& log) {

@@ -28,10 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/openocd/bench_files.h"
 #include "bench/openocd/counting_server.h"
 #include "bench/openocd/inproc_session.h"
 #include "sim/target/config_text.h"
-#include "tests/common/inproc_exports.h"
+#include "tests/common/in_process_exports.h"
 #include "tools/common/board_description.h"
 #include "tools/common/flash/flash_set.h"
 
@@ -79,14 +80,9 @@ struct Figure {
     double ModelMsPerKiB() const { return accesses / 1000.0 + pauseMs / (kBytes / 1024); }
 };
 
-std::vector<std::uint8_t> Image() {
-    std::vector<std::uint8_t> v(kBytes);
-    std::uint32_t x = 12345;
-    for (auto& b : v) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
-    return v;
-}
+std::vector<std::uint8_t> Image() { return benchocd::PatternImage(kBytes); }
 
-std::string TempFile(const std::string& name) { return "/tmp/a7bench-" + std::to_string(getpid()) + "-" + name; }
+using benchocd::TempFile;
 
 bool ConfigOf(const std::string& settings, sim::TargetConfig* config) {
     std::istringstream lines(settings);
@@ -157,13 +153,7 @@ Figure Ours(const Board& b, const std::vector<std::uint8_t>& image) {
 bool RunOpenocd(const std::string& openocd, benchocd::CountingServer& server, const std::string& bank,
                 const std::string& script, benchocd::Counts* c, double* ms) {
     const std::string cfg = TempFile("target.cfg");
-    std::ofstream(cfg) << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\nremote_bitbang port "
-                       << server.Port()
-                       << "\nadapter speed 1000\nreset_config none\nbindto 127.0.0.1\n"
-                          "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
-                          "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
-                          "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n"
-                       << bank;
+    std::ofstream(cfg) << benchocd::OpenocdConfig(server.Port(), "disabled") << bank;
     const std::string op = TempFile("op.tcl");
     std::ofstream(op) << script << "\n";
     const std::string log = TempFile("openocd.log");

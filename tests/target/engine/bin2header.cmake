@@ -1,16 +1,8 @@
 # Turns a raw program image and its symbol listing into a C++ header:
 #   namespace prog_<NAME> { kImage[] bytes; one constant per symbol }
 # cmake -DBIN=... -DSYM=... -DOUT=... -DNAME=... -P bin2header.cmake
-file(READ ${BIN} hex HEX)
-string(LENGTH "${hex}" n)
-set(bytes "")
-if(n GREATER 0)
-  math(EXPR last "${n} - 2")
-  foreach(i RANGE 0 ${last} 2)
-    string(SUBSTRING "${hex}" ${i} 2 b)
-    string(APPEND bytes "0x${b},")
-  endforeach()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/bytes_of.cmake)
+bytes_of(${BIN} bytes)
 set(consts "")
 file(STRINGS ${SYM} lines)
 foreach(line IN LISTS lines)

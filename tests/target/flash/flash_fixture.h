@@ -15,7 +15,7 @@
 #include "arm7jtag/arm7jtag.h"
 #include "platform/sim/sim_binding.h"
 #include "sim/target/config_text.h"
-#include "tests/common/inproc_exports.h"
+#include "tests/common/in_process_exports.h"
 #include "tests/common/library_reset.h"
 #include "tests/common/sim_helpers.h"
 #include "tools/common/board_description.h"
