@@ -134,6 +134,8 @@ extern std::int32_t g_srstHoldMs;
 extern std::int32_t g_srstSettleMs;
 // nTRST low and released, where the active cable wires it.
 void PulseTrst();
+// The active cable wires nSRST and a port is selected.
+bool SrstWired();
 // nSRST low for the hold time, released, then the settle time; false (and
 // nothing written) where the active cable does not wire it.
 bool PulseSrst();

@@ -22,8 +22,10 @@ void PulseTrst() {
     SetResetLines(false, false);
 }
 
+bool SrstWired() { return CableHasLine(ActiveCable().nsrst) && LptSelected(); }
+
 bool PulseSrst() {
-    if (!CableHasLine(ActiveCable().nsrst) || !LptSelected()) return false;
+    if (!SrstWired()) return false;
     SetResetLines(false, true);
     platform::SleepMs(g_srstHoldMs);
     SetResetLines(false, false);

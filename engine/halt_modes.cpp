@@ -35,9 +35,8 @@ constexpr ScanStep kRunFromZero[] = {
 
 bool CoreHalted() { return (GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted) == kDbgStHalted; }
 
-// Unit 0 as a breakpoint on the fetch at the reset vector, unit 1 off, and
-// the core let go at 0 with the reset CPSR. True when it stopped there.
-bool RunToResetVector() {
+// Unit 0 as a breakpoint on the fetch at the reset vector, unit 1 off.
+void ArmVectorUnit() {
     SetICEReg(ARMICE_WP0_CTRL, kWpCtrlOff);
     SetICEReg(ARMICE_WP1_CTRL, kWpCtrlOff);
     SetICEReg(ARMICE_WP0_ADDR, kResetVector);
@@ -45,17 +44,45 @@ bool RunToResetVector() {
     SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
     SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskFetch);
     SetICEReg(ARMICE_WP0_CTRL, kWpCtrlFetch);
-    ArmSetReg(kRegCpsr, kResetCpsr, 1);
+}
+
+// The core's interrupts left to its CPSR once it runs.
+void LeaveInterruptsToCore() {
     SetICEReg(ARMICE_DEBUG_CTRL, GetICEReg(ARMICE_DEBUG_CTRL) & kDbgCtrlKeep & ~kDbgCtrlIntdis);
-    SelectChain1();
-    ScanSequence(kRunFromZero);
-    ScanRestart();
+}
+
+// As long as a stop waits for the core; true when it is halted.
+bool WaitForHalt() {
     platform::SleepMs(kVectorSettleMs);
     for (int poll = 0; poll < kVectorPolls; ++poll) {
         if (CoreHalted()) return true;
         platform::SleepMs(kVectorPollMs);
     }
     return CoreHalted();
+}
+
+// Without a reset line: the core let go at 0 with the reset CPSR. True when
+// unit 0 stopped it there.
+bool RunToResetVector() {
+    ArmVectorUnit();
+    ArmSetReg(kRegCpsr, kResetCpsr, 1);
+    LeaveInterruptsToCore();
+    SelectChain1();
+    ScanSequence(kRunFromZero);
+    ScanRestart();
+    return WaitForHalt();
+}
+
+// With nSRST: the pulse resets the core (Supervisor, IRQ and FIQ off, PC 0,
+// out of debug state) and the board's peripherals; the EmbeddedICE is reset
+// only by nTRST, so unit 0 keeps its match and stops the core at its first
+// fetch. The TAP is left in Run-Test/Idle with chain 2 selected, as the
+// unit writes left it. True when it stopped there.
+bool ResetToResetVector() {
+    ArmVectorUnit();
+    LeaveInterruptsToCore();
+    cable::PulseSrst();
+    return WaitForHalt();
 }
 
 }  // namespace
@@ -77,7 +104,8 @@ std::int32_t TargetResetHalt(std::int32_t* how) {
         if (const std::int32_t halted = TargetHaltInPlace(nullptr); halted != kOk) return halted;
     }
     const std::uint32_t kept = HardwareBreakAddress();
-    const bool atVector = RunToResetVector();
+    const bool line = cable::SrstWired();
+    bool atVector = line ? ResetToResetVector() : RunToResetVector();
     // A fetch that aborts is never stopped by a breakpoint (the abort wins),
     // and the abort vector's fetch aborts too: a debug request stops the core
     // at the next instruction boundary, exception entries included.
@@ -92,6 +120,12 @@ std::int32_t TargetResetHalt(std::int32_t* how) {
         }
     }
     const bool stopped = ArmEnterDebug() == kOk;
+    // The core was halted before the pulse: a board whose nSRST did not reach
+    // the core finds it halted where it was, not at 0.
+    if (stopped && line && atVector) {
+        std::uint32_t pc = ~kResetVector;
+        atVector = ArmGetReg(kRegPc, &pc) == kOk && pc == kResetVector;
+    }
     SetHardwareBreak(kept);
     if (!stopped) {
         SetSessionState(SESSION_RUNNING);  // the core runs on; a stop may try again
@@ -105,7 +139,7 @@ std::int32_t TargetResetHalt(std::int32_t* how) {
     SetStopReason(kStopRequest);
     SetSessionState(SESSION_ATTACHED);
     ArmSaveRegs();
-    if (how) *how = atVector ? kResetHaltAtVector : kResetHaltSoft;
+    if (how) *how = !atVector ? kResetHaltSoft : line ? kResetHaltLine : kResetHaltAtVector;
     return kOk;
 }
 

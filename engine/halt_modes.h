@@ -17,10 +17,15 @@ std::int32_t TargetHaltInPlace(std::uint32_t* pc);
 // How a reset-halt ended.
 inline constexpr std::int32_t kResetHaltAtVector = 0;  // unit 0 stopped the fetch at 0
 inline constexpr std::int32_t kResetHaltSoft = 1;      // the fetch did not stop it: PC 0, CPSR 0xD3 written
+inline constexpr std::int32_t kResetHaltLine = 2;      // nSRST pulsed, unit 0 stopped the first fetch at 0
 
-// Releases the core at address 0 in Supervisor mode with IRQ and FIQ off
-// (CPSR 0xD3) with unit 0 matching the fetch at 0, so it stops before its
-// first instruction; when that fetch does not stop it (it aborts), stops
+// Where the cable wires nSRST: unit 0 on the fetch at 0, then the reset
+// pulse (lpt.ini's hold and settle times): the core and the board's
+// peripherals reset and the core stops at its first instruction, no
+// register written. Without the line: releases the core at address 0 in
+// Supervisor mode with IRQ and FIQ off (CPSR 0xD3) with unit 0 matching
+// the fetch at 0, so it stops before its first instruction. In either
+// form, when that fetch does not stop it (it aborts), stops
 // the core and writes PC 0 and CPSR 0xD3. Halts the core in place first if
 // it runs. Session 0x300 afterwards, the hardware breakpoint kept.
 // 0; -13, -15 as TargetHaltInPlace. `how` receives kResetHalt*.

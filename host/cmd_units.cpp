@@ -16,7 +16,7 @@ static_assert(engine::kWatchRead == JTAG_WATCH_READ && engine::kWatchWrite == JT
 static_assert(engine::kStopNone == JTAG_STOP_NONE && engine::kStopRequest == JTAG_STOP_REQUEST &&
               engine::kStopBreakpoint == JTAG_STOP_BREAKPOINT && engine::kStopWatchpoint == JTAG_STOP_WATCHPOINT);
 static_assert(engine::kResetHaltAtVector == JTAG_RESET_HALT_AT_VECTOR &&
-              engine::kResetHaltSoft == JTAG_RESET_HALT_SOFT);
+              engine::kResetHaltSoft == JTAG_RESET_HALT_SOFT && engine::kResetHaltLine == JTAG_RESET_HALT_LINE);
 
 constexpr std::int32_t kUseData = 1;
 

@@ -219,8 +219,8 @@ extern "C" {
            result LENGTH: the PC where it stopped */
 #define JTAG_CMD_RESET_HALT                                                       \
     105 /* stop the core before its first instruction at the reset vector;     \
-           result LENGTH: JTAG_RESET_HALT_AT_VECTOR, or JTAG_RESET_HALT_SOFT when \
-           the fetch at 0 did not stop it and PC 0, CPSR 0xD3 were written */
+           on a cable that wires nSRST by the reset line (core and board      \
+           reset, no register written); result LENGTH: JTAG_RESET_HALT_* */
 
 /* 100 set a data watchpoint */
 #define JTAG_WATCH_UNIT 16       /* 0 or 1 */
@@ -244,9 +244,11 @@ extern "C" {
 #define JTAG_STOP_WATCHPOINT 3 /* a data watchpoint */
 /* 104 halt in place (as attach, the memory map is emptied) */
 #define JTAG_HALT_IN_PLACE_BYTE_ORDER 16 /* JTAG_BIG_ENDIAN: big-endian; any other value little */
-/* 105 reset-halt */
-#define JTAG_RESET_HALT_AT_VECTOR 0
-#define JTAG_RESET_HALT_SOFT 1
+/* 105 reset-halt: which form stopped the core */
+#define JTAG_RESET_HALT_AT_VECTOR 0 /* no reset line: released at 0 with CPSR 0xD3, stopped by unit 0 */
+#define JTAG_RESET_HALT_SOFT 1      /* the fetch at 0 did not stop it: halted, PC 0 and CPSR 0xD3 written */
+#define JTAG_RESET_HALT_LINE 2      /* nSRST pulsed (lpt.ini's reset_hold=, reset_settle=): core and    \
+                                       board reset, stopped by unit 0 at its first fetch */
 
 /* memory region entry of command 85 (offsets inside the 24-byte entry) */
 #define JTAG_REGION_START 0     /* unsigned 64-bit */

@@ -101,8 +101,8 @@ public:
     // Halts the core where it runs (no restart, PC kept) for a new connection.
     tools::Status HaltInPlace();
     // Stops the core before its first instruction at the reset vector;
-    // *soft: it fell back to writing PC 0 and CPSR 0xD3.
-    tools::Status ResetHalt(bool* soft);
+    // *text: which form stopped it (tools::ResetHalt).
+    tools::Status ResetHalt(std::string* text);
 
     tools::Status Resume();
     tools::Status StartStep();

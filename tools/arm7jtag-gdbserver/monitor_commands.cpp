@@ -36,13 +36,9 @@ Status Reset(MonitorContext& c, const Words&, std::string* out) {
 }
 
 Status ResetHalt(MonitorContext& c, const Words&, std::string* out) {
-    bool soft = false;
-    Status s = c.target.ResetHalt(&soft);
+    Status s = c.target.ResetHalt(out);
     if (!s) return s;
     if (c.output != nullptr) c.output->ForgetProgram();
-    *out = soft ? "the fetch at the reset vector did not stop the core: halted, PC 0x00000000 and CPSR 0xd3 "
-                  "written (Supervisor, IRQ and FIQ off)\n"
-                : "halted at the reset vector 0x00000000 before its first instruction\n";
     return s;
 }
 

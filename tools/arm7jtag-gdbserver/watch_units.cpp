@@ -194,7 +194,7 @@ Status GdbTarget::HaltInPlace() {
     return tools::HaltInPlace(client_, client_.big_endian(), &pc);
 }
 
-Status GdbTarget::ResetHalt(bool* soft) {
+Status GdbTarget::ResetHalt(std::string* text) {
     regs_.reset();
     shownPc_.reset();
     if (running_) {
@@ -202,7 +202,7 @@ Status GdbTarget::ResetHalt(bool* soft) {
     }
     running_ = false;
     stepping_ = false;
-    Status s = tools::ResetHalt(client_, soft);
+    Status s = tools::ResetHalt(client_, text);
     // The hardware breakpoint stays in unit 0; the leases were not touched.
     return s;
 }

@@ -92,15 +92,10 @@ Status Session::HaltInPlace(bool bigEndian) {
 }
 
 Status Session::ResetHalt() {
-    bool soft = false;
-    Status s = tools::ResetHalt(client_, &soft);
+    std::string text;
+    Status s = tools::ResetHalt(client_, &text);
     if (!s) return Context("reset", s);
-    if (soft)
-        std::fprintf(out_,
-                     "reset: the fetch at the reset vector did not stop the core; halted and set PC "
-                     "0x00000000, CPSR 0x000000d3 (Supervisor, IRQ and FIQ off)\n");
-    else
-        std::fprintf(out_, "reset: halted at the reset vector 0x00000000 before its first instruction\n");
+    std::fprintf(out_, "reset: %s", text.c_str());
     return s;
 }
 

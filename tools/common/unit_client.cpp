@@ -61,10 +61,23 @@ Status HaltInPlace(JtagClient& client, bool bigEndian, std::uint32_t* pc) {
     return s;
 }
 
-Status ResetHalt(JtagClient& client, bool* soft) {
+Status ResetHalt(JtagClient& client, std::string* text) {
     CommandRecord rec(JTAG_KIND_LPT, JTAG_CMD_RESET_HALT);
     const Reply r = client.Send(rec);
-    if (soft) *soft = r.length == JTAG_RESET_HALT_SOFT;
+    if (text) {
+        switch (r.length) {
+            case JTAG_RESET_HALT_LINE:
+                *text = "nSRST pulsed: core and board reset, halted at the reset vector 0x00000000 before its "
+                        "first instruction\n";
+                break;
+            case JTAG_RESET_HALT_SOFT:
+                *text = "the fetch at the reset vector did not stop the core: halted, PC 0x00000000 and CPSR "
+                        "0xd3 written (Supervisor, IRQ and FIQ off)\n";
+                break;
+            default:
+                *text = "no reset line: halted at the reset vector 0x00000000 before its first instruction\n";
+        }
+    }
     return Checked(r, "reset-halt");
 }
 

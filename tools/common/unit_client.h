@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tools/common/jtag_client.h"
 
@@ -31,7 +32,7 @@ Status SetUnitBreak(JtagClient& client, std::uint32_t address);
 StopReason QueryStopReason(JtagClient& client);
 // As Attach, but the program stays where it was; *pc: where the core stopped.
 Status HaltInPlace(JtagClient& client, bool bigEndian, std::uint32_t* pc);
-// *soft: the fetch at 0 did not stop the core, PC 0 and CPSR 0xD3 were written.
-Status ResetHalt(JtagClient& client, bool* soft);
+// *text: which form stopped the core, as the tools print it (one line).
+Status ResetHalt(JtagClient& client, std::string* text);
 
 }  // namespace tools

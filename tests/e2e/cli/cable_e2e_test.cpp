@@ -26,7 +26,11 @@ struct CableSetup {
     const char* ini;  // lpt.ini
     const char* key;  // the board's matching setting
     const char* value;
+    const char* resetHalt;  // what reset --halt prints: the form the cable allows
 };
+
+constexpr const char* kLine = "nSRST pulsed: core and board reset, ";
+constexpr const char* kNoLine = "no reset line: ";
 
 class CableCli : public testing::TestWithParam<CableSetup> {};
 
@@ -49,10 +53,14 @@ TEST_P(CableCli, WritesReadsAndResetsThroughTheWholeStack) {
     env.push_back({"ARM7SIM_DUMP", dump});
     const e2e::ProcessResult r =
         e2e::RunProcess({(dir / fs::path(kCli).filename()).string(), "--sim", "--no-progress", "attach", "write",
-                         "0x2000", data, "--verify", "mem", "0x2000", "8", "reset", "reg", "cpsr"},
+                         "0x2000", data, "--verify", "mem", "0x2000", "8", "reset", "reg", "cpsr", "reset",
+                         "--halt", "reg", "pc"},
                         env, kTimeoutMs);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("00002000: 40 41 42 43 44 45 46 47"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("reset: ") + s.resetHalt + "halted at the reset vector 0x00000000"),
+              std::string::npos)
+        << r.out;
     // The board as the tool left it: the bytes in memory, the TAP parked.
     std::ifstream state(dump);
     const std::string text((std::istreambuf_iterator<char>(state)), {});
@@ -65,11 +73,11 @@ TEST_P(CableCli, WritesReadsAndResetsThroughTheWholeStack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, CableCli,
-                         testing::Values(CableSetup{"wiggler", "cable=wiggler\n", "ARM7SIM_CABLE", "wiggler"},
-                                         CableSetup{"arm_jtag", "cable=arm-jtag\n", "ARM7SIM_CABLE", "arm-jtag"},
-                                         CableSetup{"dlc5", "cable=dlc5\n", "ARM7SIM_CABLE", "dlc5"},
+                         testing::Values(CableSetup{"wiggler", "cable=wiggler\n", "ARM7SIM_CABLE", "wiggler", kLine},
+                                         CableSetup{"arm_jtag", "cable=arm-jtag\n", "ARM7SIM_CABLE", "arm-jtag", kLine},
+                                         CableSetup{"dlc5", "cable=dlc5\n", "ARM7SIM_CABLE", "dlc5", kNoLine},
                                          CableSetup{"chain", "chain=8:0x1234567f,arm,5\n", "ARM7SIM_CHAIN",
-                                                    "8:0x1234567f,arm,5:0x0a0b0c0d"}),
+                                                    "8:0x1234567f,arm,5:0x0a0b0c0d", kNoLine}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -61,7 +61,7 @@ std::vector<Row> Rows() {
          {"halted in place at 0x00008024", "pc\\s+0x00008024"}},
         {"ResetHaltStopsAtTheVector",
          {"--entry", "0x8024", "run", "reset", "--halt", "reg", "pc", "reg", "cpsr"},
-         {"reset: halted at the reset vector 0x00000000 before its first instruction", "pc\\s+0x00000000",
+         {"reset: no reset line: halted at the reset vector 0x00000000 before its first instruction", "pc\\s+0x00000000",
           "cpsr\\s+0x000000d3"}},
     };
 }
