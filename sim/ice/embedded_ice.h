@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "sim/cpu/bus.h"
@@ -88,6 +89,19 @@ public:
         const bool range = comparator_[1].AddressMatches(cycle.address);
         if (!range && !comparator_[0].enabled) return false;
         return MatchUnits(cycle, big_endian, range);
+    }
+
+    // For the board's skip through zeroed memory: true when no fetch from
+    // [first, last] reaches the comparators (unit 0 disabled and unit 1's
+    // address comparator matching none of them), so such fetches assert no
+    // BREAKPT and leave the CHAINOUT latch alone. Errs towards false: only
+    // the address bits common to the whole range are compared.
+    bool FetchesQuiet(std::uint32_t first, std::uint32_t last) const {
+        if (comparator_[0].enabled) return false;
+        const std::uint32_t differ = first ^ last;
+        const std::uint32_t common = differ == 0 ? ~0u : ~(~0u >> std::countl_zero(differ));
+        const WatchpointComparator& unit1 = comparator_[1];
+        return ((first ^ unit1.address_value) & unit1.address_care & common) != 0;
     }
 
     // The DBGRQ synchroniser: the control bit reaches the core on a TCK edge

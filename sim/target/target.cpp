@@ -304,6 +304,20 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
             TickOn(memory_, cycles - period * times);
             return;
         }
+        if (brentSet) {
+            const std::uint64_t slid = Slide(brent, cycles);
+            if (slid != 0) {
+                // The board has moved on through zeroed memory: the search
+                // starts afresh from here (the entry mark still holds, as
+                // every counter moved as running would move it).
+                system_cycles_ += slid;
+                skipped_cycles_ += slid;
+                cycles -= slid;
+                brentSet = false;
+                stretch = 1;
+                continue;
+            }
+        }
         if (core_.AtExceptionEntry()) {
             take(entry);
             entrySet = true;
@@ -315,6 +329,34 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
             sinceBrent = 0;
         }
     }
+}
+
+std::uint64_t Target::Slide(const RepeatMark& m, std::uint64_t cycles) {
+    // A stretch of zero opcodes from the mark to here, straight line (no
+    // exception, every fetch one instruction on, no write), with the core as
+    // it was but for its addresses: the stretches after it, through zeroed
+    // memory of the same region whose fetches no watchpoint unit sees, run
+    // the same cycles further on. Returns the system cycles booked.
+    if (!core_.PipelineHoldsZeros()) return 0;
+    const Arm7tdmi::Counters now = core_.CountersNow();
+    const std::uint32_t from = m.course.fetchAddr;
+    const std::uint32_t distance = core_.FetchAddress() - from;
+    const std::uint64_t width = core_.Thumb() ? 2 : 4;
+    if (distance == 0 || now.exceptions != m.counters.exceptions || (now.fetches - m.counters.fetches) * width != distance ||
+        memory_.WritesSeen() != m.writes || !ice_.SameState(m.ice))
+        return 0;
+    const std::uint64_t period = system_cycles_ - m.systemCycles;
+    const std::uint64_t most = cycles / period;
+    if (most == 0 || !core_.SameCourseMoved(m.course, distance)) return 0;
+    // The mark's stretch and the ones booked: all zero, in one region.
+    const std::uint64_t zeros = memory_.ZeroBytesFrom(from, distance * (most + 1));
+    if (zeros < 2 * std::uint64_t{distance}) return 0;
+    const std::uint64_t times = std::min(most, zeros / distance - 1);
+    if (!ice_.FetchesQuiet(from, static_cast<std::uint32_t>(from + distance * (times + 1) - 1))) return 0;
+    core_.SlideStretch(m.counters, times, distance);
+    memory_.CounterList(repeat_marks_->now);
+    memory_.AddCounters(m.memoryCounters, repeat_marks_->now, times);
+    return period * times;
 }
 
 template <typename B>
