@@ -260,6 +260,7 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
     RepeatMark& brent = repeat_marks_->brent;
     RepeatMark& entry = repeat_marks_->entry;
     bool brentSet = false, entrySet = false;
+    bool slideTried = false;  // the full look for a slide is made once per mark
     std::uint64_t stretch = 1;
     std::uint64_t sinceBrent = 0;
     auto take = [&](RepeatMark& m) {
@@ -304,8 +305,8 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
             TickOn(memory_, cycles - period * times);
             return;
         }
-        if (brentSet) {
-            const std::uint64_t slid = Slide(brent, cycles);
+        if (brentSet && !slideTried) {
+            const std::uint64_t slid = Slide(brent, cycles, slideTried);
             if (slid != 0) {
                 // The board has moved on through zeroed memory: the search
                 // starts afresh from here (the entry mark still holds, as
@@ -324,6 +325,7 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
         }
         if (!brentSet || sinceBrent >= stretch) {
             take(brent);
+            slideTried = false;
             if (brentSet) stretch *= 2;
             brentSet = true;
             sinceBrent = 0;
@@ -331,7 +333,7 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
     }
 }
 
-std::uint64_t Target::Slide(const RepeatMark& m, std::uint64_t cycles) {
+std::uint64_t Target::Slide(const RepeatMark& m, std::uint64_t cycles, bool& tried) {
     // A stretch of zero opcodes from the mark to here, straight line (no
     // exception, every fetch one instruction on, no write), with the core as
     // it was but for its addresses: the stretches after it, through zeroed
@@ -347,12 +349,16 @@ std::uint64_t Target::Slide(const RepeatMark& m, std::uint64_t cycles) {
         return 0;
     const std::uint64_t period = system_cycles_ - m.systemCycles;
     const std::uint64_t most = cycles / period;
-    if (most == 0 || !core_.SameCourseMoved(m.course, distance)) return 0;
+    if (most == 0) return 0;
+    tried = true;  // what follows costs a compare of the course and a scan of memory
+    if (!core_.SameCourseMoved(m.course, distance)) return 0;
     // The mark's stretch and the ones booked: all zero, in one region.
     const std::uint64_t zeros = memory_.ZeroBytesFrom(from, distance * (most + 1));
     if (zeros < 2 * std::uint64_t{distance}) return 0;
-    const std::uint64_t times = std::min(most, zeros / distance - 1);
-    if (!ice_.FetchesQuiet(from, static_cast<std::uint32_t>(from + distance * (times + 1) - 1))) return 0;
+    std::uint64_t times = std::min(most, zeros / distance - 1);
+    while (times != 0 && !ice_.FetchesQuiet(from, static_cast<std::uint32_t>(from + distance * (times + 1) - 1)))
+        times /= 2;  // stop short of the watchpoint, to be run cycle by cycle
+    if (times == 0) return 0;
     core_.SlideStretch(m.counters, times, distance);
     memory_.CounterList(repeat_marks_->now);
     memory_.AddCounters(m.memoryCounters, repeat_marks_->now, times);
