@@ -352,13 +352,18 @@ std::uint64_t Target::Slide(const RepeatMark& m, std::uint64_t cycles, bool& tri
     if (most == 0) return 0;
     tried = true;  // what follows costs a compare of the course and a scan of memory
     if (!core_.SameCourseMoved(m.course, distance)) return 0;
-    // The mark's stretch and the ones booked: all zero, in one region.
-    const std::uint64_t zeros = memory_.ZeroBytesFrom(from, distance * (most + 1));
-    if (zeros < 2 * std::uint64_t{distance}) return 0;
-    std::uint64_t times = std::min(most, zeros / distance - 1);
+    // As many stretches as no watchpoint unit sees, then as many of those as
+    // the memory ahead holds zeros for (the mark's stretch and the ones
+    // booked, in one region).
+    const std::uint64_t room = ((std::uint64_t{1} << 32) - from) / distance;  // stretches below 4 GiB
+    if (room < 2) return 0;
+    std::uint64_t times = std::min(most, room - 1);
     while (times != 0 && !ice_.FetchesQuiet(from, static_cast<std::uint32_t>(from + distance * (times + 1) - 1)))
         times /= 2;  // stop short of the watchpoint, to be run cycle by cycle
     if (times == 0) return 0;
+    const std::uint64_t zeros = memory_.ZeroBytesFrom(from, distance * (times + 1));
+    if (zeros < 2 * std::uint64_t{distance}) return 0;
+    times = std::min(times, zeros / distance - 1);
     core_.SlideStretch(m.counters, times, distance);
     memory_.CounterList(repeat_marks_->now);
     memory_.AddCounters(m.memoryCounters, repeat_marks_->now, times);
