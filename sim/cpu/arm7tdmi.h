@@ -190,6 +190,20 @@ public:
     Counters CountersNow() const;
     // Books `times` more repeats of a stretch that began at `start`.
     void RepeatStretch(const Counters& start, std::uint64_t times);
+    // The board's skip through zeroed memory: a stretch of straight-line
+    // zero opcodes (ARM ANDEQ r0, r0, r0; Thumb LSL r0, r0, #0) leaves the
+    // core as it found it but for the addresses of its pipeline, so the
+    // next stretch runs the same cycles `distance` bytes further on.
+    // All four pipeline slots hold the zero opcode: the cheap first look.
+    bool PipelineHoldsZeros() const {
+        return (slots_[0].word | slots_[1].word | slots_[2].word | slots_[3].word) == 0;
+    }
+    // True when the course equals c with every instruction address moved
+    // `distance` bytes on.
+    bool SameCourseMoved(const Course& c, std::uint32_t distance) const;
+    // Books `times` more stretches that began at `start`, each moving the
+    // addresses `distance` bytes on.
+    void SlideStretch(const Counters& start, std::uint64_t times, std::uint32_t distance);
 
 private:
     bool SerialInUse(std::size_t slot) const;

@@ -89,6 +89,33 @@ void Arm7tdmi::RepeatStretch(const Counters& start, std::uint64_t times) {
         if (SerialInUse(i)) slots_[i].serial += shift;
 }
 
+namespace {
+
+// The addresses a stretch of straight-line code moves: the pipeline's slots,
+// the next fetch and the bus cycles of the plan under way (prefetches and
+// internal cycles drive the fetch address).
+template <typename Slots, typename Plan>
+void MoveAddresses(Slots& slots, std::uint32_t& fetchAddr, Plan& plan, unsigned planLen, std::uint32_t distance) {
+    for (auto& s : slots) s.addr += distance;
+    fetchAddr += distance;
+    for (unsigned i = 0; i < planLen; ++i) plan[i].bus.address += distance;
+}
+
+}  // namespace
+
+bool Arm7tdmi::SameCourseMoved(const Course& c, std::uint32_t distance) const {
+    Course moved = c;
+    MoveAddresses(moved.slots, moved.fetchAddr, moved.plan, moved.planLen, distance);
+    Course now;
+    TakeCourse(now);
+    return now == moved;
+}
+
+void Arm7tdmi::SlideStretch(const Counters& start, std::uint64_t times, std::uint32_t distance) {
+    RepeatStretch(start, times);
+    MoveAddresses(slots_, fetchAddr_, plan_, planLen_, static_cast<std::uint32_t>(std::uint64_t{distance} * times));
+}
+
 bool Arm7tdmi::SerialInUse(std::size_t slot) const {
     return slots_[slot].valid || (slot == currentIdx_ && instructionPlan_);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "sim/cpu/bus.h"
@@ -90,6 +91,15 @@ public:
         return MatchUnits(cycle, big_endian, range);
     }
 
+    // For the board's skip through zeroed memory: true when no fetch from
+    // [first, last] reaches the comparators (unit 1's address comparator,
+    // and unit 0's while it is enabled, matching none of them), so such
+    // fetches assert no BREAKPT and leave the CHAINOUT latch alone.
+    bool FetchesQuiet(std::uint32_t first, std::uint32_t last) const {
+        if (comparator_[0].enabled && AnyAddressMatches(comparator_[0], first, last)) return false;
+        return !AnyAddressMatches(comparator_[1], first, last);
+    }
+
     // The DBGRQ synchroniser: the control bit reaches the core on a TCK edge
     // spent in Run-Test/Idle.
     void SynchroniseDbgrq() { dbgrq_synced_ = (control_ & kDbgCtrlDbgrq) != 0; }
@@ -122,6 +132,39 @@ public:
     }
 
 private:
+    // Whether an address in [first, last] has the comparator's cared-for
+    // bits: the least such address not below first, built from the top bit
+    // down, compared with last.
+    static bool AnyAddressMatches(const WatchpointComparator& c, std::uint32_t first, std::uint32_t last) {
+        std::uint32_t prefix = 0;  // bits above i, equal to first's so far
+        int raise = -1;            // the lowest free bit seen where first has 0
+        for (int i = 31; i >= 0; --i) {
+            const std::uint32_t bit = 1u << i;
+            const std::uint32_t below = bit - 1;
+            if ((c.address_care & bit) == 0) {
+                if ((first & bit) == 0) raise = i;
+                prefix |= first & bit;
+                continue;
+            }
+            const std::uint32_t want = c.address_value & bit;
+            if (want == (first & bit)) {
+                prefix |= want;
+                continue;
+            }
+            std::uint32_t least;
+            if (want != 0) {
+                least = prefix | bit | (c.address_value & below);  // greater from here on
+            } else {
+                if (raise < 0) return false;  // no address from first on has the bit clear
+                const std::uint32_t up = 1u << raise;
+                least = (first & ~((up << 1) - 1) & ~0u) | up | (c.address_value & (up - 1));
+                if (raise == 31) least = up | (c.address_value & (up - 1));
+            }
+            return least <= last;
+        }
+        return true;  // first itself matches
+    }
+
     // Both units on a cycle; range is unit 1's address comparator.
     bool MatchUnits(const BusCycle& cycle, bool big_endian, bool range);
 

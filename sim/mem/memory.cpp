@@ -3,6 +3,7 @@
 #include "sim/mem/memory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -254,6 +255,22 @@ void Memory::ResetCounters() {
     }
     aborts_ = 0;
     writesSeen_ = 0;
+}
+
+std::uint64_t Memory::ZeroBytesFrom(std::uint32_t address, std::uint64_t max) const {
+    const int region = RegionAt(address);
+    if (region == kNoRegion) return 0;
+    const Region& r = regions_[static_cast<std::size_t>(region)];
+    const std::uint32_t offset = address - r.base;
+    const std::uint64_t n = std::min<std::uint64_t>(max, r.size - offset);
+    const std::uint8_t* p = r.bytes.data() + offset;
+    std::uint64_t i = 0;
+    for (std::uint64_t w; i + sizeof w <= n; i += sizeof w) {
+        std::memcpy(&w, p + i, sizeof w);
+        if (w != 0) break;
+    }
+    while (i < n && p[i] == 0) ++i;
+    return i;
 }
 
 void Memory::CounterList(std::vector<std::uint64_t>& list) const {

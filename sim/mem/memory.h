@@ -108,6 +108,10 @@ public:
     void CounterList(std::vector<std::uint64_t>& out) const;  // keeps out's storage
     void AddCounters(const std::vector<std::uint64_t>& before, const std::vector<std::uint64_t>& after,
                      std::uint64_t times);
+    // How many bytes from address on, up to max and within its region, are
+    // zero (0 when address is unmapped): for the board's skip through
+    // zeroed memory.
+    std::uint64_t ZeroBytesFrom(std::uint32_t address, std::uint64_t max) const;
     // Bus writes (stored or ignored) since construction, for the same skip:
     // a stretch without them leaves the memory as it found it.
     std::uint64_t WritesSeen() const { return writesSeen_; }

@@ -260,6 +260,7 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
     RepeatMark& brent = repeat_marks_->brent;
     RepeatMark& entry = repeat_marks_->entry;
     bool brentSet = false, entrySet = false;
+    bool slideTried = false;  // the full look for a slide is made once per mark
     std::uint64_t stretch = 1;
     std::uint64_t sinceBrent = 0;
     auto take = [&](RepeatMark& m) {
@@ -304,17 +305,69 @@ void Target::RunSeekingRepeats(std::uint64_t cycles) {
             TickOn(memory_, cycles - period * times);
             return;
         }
+        if (brentSet && !slideTried) {
+            const std::uint64_t slid = Slide(brent, cycles, slideTried);
+            if (slid != 0) {
+                // The board has moved on through zeroed memory: the search
+                // starts afresh from here (the entry mark still holds, as
+                // every counter moved as running would move it).
+                system_cycles_ += slid;
+                skipped_cycles_ += slid;
+                cycles -= slid;
+                brentSet = false;
+                stretch = 1;
+                continue;
+            }
+        }
         if (core_.AtExceptionEntry()) {
             take(entry);
             entrySet = true;
         }
         if (!brentSet || sinceBrent >= stretch) {
             take(brent);
+            slideTried = false;
             if (brentSet) stretch *= 2;
             brentSet = true;
             sinceBrent = 0;
         }
     }
+}
+
+std::uint64_t Target::Slide(const RepeatMark& m, std::uint64_t cycles, bool& tried) {
+    // A stretch of zero opcodes from the mark to here, straight line (no
+    // exception, every fetch one instruction on, no write), with the core as
+    // it was but for its addresses: the stretches after it, through zeroed
+    // memory of the same region whose fetches no watchpoint unit sees, run
+    // the same cycles further on. Returns the system cycles booked.
+    if (!core_.PipelineHoldsZeros()) return 0;
+    const Arm7tdmi::Counters now = core_.CountersNow();
+    const std::uint32_t from = m.course.fetchAddr;
+    const std::uint32_t distance = core_.FetchAddress() - from;
+    const std::uint64_t width = core_.Thumb() ? 2 : 4;
+    if (distance == 0 || now.exceptions != m.counters.exceptions || (now.fetches - m.counters.fetches) * width != distance ||
+        memory_.WritesSeen() != m.writes || !ice_.SameState(m.ice))
+        return 0;
+    const std::uint64_t period = system_cycles_ - m.systemCycles;
+    const std::uint64_t most = cycles / period;
+    if (most == 0) return 0;
+    tried = true;  // what follows costs a compare of the course and a scan of memory
+    if (!core_.SameCourseMoved(m.course, distance)) return 0;
+    // As many stretches as no watchpoint unit sees, then as many of those as
+    // the memory ahead holds zeros for (the mark's stretch and the ones
+    // booked, in one region).
+    const std::uint64_t room = ((std::uint64_t{1} << 32) - from) / distance;  // stretches below 4 GiB
+    if (room < 2) return 0;
+    std::uint64_t times = std::min(most, room - 1);
+    while (times != 0 && !ice_.FetchesQuiet(from, static_cast<std::uint32_t>(from + distance * (times + 1) - 1)))
+        times /= 2;  // stop short of the watchpoint, to be run cycle by cycle
+    if (times == 0) return 0;
+    const std::uint64_t zeros = memory_.ZeroBytesFrom(from, distance * (times + 1));
+    if (zeros < 2 * std::uint64_t{distance}) return 0;
+    times = std::min(times, zeros / distance - 1);
+    core_.SlideStretch(m.counters, times, distance);
+    memory_.CounterList(repeat_marks_->now);
+    memory_.AddCounters(m.memoryCounters, repeat_marks_->now, times);
+    return period * times;
 }
 
 template <typename B>

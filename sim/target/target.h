@@ -50,6 +50,7 @@
 namespace sim {
 
 class IrqTimer;
+struct RepeatMark;
 
 struct MemRegion {
     std::uint32_t base = 0;
@@ -202,6 +203,7 @@ private:
     template <typename B>
     void SystemCycle(B& bus);
     void RunSeekingRepeats(std::uint64_t cycles);
+    std::uint64_t Slide(const RepeatMark& m, std::uint64_t cycles, bool& tried);
     void DebugClock();
     void NoteDebugEntry();
     CoreDebugLines Lines() const;

@@ -27,27 +27,34 @@ struct Program {
     std::vector<std::uint32_t> words;  // ARM words from address 0
     bool repeats;                      // most of the time can pass at once
     bool irqTimer = false;
-    bool breakpointAt0x100 = false;  // watchpoint 0 on the fetch at 0x100
+    int breakUnit = -1;          // the watchpoint unit set on a fetch at breakAt, if any
+    std::uint32_t breakAt = 0;
+    bool romBelowRam = false;    // zeroed ROM at 0, the RAM behind it
 };
 
-// Watchpoint 0 on an instruction fetch at 0x100, written as a debugger
-// writes it through scan chain 2 (R/W, address, data).
-void BreakAt0x100(Target& t) {
+// A watchpoint unit on an instruction fetch at address, written as a
+// debugger writes it through scan chain 2 (R/W, address, data).
+void BreakAt(Target& t, int unit, std::uint32_t address) {
+    const unsigned base = unit == 0 ? sim::kIceWp0Base : sim::kIceWp1Base;
     auto write = [&](unsigned reg, std::uint32_t value) {
         const std::uint64_t bits = value | (std::uint64_t{reg} << 32) | (std::uint64_t{1} << 37);
         t.Ice().UpdateChain2(bits);
     };
-    write(sim::kIceWp0Base + 0, 0x100);       // address
-    write(sim::kIceWp0Base + 1, 0);           // address mask: exact
-    write(sim::kIceWp0Base + 3, 0xFFFFFFFF);  // data mask: any
-    write(sim::kIceWp0Base + 5, 0xF7);        // control mask: only nOPC compared
-    write(sim::kIceWp0Base + 4, 0x100);       // control: ENABLE, nOPC = 0 (a fetch)
+    write(base + 0, address);     // address
+    write(base + 1, 0);           // address mask: exact
+    write(base + 3, 0xFFFFFFFF);  // data mask: any
+    write(base + 5, 0xF7);        // control mask: only nOPC compared
+    write(base + 4, 0x100);       // control: ENABLE, nOPC = 0 (a fetch)
 }
 
 Target Make(const Program& p) {
     sim::TargetConfig config;
     config.ram_size = kRamBytes;
     config.irq_device = p.irqTimer;
+    if (p.romBelowRam) {
+        config.ram_base = kRamBytes;
+        config.read_only.push_back({0, kRamBytes});
+    }
     return Target(config);
 }
 
@@ -58,7 +65,7 @@ void Load(Target& t, const Program& p) {
     if (!bytes.empty()) {
         ASSERT_TRUE(t.LoadBytes(0, bytes));
     }
-    if (p.breakpointAt0x100) BreakAt0x100(t);
+    if (p.breakUnit >= 0) BreakAt(t, p.breakUnit, p.breakAt);
 }
 
 void ExpectSameBoard(Target& a, Target& b, const std::string& when) {
@@ -123,8 +130,23 @@ const Program kPrograms[] = {
     // The IRQ timer fitted (its registers change with every cycle) and an
     // idle loop: time passes cycle by cycle.
     {"irq_timer_idle", {kBSelf}, false, true},
-    // Halted in debug state at 0x100 after a run through empty memory.
-    {"debug_state", {}, true, false, true},
+    // Halted in debug state after a run through empty memory: each unit on
+    // a fetch inside the zeros.
+    {"debug_state", {}, true, false, 0, 0x100},
+    {"unit1_deep_in_zeros", {}, true, false, 1, 0xA000},
+    // Zeros with Z set (MOVS r0, #0: every ANDEQ executes) and clear
+    // (MOVS r0, #1: every ANDEQ fails its condition).
+    {"zeros_z_set", {0xE3B00000}, true},
+    {"zeros_z_clear", {0xE3B00001}, true},
+    // Thumb zeros (LSLS r0, r0, #0) from 0x08, entered by ADD r0, pc, #1; BX r0.
+    {"thumb_zeros", {0xE28F0001, 0xE12FFF10}, true},
+    // Zeroed ROM at 0 and the RAM behind it: the run crosses from one
+    // region into the other, then aborts at the RAM's end.
+    {"zeros_rom_then_ram", {}, true, false, -1, 0, true},
+    // The IRQ timer set to fire 4096 cycles in, interrupts enabled, then
+    // zeros (the IRQ vector too): MOV r1, #timer; MOV r2, #0x1000;
+    // STR r2, [r1, #PERIOD]; MOV r2, #1; STR r2, [r1, #CTRL]; MSR CPSR_c, #0x13.
+    {"irq_into_zeros", {0xE3A0140F, 0xE3A02A01, 0xE5812004, 0xE3A02001, 0xE5812000, 0xE321F013}, false, true},
 };
 
 class TimeSkip : public ::testing::TestWithParam<Program> {};
@@ -144,13 +166,13 @@ TEST_P(TimeSkip, BoardAgreesWithCycleByCycleRunning) {
         ExpectSameBoard(fast, slow, std::string(p.name) + " after a step of " + std::to_string(n));
         if (::testing::Test::HasFailure()) return;
     }
-    if (p.breakpointAt0x100) {
+    if (p.breakUnit >= 0) {
         EXPECT_TRUE(fast.InDebug());
     }
     fast.AdvanceMs(10);
     slow.AdvanceMs(10);
     ExpectSameBoard(fast, slow, std::string(p.name) + " after 10 ms");
-    EXPECT_EQ(slow.SkippedCycles() == 0, !p.breakpointAt0x100) << "the reference ran every cycle it could";
+    EXPECT_EQ(slow.SkippedCycles() == 0, p.breakUnit < 0) << "the reference ran every cycle it could";
     if (p.repeats)
         EXPECT_GT(fast.SkippedCycles(), fast.SystemCycles() / 2) << "most of the time passed at once";
     else
