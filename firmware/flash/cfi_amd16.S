@@ -36,6 +36,7 @@
 @ operation may have ended between the reads). When it stops toggling the
 @ part shows array data again, which must be what was asked for.
 
+#include "firmware/routines/comms.inc"
         .syntax unified
         .arm
         .text
@@ -82,24 +83,6 @@ entry:
         strh    r12, [r11]
         .endm
 
-        .equ    kCommsR, 1              @ comms control: a word from the debugger waits
-        .equ    kCommsW, 2              @ comms control: our last word not yet taken
-
-@ The next word from the debugger into \reg (r12 is scratch).
-        .macro  receive reg
-1:      mrc     p14, 0, r12, c0, c0
-        tst     r12, #kCommsR
-        beq     1b
-        mrc     p14, 0, \reg, c1, c0
-        .endm
-
-@ \reg to the debugger once it has taken our last word (r12 is scratch).
-        .macro  answer reg
-1:      mrc     p14, 0, r12, c0, c0
-        tst     r12, #kCommsW
-        bne     1b
-        mcr     p14, 0, \reg, c1, c0
-        .endm
 
 @ Programs r4 halfwords from r3 (advanced) to flash from r2 (advanced),
 @ then branches to \finished; a failure ends at done with r0 and r2.
@@ -135,9 +118,9 @@ program:
 @ ends the stream (r0 = 0); a header that fails its check ends it with
 @ r0 = 3, unanswered.
 stream:
-        receive r2
-        receive r4
-        receive r0
+        comms_receive r2, r12
+        comms_receive r4, r12
+        comms_receive r0, r12
         ldr     r5, stream_key
         eor     r0, r0, r2
         eor     r0, r0, r4
@@ -150,12 +133,12 @@ stream:
         add     r7, r4, #1
         mov     r7, r7, lsr #1          @ words in the block
 stream_word:
-        receive r0
+        comms_receive r0, r12
         str     r0, [r3], #4
         subs    r7, r7, #1
         bne     stream_word
         ldr     r0, stream_received
-        answer  r0
+        comms_answer r0, r12
         adr     r3, buffer
         program_halfwords stream_sum
 stream_sum:
@@ -168,7 +151,7 @@ stream_sum_next:
         add     r6, r7, r6, ror #31
         cmp     r5, r2
         bne     stream_sum_next
-        answer  r6
+        comms_answer r6, r12
         b       stream
 
 erase_sectors:

@@ -17,6 +17,7 @@
 @ until FRDY; the write erases the page first (MC_FMR NEBP clear, which the
 @ tool sees to).
 #include "sim/flash/sam7_regs.h"
+#include "firmware/routines/comms.inc"
 
         .syntax unified
         .arm
@@ -30,24 +31,6 @@ done:
         .equ    kMcBase, 0xFFFFFF00     @ MC_FCR and MC_FSR as offsets from here
         .equ    kWordsPerPage, SAM7_PAGE_SIZE / 4
 
-        .equ    kCommsR, 1              @ comms control: a word from the debugger waits
-        .equ    kCommsW, 2              @ comms control: our last word not yet taken
-
-@ The next word from the debugger into \reg (r9 is scratch).
-        .macro  receive reg
-1:      mrc     p14, 0, r9, c0, c0
-        tst     r9, #kCommsR
-        beq     1b
-        mrc     p14, 0, \reg, c1, c0
-        .endm
-
-@ \reg to the debugger once it has taken our last word (r9 is scratch).
-        .macro  answer reg
-1:      mrc     p14, 0, r9, c0, c0
-        tst     r9, #kCommsW
-        bne     1b
-        mcr     p14, 0, \reg, c1, c0
-        .endm
 
 @ Write page for the page at r2 (its words in the latch), then MC_FSR polled
 @ until FRDY; PROGE or LOCKE end the routine with r0 1 or 2.
@@ -101,9 +84,9 @@ ok:
 @ flash holds after the write. A header of count 0 ends the stream (r0 =
 @ 0); one that fails its check, or asks for another count, with r0 = 4.
 stream:
-        receive r2
-        receive r4
-        receive r0
+        comms_receive r2, r9
+        comms_receive r4, r9
+        comms_receive r0, r9
         ldr     r5, stream_key
         eor     r0, r0, r2
         eor     r0, r0, r4
@@ -115,12 +98,12 @@ stream:
         bne     stream_lost
         mov     r5, r2
 stream_word:
-        receive r0
+        comms_receive r0, r9
         str     r0, [r5], #4
         subs    r4, r4, #1
         bne     stream_word
         ldr     r0, stream_received
-        answer  r0
+        comms_answer r0, r9
         write_page
         mov     r5, r2
         mov     r6, #0
@@ -130,7 +113,7 @@ stream_sum:
         subs    r4, r4, #1
         cmn     r4, #kWordsPerPage      @ 64 words read back
         bne     stream_sum
-        answer  r6
+        comms_answer r6, r9
         b       stream
 stream_lost:
         mov     r0, #4

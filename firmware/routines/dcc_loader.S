@@ -24,23 +24,15 @@
 @ and cpsr).
 
 #include "firmware/routines/routine.inc"
+#include "firmware/routines/comms.inc"
 
         routine_head block
 
-        .equ    kCommsR, 1              @ comms control: a word from the debugger waits
-
-@ The next word from the debugger into \reg (r4 is scratch).
-        .macro  receive reg
-1:      mrc     p14, 0, r4, c0, c0      @ comms control
-        tst     r4, #kCommsR
-        beq     1b
-        mrc     p14, 0, \reg, c1, c0    @ comms data; clears R
-        .endm
 
 block:
         mov     r1, r2                  @ the last three words: r1, r2, r0
         mov     r2, r0
-        receive r0
+        comms_receive r0, r4
         eor     r3, r0, r1
         eor     r3, r3, r2
         cmn     r3, #1                  @ a header: address, count, ~(address ^ count)
@@ -48,7 +40,7 @@ block:
         movs    r3, r2                  @ checksum, from the count: rotate left by one, add the word
         beq     done                    @ a count of 0: the end of the stream
 word:
-        receive r0
+        comms_receive r0, r4
         str     r0, [r1], #4
         ldr     r0, [r1, #-4]           @ what the memory holds now
         add     r3, r0, r3, ror #31
