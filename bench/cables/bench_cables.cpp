@@ -55,7 +55,7 @@ bool StartSession(const Setup& s, std::int32_t reads) {
     platform::simbind::BindingConfig binding;
     binding.target.ram_size = 4u << 20;
     binding.target.cable = s.cable;
-    if (!sim::ParseChainSpec(s.chain, &binding.target.chain)) return false;
+    if (!sim::ParseChainText(s.chain, &binding.target.chain)) return false;
     platform::simbind::RecreateSimTarget(binding);
     if (cable::OpenInterface(cable::kInterfaceLpt, 0, 0) != 0) return false;
     cable::SetReadProtocol(reads);

@@ -58,28 +58,28 @@ std::uint64_t Scaled(std::uint64_t us, std::uint64_t cycles_per_us, std::uint32_
 
 }  // namespace
 
-CfiAmdPart::Timing CfiAmdPart::TimingFor(const CfiPartSpec& spec, std::uint64_t cycles_per_us,
+CfiAmdPart::Timing CfiAmdPart::TimingFor(const CfiPartFacts& facts, std::uint64_t cycles_per_us,
                                          std::uint32_t speedup) {
     Timing t;
-    t.program = Scaled(spec.word_program_typ_us, cycles_per_us, speedup);
-    t.program_limit = Scaled(spec.word_program_max_us, cycles_per_us, speedup);
-    t.sector_erase = Scaled(spec.sector_erase_typ_us, cycles_per_us, speedup);
-    t.chip_erase = Scaled(spec.chip_erase_typ_us, cycles_per_us, speedup);
+    t.program = Scaled(facts.word_program_typ_us, cycles_per_us, speedup);
+    t.program_limit = Scaled(facts.word_program_max_us, cycles_per_us, speedup);
+    t.sector_erase = Scaled(facts.sector_erase_typ_us, cycles_per_us, speedup);
+    t.chip_erase = Scaled(facts.chip_erase_typ_us, cycles_per_us, speedup);
     // The time-out is the part's own timer for more commands, not an
     // operation: it stays as the data sheet gives it.
-    t.erase_window = Scaled(spec.erase_window_us, cycles_per_us, 1);
-    t.protected_program = Scaled(spec.protected_program_us, cycles_per_us, speedup);
-    t.protected_erase = Scaled(spec.protected_erase_us, cycles_per_us, speedup);
+    t.erase_window = Scaled(facts.erase_window_us, cycles_per_us, 1);
+    t.protected_program = Scaled(facts.protected_program_us, cycles_per_us, speedup);
+    t.protected_erase = Scaled(facts.protected_erase_us, cycles_per_us, speedup);
     return t;
 }
 
-CfiAmdPart::CfiAmdPart(const CfiPartSpec& spec, FlashStore& store, const std::uint64_t& now, const Timing& timing)
-    : spec_(spec),
+CfiAmdPart::CfiAmdPart(const CfiPartFacts& facts, FlashStore& store, const std::uint64_t& now, const Timing& timing)
+    : facts_(facts),
       store_(store),
       now_(now),
       timing_(timing),
-      selected_(CfiSectorCount(spec), false),
-      protected_(CfiSectorCount(spec), false) {}
+      selected_(CfiSectorCount(facts), false),
+      protected_(CfiSectorCount(facts), false) {}
 
 void CfiAmdPart::SetProtected(std::uint32_t sector, bool on) {
     if (sector < protected_.size()) protected_[sector] = on;
@@ -87,7 +87,7 @@ void CfiAmdPart::SetProtected(std::uint32_t sector, bool on) {
 
 std::uint32_t CfiAmdPart::SectorOf(std::uint32_t word) const {
     std::uint32_t index = 0, first = 0, size = 0;
-    CfiSectorAt(spec_, (word * 2) % spec_.size_bytes, &index, &first, &size);
+    CfiSectorAt(facts_, (word * 2) % facts_.size_bytes, &index, &first, &size);
     return index;
 }
 
@@ -124,7 +124,7 @@ void CfiAmdPart::Sync() {
 
 void CfiAmdPart::FinishErase() {
     std::uint32_t offset = 0, sector = 0;
-    for (const CfiEraseRegion& r : spec_.regions) {
+    for (const CfiEraseRegion& r : facts_.regions) {
         for (std::uint32_t i = 0; i < r.sectors; ++i, ++sector, offset += r.sector_bytes) {
             if ((chipErase_ || selected_[sector]) && !protected_[sector]) store_.Erase(offset, r.sector_bytes);
         }
@@ -172,8 +172,8 @@ std::uint16_t CfiAmdPart::Status(std::uint32_t word) {
 
 std::uint16_t CfiAmdPart::AutoselectValue(std::uint32_t word) const {
     switch (word & kAutoselectMask) {
-        case kManufacturerAddress: return spec_.manufacturer;
-        case kDeviceAddress: return spec_.device;
+        case kManufacturerAddress: return facts_.manufacturer;
+        case kDeviceAddress: return facts_.device;
         case kProtectAddress: return protected_[SectorOf(word)] ? kSectorProtected : kSectorUnprotected;
         default: return 0;
     }
@@ -181,8 +181,8 @@ std::uint16_t CfiAmdPart::AutoselectValue(std::uint32_t word) const {
 
 std::uint16_t CfiAmdPart::QueryValue(std::uint32_t word) const {
     const std::uint32_t a = word & kQueryMask;
-    if (a < kCfiQueryBase || a - kCfiQueryBase >= spec_.query.size()) return 0;
-    return spec_.query[a - kCfiQueryBase];
+    if (a < kCfiQueryBase || a - kCfiQueryBase >= facts_.query.size()) return 0;
+    return facts_.query[a - kCfiQueryBase];
 }
 
 std::uint16_t CfiAmdPart::Read(std::uint32_t word) {

@@ -50,11 +50,11 @@ public:
     };
     // The data sheet's typical times in cycles of a clock with cycles_per_us,
     // the operations (not the erase time-out) divided by speedup.
-    static Timing TimingFor(const CfiPartSpec& spec, std::uint64_t cycles_per_us, std::uint32_t speedup);
+    static Timing TimingFor(const CfiPartFacts& facts, std::uint64_t cycles_per_us, std::uint32_t speedup);
 
     // The part's cell at word address w is the halfword at byte offset 2w of
     // store.
-    CfiAmdPart(const CfiPartSpec& spec, FlashStore& store, const std::uint64_t& now, const Timing& timing);
+    CfiAmdPart(const CfiPartFacts& facts, FlashStore& store, const std::uint64_t& now, const Timing& timing);
 
     // Protects (or unprotects) a sector by its index in address order.
     void SetProtected(std::uint32_t sector, bool on);
@@ -84,7 +84,7 @@ public:
     };
     // What the part is doing now (completes what has finished first).
     Mode CurrentMode();
-    std::uint32_t Words() const { return spec_.size_bytes / 2; }
+    std::uint32_t Words() const { return facts_.size_bytes / 2; }
 
 private:
     enum class Op : std::uint8_t { None, Program, ProgramFailed, EraseWindow, Erase };
@@ -103,7 +103,7 @@ private:
     void CommandCycle(std::uint32_t word, std::uint8_t command);
     void FinishErase();
 
-    const CfiPartSpec& spec_;
+    const CfiPartFacts& facts_;
     FlashStore& store_;
     const std::uint64_t& now_;
     Timing timing_;

@@ -3,13 +3,13 @@
 
 namespace sim {
 
-CfiBusDevice::CfiBusDevice(Memory& memory, std::uint32_t base, const CfiPartSpec& spec, const std::uint64_t& now,
+CfiBusDevice::CfiBusDevice(Memory& memory, std::uint32_t base, const CfiPartFacts& facts, const std::uint64_t& now,
                            const CfiAmdPart::Timing& timing)
     : memory_(memory),
       base_(base),
-      size_(spec.size_bytes),
-      store_(memory, base, spec.size_bytes),
-      part_(spec, store_, now, timing) {
+      size_(facts.size_bytes),
+      store_(memory, base, facts.size_bytes),
+      part_(facts, store_, now, timing) {
     store_.FillErased();
 }
 

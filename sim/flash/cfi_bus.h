@@ -22,8 +22,8 @@ namespace sim {
 
 class CfiBusDevice final : public FlashDevice {
 public:
-    // The region [base, base + spec.size_bytes) must already be in memory.
-    CfiBusDevice(Memory& memory, std::uint32_t base, const CfiPartSpec& spec, const std::uint64_t& now,
+    // The region [base, base + facts.size_bytes) must already be in memory.
+    CfiBusDevice(Memory& memory, std::uint32_t base, const CfiPartFacts& facts, const std::uint64_t& now,
                  const CfiAmdPart::Timing& timing);
 
     bool Claims(std::uint32_t address) const override { return address - base_ < size_; }

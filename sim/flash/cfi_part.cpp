@@ -12,7 +12,7 @@ std::uint16_t Log2(std::uint32_t v) { return static_cast<std::uint16_t>(std::bit
 
 // The query table from 0x10: identification string, system interface,
 // device geometry, then the primary vendor-specific extended table at 0x40.
-std::vector<std::uint16_t> BuildQuery(const CfiPartSpec& s) {
+std::vector<std::uint16_t> BuildQuery(const CfiPartFacts& s) {
     std::vector<std::uint16_t> q;
     // 0x10..0x1A: "QRY", primary command set 0x0002 (AMD/Fujitsu standard),
     // its extended table at 0x0040, no alternate set.
@@ -45,8 +45,8 @@ std::vector<std::uint16_t> BuildQuery(const CfiPartSpec& s) {
     return q;
 }
 
-CfiPartSpec MakeAm29lv160db() {
-    CfiPartSpec s;
+CfiPartFacts MakeAm29lv160db() {
+    CfiPartFacts s;
     s.name = "am29lv160db";
     s.manufacturer = 0x0001;
     s.device = 0x2249;
@@ -65,15 +65,15 @@ CfiPartSpec MakeAm29lv160db() {
 
 }  // namespace
 
-const CfiPartSpec& Am29lv160db() {
-    static const CfiPartSpec spec = MakeAm29lv160db();
-    return spec;
+const CfiPartFacts& Am29lv160db() {
+    static const CfiPartFacts facts = MakeAm29lv160db();
+    return facts;
 }
 
-bool CfiSectorAt(const CfiPartSpec& spec, std::uint32_t offset, std::uint32_t* index, std::uint32_t* first,
+bool CfiSectorAt(const CfiPartFacts& facts, std::uint32_t offset, std::uint32_t* index, std::uint32_t* first,
                  std::uint32_t* size) {
     std::uint32_t start = 0, n = 0;
-    for (const CfiEraseRegion& r : spec.regions) {
+    for (const CfiEraseRegion& r : facts.regions) {
         if (offset < start + r.sectors * r.sector_bytes) {
             const std::uint32_t k = (offset - start) / r.sector_bytes;
             *index = n + k;
@@ -87,9 +87,9 @@ bool CfiSectorAt(const CfiPartSpec& spec, std::uint32_t offset, std::uint32_t* i
     return false;
 }
 
-std::uint32_t CfiSectorCount(const CfiPartSpec& spec) {
+std::uint32_t CfiSectorCount(const CfiPartFacts& facts) {
     std::uint32_t n = 0;
-    for (const CfiEraseRegion& r : spec.regions) n += r.sectors;
+    for (const CfiEraseRegion& r : facts.regions) n += r.sectors;
     return n;
 }
 

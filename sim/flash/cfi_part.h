@@ -15,7 +15,7 @@ struct CfiEraseRegion {
     std::uint32_t sector_bytes = 0;
 };
 
-struct CfiPartSpec {
+struct CfiPartFacts {
     std::string name;
     std::uint16_t manufacturer = 0;
     std::uint16_t device = 0;
@@ -37,12 +37,12 @@ struct CfiPartSpec {
 inline constexpr std::uint32_t kCfiQueryBase = 0x10;
 
 // The bottom-boot 16 Mbit part on a x16 bus.
-const CfiPartSpec& Am29lv160db();
+const CfiPartFacts& Am29lv160db();
 
 // The index of the sector holding byte offset, and that sector's first
 // byte and size; false beyond the part.
-bool CfiSectorAt(const CfiPartSpec& spec, std::uint32_t offset, std::uint32_t* index, std::uint32_t* first,
+bool CfiSectorAt(const CfiPartFacts& facts, std::uint32_t offset, std::uint32_t* index, std::uint32_t* first,
                  std::uint32_t* size);
-std::uint32_t CfiSectorCount(const CfiPartSpec& spec);
+std::uint32_t CfiSectorCount(const CfiPartFacts& facts);
 
 }  // namespace sim

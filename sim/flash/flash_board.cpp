@@ -32,27 +32,27 @@ std::string Overlap(const Memory& memory, const char* what, std::uint32_t base, 
 
 std::unique_ptr<FlashDevice> MakeCfi(const FlashConfig& config, Memory& memory, const std::uint64_t& now,
                                      std::uint64_t cycles_per_us, std::uint32_t speedup, std::string* error) {
-    const CfiPartSpec& spec = Am29lv160db();
-    if (std::uint64_t{config.base} + spec.size_bytes > (std::uint64_t{1} << 32) || (config.base & 3) != 0) {
+    const CfiPartFacts& facts = Am29lv160db();
+    if (std::uint64_t{config.base} + facts.size_bytes > (std::uint64_t{1} << 32) || (config.base & 3) != 0) {
         *error = "flash base " + base::Hex32(config.base) + " is not word-aligned or the part runs past 4 GiB";
         return nullptr;
     }
-    if (std::string why = Overlap(memory, "flash region", config.base, spec.size_bytes); !why.empty()) {
+    if (std::string why = Overlap(memory, "flash region", config.base, facts.size_bytes); !why.empty()) {
         *error = why;
         return nullptr;
     }
-    if (memory.AddRom(config.base, spec.size_bytes, "flash") == Memory::kNoRegion) {
+    if (memory.AddRom(config.base, facts.size_bytes, "flash") == Memory::kNoRegion) {
         *error = "no memory for the flash region";
         return nullptr;
     }
-    if (config.protect >> CfiSectorCount(spec) != 0) {
+    if (config.protect >> CfiSectorCount(facts) != 0) {
         *error = "flash protect= names a sector the part does not have (it has " +
-                 std::to_string(CfiSectorCount(spec)) + ", 0 to " + std::to_string(CfiSectorCount(spec) - 1) + ")";
+                 std::to_string(CfiSectorCount(facts)) + ", 0 to " + std::to_string(CfiSectorCount(facts) - 1) + ")";
         return nullptr;
     }
-    auto device = std::make_unique<CfiBusDevice>(memory, config.base, spec, now,
-                                                 CfiAmdPart::TimingFor(spec, cycles_per_us, speedup));
-    for (std::uint32_t s = 0; s < CfiSectorCount(spec); ++s) device->Part().SetProtected(s, (config.protect >> s) & 1);
+    auto device = std::make_unique<CfiBusDevice>(memory, config.base, facts, now,
+                                                 CfiAmdPart::TimingFor(facts, cycles_per_us, speedup));
+    for (std::uint32_t s = 0; s < CfiSectorCount(facts); ++s) device->Part().SetProtected(s, (config.protect >> s) & 1);
     if (!config.file.empty() && !device->Store().Attach(config.file, error)) return nullptr;
     return device;
 }

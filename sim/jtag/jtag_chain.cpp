@@ -10,8 +10,8 @@ constexpr std::size_t kMaxDevices = 8;
 constexpr unsigned kMaxIrLength = 32;
 }  // namespace
 
-bool ParseChainSpec(const std::string& text, ChainSpec* spec) {
-    ChainSpec s;
+bool ParseChainText(const std::string& text, ChainLayout* layout) {
+    ChainLayout s;
     bool arm_seen = false;
     std::size_t devices = 0;
     std::istringstream in(text);
@@ -31,16 +31,16 @@ bool ParseChainSpec(const std::string& text, ChainSpec* spec) {
         (arm_seen ? s.tdi_side : s.tdo_side).push_back({*ir, *id});
     }
     if (!arm_seen || text.empty() || text.back() == ',') return false;
-    *spec = s;
+    *layout = s;
     return true;
 }
 
-JtagChain::JtagChain(Tap& arm, const ChainSpec& spec) {
-    for (const ChainTapSpec& t : spec.tdo_side) others_.push_back(std::make_unique<SimpleTap>(t.ir_length, t.idcode));
-    for (const ChainTapSpec& t : spec.tdi_side) others_.push_back(std::make_unique<SimpleTap>(t.ir_length, t.idcode));
+JtagChain::JtagChain(Tap& arm, const ChainLayout& layout) {
+    for (const ChainTap& t : layout.tdo_side) others_.push_back(std::make_unique<SimpleTap>(t.ir_length, t.idcode));
+    for (const ChainTap& t : layout.tdi_side) others_.push_back(std::make_unique<SimpleTap>(t.ir_length, t.idcode));
     // TDI reaches the TDI-side devices first (the one nearest TDI first),
     // then the ARM, then the TDO-side devices down to the one nearest TDO.
-    const std::size_t tdo_count = spec.tdo_side.size();
+    const std::size_t tdo_count = layout.tdo_side.size();
     for (std::size_t i = others_.size(); i > tdo_count; --i) from_tdi_.push_back(others_[i - 1].get());
     from_tdi_.push_back(&arm);
     for (std::size_t i = tdo_count; i > 0; --i) from_tdi_.push_back(others_[i - 1].get());

@@ -19,24 +19,24 @@
 
 namespace sim {
 
-struct ChainTapSpec {
+struct ChainTap {
     unsigned ir_length;
     std::uint32_t idcode;
 };
 
-struct ChainSpec {
-    std::vector<ChainTapSpec> tdo_side;  // between the ARM and TDO, nearest TDO first
-    std::vector<ChainTapSpec> tdi_side;  // between TDI and the ARM, nearest the ARM first
+struct ChainLayout {
+    std::vector<ChainTap> tdo_side;  // between the ARM and TDO, nearest TDO first
+    std::vector<ChainTap> tdi_side;  // between TDI and the ARM, nearest the ARM first
     bool Alone() const { return tdo_side.empty() && tdi_side.empty(); }
 };
 
 // False for a malformed description: no or two "arm", an IR length out of
 // 1..32, a missing or bad IDCODE, more than 8 devices.
-bool ParseChainSpec(const std::string& text, ChainSpec* spec);
+bool ParseChainText(const std::string& text, ChainLayout* layout);
 
 class JtagChain final : public JtagPins {
 public:
-    JtagChain(Tap& arm, const ChainSpec& spec);
+    JtagChain(Tap& arm, const ChainLayout& layout);
     void SetPins(bool tck, bool tms, bool tdi) override;
     bool Tdo() const override { return from_tdi_.back()->Tdo(); }
     void Reset() override;

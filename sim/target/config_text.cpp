@@ -172,7 +172,7 @@ bool ApplyTargetSetting(TargetConfig& config, const std::string& key, const std:
     } else if (k == "wait") {
         if (!ParseU32(value, &c.wait_states)) return false;
     } else if (k == "chain") {
-        if (!ParseChainSpec(Trim(value), &c.chain)) return false;
+        if (!ParseChainText(Trim(value), &c.chain)) return false;
     } else if (k == "cable") {
         if (!ParseCableKind(Lower(Trim(value)), &c.cable)) return false;
     } else if (k == "flash") {

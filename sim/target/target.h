@@ -82,7 +82,7 @@ struct TargetConfig {
     // (sim/adapter/plain_cable.h) whose pin map the port then answers with.
     CableKind cable = CableKind::Adapter;
     // The other devices on the JTAG chain (sim/jtag/jtag_chain.h); none by default.
-    ChainSpec chain;
+    ChainLayout chain;
     FlashConfig flash;  // the flash part or on-chip flash fitted, if any
     // Flash operations take their data sheet's typical times divided by this.
     std::uint32_t flash_time = 1;

@@ -29,11 +29,11 @@ inline sim::CableKind CableInForce() {
     }
     return kind;
 }
-inline sim::ChainSpec ChainInForce() {
+inline sim::ChainLayout ChainInForce() {
     const char* text = std::getenv("A7_TEST_CHAIN");
-    sim::ChainSpec chain;
+    sim::ChainLayout chain;
     if (text != nullptr) {
-        EXPECT_TRUE(sim::ParseChainSpec(text, &chain)) << text;
+        EXPECT_TRUE(sim::ParseChainText(text, &chain)) << text;
     }
     return chain;
 }

@@ -224,15 +224,15 @@ INSTANTIATE_TEST_SUITE_P(Sequences, CfiPart, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(CfiPartTiming, DataSheetTimesInBoardCyclesDividedByFlashTime) {
-    const sim::CfiPartSpec& spec = sim::Am29lv160db();
+    const sim::CfiPartFacts& facts = sim::Am29lv160db();
     constexpr std::uint64_t kCyclesPerUs = 10;  // the board's 10 MHz clock
-    const auto t = sim::CfiAmdPart::TimingFor(spec, kCyclesPerUs, 1);
+    const auto t = sim::CfiAmdPart::TimingFor(facts, kCyclesPerUs, 1);
     EXPECT_EQ(t.program, 110u);            // 11 us
     EXPECT_EQ(t.program_limit, 3600u);     // 360 us
     EXPECT_EQ(t.sector_erase, 7000000u);   // 0.7 s
     EXPECT_EQ(t.chip_erase, 250000000u);   // 25 s
     EXPECT_EQ(t.erase_window, 500u);       // 50 us
-    const auto fast = sim::CfiAmdPart::TimingFor(spec, kCyclesPerUs, 1000);
+    const auto fast = sim::CfiAmdPart::TimingFor(facts, kCyclesPerUs, 1000);
     EXPECT_EQ(fast.program, 1u) << "never shorter than a cycle";
     EXPECT_EQ(fast.sector_erase, 7000u);
     EXPECT_EQ(fast.erase_window, 500u) << "the time-out is the part's own, not an operation";
@@ -241,12 +241,12 @@ TEST(CfiPartTiming, DataSheetTimesInBoardCyclesDividedByFlashTime) {
 TEST(CfiPartTiming, QueryTableTimesMatchTheDataSheetTimes) {
     // The driver's timeouts come from the table: typical 2^N us per word and
     // 2^N ms per sector must cover the modelled times.
-    const sim::CfiPartSpec& spec = sim::Am29lv160db();
-    const std::uint32_t program_us = 1u << spec.query[0x1F - sim::kCfiQueryBase];
-    const std::uint32_t erase_ms = 1u << spec.query[0x21 - sim::kCfiQueryBase];
-    EXPECT_GE(program_us, spec.word_program_typ_us);
-    EXPECT_GE(erase_ms * 1000u, spec.sector_erase_typ_us);
-    EXPECT_GE(program_us << spec.query[0x23 - sim::kCfiQueryBase], spec.word_program_max_us);
+    const sim::CfiPartFacts& facts = sim::Am29lv160db();
+    const std::uint32_t program_us = 1u << facts.query[0x1F - sim::kCfiQueryBase];
+    const std::uint32_t erase_ms = 1u << facts.query[0x21 - sim::kCfiQueryBase];
+    EXPECT_GE(program_us, facts.word_program_typ_us);
+    EXPECT_GE(erase_ms * 1000u, facts.sector_erase_typ_us);
+    EXPECT_GE(program_us << facts.query[0x23 - sim::kCfiQueryBase], facts.word_program_max_us);
 }
 
 }  // namespace

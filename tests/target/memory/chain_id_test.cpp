@@ -6,7 +6,7 @@ namespace memtest {
 namespace {
 
 TEST(ChainIdentification, NamesTheDeviceWhoseIdcodeDiffers) {
-    sim::ChainSpec chain = ChainInForce();
+    sim::ChainLayout chain = ChainInForce();
     if (chain.Alone()) GTEST_SKIP() << "the ARM is alone on this board's chain";
     // The board's other device answers another IDCODE than lpt.ini expects.
     auto& other = chain.tdo_side.empty() ? chain.tdi_side.front() : chain.tdo_side.front();
