@@ -81,16 +81,16 @@ int BytesFor(int bits) { return (bits + 7) / 8; }
 // The fast scans: the adapter's own logic walks the TAP through Capture,
 // Shift (the stored length of bits, bit 0 of byte 0 first), Exit1 and
 // Update, then Run-Test/Idle when the end state says so. kCableOk started.
-[[gnu::always_inline]] inline int FastScan(const std::uint8_t* bytes, int count, int goCode) {
+[[gnu::always_inline]] inline AdapterScanResult FastScan(const std::uint8_t* bytes, int count, int goCode) {
     AdapterPort p;
-    if (!SelectedAdapterPort(&p)) return kAdapterScanDropped;
+    if (!SelectedAdapterPort(&p)) return AdapterScanResult::kAdapterScanDropped;
     SendBytes(p, bytes, count);
     if (!Ready(p)) {
         ++g_fastScansDropped;  // no go code: the scan never reaches the TAP
-        return kAdapterScanDropped;
+        return AdapterScanResult::kAdapterScanDropped;
     }
     Strobe(p, goCode);
-    return kCableOk;
+    return AdapterScanResult::kCableOk;
 }
 
 }  // namespace
@@ -108,30 +108,30 @@ void AdapterIdle() {
 
 void AdapterSetMode(bool fast) { AdapterStrobe(fast ? kCodeFastMode : kCodeSlowMode); }
 
-int AdapterWriteReg(int kind, int value) {
+AdapterRegResult AdapterWriteReg(int kind, int value) {
     AdapterPort p;
     const bool selected = SelectedAdapterPort(&p);
     switch (kind) {
         case kRegIrLength:
-            if (!selected) return kCableOk;
+            if (!selected) return AdapterRegResult::kCableOk;
             WriteRegister(p, value & kLengthValueMask, kCodeLengthReg);
             g_lastIrLength = value & kLengthValueMask;
-            return kCableOk;
+            return AdapterRegResult::kCableOk;
         case kRegDrLength:
-            if (!selected) return kCableOk;
+            if (!selected) return AdapterRegResult::kCableOk;
             WriteRegister(p, (value & kLengthValueMask) | kLengthSelectDr, kCodeLengthReg);
             g_lastDrLength = value & kLengthValueMask;
-            return kCableOk;
+            return AdapterRegResult::kCableOk;
         case kRegEndState:
-            if (!selected) return kCableOk;
+            if (!selected) return AdapterRegResult::kCableOk;
             WriteRegister(p, (value & kEndStateMask) | kEndStateSelect, kCodeModeReg);
             g_lastEndState = value & kEndStateMask;
-            return kCableOk;
+            return AdapterRegResult::kCableOk;
         case kRegModeSecond:
-            if (!selected) return kCableOk;
+            if (!selected) return AdapterRegResult::kCableOk;
             WriteRegister(p, (value & kModeSecondMask) | kModeSecondSelect, kCodeModeReg);
-            return kCableOk;
-        default: return kAdapterUnknownReg;
+            return AdapterRegResult::kCableOk;
+        default: return AdapterRegResult::kAdapterUnknownReg;
     }
 }
 
@@ -144,15 +144,15 @@ int AdapterStatus() { return LptReadStatus() & kStatusAdapterMask; }
 
 void AdapterWriteData(int value) { LptWriteData(value); }
 
-int AdapterScanIR(std::uint32_t value) {
-    if (g_lastIrLength < 1 || g_lastIrLength > kMaxFastScanBits) return kAdapterScanDropped;
+AdapterScanResult AdapterScanIR(std::uint32_t value) {
+    if (g_lastIrLength < 1 || g_lastIrLength > kMaxFastScanBits) return AdapterScanResult::kAdapterScanDropped;
     std::uint8_t bytes[kMaxFastScanBytes] = {};
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return FastScan(bytes, BytesFor(g_lastIrLength), kCodeScanIr);  // least significant byte first
 }
 
-int AdapterScanDR(const std::uint32_t* words, int count) {
-    if (count < 1 || count > kMaxFastScanBits) return kAdapterScanDropped;
+AdapterScanResult AdapterScanDR(const std::uint32_t* words, int count) {
+    if (count < 1 || count > kMaxFastScanBits) return AdapterScanResult::kAdapterScanDropped;
     const int n = BytesFor(count);
     std::uint8_t bytes[kMaxFastScanBytes] = {};
     // The bit string's words as little-endian bytes: string bit i is bit

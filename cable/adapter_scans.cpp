@@ -13,7 +13,8 @@ bool FastScanFits(int count) { return count >= 1 && count <= kMaxFastScanBits; }
 
 void FastEndState(bool toIdle) {
     const int endState = toIdle ? kEndInIdle : kEndInUpdate;
-    if (g_lastEndState != endState) AdapterWriteReg(kRegEndState, endState);
+    // A register kind the adapter has: always written.
+    if (g_lastEndState != endState) static_cast<void>(AdapterWriteReg(kRegEndState, endState));
 }
 
 class AdapterScans final : public ScanPath {
@@ -50,8 +51,11 @@ public:
             value = bits.words()[0];
         }
         FastEndState(toIdle);
-        if (g_lastIrLength != total) AdapterWriteReg(kRegIrLength, total);
-        AdapterScanIR(value);
+        // The length kind always exists; a scan dropped for a length out of
+        // range or an adapter not ready is counted in FastScansDropped(),
+        // where the engine's callers look.
+        if (g_lastIrLength != total) static_cast<void>(AdapterWriteReg(kRegIrLength, total));
+        static_cast<void>(AdapterScanIR(value));
     }
     void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) override {
         if (count < 1) return;
@@ -59,13 +63,14 @@ public:
         if (ChainPadded() && !FastScanFits(total)) return BitBanged().ScanDR(count, in, out, toIdle);
         if (!FastScanFits(total)) return BitBangPath().ScanDR(count, in, out, toIdle);
         FastEndState(toIdle);
-        if (g_lastDrLength != total) AdapterWriteReg(kRegDrLength, total);
+        // As for ScanIR: the kind exists, a dropped scan is counted.
+        if (g_lastDrLength != total) static_cast<void>(AdapterWriteReg(kRegDrLength, total));
         if (ChainPadded()) {
             PaddedBits bits(total);
             PadData(in, count, &bits);
-            AdapterScanDR(bits.words(), total);
+            static_cast<void>(AdapterScanDR(bits.words(), total));
         } else {
-            AdapterScanDR(in, count);
+            static_cast<void>(AdapterScanDR(in, count));
         }
     }
     bool Captures() const override { return false; }

@@ -10,8 +10,8 @@ namespace {
 constexpr int kCableStartPulseMs = 100;
 }
 
-int CableInit() {
-    if (!LptSelected()) return kCableNoPort;
+InitResult CableInit() {
+    if (!LptSelected()) return InitResult::kCableNoPort;
     if (ActiveCable().adapter) {
         AdapterSetMode(false);  // data register drives TCK, TMS, TDI
         LptWriteData(kDataCableStartLow);
@@ -21,13 +21,15 @@ int CableInit() {
         LptWriteData(DataValue(0, 0, 0));  // a plain cable: its lines at rest
     }
     TapReset(true);
-    return kCableOk;
+    return InitResult::kCableOk;
 }
 
 void AdapterReset() {
     // A plain cable resets the target through nSRST where it wires it.
     if (!ActiveCable().adapter) {
-        PulseSrst();
+        // A cable that wires no nSRST has nothing to pulse: the reset is
+        // then the TAP's alone, and system down goes on either way.
+        static_cast<void>(PulseSrst());
         return;
     }
     if (LptSelected()) {

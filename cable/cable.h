@@ -109,12 +109,12 @@ void ReadLptIni();
 
 // index 0..2. Re-reads lpt.ini, arranges port access, probes the port.
 // 0 port selected, -21 no port access, -13 no adapter answers, -1 bad index.
-int LptOpen(int index);
+OpenResult LptOpen(int index);
 
 // kind 1: LptOpen(index), then on success g_transport = 1 and the adapter
 // configuration. Other kinds: -1, nothing changes. The caller moves the
 // session state on success (this layer does not know the session).
-int OpenInterface(int kind, int index, std::int32_t configValue);
+OpenResult OpenInterface(int kind, int index, std::int32_t configValue);
 
 // Writes the low 7 bits of value to the adapter, framed by codes 11 and 12
 // written straight to the control register (the code cache is not used).
@@ -138,7 +138,7 @@ void PulseTrst();
 bool SrstWired();
 // nSRST low for the hold time, released, then the settle time; false (and
 // nothing written) where the active cable does not wire it.
-bool PulseSrst();
+[[nodiscard]] bool PulseSrst();
 
 // ---- TAP control and bit-level shifting ----------------------------------
 
@@ -174,7 +174,7 @@ void TapForgetIdle();
 std::uint32_t GetID();
 // kCableOk when the target identifies as an ARM7TDMI (low 12 bits 0xF0F),
 // else kCableNotArm7tdmi.
-int CheckID();
+IdResult CheckID();
 
 // ---- adapter fast protocol -------------------------------------------------
 
@@ -197,12 +197,12 @@ void AdapterIdle();
 // Code 7 (fast) or 15 (slow).
 void AdapterSetMode(bool fast);
 // kind 0..3 (see adapter_codes.h): kCableOk written, kAdapterUnknownReg (nothing written).
-int AdapterWriteReg(int kind, int value);
+AdapterRegResult AdapterWriteReg(int kind, int value);
 // Bytes alternately with codes 1 and 10.
 void AdapterSendBytes(const std::uint8_t* bytes, int count);
 // Fast scans on the cached lengths; kCableOk started, kAdapterScanDropped.
-int AdapterScanIR(std::uint32_t value);
-int AdapterScanDR(const std::uint32_t* words, int count);
+AdapterScanResult AdapterScanIR(std::uint32_t value);
+AdapterScanResult AdapterScanDR(const std::uint32_t* words, int count);
 // The status register AND 0xF8.
 int AdapterStatus();
 // One byte to the data register.
@@ -214,7 +214,7 @@ void AdapterReset();
 void AdapterForgetCaches();
 // Cable start of an attach: slow mode, start pulse, TAP reset to idle.
 // kCableOk done, kCableNoPort.
-int CableInit();
+InitResult CableInit();
 
 // ---- tests -------------------------------------------------------------------
 

@@ -51,17 +51,17 @@ bool ArrangePortAccess(int index) {
 
 }  // namespace
 
-int LptOpen(int index) {
-    if (index < 0 || index >= kLptCount) return kCableBadParameter;
+OpenResult LptOpen(int index) {
+    if (index < 0 || index >= kLptCount) return OpenResult::kCableBadParameter;
     ReadLptIni();
     // A cable lpt.ini names but no kind has, or a chain it cannot lay out:
     // none that this driver knows answers.
     if (g_cableKind == kCableUnknown || g_chainMalformed) {
         SelectLpt(kLptNone);
-        return kCableNoAdapter;
+        return OpenResult::kCableNoAdapter;
     }
     SelectCable(g_cableKind);
-    if (!ArrangePortAccess(index)) return kCableNoPortAccess;
+    if (!ArrangePortAccess(index)) return OpenResult::kCableNoPortAccess;
     // A port's data register reads back what was written to it; an empty
     // port does not. A plain cable is probed with its idle lines, so that
     // the probe asserts no reset line.
@@ -69,16 +69,16 @@ int LptOpen(int index) {
     LptOut(g_lptData[index], probe);
     if (LptIn(g_lptData[index]) == probe) {
         SelectLpt(index);
-        return kCableOk;
+        return OpenResult::kCableOk;
     }
     SelectLpt(kLptNone);
-    return kCableNoAdapter;
+    return OpenResult::kCableNoAdapter;
 }
 
-int OpenInterface(int kind, int index, std::int32_t configValue) {
-    if (kind != kInterfaceLpt) return kCableBadParameter;
-    int result = LptOpen(index);
-    if (result == kCableOk) {
+OpenResult OpenInterface(int kind, int index, std::int32_t configValue) {
+    if (kind != kInterfaceLpt) return OpenResult::kCableBadParameter;
+    const OpenResult result = LptOpen(index);
+    if (result == OpenResult::kCableOk) {
         g_transport = kTransportLpt;
         if (ActiveCable().adapter)
             SetAdapterConfig(configValue & kConfigByteMask);

@@ -20,7 +20,7 @@ namespace {
 // scan of the whole chain, unpadded, reads them all, the device nearest
 // TDO first. Each answer is checked against the layout: the ARM by its
 // identification bits, the others where an IDCODE is expected.
-int CheckChainIds() {
+IdResult CheckChainIds() {
     const ChainLayout& chain = g_chainLayout;
     const int total = chain.count * kIdcodeBits;
     PaddedBits captured(total);
@@ -44,29 +44,29 @@ int CheckChainIds() {
                               : !d.idcodeExpected || (m.answered && m.found == d.idcode);
         if (!ok) {
             g_chainMismatch = m;
-            return kCableNotArm7tdmi;
+            return IdResult::kCableNotArm7tdmi;
         }
     }
-    return kCableOk;
+    return IdResult::kCableOk;
 }
 
 }  // namespace
 
-int CheckID() {
+IdResult CheckID() {
     TapReset(true);
     g_chainMismatch = {};
     if (ChainPadded()) {
-        const int result = CheckChainIds();
-        if (result == kCableOk) TapReset(false);  // park the TAPs until the attach goes on
+        const IdResult result = CheckChainIds();
+        if (result == IdResult::kCableOk) TapReset(false);  // park the TAPs until the attach goes on
         return result;
     }
     const std::uint32_t id = GetID();
     if ((id & kIdMask) == kIdArm7tdmi) {
         // Park the TAP until the attach goes on.
         TapReset(false);
-        return kCableOk;
+        return IdResult::kCableOk;
     }
-    return kCableNotArm7tdmi;  // left in Update-DR, g_tapActive still set
+    return IdResult::kCableNotArm7tdmi;  // left in Update-DR, g_tapActive still set
 }
 
 }  // namespace cable

@@ -122,24 +122,42 @@ void SetBreakPattern(std::uint32_t pattern) {
     g_breakPattern = pattern;
 }
 
-std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern, std::uint8_t replaced[4]) {
-    if ((address & 1u) != 0) return kErrParam;
-    if (!IsHalted()) return kErrState;
+namespace {
+
+// The breakpoint's read of its word, as the breakpoint's own result: a word
+// the map keeps from reads cannot take one; any other failure read nothing,
+// and nothing is set.
+BreakResult FromWordRead(ReadResult r) {
+    switch (r) {
+        case ReadResult::kOk: return BreakResult::kOk;
+        case ReadResult::kReadWriteOnly: return BreakResult::kErrSwBreakWriteOnly;
+        case ReadResult::kErrParam: return BreakResult::kErrParam;
+        case ReadResult::kErrNoScratch: return BreakResult::kErrNoScratch;
+        case ReadResult::kErrState: return BreakResult::kErrState;
+        case ReadResult::kErrBatch: return BreakResult::kErrBatch;
+    }
+    return BreakResult::kErrBatch;
+}
+
+}  // namespace
+
+BreakResult BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern, std::uint8_t replaced[4]) {
+    if ((address & 1u) != 0) return BreakResult::kErrParam;
+    if (!IsHalted()) return BreakResult::kErrState;
     // A leased unit serves its lease until the host gives it back.
-    if ((kind == kBreakHardware && UnitLeased(0)) || (kind == kBreakSoftware && UnitLeased(1))) return kErrUnitBusy;
+    if ((kind == kBreakHardware && UnitLeased(0)) || (kind == kBreakSoftware && UnitLeased(1))) return BreakResult::kErrUnitBusy;
     if (kind == kBreakHardware) {
         SetHardwareBreak(address);
-        return kOk;
+        return BreakResult::kOk;
     }
-    if (kind != kBreakSoftware || replaced == nullptr) return kErrParam;
+    if (kind != kBreakSoftware || replaced == nullptr) return BreakResult::kErrParam;
 
     // The bus delivers and stores whole words, so the breakpoint works on the
     // aligned word that holds the instruction.
     const std::uint32_t word = address & kWordAlign;
     std::uint8_t read[4];
-    const std::int32_t got = ReadMemory(word, 4, read);
-    if (got == kReadWriteOnly) return kErrSwBreakWriteOnly;
-    if (got != kOk) return got;  // nothing read (memory not there, a failed batch): no breakpoint
+    // Nothing read (a write-only word, memory not there, a failed batch): no breakpoint.
+    if (const BreakResult got = FromWordRead(ReadMemory(word, 4, read)); got != BreakResult::kOk) return got;
 
     std::uint8_t bp[4];
     if (g_haltedInArm == 1) {
@@ -154,45 +172,50 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
         bp[half + 1] = kBreakByte;
     }
     // A failed batch sets nothing.
-    if (WriteMemory(word, 4, bp, 4, false) == kErrBatch) return kErrBatch;
+    // Any other write result leaves memory as it was, which the read-back
+    // below finds.
+    if (WriteMemory(word, 4, bp, 4, false) == WriteResult::kErrBatch) return BreakResult::kErrBatch;
     // Memory that ignores writes (ROM, flash, a region the map keeps
     // read-only) still holds the instruction, and the core would never stop
     // there: one word read back, and where the breakpoint's bytes are not
     // the pattern nothing more is written and nothing recorded.
     std::uint8_t back[4];
-    const std::int32_t checked = ReadMemory(word, 4, back);
-    if (checked == kErrBatch) return kErrBatch;
+    const ReadResult checked = ReadMemory(word, 4, back);
+    if (checked == ReadResult::kErrBatch) return BreakResult::kErrBatch;
     const SoftBreak wanted{true, g_haltedInArm != 1, address};
-    if (checked != kOk || !SpanIsPattern(wanted, back)) return kErrNotTaken;
+    if (checked != ReadResult::kOk || !SpanIsPattern(wanted, back)) return BreakResult::kErrNotTaken;
     std::memcpy(replaced, read, sizeof read);
     RecordBreak(address, g_haltedInArm != 1, read);
     SetBreakPattern(pattern);
-    return kOk;
+    return BreakResult::kOk;
 }
 
-std::int32_t BreakClear(std::uint32_t address, std::uint32_t replaced, std::int32_t kind) {
-    if (!IsHalted()) return kErrState;
+BreakResult BreakClear(std::uint32_t address, std::uint32_t replaced, std::int32_t kind) {
+    if (!IsHalted()) return BreakResult::kErrState;
     if (kind == kBreakHardware) {
         SetHardwareBreak(kNoHardwareBreak);
-        return kOk;
+        return BreakResult::kOk;
     }
-    if (kind != kBreakSoftware) return kErrParam;
+    if (kind != kBreakSoftware) return BreakResult::kErrParam;
     std::uint8_t bytes[4];
     UnpackWord(replaced, bytes);
     SoftBreak* b = FindBreak(address);
     if (b == nullptr) {
         // Not one of ours (or set past the record): the host's word as it is.
-        return WriteMemory(address & kWordAlign, 4, bytes, 4, false) == kErrBatch ? kErrBatch : kOk;
+        // A write the map blocks leaves memory as it was: cleared all the same.
+        return WriteMemory(address & kWordAlign, 4, bytes, 4, false) == WriteResult::kErrBatch ? BreakResult::kErrBatch
+                                                                                                : BreakResult::kOk;
     }
     // The word handed out gives back the bytes it replaced; any other word
     // is the host's say for this breakpoint's own bytes.
     const std::uint8_t* own = replaced == b->handed ? b->original : bytes;
     std::uint8_t word[4];
-    if (!b->thumb || ReadMemory(address & kWordAlign, 4, word) != kOk) std::memcpy(word, bytes, 4);
+    if (!b->thumb || ReadMemory(address & kWordAlign, 4, word) != ReadResult::kOk) std::memcpy(word, bytes, 4);
     for (std::uint32_t k = 0; k < SpanBytes(*b); ++k) word[SpanStart(*b) + k] = own[SpanStart(*b) + k];
-    if (WriteMemory(address & kWordAlign, 4, word, 4, false) == kErrBatch) return kErrBatch;  // still set
+    if (WriteMemory(address & kWordAlign, 4, word, 4, false) == WriteResult::kErrBatch)
+        return BreakResult::kErrBatch;  // still set
     *b = SoftBreak{};
-    return kOk;
+    return BreakResult::kOk;
 }
 
 }  // namespace engine

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace engine {
 
 inline constexpr std::int32_t kBreakSoftware = 0;
@@ -28,13 +30,13 @@ inline constexpr std::uint32_t kNoHardwareBreak = 0xFFFFFFFF;
 extern std::uint32_t g_breakPattern;
 
 // 0 set; -1 odd address or unknown kind; -16 not halted; -22 the software
-// breakpoint's word lies in a write-only region; kErrUnitBusy (engine/units.h)
+// breakpoint's word lies in a write-only region; kErrUnitBusy
 // while the unit the kind needs is leased; -17 a batch failed; -24 the word
 // read back after the write does not hold the pattern (memory that ignores
 // writes, or a read-only region): nothing recorded, the pattern register
 // left alone. For kind 0 `replaced` receives the 4 bytes (target address
 // order) of the aligned word that the breakpoint replaced.
-std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern, std::uint8_t replaced[4]);
+BreakResult BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pattern, std::uint8_t replaced[4]);
 
 // 0 cleared; -1 unknown kind; -16 not halted. Kind 0 restores the aligned
 // word that holds the address. For a breakpoint set here (the library keeps
@@ -44,7 +46,7 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
 // `replaced` (as command 51 carries it, a little-endian 32-bit value) is the
 // word handed out at the set, else the host's bytes from `replaced`. For any
 // other address the 4 bytes of `replaced` are written as they are.
-std::int32_t BreakClear(std::uint32_t address, std::uint32_t replaced, std::int32_t kind);
+BreakResult BreakClear(std::uint32_t address, std::uint32_t replaced, std::int32_t kind);
 
 // ARMICE_WP0_ADDR <- address, kept as the hardware-breakpoint address.
 void SetHardwareBreak(std::uint32_t address);

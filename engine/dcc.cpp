@@ -25,9 +25,9 @@ std::uint32_t CommsCtrl() {
 
 }  // namespace
 
-std::int32_t DccRead(std::uint32_t* words, int max, int* count) {
-    if (!words || !count || max < 1 || max > kDccMaxWords) return kErrParam;
-    if (!InSession()) return kErrState;
+DccResult DccRead(std::uint32_t* words, int max, int* count) {
+    if (!words || !count || max < 1 || max > kDccMaxWords) return DccResult::kErrParam;
+    if (!InSession()) return DccResult::kErrState;
     int n = 0;
     int kept = 0;
     while (n < max && kept < g_dccKeptCount) words[n++] = g_dccKept[kept++];
@@ -37,17 +37,17 @@ std::int32_t DccRead(std::uint32_t* words, int max, int* count) {
     // after comms control has shown it.
     while (n < max && (CommsCtrl() & kCommsCtrlW) != 0) words[n++] = GetICEReg(ARMICE_COMMS_DATA);
     *count = n;
-    return kOk;
+    return DccResult::kOk;
 }
 
-std::int32_t DccWrite(std::uint32_t word, int* written) {
-    if (!written) return kErrParam;
-    if (!InSession()) return kErrState;
+DccResult DccWrite(std::uint32_t word, int* written) {
+    if (!written) return DccResult::kErrParam;
+    if (!InSession()) return DccResult::kErrState;
     *written = 0;
-    if ((GetICEReg(ARMICE_COMMS_CTRL) & kCommsCtrlR) != 0) return kOk;
+    if ((GetICEReg(ARMICE_COMMS_CTRL) & kCommsCtrlR) != 0) return DccResult::kOk;
     SetICEReg(ARMICE_COMMS_DATA, word);
     *written = 1;
-    return kOk;
+    return DccResult::kOk;
 }
 
 void DccKeepCaptured(std::uint32_t word) {

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace engine {
 
 constexpr int kDccMaxWords = 256;
@@ -22,12 +24,12 @@ constexpr std::uint32_t kCommsCtrlW = 0x2;  // a word from the target is waiting
 // into `words`; `*count` the number delivered (0 when nothing waits).
 // kOk; kErrParam for `max` outside 1..256 or a null pointer; kErrState
 // outside a session (attached, stopped or running).
-std::int32_t DccRead(std::uint32_t* words, int max, int* count);
+DccResult DccRead(std::uint32_t* words, int max, int* count);
 
 // One word for the target, written only once it has taken the last:
 // `*written` 1, or 0 (nothing written) while R is still set. kOk; kErrParam
 // for a null pointer; kErrState outside a session.
-std::int32_t DccWrite(std::uint32_t word, int* written);
+DccResult DccWrite(std::uint32_t word, int* written);
 
 // A capture of comms data made for another reason (the EmbeddedICE dump)
 // while comms control showed W took the target's word: it is kept and

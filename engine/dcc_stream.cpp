@@ -33,10 +33,10 @@ void StreamScan(std::uint32_t word, int pad, std::uint32_t bits[4]) {
 
 }  // namespace
 
-std::int32_t DccStream(const std::uint32_t* words, int count, int pad, int* sent) {
+DccResult DccStream(const std::uint32_t* words, int count, int pad, int* sent) {
     if (!words || !sent || count < 1 || count > kDccStreamMaxWords || pad < 0 || pad > kDccStreamMaxPad)
-        return kErrParam;
-    if (!InSession()) return kErrState;
+        return DccResult::kErrParam;
+    if (!InSession()) return DccResult::kErrState;
     *sent = 0;
     const int bits = kChain2Bits + pad;
     const cable::AdapterRunsScans onAdapter(true);
@@ -50,9 +50,9 @@ std::int32_t DccStream(const std::uint32_t* words, int count, int pad, int* sent
         StreamScan(words[i], pad, scan);
         path.ScanDR(bits, scan, nullptr, false);
     }
-    if (cable::FastScansDropped() != dropped) return kErrBatch;
+    if (cable::FastScansDropped() != dropped) return DccResult::kErrBatch;
     *sent = count;
-    return kOk;
+    return DccResult::kOk;
 }
 
 }  // namespace engine

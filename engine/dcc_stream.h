@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace engine {
 
 constexpr int kDccStreamMaxWords = 65536;
@@ -23,6 +25,6 @@ constexpr int kDccStreamMaxPad = 89;  // the adapter's longest scan is 127 bits
 // kDccStreamMaxPad) bits; *sent = count, or 0 when the adapter dropped a
 // scan (then kErrBatch). kErrParam for a null pointer or a count or pad
 // out of range; kErrState outside a session (attached, stopped or running).
-std::int32_t DccStream(const std::uint32_t* words, int count, int pad, int* sent);
+DccResult DccStream(const std::uint32_t* words, int count, int pad, int* sent);
 
 }  // namespace engine

@@ -99,12 +99,12 @@ void ThumbToArm() {
     std::uint32_t bus[std::size(kThumbToArm)] = {};
     SelectChain1();
     ScanSequence(kThumbToArm, bus);
-    ArmSetReg(0, bus[kThumbToArmR0Scan], 1);
+    SetCoreReg(0, bus[kThumbToArmR0Scan]);
 }
 
 }  // namespace
 
-std::int32_t ArmEnterDebug() {
+EnterDebugResult ArmEnterDebug() {
     GetICEReg(ARMICE_DEBUG_ST);
     std::uint32_t s = StopBits();
     const bool selfStopped = s == kDbgStHalted;
@@ -122,7 +122,7 @@ std::int32_t ArmEnterDebug() {
             if (s == kDbgStHalted) break;
         }
         // DBGACK without nMREQ still counts as stopped.
-        if (s != kDbgStHalted && s != kDbgStDbgack) return kCoreDidNotStop;
+        if (s != kDbgStHalted && s != kDbgStDbgack) return EnterDebugResult::kCoreDidNotStop;
     }
     DebugCtrlWith(kDbgCtrlIntdis, ~0u);
     WatchpointUnitsOff();
@@ -139,7 +139,7 @@ std::int32_t ArmEnterDebug() {
     ScanChain1(arm::kNop, 0);
     ArmSetupWatchpoints();
     UnitsAfterStop(selfStopped);
-    return kOk;
+    return EnterDebugResult::kOk;
 }
 
 void ArmSetupWatchpoints() {
@@ -160,7 +160,7 @@ void ArmSetupWatchpoints() {
     DebugCtrlWith(kDbgCtrlIntdis, ~0u);
 }
 
-std::int32_t ArmRestart() {
+void ArmRestart() {
     WatchpointUnitsOff();
     DebugCtrlWith(0, kDbgCtrlKeep);
     static constexpr ScanStep kRunFromZero[] = {
@@ -172,17 +172,15 @@ std::int32_t ArmRestart() {
     SelectChain1();
     ScanSequence(kRunFromZero);
     ScanRestart();
-    return kOk;
 }
 
-std::int32_t ArmResume() {
+void ArmResume() {
     const std::uint32_t p = g_regSnapshot[kRegPc];
-    ArmSetReg(kRegPc, p - (g_haltedInArm ? kResumeBackArm : kResumeBackThumb), 1);
+    SetCoreReg(kRegPc, p - (g_haltedInArm ? kResumeBackArm : kResumeBackThumb));
     SetSnapshotPc(p);
     if (!g_haltedInArm) {
-        std::uint32_t r0 = 0;
-        ArmGetReg(0, &r0);
-        ArmSetReg(0, p - kResumeBxThumb, 1);
+        const std::uint32_t r0 = CoreReg(0);
+        SetCoreReg(0, p - kResumeBxThumb);
         static constexpr ScanStep kBxToThumb[] = {
             // clang-format off
             {arm::kBxR0, 0},     // BX r0: Thumb state at P - 16
@@ -192,7 +190,8 @@ std::int32_t ArmResume() {
         };
         SelectChain1();
         ScanSequence(kBxToThumb);
-        ArmSetReg(0, r0, 0);
+        // The Thumb form writes r0, the one register it serves: never refused.
+        static_cast<void>(ArmSetReg(0, r0, 0));
     }
     UnitsAtResume(kWpCtrlFetch);  // both breakpoint units on, or a leased unit as leased
     DebugCtrlWith(0, ~kDbgCtrlIntdis);
@@ -202,7 +201,6 @@ std::int32_t ArmResume() {
     else
         ScanSequence(kResumeThumb);
     ScanRestart();
-    return kOk;
 }
 
 void HaltResetForTest() { g_haltedInArm = 1; }

@@ -33,14 +33,15 @@ constexpr std::uint32_t kDbgCtrlKeep = 0x3D;
 
 // Stops the core into debug state and ARM state: kOk, or kCoreDidNotStop
 // when it did not acknowledge (watchpoint 0 is then left matching every fetch).
-std::int32_t ArmEnterDebug();
+EnterDebugResult ArmEnterDebug();
 // Arms unit 1 for software and unit 0 for the hardware breakpoint.
 void ArmSetupWatchpoints();
-// Leaves debug state and runs from address 0, both units off. Returns 0.
-std::int32_t ArmRestart();
+// Leaves debug state and runs from address 0, both units off. Nothing to
+// report: the scans leave debug state whatever the core does next.
+void ArmRestart();
 // Leaves debug state and runs from the snapshot PC in the state the core
-// was stopped in, both units on. Returns 0.
-std::int32_t ArmResume();
+// was stopped in, both units on. Nothing to report, as for ArmRestart.
+void ArmResume();
 
 void HaltResetForTest();
 

@@ -65,7 +65,7 @@ bool WaitForHalt() {
 // unit 0 stopped it there.
 bool RunToResetVector() {
     ArmVectorUnit();
-    ArmSetReg(kRegCpsr, kResetCpsr, 1);
+    SetCoreReg(kRegCpsr, kResetCpsr);
     LeaveInterruptsToCore();
     SelectChain1();
     ScanSequence(kRunFromZero);
@@ -77,31 +77,31 @@ bool RunToResetVector() {
 // out of debug state) and the board's peripherals; the EmbeddedICE is reset
 // only by nTRST, so unit 0 keeps its match and stops the core at its first
 // fetch. The TAP is left in Run-Test/Idle with chain 2 selected, as the
-// unit writes left it. True when it stopped there.
+// unit writes left it. True when it stopped there; false too when no pulse
+// was made (the caller asks only where the cable wires nSRST).
 bool ResetToResetVector() {
     ArmVectorUnit();
     LeaveInterruptsToCore();
-    cable::PulseSrst();
-    return WaitForHalt();
+    return cable::PulseSrst() && WaitForHalt();
 }
 
 }  // namespace
 
-std::int32_t TargetHaltInPlace(std::uint32_t* pc) {
-    if (cable::g_transport == cable::kTransportNone) return kErrNoInterface;
+AttachResult TargetHaltInPlace(std::uint32_t* pc) {
+    if (cable::g_transport == cable::kTransportNone) return AttachResult::kErrNoInterface;
     if (g_sessionState != SESSION_ATTACHED && g_sessionState != SESSION_STOPPED) {
-        if (const std::int32_t stopped = AttachAndStop(); stopped != kOk) return stopped;
+        if (const AttachResult stopped = AttachAndStop(); stopped != AttachResult::kOk) return stopped;
         SetSessionState(SESSION_ATTACHED);
-        ArmSaveRegs();
+        static_cast<void>(ArmSaveRegs());  // refused only outside the halted states, just entered
     }
     SetSessionState(SESSION_ATTACHED);
     if (pc) *pc = g_regSnapshot[kRegPc];
-    return kOk;
+    return AttachResult::kOk;
 }
 
-std::int32_t TargetResetHalt(std::int32_t* how) {
+AttachResult TargetResetHalt(std::int32_t* how) {
     if (!IsHalted()) {
-        if (const std::int32_t halted = TargetHaltInPlace(nullptr); halted != kOk) return halted;
+        if (const AttachResult halted = TargetHaltInPlace(nullptr); halted != AttachResult::kOk) return halted;
     }
     const std::uint32_t kept = HardwareBreakAddress();
     const bool line = cable::SrstWired();
@@ -119,28 +119,27 @@ std::int32_t TargetResetHalt(std::int32_t* how) {
             if (CoreHalted()) break;
         }
     }
-    const bool stopped = ArmEnterDebug() == kOk;
+    const bool stopped = ArmEnterDebug() == EnterDebugResult::kOk;
     // The core was halted before the pulse: a board whose nSRST did not reach
     // the core finds it halted where it was, not at 0.
     if (stopped && line && atVector) {
-        std::uint32_t pc = ~kResetVector;
-        atVector = ArmGetReg(kRegPc, &pc) == kOk && pc == kResetVector;
+        atVector = CoreReg(kRegPc) == kResetVector;
     }
     SetHardwareBreak(kept);
     if (!stopped) {
         SetSessionState(SESSION_RUNNING);  // the core runs on; a stop may try again
-        return kErrNoTarget;
+        return AttachResult::kErrNoTarget;
     }
     if (!atVector) {
-        ArmSetReg(kRegCpsr, kResetCpsr, 1);
-        ArmSetReg(kRegPc, kResetVector, 1);
+        SetCoreReg(kRegCpsr, kResetCpsr);
+        SetCoreReg(kRegPc, kResetVector);
     }
     SetHaltedInArm(true);
     SetStopReason(kStopRequest);
     SetSessionState(SESSION_ATTACHED);
-    ArmSaveRegs();
+    static_cast<void>(ArmSaveRegs());  // refused only outside the halted states, just entered
     if (how) *how = !atVector ? kResetHaltSoft : line ? kResetHaltLine : kResetHaltAtVector;
-    return kOk;
+    return AttachResult::kOk;
 }
 
 }  // namespace engine

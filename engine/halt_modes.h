@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace engine {
 
 // Stops the core without restarting it or writing its PC: the snapshot
@@ -12,7 +14,7 @@ namespace engine {
 // 0x300. From 0x300 nothing is done; from 0x400 only the state changes.
 // 0; -13 no interface or the cable did not start; -15 target not
 // identified or not stopped. `pc` receives the snapshot PC.
-std::int32_t TargetHaltInPlace(std::uint32_t* pc);
+AttachResult TargetHaltInPlace(std::uint32_t* pc);
 
 // How a reset-halt ended.
 inline constexpr std::int32_t kResetHaltAtVector = 0;  // unit 0 stopped the fetch at 0
@@ -29,6 +31,6 @@ inline constexpr std::int32_t kResetHaltLine = 2;      // nSRST pulsed, unit 0 s
 // the core and writes PC 0 and CPSR 0xD3. Halts the core in place first if
 // it runs. Session 0x300 afterwards, the hardware breakpoint kept.
 // 0; -13, -15 as TargetHaltInPlace. `how` receives kResetHalt*.
-std::int32_t TargetResetHalt(std::int32_t* how);
+AttachResult TargetResetHalt(std::int32_t* how);
 
 }  // namespace engine

@@ -38,14 +38,14 @@ inline constexpr std::int32_t kWriteProgressBytes = 256;
 // negative (nothing done); -17 the core did
 // not come back from a batch's load; -19 stopped by ReportProgress (the
 // words read so far are stored).
-std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count);
+BatchResult ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count);
 
 // One write batch: n (1..14) words to address, word k taken from source at
 // byte offset k * width. Inside a fast bracket (cable/scan_path.h) the
 // adapter runs its scans and the return poll reads the status on the data
 // register. 0 done; kBatchRefused width negative or n out of range (nothing sent); -17
 // a fast scan was dropped or the store did not finish.
-std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n, const std::uint8_t* source);
+BatchResult SetData(std::uint32_t address, std::int32_t width, std::int32_t n, const std::uint8_t* source);
 
 // Session-checked block read of length bytes into dest, which must hold
 // length bytes. Any alignment. 0 done (bytes a region or the host's break
@@ -55,7 +55,7 @@ std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n, 
 // TAP parked and the session left at sys down), or the core took a data
 // abort (undone: the core stays halted as the program left it), or the
 // sense lines stopped the read.
-std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* dest);
+ReadResult ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* dest);
 
 // Session-checked block write. With width 4 (a contiguous copy) every byte
 // of [address, address + length) is written, at any alignment: the part
@@ -69,14 +69,14 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
 // and the session left at sys down) or the core took a data abort (undone:
 // the core stays halted as the program left it); -19 stopped by
 // ReportProgress; -23 wholly inside a read-only region (nothing sent).
-std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source, std::int32_t width,
+WriteResult WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source, std::int32_t width,
                          bool fast);
 
 // Publishes done / total as a percentage (engine/progress.h; capped at 100; a
 // total of 0 or below counts as complete) and answers true when the
 // transfer must stop: the host asked for a break, or the sense lines last
 // read show a fault.
-bool ReportProgress(std::int32_t done, std::int32_t total);
+[[nodiscard]] bool ReportProgress(std::int32_t done, std::int32_t total);
 
 // Puts the memory map and the breakpoint pattern back to their load-time
 // state (part of the engine's reset for tests).

@@ -94,7 +94,7 @@ void KeepAbortBank() {
     if (ProgramMode() == arm::kModeAbt) {
         g_abortBank.r13 = g_regSnapshot[kStackReg];
         g_abortBank.r14 = g_regSnapshot[kLinkReg];
-        ArmGetReg(kRegSpsr, &g_abortBank.spsr);
+        g_abortBank.spsr = CoreReg(kRegSpsr);
     } else {
         const std::uint32_t abortCpsr = (ProgramCpsr() & ~arm::kPsrModeMask) | arm::kModeAbt;
         std::uint32_t bus[std::size(kAbortBankToBus)] = {};
@@ -118,10 +118,9 @@ void KeepAbortBank() {
 // r14 are the snapshot's, which the next run puts back).
 bool AbortTakenInAbortMode() {
     if (ProgramMode() != arm::kModeAbt || !g_abortBank.kept) return false;
-    std::uint32_t spsr = 0;
-    ArmGetReg(kRegSpsr, &spsr);
+    const std::uint32_t spsr = CoreReg(kRegSpsr);
     const bool aborted = spsr != (g_abortBank.marked ? MarkedSpsr() : g_abortBank.spsr);
-    if (aborted || g_abortBank.marked) ArmSetReg(kRegSpsr, g_abortBank.spsr, 1);
+    if (aborted || g_abortBank.marked) SetCoreReg(kRegSpsr, g_abortBank.spsr);
     g_abortBank.marked = false;
     return aborted;
 }
@@ -132,7 +131,7 @@ void AbortGuardArm() {
     if (!g_abortBank.armed) KeepAbortBank();
     if (ProgramMode() == arm::kModeAbt && g_abortBank.kept && g_abortBank.spsr == ProgramCpsr() &&
         !g_abortBank.marked) {
-        ArmSetReg(kRegSpsr, MarkedSpsr(), 1);
+        SetCoreReg(kRegSpsr, MarkedSpsr());
         g_abortBank.marked = true;
     }
 }
@@ -149,11 +148,11 @@ bool AbortTakenAndUndone() {
     // In abort mode now: r13, r14 and the SPSR are the abort mode's own
     // (the write batches after the abort loaded r13 and r14 too).
     if (g_abortBank.kept) {
-        ArmSetReg(kStackReg, g_abortBank.r13, 1);
-        ArmSetReg(kLinkReg, g_abortBank.r14, 1);
-        ArmSetReg(kRegSpsr, g_abortBank.spsr, 1);
+        SetCoreReg(kStackReg, g_abortBank.r13);
+        SetCoreReg(kLinkReg, g_abortBank.r14);
+        SetCoreReg(kRegSpsr, g_abortBank.spsr);
     }
-    ArmSetReg(kRegCpsr, ProgramCpsr(), 1);
+    SetCoreReg(kRegCpsr, ProgramCpsr());
     g_abortBank.marked = false;
     return true;
 }

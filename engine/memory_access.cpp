@@ -44,20 +44,20 @@ bool CableLinesFaulty() {
 // of it) are merged into that word as read back and the word is written
 // whole. A word that a write-only region keeps from being read is left as
 // it is. kOk, or kErrBatch when the read or the write batch failed.
-std::int32_t WritePartWord(std::uint32_t word, std::uint32_t first, std::uint32_t n, const std::uint8_t* bytes) {
+BatchResult WritePartWord(std::uint32_t word, std::uint32_t first, std::uint32_t n, const std::uint8_t* bytes) {
     const MemMapCut readable = MemMapTest(word, 4, kRegionWriteOnly);
-    if (readable.block || readable.start != word || readable.count != 4) return kOk;
+    if (readable.block || readable.start != word || readable.count != 4) return BatchResult::kOk;
     std::uint8_t merged[4];
-    if (ArmGetData(word, merged, 1) != kOk) return kErrBatch;
+    if (ArmGetData(word, merged, 1) != BatchResult::kOk) return BatchResult::kErrBatch;
     std::memcpy(merged + first, bytes, n);
-    return SetData(word, 4, 1, merged) == kOk ? kOk : kErrBatch;
+    return SetData(word, 4, 1, merged) == BatchResult::kOk ? BatchResult::kOk : BatchResult::kErrBatch;
 }
 
 // The whole-word batches of a write, from byte i of [start, start + count):
 // up to 14 words each, progress and break every 32 batches. kOk (stopped
 // tells whether the break or the sense lines ended it early), or kErrBatch
 // at the first batch that failed.
-std::int32_t WriteBatches(std::uint32_t start, std::int64_t count, const std::uint8_t* from, std::int32_t width,
+BatchResult WriteBatches(std::uint32_t start, std::int64_t count, const std::uint8_t* from, std::int32_t width,
                           std::int64_t* i, bool* stopped) {
     while (*i < count) {
         const std::int64_t left = count - *i;
@@ -65,8 +65,9 @@ std::int32_t WriteBatches(std::uint32_t start, std::int64_t count, const std::ui
         // The last source word of the batch must end inside the buffer.
         if (width > 4 && left >= 4) words = std::min<std::int64_t>(words, (left - 4) / width + 1);
         if (words == 0) break;  // a trailing part word is left to the end
-        if (SetData(start + static_cast<std::uint32_t>(*i), width, static_cast<std::int32_t>(words), from + *i) != kOk)
-            return kErrBatch;
+        if (SetData(start + static_cast<std::uint32_t>(*i), width, static_cast<std::int32_t>(words), from + *i) !=
+            BatchResult::kOk)
+            return BatchResult::kErrBatch;
         if (*i % kWriteProgressBytes == 0 &&
             ReportProgress(static_cast<std::int32_t>(*i), static_cast<std::int32_t>(count))) {
             *stopped = true;
@@ -74,7 +75,7 @@ std::int32_t WriteBatches(std::uint32_t start, std::int64_t count, const std::ui
         }
         *i += static_cast<std::int64_t>(kWriteBatchWords) * width;
     }
-    return kOk;
+    return BatchResult::kOk;
 }
 
 }  // namespace
@@ -92,15 +93,15 @@ bool ReportProgress(std::int32_t done, std::int32_t total) {
     return CableLinesFaulty();
 }
 
-std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* dest) {
-    if (!IsHalted()) return kErrState;
-    if (dest == nullptr && length > 0) return kErrParam;
-    if (length < 0) return ((length + 3) / 4) * 4 < 0 ? kErrNoScratch : kOk;
+ReadResult ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* dest) {
+    if (!IsHalted()) return ReadResult::kErrState;
+    if (dest == nullptr && length > 0) return ReadResult::kErrParam;
+    if (length < 0) return ((length + 3) / 4) * 4 < 0 ? ReadResult::kErrNoScratch : ReadResult::kOk;
 
     const MemMapCut cut = MemMapTest(address, length, kRegionWriteOnly);
     if (cut.block) {
         if (length > 0) std::memset(dest, kUnreadByte, static_cast<std::size_t>(length));
-        return kReadWriteOnly;
+        return ReadResult::kReadWriteOnly;
     }
     // The batches read whole aligned words; the scratch holds exactly the
     // words that cover the part to read.
@@ -109,54 +110,57 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
     const std::int64_t words = cut.count > 0 ? (static_cast<std::int64_t>(offsetInWord) + cut.count + 3) / 4 : 0;
     const std::size_t scratchBytes = static_cast<std::size_t>(words) * 4;
     std::uint8_t* scratch = new (std::nothrow) std::uint8_t[scratchBytes > 0 ? scratchBytes : 1];
-    if (scratch == nullptr) return kErrNoScratch;
+    if (scratch == nullptr) return ReadResult::kErrNoScratch;
     std::memset(scratch, kUnreadByte, scratchBytes);
 
-    std::int32_t r = kOk;
+    BatchResult r = BatchResult::kOk;
     if (words > 0) {
         AbortGuardArm();
         r = ArmGetData(first, scratch, static_cast<std::int32_t>(words));
     } else {
-        ReportProgress(0, 0);
+        // Nothing to read: the report only shows the read complete, and a
+        // stop asked for now has nothing left to stop.
+        static_cast<void>(ReportProgress(0, 0));
     }
-    if (r != kOk && r != kErrBreak) {
+    if (r != BatchResult::kOk && r != BatchResult::kErrBreak) {
         delete[] scratch;
         AbandonTarget();
-        return kErrBatch;
+        return ReadResult::kErrBatch;
     }
     // A read the sense lines stopped has not read what was asked for; one
     // the host stopped delivers what it read.
-    const bool cableStop = r == kErrBreak && !BreakRequested() && CableLinesFaulty();
+    const bool cableStop = r == BatchResult::kErrBreak && !BreakRequested() && CableLinesFaulty();
     // Words from memory that is not there are no data: the core is put back
     // as the program left it, the read fails and the destination is not
     // written.
     if (cableStop || (words > 0 && AbortTakenAndUndone())) {
         delete[] scratch;
-        return kErrBatch;
+        return ReadResult::kErrBatch;
     }
     // A stopped read delivers what it read; the rest stays 0xFF.
     if (length > 0) std::memset(dest, kUnreadByte, static_cast<std::size_t>(length));
     if (cut.count > 0)
         std::memcpy(dest + (cut.start - address), scratch + offsetInWord, static_cast<std::size_t>(cut.count));
     delete[] scratch;
-    return kOk;
+    return ReadResult::kOk;
 }
 
-std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source, std::int32_t width,
+WriteResult WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source, std::int32_t width,
                          bool fast) {
-    if (!IsHalted()) return kErrState;
+    if (!IsHalted()) return WriteResult::kErrState;
     // A zero stride would never advance; a negative one has no meaning.
-    if (width <= 0) return kErrParam;
-    if (source == nullptr && length > 0) return kErrParam;
+    if (width <= 0) return WriteResult::kErrParam;
+    if (source == nullptr && length > 0) return WriteResult::kErrParam;
 
     const MemMapCut cut = MemMapTest(address, length, kRegionReadOnly);
-    if (cut.block) return kErrReadOnly;
+    if (cut.block) return WriteResult::kErrReadOnly;
     // A negative length asks for nothing. Only the map's verdict, worked out
     // with the wrapped end address, counts: a cut of such an access can come
     // out positive, and would read the host's source past its end.
     if (length < 0) {
-        ReportProgress(0, length);
-        return kOk;
+        // The report shows the write complete; there is nothing to stop.
+        static_cast<void>(ReportProgress(0, length));
+        return WriteResult::kOk;
     }
 
     // The batches store whole aligned words: a part word at the head is
@@ -174,18 +178,22 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
         cable::FastBracket bracket(fast);
         bracketed = bracket.Open();
         if (bracketed) SelectChain1();  // every fast batch finds chain 1 selected
-        if (WriteBatches(start, count, from, width, &i, &stopped) != kOk) {
+        if (WriteBatches(start, count, from, width, &i, &stopped) != BatchResult::kOk) {
             // The core is released and the TAP parked by bit-banged scans.
             bracket.Abandon();
             AbandonTarget();
-            return kErrBatch;
+            return WriteResult::kErrBatch;
         }
     }
     if (bracketed) {
         // The debug sequences run in ARM state, so this stop always sees
         // ARM: the state the program was stopped in is kept for its resume.
+        // Every batch's return poll saw the core back in debug state (a
+        // batch that did not failed above), and the bracket's TAP reset
+        // does not take it out: this stop finds it halted and only sets
+        // INTDIS and the watchpoint units again after the TAP reset.
         const bool haltedInArm = g_haltedInArm != 0;
-        ArmEnterDebug();  // after the TAP reset: INTDIS and the watchpoints again
+        static_cast<void>(ArmEnterDebug());
         SetHaltedInArm(haltedInArm);
     }
 
@@ -193,24 +201,25 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
     if (!stopped && width == 4 && cut.count > 0) {
         const std::uint32_t first = cut.start & 3u;
         const std::uint32_t headBytes = std::min<std::uint32_t>(head, static_cast<std::uint32_t>(cut.count));
-        std::int32_t part = kOk;
+        BatchResult part = BatchResult::kOk;
         if (headBytes > 0) part = WritePartWord(cut.start - first, first, headBytes, source + (cut.start - address));
-        if (part == kOk && count > 0 && count % 4 != 0) {
+        if (part == BatchResult::kOk && count > 0 && count % 4 != 0) {
             const std::uint32_t tailWord = start + static_cast<std::uint32_t>(count - count % 4);
             part = WritePartWord(tailWord, 0, static_cast<std::uint32_t>(count % 4), source + (tailWord - address));
         }
-        if (part != kOk) {
+        if (part != BatchResult::kOk) {
             AbandonTarget();  // as after a failed whole-word batch
-            return kErrBatch;
+            return WriteResult::kErrBatch;
         }
     }
     // A store to memory that is not there wrote nothing there: the core is
     // put back as the program left it and the write fails.
     const bool aborted = cut.count > 0 && AbortTakenAndUndone();
-    // A finished write shows 100; a stopped one the share it reached.
-    ReportProgress(stopped ? static_cast<std::int32_t>(i) : length, length);
-    if (aborted) return kErrBatch;
-    return stopped ? kErrBreak : kOk;
+    // A finished write shows 100; a stopped one the share it reached. The
+    // batches are done: a stop asked for now has nothing left to stop.
+    static_cast<void>(ReportProgress(stopped ? static_cast<std::int32_t>(i) : length, length));
+    if (aborted) return WriteResult::kErrBatch;
+    return stopped ? WriteResult::kErrBreak : WriteResult::kOk;
 }
 
 }  // namespace engine

@@ -201,8 +201,8 @@ std::int32_t ReadBatchWords(bool fastReads, std::int32_t i, std::int32_t count) 
 
 }  // namespace
 
-std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count) {
-    if (count < 0) return kBatchRefused;
+BatchResult ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count) {
+    if (count < 0) return BatchResult::kBatchRefused;
     const bool fastReads = cable::g_readProtocol == cable::kReadsFast;
     const cable::LeanClocks lean(fastReads);
     const cable::AdapterRunsScans onAdapter(fastReads);
@@ -219,13 +219,13 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
         // A core that did not come back would take the next scans as
         // anything but the STM's, and a scan the adapter dropped lost an
         // instruction: nothing captured could be trusted.
-        if (!(fastReads ? RestartAndPollShort() : RestartAndPoll())) return kErrBatch;
-        if (cable::FastScansDropped() != dropped) return kErrBatch;
+        if (!(fastReads ? RestartAndPollShort() : RestartAndPoll())) return BatchResult::kErrBatch;
+        if (cable::FastScansDropped() != dropped) return BatchResult::kErrBatch;
         std::uint32_t words[kFastReadBatchWords];
         if (fastReads) {
             RunBatch(kReadStoreLead, 0, list, nullptr);
             // The STM's scans too: dropped, the captures would be the NOPs'.
-            if (cable::FastScansDropped() != dropped) return kErrBatch;
+            if (cable::FastScansDropped() != dropped) return BatchResult::kErrBatch;
             const cable::DataRegisterDrivesPins bitBanged;  // the captures
             for (std::int32_t k = 0; k < n; ++k) RunBatch({&kCaptureRow, 1}, 0, list, words + k);
         } else {
@@ -234,14 +234,16 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
         for (std::int32_t k = 0; k < n; ++k) BusWordToBytes(words[k], dest + 4 * (i + k));
         i += fastReads ? n : kReadBatchWords;
         // A read whose last batch is done has nothing left to stop.
-        if (i < count && i % kReadProgressWords == 0 && ReportProgress(i, count)) return kErrBreak;
+        if (i < count && i % kReadProgressWords == 0 && ReportProgress(i, count)) return BatchResult::kErrBreak;
     }
-    ReportProgress(i, count);
-    return kOk;
+    // The last report shows the share read; the words are all in, so a stop
+    // asked for now has nothing left to stop.
+    static_cast<void>(ReportProgress(i, count));
+    return BatchResult::kOk;
 }
 
-std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n, const std::uint8_t* source) {
-    if (width < 0 || n < 1 || n > kWriteBatchWords) return kBatchRefused;
+BatchResult SetData(std::uint32_t address, std::int32_t width, std::int32_t n, const std::uint8_t* source) {
+    if (width < 0 || n < 1 || n > kWriteBatchWords) return BatchResult::kBatchRefused;
     const std::uint32_t list = RegisterList(n);
     const std::uint32_t dropped = cable::FastScansDropped();
     const bool onAdapter = cable::AdapterHoldsPins();
@@ -254,8 +256,8 @@ std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n, 
     const bool back = onAdapter ? RestartAndPollShort() : RestartAndPoll();
     // A scan the adapter never started lost an instruction or a data word;
     // a store that never finished would be overrun by the next batch.
-    if (!back || cable::FastScansDropped() != dropped) return kErrBatch;
-    return kOk;
+    if (!back || cable::FastScansDropped() != dropped) return BatchResult::kErrBatch;
+    return BatchResult::kOk;
 }
 
 }  // namespace engine

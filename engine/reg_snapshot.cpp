@@ -33,75 +33,74 @@ bool InSnapshot(std::uint32_t mode, int index) { return index < kRegSpsr && !Ban
 
 }  // namespace
 
-std::int32_t ArmSaveRegs() {
-    if (!IsHalted()) return kNotHalted;
+SnapshotResult ArmSaveRegs() {
+    if (!IsHalted()) return SnapshotResult::kNotHalted;
     AbortGuardForget();  // a new stop: the abort mode's registers are the program's again
-    for (int index = 0; index <= kRegPc; ++index) ArmGetReg(index, &g_regSnapshot[index]);
+    for (int index = 0; index <= kRegPc; ++index) g_regSnapshot[index] = CoreReg(index);
     // A Thumb stop at a halfword address: the core's PC goes word aligned,
     // the snapshot keeps the halfword address to resume at.
     const std::uint32_t pc = g_regSnapshot[kRegPc];
     const bool realigned = (pc & ~kWordAlign) != 0;
-    if (realigned) ArmSetReg(kRegPc, pc & kWordAlign, 1);
-    ArmGetReg(kRegCpsr, &g_regSnapshot[kRegCpsr]);
+    if (realigned) SetCoreReg(kRegPc, pc & kWordAlign);
+    g_regSnapshot[kRegCpsr] = CoreReg(kRegCpsr);
     if (realigned) SetSnapshotPc((pc & kWordAlign) + kThumbHalfword);
-    return kOk;
+    return SnapshotResult::kOk;
 }
 
-std::int32_t ArmRestoreRegs() {
-    if (!IsHalted()) return kNotHalted;
+SnapshotResult ArmRestoreRegs() {
+    if (!IsHalted()) return SnapshotResult::kNotHalted;
     // The CPSR first: it goes through r0 and sets the mode whose registers
     // follow. r0 last, so that it keeps its snapshot value.
-    for (int index = kRegCpsr; index >= 0; --index) ArmSetReg(index, g_regSnapshot[index], 1);
-    return kOk;
+    for (int index = kRegCpsr; index >= 0; --index) SetCoreReg(index, g_regSnapshot[index]);
+    return SnapshotResult::kOk;
 }
 
-std::int32_t TargetReadReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs) {
-    if (!IsHalted()) return kErrState;
-    if (!ValidRegIndex(index) || !ValidModeArg(mode) || !out) return kErrParam;
+RegResult TargetReadReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs) {
+    if (!IsHalted()) return RegResult::kErrState;
+    if (!ValidRegIndex(index) || !ValidModeArg(mode) || !out) return RegResult::kErrParam;
     if (InSnapshot(mode, index)) {
         *out = g_regSnapshot[index];
-        return kOk;
+        return RegResult::kOk;
     }
     // The SPSR has no snapshot word: it is read live (0 in user and system
     // mode, which have none); so are registers banked away from the stop.
     return ArmGetModeReg(mode, index, out, keepLowRegs);
 }
 
-std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value) {
-    if (!IsHalted()) return kErrState;
-    if (!ValidRegIndex(index) || !ValidModeArg(mode)) return kErrParam;
+RegResult TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value) {
+    if (!IsHalted()) return RegResult::kErrState;
+    if (!ValidRegIndex(index) || !ValidModeArg(mode)) return RegResult::kErrParam;
     // r13, r14, the status registers: possibly the abort mode's, which a
     // transfer keeps to undo a data abort.
     if (index >= kFirstAbortBanked && index != kRegPc) AbortGuardForget();
     if (index == kRegSpsr) return ArmSetModeReg(mode, index, value);
     if (!InSnapshot(mode, index)) return ArmSetModeReg(mode, index, value);
-    std::int32_t result = kOk;
+    RegResult result = RegResult::kOk;
     if (index == kRegCpsr) {
         // Mode bits the core does not implement would leave it in no mode
         // at all: refused, nothing written.
         const std::uint32_t newMode = value & arm::kPsrModeMask;
-        if (newMode == 0 || !ValidModeArg(newMode)) return kErrParam;
+        if (newMode == 0 || !ValidModeArg(newMode)) return RegResult::kErrParam;
         const bool modeChanges = ((value ^ g_regSnapshot[kRegCpsr]) & arm::kPsrModeMask) != 0;
         // A mode change swaps the banked registers under the snapshot: the
         // old mode's keep the program's values (the memory batches may have
         // left their own there), and the snapshot takes the new mode's, so
         // that the next run does not write one mode's r13/r14 into another's.
         if (modeChanges)
-            for (int banked = kFirstBankedReg; banked < kRegPc; ++banked) ArmSetReg(banked, g_regSnapshot[banked], 1);
-        std::uint32_t r0 = 0;
-        ArmGetReg(0, &r0);
+            for (int banked = kFirstBankedReg; banked < kRegPc; ++banked) SetCoreReg(banked, g_regSnapshot[banked]);
+        const std::uint32_t r0 = CoreReg(0);
         result = ArmSetReg(index, value, 1);
-        ArmSetReg(0, r0, 1);
+        SetCoreReg(0, r0);
         if (modeChanges)
-            for (int banked = kFirstBankedReg; banked < kRegPc; ++banked) ArmGetReg(banked, &g_regSnapshot[banked]);
+            for (int banked = kFirstBankedReg; banked < kRegPc; ++banked) g_regSnapshot[banked] = CoreReg(banked);
     } else {
         result = ArmSetReg(index, value, 1);
     }
-    ArmGetReg(index, &g_regSnapshot[index]);
+    g_regSnapshot[index] = CoreReg(index);
     // The CPSR as the core now holds it: a write the core did not take
     // (the T bit is never written) is not reported as done.
-    if (index == kRegCpsr && result == kOk && ((g_regSnapshot[kRegCpsr] ^ value) & arm::kPsrImplemented) != 0)
-        return kErrNotTaken;
+    if (index == kRegCpsr && result == RegResult::kOk && ((g_regSnapshot[kRegCpsr] ^ value) & arm::kPsrImplemented) != 0)
+        return RegResult::kErrNotTaken;
     return result;
 }
 

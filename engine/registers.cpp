@@ -72,10 +72,9 @@ bool HasSpsr(std::uint32_t mode) { return mode != arm::kModeUsr && mode != arm::
 // switch, so r0..r7 are saved and put back around it when `keepLowRegs`.
 // `access(false)` is asked for an SPSR that the mode does not have.
 template <typename Access>
-std::int32_t InMode(std::uint32_t mode, int index, int keepLowRegs, Access access) {
-    if (!ValidRegIndex(index) || !ValidModeArg(mode)) return kErrParam;
-    std::uint32_t cpsr = 0;
-    ArmGetReg(kRegCpsr, &cpsr);
+RegResult InMode(std::uint32_t mode, int index, int keepLowRegs, Access access) {
+    if (!ValidRegIndex(index) || !ValidModeArg(mode)) return RegResult::kErrParam;
+    const std::uint32_t cpsr = CoreReg(kRegCpsr);
     const std::uint32_t current = cpsr & arm::kPsrModeMask;
     // User and system mode have no SPSR: there is nothing to reach.
     if (index == kRegSpsr && !HasSpsr(mode ? mode : current)) return access(false);
@@ -84,12 +83,12 @@ std::int32_t InMode(std::uint32_t mode, int index, int keepLowRegs, Access acces
     // user mode included, so every bank is reached the same way.
     std::uint32_t low[kLowRegs] = {};
     if (keepLowRegs)
-        for (int r = 0; r < kLowRegs; ++r) ArmGetReg(r, &low[r]);
-    ArmSetReg(kRegCpsr, (cpsr & ~arm::kPsrModeMask) | AccessMode(mode), 1);
-    const std::int32_t result = access(true);
-    ArmSetReg(kRegCpsr, cpsr, 1);
+        for (int r = 0; r < kLowRegs; ++r) low[r] = CoreReg(r);
+    SetCoreReg(kRegCpsr, (cpsr & ~arm::kPsrModeMask) | AccessMode(mode));
+    const RegResult result = access(true);
+    SetCoreReg(kRegCpsr, cpsr);
     if (keepLowRegs)
-        for (int r = 0; r < kLowRegs; ++r) ArmSetReg(r, low[r], 1);
+        for (int r = 0; r < kLowRegs; ++r) SetCoreReg(r, low[r]);
     return result;
 }
 
@@ -123,8 +122,8 @@ bool BankedAway(std::uint32_t mode, std::uint32_t current, int index) {
 
 const std::array<std::uint32_t, kInstrTableSize> g_instrTable = MakeInstrTable();
 
-std::int32_t ArmGetReg(int index, std::uint32_t* out) {
-    if (!ValidRegIndex(index)) return kErrParam;
+RegResult ArmGetReg(int index, std::uint32_t* out) {
+    if (!ValidRegIndex(index)) return RegResult::kErrParam;
     std::uint32_t value = 0;
     SelectChain1();
     if (index < kRegCpsr) {
@@ -157,22 +156,22 @@ std::int32_t ArmGetReg(int index, std::uint32_t* out) {
         }
     }
     if (out) *out = value;
-    return kOk;
+    return RegResult::kOk;
 }
 
-std::int32_t ArmSetReg(int index, std::uint32_t value, int armState) {
+RegResult ArmSetReg(int index, std::uint32_t value, int armState) {
     if (!armState) {
         // Thumb form, for the core back in Thumb state while it resumes.
-        if (index != 0) return kThumbFormR0Only;
+        if (index != 0) return RegResult::kThumbFormR0Only;
         SelectChain1();
         ScanChain1(arm::kThumbLdmiaR0R0, 0);
         ScanChain1(arm::kThumbNop, 0);
         ScanChain1(arm::kThumbNop, 0);
         ScanChain1(value, 0);
         ScanChain1(arm::kThumbNop, 0);
-        return kOk;
+        return RegResult::kOk;
     }
-    if (!ValidRegIndex(index)) return kErrParam;
+    if (!ValidRegIndex(index)) return RegResult::kErrParam;
     // The state to resume in comes from g_haltedInArm, never from the T bit.
     if (index == kRegCpsr) value &= ~arm::kPsrThumb;
     SelectChain1();
@@ -191,19 +190,19 @@ std::int32_t ArmSetReg(int index, std::uint32_t value, int armState) {
     }
     ScanChain1(arm::kNop, 0);
     ScanChain1(arm::kNop, 0);
-    return kOk;
+    return RegResult::kOk;
 }
 
-std::int32_t ArmGetModeReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs) {
+RegResult ArmGetModeReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs) {
     return InMode(mode, index, keepLowRegs, [&](bool exists) {
         if (exists) return ArmGetReg(index, out);
         if (out) *out = 0;
-        return kOk;
+        return RegResult::kOk;
     });
 }
 
-std::int32_t ArmSetModeReg(std::uint32_t mode, int index, std::uint32_t value) {
-    return InMode(mode, index, 1, [&](bool exists) { return exists ? ArmSetReg(index, value, 1) : kOk; });
+RegResult ArmSetModeReg(std::uint32_t mode, int index, std::uint32_t value) {
+    return InMode(mode, index, 1, [&](bool exists) { return exists ? ArmSetReg(index, value, 1) : RegResult::kOk; });
 }
 
 }  // namespace engine

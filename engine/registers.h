@@ -43,25 +43,34 @@ bool BankedAway(std::uint32_t mode, std::uint32_t current, int index);
 // outside 0..17. ArmSetReg with armState 1: any index, 0; with armState 0
 // (core back in Thumb state) only r0, else kThumbFormR0Only and nothing
 // scanned.
-std::int32_t ArmGetReg(int index, std::uint32_t* out);
-std::int32_t ArmSetReg(int index, std::uint32_t value, int armState);
+RegResult ArmGetReg(int index, std::uint32_t* out);
+RegResult ArmSetReg(int index, std::uint32_t value, int armState);
+
+// The engine's own accesses to a register it names itself (an index
+// 0..17 it takes from this header or a loop over such a range) in the ARM
+// form, which the core takes whatever the index names: ArmGetReg and
+// ArmSetReg without a result, since the only refusal, an index outside
+// 0..17, cannot arise. The register commands' indexes come from the host
+// and go through the checked forms above.
+std::uint32_t CoreReg(int index);
+void SetCoreReg(int index, std::uint32_t value);
 
 // A register as seen in `mode` (0: the mode in force), switching the core's
 // mode for the access where it differs. r0..r7 are not banked, so they are
 // accessed without a switch.
-std::int32_t ArmGetModeReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs);
-std::int32_t ArmSetModeReg(std::uint32_t mode, int index, std::uint32_t value);
+RegResult ArmGetModeReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs);
+RegResult ArmSetModeReg(std::uint32_t mode, int index, std::uint32_t value);
 
 // Snapshot fill at attach, stop and PC write; write-back before every run.
 // Both answer kNotHalted and do nothing unless the core is halted.
-std::int32_t ArmSaveRegs();
-std::int32_t ArmRestoreRegs();
+SnapshotResult ArmSaveRegs();
+SnapshotResult ArmRestoreRegs();
 
 // Session-checked access (-16 unless halted). Current-mode registers are
 // served from and kept in the snapshot, also when named through the mode
 // they belong to.
-std::int32_t TargetReadReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs);
-std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value);
+RegResult TargetReadReg(std::uint32_t mode, int index, std::uint32_t* out, int keepLowRegs);
+RegResult TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value);
 // The PC the next run resumes at (the snapshot's; nothing reaches the core
 // now). Bit 0 is dropped while the core is halted in Thumb state, as the
 // core itself ignores it there.

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/registers.h"
+#include "engine/result_codes.h"
 
 namespace engine {
 
@@ -20,7 +21,7 @@ constexpr int kRoutineResultWords = 5;  // r0..r3 and the PC where it stopped
 // 0..7) from `low`; the breakpoint units as for a run. kErrState unless
 // halted, kErrParam for an unaligned entry, a mode the core does not have
 // or a mask beyond r7.
-std::int32_t RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t mask, const std::uint32_t low[kLowRegs]);
+RoutineResult RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t mask, const std::uint32_t low[kLowRegs]);
 
 // Stops the routine (wherever it is) and gives r0.. (`results` of them,
 // 0..4; the rest 0) and its PC in out[4]; the
@@ -28,7 +29,7 @@ std::int32_t RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t m
 // RoutineRun. kErrState when no routine runs, kErrParam for `results`
 // beyond 4 (both changing nothing); kStopNotAcknowledged when the core did
 // not stop (nothing is put back then).
-std::int32_t RoutineEnd(int results, std::uint32_t out[kRoutineResultWords]);
+StopResult RoutineEnd(int results, std::uint32_t out[kRoutineResultWords]);
 
 // A stop of the program (command 37) ends a running routine as the
 // program's own run: 112 then has nothing to put back.

@@ -28,12 +28,12 @@ constexpr int kIceDumpOrder[kIceDumpWords] = {
 
 }  // namespace
 
-std::int32_t AttachAndStop() {
-    if (cable::CableInit() != cable::kCableOk) return kErrNoInterface;
-    if (cable::CheckID() != cable::kCableOk) return kErrNoTarget;
+AttachResult AttachAndStop() {
+    if (cable::CableInit() != cable::InitResult::kCableOk) return AttachResult::kErrNoInterface;
+    if (cable::CheckID() != cable::IdResult::kCableOk) return AttachResult::kErrNoTarget;
     cable::TapReset(true);
     platform::SleepMs(kAttachSettleMs);
-    if (ArmEnterDebug() != kOk) return kErrNoTarget;
+    if (ArmEnterDebug() != EnterDebugResult::kOk) return AttachResult::kErrNoTarget;
     // The hardware-breakpoint unit compares against whatever its address
     // register held since power-up (0 after an EmbeddedICE reset, which
     // would stop the first run at once): it matches nothing until the host
@@ -41,93 +41,96 @@ std::int32_t AttachAndStop() {
     SetHardwareBreak(kNoHardwareBreak);
     UnitsForget();
     SetStopReason(kStopRequest);
-    return kOk;
+    return AttachResult::kOk;
 }
 
-std::int32_t TargetAttach() {
-    if (cable::g_transport == cable::kTransportNone) return kErrNoInterface;
-    if (g_sessionState == SESSION_ATTACHED) return kOk;
-    if (const std::int32_t stopped = AttachAndStop(); stopped != kOk) return stopped;
+AttachResult TargetAttach() {
+    if (cable::g_transport == cable::kTransportNone) return AttachResult::kErrNoInterface;
+    if (g_sessionState == SESSION_ATTACHED) return AttachResult::kOk;
+    if (const AttachResult stopped = AttachAndStop(); stopped != AttachResult::kOk) return stopped;
     // The program starts again from the reset vector, which is ARM code,
     // whichever state the core happened to stop in.
-    ArmSetReg(kRegPc, 0, 1);
+    SetCoreReg(kRegPc, 0);
     SetHaltedInArm(true);
     SetSessionState(SESSION_ATTACHED);
-    ArmSaveRegs();
-    return kOk;
+    static_cast<void>(ArmSaveRegs());  // refused only outside the halted states, just entered
+    return AttachResult::kOk;
 }
 
 namespace {
 
 // The core released and the TAP parked: system down without the adapter.
-std::int32_t ReleaseTarget() {
+SysDownResult ReleaseTarget() {
     // Before any open there is no port to drive: the target counts as down.
     if (g_sessionState == SESSION_SYSDOWN || g_sessionState == SESSION_NONE) {
         cable::TapForgetIdle();
-        return kSysDownAlready;
+        return SysDownResult::kSysDownAlready;
     }
     // Neither DBGACK nor nMREQ: the core runs and is stopped first.
     if ((GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted) == 0) {
-        if (ArmEnterDebug() != kOk) {
+        if (ArmEnterDebug() != EnterDebugResult::kOk) {
             cable::TapForgetIdle();
-            return kSysDownNoStop;
+            return SysDownResult::kSysDownNoStop;
         }
         platform::SleepMs(kSysDownSettleMs);
     }
     ArmRestart();
     cable::TapReset(false);
     SetSessionState(SESSION_SYSDOWN);
-    return kOk;
+    return SysDownResult::kOk;
 }
 
 }  // namespace
 
-std::int32_t TargetSysDown() {
-    const std::int32_t result = ReleaseTarget();
+SysDownResult TargetSysDown() {
+    const SysDownResult result = ReleaseTarget();
     // Whatever the outcome, the adapter ends fast operation and forgets its
     // registers.
     cable::AdapterReset();
     return result;
 }
 
-std::int32_t TargetReset() {
-    ReleaseTarget();
+AttachResult TargetReset() {
+    // The attach below stops the core whatever system down found: already
+    // down, or running on when it would not stop.
+    static_cast<void>(ReleaseTarget());
     // A cable that wires nSRST resets the board before the attach; on one
-    // that does not this does nothing.
-    cable::PulseSrst();
+    // that does not this does nothing, and the attach alone takes the core.
+    static_cast<void>(cable::PulseSrst());
     return TargetAttach();
 }
 
-std::int32_t TargetRun() {
-    if (g_sessionState == SESSION_RUNNING) return kOk;
-    if (!IsHalted()) return kErrState;
-    ArmRestoreRegs();
+StateResult TargetRun() {
+    if (g_sessionState == SESSION_RUNNING) return StateResult::kOk;
+    if (!IsHalted()) return StateResult::kErrState;
+    static_cast<void>(ArmRestoreRegs());  // refused only outside the halted states, checked above
     ArmResume();
     SetStopReason(kStopNone);
     SetSessionState(SESSION_RUNNING);
-    return kOk;
+    return StateResult::kOk;
 }
 
-std::int32_t TargetStop(std::uint32_t* stopPc) {
+StopResult TargetStop(std::uint32_t* stopPc) {
     if (g_sessionState == SESSION_STOPPED) {
         if (stopPc) *stopPc = g_regSnapshot[kRegPc];
-        return kOk;
+        return StopResult::kOk;
     }
-    if (g_sessionState != SESSION_RUNNING) return kErrState;
+    if (g_sessionState != SESSION_RUNNING) return StopResult::kErrState;
     RoutineForget();  // a routine stopped as the program: its registers are the snapshot's now
-    const std::int32_t result = ArmEnterDebug() == kOk ? kOk : kStopNotAcknowledged;
+    const StopResult result =
+        ArmEnterDebug() == EnterDebugResult::kOk ? StopResult::kOk : StopResult::kStopNotAcknowledged;
     CommitStopReason();
     SetSessionState(SESSION_STOPPED);
-    ArmSaveRegs();
+    static_cast<void>(ArmSaveRegs());  // refused only outside the halted states, just entered
     if (stopPc) *stopPc = g_regSnapshot[kRegPc];
     return result;
 }
 
-std::int32_t TargetSetPC(std::uint32_t value) {
-    if (!IsHalted()) return kErrState;
-    ArmSetReg(kRegPc, value, 1);
-    ArmSaveRegs();
-    return kOk;
+StateResult TargetSetPC(std::uint32_t value) {
+    if (!IsHalted()) return StateResult::kErrState;
+    SetCoreReg(kRegPc, value);
+    static_cast<void>(ArmSaveRegs());  // refused only outside the halted states, checked above
+    return StateResult::kOk;
 }
 
 std::uint32_t ArmGetStatus() {
@@ -136,8 +139,8 @@ std::uint32_t ArmGetStatus() {
     return status | (static_cast<std::uint32_t>(g_sessionState) << kStatusSessionShift);
 }
 
-std::int32_t ReadIceRegs(std::uint32_t buffer[kIceDumpWords]) {
-    if (!buffer) return kErrParam;
+DumpResult ReadIceRegs(std::uint32_t buffer[kIceDumpWords]) {
+    if (!buffer) return DumpResult::kErrParam;
     std::uint32_t commsCtrl = 0;
     for (int i = 0; i < kIceDumpWords; ++i) {
         buffer[i] = GetICEReg(kIceDumpOrder[i]);
@@ -148,7 +151,7 @@ std::int32_t ReadIceRegs(std::uint32_t buffer[kIceDumpWords]) {
         if (kIceDumpOrder[i] == ARMICE_COMMS_DATA && commsCtrl != kIceParked && (commsCtrl & kCommsCtrlW) != 0)
             DccKeepCaptured(buffer[i]);
     }
-    return kOk;
+    return DumpResult::kOk;
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/session_state.h"
+#include "engine/result_codes.h"
 
 namespace engine {
 
@@ -13,30 +14,30 @@ constexpr int kIceDumpWords = 16;
 
 // 0; -13 no interface open or the cable did not start; -15 target not
 // identified or not stopped.
-std::int32_t TargetAttach();
+AttachResult TargetAttach();
 // Attach's start of the cable and stop of the core, without its PC write or
 // session change: 0, -13, -15 as TargetAttach.
-std::int32_t AttachAndStop();
+AttachResult AttachAndStop();
 // Command 34: the core released and the TAP parked, then the adapter reset
 // (ends fast operation) whatever the outcome. 0; 1 already in sys down (or
 // no interface ever opened: the port is not touched); 2 the running core
 // could not be stopped.
-std::int32_t TargetSysDown();
+SysDownResult TargetSysDown();
 // The same system down without the adapter reset, its result ignored, an
 // nSRST pulse where the cable wires one (cable/reset_lines.cpp), then
 // TargetAttach.
-std::int32_t TargetReset();
+AttachResult TargetReset();
 // 0; -16 not halted.
-std::int32_t TargetRun();
+StateResult TargetRun();
 // 0; 2 the core did not acknowledge; -16 not running. On 0 and 2, when
 // `stopPc` is given, it receives the snapshot PC where the core stopped.
-std::int32_t TargetStop(std::uint32_t* stopPc = nullptr);
+StopResult TargetStop(std::uint32_t* stopPc = nullptr);
 // 0; -16 not halted.
-std::int32_t TargetSetPC(std::uint32_t value);
+StateResult TargetSetPC(std::uint32_t value);
 // Bit 0 DBGACK, bit 4 Thumb, bits 8.. the session state.
 std::uint32_t ArmGetStatus();
 // Debug control, status, comms control and data, then both watchpoint units
 // (0; -1 for a null buffer).
-std::int32_t ReadIceRegs(std::uint32_t buffer[kIceDumpWords]);
+DumpResult ReadIceRegs(std::uint32_t buffer[kIceDumpWords]);
 
 }  // namespace engine

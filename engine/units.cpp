@@ -48,12 +48,12 @@ void WriteUnit(int unit, const UnitRegs& r) {
     for (int i = 0; i < 6; ++i) SetICEReg(kUnitRegBase[unit] + kRegOffset[i], values[i]);
 }
 
-std::int32_t TakeUnit(int unit, const UnitRegs& regs) {
-    if (!IsHalted()) return kErrState;
-    if (UnitInUse(unit)) return kErrUnitBusy;
+UnitResult TakeUnit(int unit, const UnitRegs& regs) {
+    if (!IsHalted()) return UnitResult::kErrState;
+    if (UnitInUse(unit)) return UnitResult::kErrUnitBusy;
     g_lease[unit].used = true;
     g_lease[unit].regs = regs;
-    return kOk;
+    return UnitResult::kOk;
 }
 
 }  // namespace
@@ -66,11 +66,11 @@ std::uint32_t BlockMask(std::uint32_t address, std::uint32_t length) {
     return mask;
 }
 
-std::int32_t UnitWatchSet(int unit, std::uint32_t address, std::uint32_t length, std::int32_t kind, bool useData,
+UnitResult UnitWatchSet(int unit, std::uint32_t address, std::uint32_t length, std::int32_t kind, bool useData,
                           std::uint32_t data, std::uint32_t dataMask) {
     if (!ValidUnit(unit) || length == 0 || (kind != kWatchRead && kind != kWatchWrite && kind != kWatchAccess))
-        return kErrParam;
-    if (address + (length - 1) < address) return kErrParam;  // past the end of the address space
+        return UnitResult::kErrParam;
+    if (address + (length - 1) < address) return UnitResult::kErrParam;  // past the end of the address space
     UnitRegs r{};
     r.addressMask = BlockMask(address, length);
     r.address = address & ~r.addressMask;
@@ -81,18 +81,18 @@ std::int32_t UnitWatchSet(int unit, std::uint32_t address, std::uint32_t length,
     return TakeUnit(unit, r);
 }
 
-std::int32_t UnitBreakSet(std::uint32_t address) {
-    if ((address & 1u) != 0) return kErrParam;
+UnitResult UnitBreakSet(std::uint32_t address) {
+    if ((address & 1u) != 0) return UnitResult::kErrParam;
     // As unit 0's hardware breakpoint: a fetch at the address, any word.
     const UnitRegs r{address, kWpAddrMaskBit0, 0, kWpMaskAll, kWpMaskFetch, kWpCtrlFetch};
     return TakeUnit(1, r);
 }
 
-std::int32_t UnitClear(int unit) {
-    if (!ValidUnit(unit)) return kErrParam;
-    if (!IsHalted()) return kErrState;
+UnitResult UnitClear(int unit) {
+    if (!ValidUnit(unit)) return UnitResult::kErrParam;
+    if (!IsHalted()) return UnitResult::kErrState;
     g_lease[unit] = Lease{};
-    return kOk;
+    return UnitResult::kOk;
 }
 
 bool UnitLeased(int unit) { return ValidUnit(unit) && g_lease[unit].used; }

@@ -20,12 +20,11 @@
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace engine {
 
 inline constexpr int kUnitCount = 2;
-
-// A unit already serves something else.
-inline constexpr std::int32_t kErrUnitBusy = -40;
 
 // Kinds of a data watchpoint.
 inline constexpr std::int32_t kWatchRead = 1;
@@ -53,13 +52,13 @@ struct UnitRegs {
 std::uint32_t BlockMask(std::uint32_t address, std::uint32_t length);
 
 // 0, -1 bad unit, length or kind, -16 not halted, kErrUnitBusy.
-std::int32_t UnitWatchSet(int unit, std::uint32_t address, std::uint32_t length, std::int32_t kind, bool useData,
+UnitResult UnitWatchSet(int unit, std::uint32_t address, std::uint32_t length, std::int32_t kind, bool useData,
                           std::uint32_t data, std::uint32_t dataMask);
 // Unit 1 stops the core on an instruction fetch at `address` (bit 0
 // ignored). 0, -1 odd address, -16, kErrUnitBusy.
-std::int32_t UnitBreakSet(std::uint32_t address);
+UnitResult UnitBreakSet(std::uint32_t address);
 // Gives the unit back to its breakpoint role. 0, -1 bad unit, -16.
-std::int32_t UnitClear(int unit);
+UnitResult UnitClear(int unit);
 bool UnitLeased(int unit);
 // The registers a lease writes at the next resume (for tests and the
 // EmbeddedICE dump's readers); false when the unit is not leased.
