@@ -36,7 +36,7 @@ extern std::int32_t g_memMapCount;
 // Empties the table (a successful attach does this).
 void MemMapClear();
 
-enum class MemMapAddResult { Added, Overlap, Full };
+enum class [[nodiscard]] MemMapAddResult { Added, Overlap, Full };
 
 // Appends a region unless it shares an address with an entry in use (of any
 // property; regions that only touch do not overlap) or the table is full.

@@ -8,20 +8,20 @@
 
 namespace host {
 
-std::int32_t HandleHwBreak(const CommandRecord& in, ResultRecord&) {
+engine::BreakResult HandleHwBreak(const CommandRecord& in, ResultRecord&) {
     return engine::BreakSet(in.Word(JTAG_BREAK_ADDRESS), engine::kBreakHardware, 0, nullptr);
 }
 
-std::int32_t HandleSwBreak(const CommandRecord& in, ResultRecord& out) {
+engine::BreakResult HandleSwBreak(const CommandRecord& in, ResultRecord& out) {
     std::uint8_t replaced[4];
-    const std::int32_t r =
+    const engine::BreakResult r =
         engine::BreakSet(in.Word(JTAG_BREAK_ADDRESS), engine::kBreakSoftware, engine::kBreakPattern, replaced);
     // The host keeps the replaced word and gives it back to clear.
-    if (r == 0) out.SetData(replaced, sizeof replaced);
+    if (r == engine::BreakResult::kOk) out.SetData(replaced, sizeof replaced);
     return r;
 }
 
-std::int32_t HandleClearBreak(const CommandRecord& in, ResultRecord&) {
+engine::BreakResult HandleClearBreak(const CommandRecord& in, ResultRecord&) {
     if (in.Int(JTAG_CLEAR_KIND) == JTAG_CLEAR_HARDWARE) return engine::BreakClear(0, 0, engine::kBreakHardware);
     return engine::BreakClear(in.Word(JTAG_CLEAR_ADDRESS), in.Word(JTAG_CLEAR_WORD), engine::kBreakSoftware);
 }

@@ -18,11 +18,11 @@ static_assert(engine::kDccStreamMaxPad == JTAG_DCC_STREAM_MAX_PAD);
 
 // The words the target sent, in its order: their number in the length
 // field, the words little-endian in the area.
-std::int32_t HandleDccRead(const CommandRecord& in, ResultRecord& out) {
+engine::DccResult HandleDccRead(const CommandRecord& in, ResultRecord& out) {
     std::uint32_t words[engine::kDccMaxWords] = {};
     int count = 0;
-    const std::int32_t result = engine::DccRead(words, in.Int(JTAG_DCC_READ_COUNT), &count);
-    if (result == engine::kOk) {
+    const engine::DccResult result = engine::DccRead(words, in.Int(JTAG_DCC_READ_COUNT), &count);
+    if (result == engine::DccResult::kOk) {
         for (int i = 0; i < count; ++i) out.PutAreaWord(static_cast<std::size_t>(i), words[i]);
         out.SetLength(count);
     }
@@ -30,18 +30,18 @@ std::int32_t HandleDccRead(const CommandRecord& in, ResultRecord& out) {
 }
 
 // One word for the target: the length field says whether it was written.
-std::int32_t HandleDccWrite(const CommandRecord& in, ResultRecord& out) {
+engine::DccResult HandleDccWrite(const CommandRecord& in, ResultRecord& out) {
     int written = 0;
-    const std::int32_t result = engine::DccWrite(in.Word(JTAG_DCC_WRITE_WORD), &written);
-    if (result == engine::kOk) out.SetLength(written);
+    const engine::DccResult result = engine::DccWrite(in.Word(JTAG_DCC_WRITE_WORD), &written);
+    if (result == engine::DccResult::kOk) out.SetLength(written);
     return result;
 }
 
 // A block of words streamed into the channel: the length field says how
 // many were sent.
-std::int32_t HandleDccStream(const CommandRecord& in, ResultRecord& out) {
+engine::DccResult HandleDccStream(const CommandRecord& in, ResultRecord& out) {
     int sent = 0;
-    const std::int32_t result =
+    const engine::DccResult result =
         engine::DccStream(static_cast<const std::uint32_t*>(in.Pointer(JTAG_DCC_STREAM_WORDS)),
                           in.Int(JTAG_DCC_STREAM_COUNT), in.Int(JTAG_DCC_STREAM_PAD), &sent);
     out.SetLength(sent);

@@ -11,18 +11,18 @@
 
 namespace host {
 
-std::int32_t HandleDownload(const CommandRecord& in, ResultRecord&) {
+engine::WriteResult HandleDownload(const CommandRecord& in, ResultRecord&) {
     return JtagDownload(in.Word(JTAG_DOWNLOAD_LOAD), in.Word(JTAG_DOWNLOAD_ENTRY),
                         static_cast<const std::uint8_t*>(in.Pointer(JTAG_DOWNLOAD_IMAGE)), in.Int(JTAG_DOWNLOAD_LENGTH),
                         in.Int(JTAG_DOWNLOAD_VERIFY));
 }
 
-std::int32_t HandleWriteMem(const CommandRecord& in, ResultRecord&) {
+engine::WriteResult HandleWriteMem(const CommandRecord& in, ResultRecord&) {
     return JtagWriteMem(in.Word(JTAG_WRITE_ADDRESS), static_cast<const std::uint8_t*>(in.Pointer(JTAG_WRITE_SOURCE)),
                         in.Int(JTAG_WRITE_LENGTH), in.Int(JTAG_WRITE_WIDTH), in.Int(JTAG_WRITE_VERIFY));
 }
 
-std::int32_t HandleReadMem(const CommandRecord& in, ResultRecord&) {
+engine::ReadResult HandleReadMem(const CommandRecord& in, ResultRecord&) {
     return JtagReadMem(in.Word(JTAG_READ_ADDRESS), static_cast<std::uint8_t*>(in.Pointer(JTAG_READ_DESTINATION)),
                        in.Int(JTAG_READ_LENGTH));
 }
@@ -30,28 +30,28 @@ std::int32_t HandleReadMem(const CommandRecord& in, ResultRecord&) {
 // The read protocol for the session (until the next open reads lpt.ini
 // again): 0 the described one, 1 the fast one; anything else is refused
 // and changes nothing. The answer's length field is the protocol in force.
-std::int32_t HandleReadProtocol(const CommandRecord& in, ResultRecord& out) {
+ProtocolResult HandleReadProtocol(const CommandRecord& in, ResultRecord& out) {
     const std::int32_t wanted = in.Int(JTAG_READ_PROTOCOL_MODE);
-    if (wanted != cable::kReadsDescribed && wanted != cable::kReadsFast) return engine::kErrParam;
+    if (wanted != cable::kReadsDescribed && wanted != cable::kReadsFast) return ProtocolResult::kErrParam;
     cable::SetReadProtocol(wanted);
     out.SetLength(cable::g_readProtocol);
-    return engine::kOk;
+    return ProtocolResult::kOk;
 }
 
-std::int32_t HandleAddRegion(const CommandRecord& in, ResultRecord&) {
+RegionResult HandleAddRegion(const CommandRecord& in, ResultRecord&) {
     switch (MemMapAddEntry(in.Bytes(JTAG_ADD_REGION_ENTRY))) {
-        case engine::MemMapAddResult::Added: return engine::kOk;
-        case engine::MemMapAddResult::Overlap: return kRegionOverlap;
-        case engine::MemMapAddResult::Full: return kRegionsFull;
+        case engine::MemMapAddResult::Added: return RegionResult::kOk;
+        case engine::MemMapAddResult::Overlap: return RegionResult::kRegionOverlap;
+        case engine::MemMapAddResult::Full: return RegionResult::kRegionsFull;
     }
-    return kRegionsFull;
+    return RegionResult::kRegionsFull;
 }
 
-std::int32_t HandleListRegions(const CommandRecord&, ResultRecord& out) {
+AnswerResult HandleListRegions(const CommandRecord&, ResultRecord& out) {
     char listing[ResultRecord::kAreaSize];
     MemMapListing(listing, sizeof listing);
     out.SetText(listing);
-    return engine::kOk;
+    return AnswerResult::kOk;
 }
 
 }  // namespace host

@@ -51,27 +51,41 @@ void PutPortAccessAdvice(ResultRecord& out, int index) {
     out.PutSecondText(line);
 }
 
+// The cable's open under the names the host is answered by: its failures
+// as the engine names them, a port it does not serve as a port name none
+// of lpt1..lpt3 (the only way the host can name one).
+OpenResult FromCableOpen(cable::OpenResult r) {
+    switch (r) {
+        case cable::OpenResult::kCableOk: return OpenResult::kOk;
+        case cable::OpenResult::kCableNoAdapter: return OpenResult::kErrNoInterface;
+        case cable::OpenResult::kCableNoPortAccess: return OpenResult::kErrNoPortAccess;
+        case cable::OpenResult::kCableBadParameter: return OpenResult::kOpenUnknownPortName;
+    }
+    return OpenResult::kOpenUnknownPortName;
+}
+
 }  // namespace
 
-std::int32_t HandleOpen(const CommandRecord& in, ResultRecord& out) {
+OpenResult HandleOpen(const CommandRecord& in, ResultRecord& out) {
     const std::int32_t config = in.Int(JTAG_OPEN_CONFIG);
     if (in.Kind() != cable::kInterfaceLpt) {
         // The cable layer refuses every other kind; nothing changes.
-        return cable::OpenInterface(in.Kind(), 0, config) == cable::kCableOk ? cable::kCableOk : kOpenKindRefused;
+        return cable::OpenInterface(in.Kind(), 0, config) == cable::OpenResult::kCableOk ? OpenResult::kOk
+                                                                                           : OpenResult::kOpenKindRefused;
     }
     int index = -1;
     for (int i = 0; i < cable::kLptCount; ++i)
         if (in.TextEqualsNoCase(JTAG_OPEN_PORT_NAME, JTAG_OPEN_PORT_NAME_SLOT, kPortNames[i])) index = i;
-    if (index < 0) return kOpenUnknownPortName;
+    if (index < 0) return OpenResult::kOpenUnknownPortName;
 
-    const int result = cable::OpenInterface(cable::kInterfaceLpt, index, config);
-    if (result == cable::kCableOk) {
+    const OpenResult result = FromCableOpen(cable::OpenInterface(cable::kInterfaceLpt, index, config));
+    if (result == OpenResult::kOk) {
         // The cable layer knows nothing of the session: moving it along with a
         // successful open is the dispatcher's part.
         engine::SetSessionState(engine::SESSION_OPENING);
         engine::SetSessionState(engine::SESSION_SYSDOWN);
     } else {
-        if (result == cable::kCableNoPortAccess) PutPortAccessAdvice(out, index);
+        if (result == OpenResult::kErrNoPortAccess) PutPortAccessAdvice(out, index);
         if (!cable::LptSelected() && engine::g_sessionState != engine::SESSION_NONE) {
             // The probe found no adapter and the old port is no longer selected:
             // the session it served is gone as well. Back in sys down, every

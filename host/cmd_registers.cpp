@@ -22,23 +22,23 @@ SlotText ReadSlot(const CommandRecord& in, std::size_t offset, std::size_t slot)
 // The registers read as the command's data. A read refused outside the
 // halted states stays a state error; every other failure is a bad name,
 // keyword or count.
-std::int32_t Answer(const host::RegReadResult& r, ResultRecord& out) {
-    if (r.code == engine::kErrState) return engine::kErrState;
-    if (r.code != engine::kOk) return engine::kErrParam;
+engine::RegResult Answer(const host::RegReadResult& r, ResultRecord& out) {
+    if (r.code == engine::RegResult::kErrState) return engine::RegResult::kErrState;
+    if (r.code != engine::RegResult::kOk) return engine::RegResult::kErrParam;
     std::uint8_t bytes[sizeof r.words];
     for (int i = 0; i < r.count; ++i) StoreLe32(bytes + 4 * i, r.words[i]);
     out.SetData(bytes, static_cast<std::size_t>(r.count) * 4);
-    return engine::kOk;
+    return engine::RegResult::kOk;
 }
 
 }  // namespace
 
-std::int32_t HandleSetReg(const CommandRecord& in, ResultRecord&) {
+engine::RegResult HandleSetReg(const CommandRecord& in, ResultRecord&) {
     const SlotText name = ReadSlot(in, JTAG_SET_REG_NAME, JTAG_REGNAME_SLOT);
     return host::SetRegByName(name.text, in.Word(JTAG_SET_REG_VALUE), sizeof name.text);
 }
 
-std::int32_t HandleReadRegs(const CommandRecord& in, ResultRecord& out) {
+engine::RegResult HandleReadRegs(const CommandRecord& in, ResultRecord& out) {
     if (in.Int(JTAG_READ_REGS_SELECTOR) == JTAG_READ_REGS_BANK) {
         const SlotText keyword = ReadSlot(in, JTAG_READ_REGS_KEYWORD, JTAG_READ_REGS_KEYWORD_SLOT);
         return Answer(host::ReadRegBank(keyword.text, sizeof keyword.text), out);

@@ -12,16 +12,16 @@ namespace host {
 static_assert(JTAG_ROUTINE_RESULT_WORDS == engine::kRoutineResultWords);
 static_assert(JTAG_ROUTINE_RESULT_WORDS * 4 <= JTAG_OUT_AREA_SIZE);
 
-std::int32_t HandleRoutineRun(const CommandRecord& in, ResultRecord&) {
+engine::RoutineResult HandleRoutineRun(const CommandRecord& in, ResultRecord&) {
     std::uint32_t low[engine::kLowRegs] = {};
     for (int r = 0; r < engine::kLowRegs; ++r) low[r] = in.Word(JTAG_ROUTINE_LOW + 4 * static_cast<std::size_t>(r));
     return engine::RoutineRun(in.Word(JTAG_ROUTINE_ENTRY), in.Word(JTAG_ROUTINE_CPSR), in.Word(JTAG_ROUTINE_MASK), low);
 }
 
-std::int32_t HandleRoutineEnd(const CommandRecord& in, ResultRecord& out) {
+engine::StopResult HandleRoutineEnd(const CommandRecord& in, ResultRecord& out) {
     std::uint32_t words[engine::kRoutineResultWords] = {};
-    const std::int32_t result = engine::RoutineEnd(in.Int(JTAG_ROUTINE_END_RESULTS), words);
-    if (result == engine::kOk) {
+    const engine::StopResult result = engine::RoutineEnd(in.Int(JTAG_ROUTINE_END_RESULTS), words);
+    if (result == engine::StopResult::kOk) {
         for (int i = 0; i < engine::kRoutineResultWords; ++i) out.PutAreaWord(static_cast<std::size_t>(i), words[i]);
         out.SetLength(static_cast<std::int32_t>(words[engine::kRoutineResultWords - 1]));
     }
@@ -30,10 +30,10 @@ std::int32_t HandleRoutineEnd(const CommandRecord& in, ResultRecord& out) {
 
 // In the caller's thread, as every write below the background size; the
 // fast scans' bracket costs less than bit-banging a routine's few words.
-std::int32_t HandleWriteShortFast(const CommandRecord& in, ResultRecord&) {
+engine::WriteResult HandleWriteShortFast(const CommandRecord& in, ResultRecord&) {
     const std::int32_t length = in.Int(JTAG_WRITE_LENGTH);
     const std::int32_t width = in.Int(JTAG_WRITE_WIDTH);
-    if (length <= 0 || length >= kBackgroundBytes || width <= 0) return engine::kErrParam;
+    if (length <= 0 || length >= kBackgroundBytes || width <= 0) return engine::WriteResult::kErrParam;
     return engine::TargetWriteMem(in.Word(JTAG_WRITE_ADDRESS), static_cast<const std::uint8_t*>(in.Pointer(JTAG_WRITE_SOURCE)),
                                   length, width, in.Int(JTAG_WRITE_VERIFY), true);
 }

@@ -23,46 +23,46 @@ constexpr std::int32_t kUseData = 1;
 }  // namespace
 
 // The length field answers the address mask of the block the unit watches.
-std::int32_t HandleWatchSet(const CommandRecord& in, ResultRecord& out) {
+engine::UnitResult HandleWatchSet(const CommandRecord& in, ResultRecord& out) {
     const int unit = in.Int(JTAG_WATCH_UNIT);
-    const std::int32_t result = engine::UnitWatchSet(unit, in.Word(JTAG_WATCH_ADDRESS), in.Word(JTAG_WATCH_LENGTH),
+    const engine::UnitResult result = engine::UnitWatchSet(unit, in.Word(JTAG_WATCH_ADDRESS), in.Word(JTAG_WATCH_LENGTH),
                                                      in.Int(JTAG_WATCH_KIND), in.Int(JTAG_WATCH_USE_DATA) == kUseData,
                                                      in.Word(JTAG_WATCH_DATA), in.Word(JTAG_WATCH_DATA_MASK));
     engine::UnitRegs regs{};
-    if (result == engine::kOk && engine::UnitLeaseRegs(unit, &regs))
+    if (result == engine::UnitResult::kOk && engine::UnitLeaseRegs(unit, &regs))
         out.SetLength(static_cast<std::int32_t>(regs.addressMask));
     return result;
 }
 
-std::int32_t HandleUnitClear(const CommandRecord& in, ResultRecord&) {
+engine::UnitResult HandleUnitClear(const CommandRecord& in, ResultRecord&) {
     return engine::UnitClear(in.Int(JTAG_UNIT_CLEAR_UNIT));
 }
 
-std::int32_t HandleUnitBreak(const CommandRecord& in, ResultRecord&) {
+engine::UnitResult HandleUnitBreak(const CommandRecord& in, ResultRecord&) {
     return engine::UnitBreakSet(in.Word(JTAG_UNIT_BREAK_ADDRESS));
 }
 
-std::int32_t HandleStopReason(const CommandRecord&, ResultRecord& out) {
+AnswerResult HandleStopReason(const CommandRecord&, ResultRecord& out) {
     out.SetLength(engine::UnitStopReason());
-    return engine::kOk;
+    return AnswerResult::kOk;
 }
 
 // As attach: the byte order first, the memory map emptied on success.
-std::int32_t HandleHaltInPlace(const CommandRecord& in, ResultRecord& out) {
+engine::AttachResult HandleHaltInPlace(const CommandRecord& in, ResultRecord& out) {
     engine::SetByteOrder(in.Int(JTAG_HALT_IN_PLACE_BYTE_ORDER) == JTAG_BIG_ENDIAN);
     std::uint32_t pc = 0;
-    const std::int32_t result = engine::TargetHaltInPlace(&pc);
-    if (result == engine::kOk) {
+    const engine::AttachResult result = engine::TargetHaltInPlace(&pc);
+    if (result == engine::AttachResult::kOk) {
         engine::MemMapClear();
         out.SetLength(static_cast<std::int32_t>(pc));
     }
     return result;
 }
 
-std::int32_t HandleResetHalt(const CommandRecord&, ResultRecord& out) {
+engine::AttachResult HandleResetHalt(const CommandRecord&, ResultRecord& out) {
     std::int32_t how = 0;
-    const std::int32_t result = engine::TargetResetHalt(&how);
-    if (result == engine::kOk) out.SetLength(how);
+    const engine::AttachResult result = engine::TargetResetHalt(&how);
+    if (result == engine::AttachResult::kOk) out.SetLength(how);
     return result;
 }
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "engine/result_codes.h"
-#include "engine/units.h"
 #include "host/commands.h"
 #include "host/chain_text.h"
 #include "host/messages.h"
@@ -31,145 +31,110 @@ constexpr std::int32_t kStatusOk = JTAG_RESULT_OK;
 constexpr std::int32_t kStatusFail = JTAG_RESULT_FAILED;
 constexpr std::int32_t kStatusFail2 = JTAG_RESULT_FAILED2;
 
-// One listed result of a row: the operation's result code and what the host
-// is told. Results a row does not list leave the reset record.
+// One listed result of a row: the operation's result and what the host is
+// told. Results a row does not list leave the reset record.
+template <typename Result>
 struct Outcome {
-    std::int32_t result = 0;
+    Result result{};
     std::int32_t status = 0;
     Message message = Message::None;
 };
 
 constexpr std::size_t kMaxOutcomes = 8;
 
-// The outcomes of one or more rows; unused entries are not listed.
+// The outcomes of one operation family's rows; unused entries are not
+// listed. A list names results of one family type, so that a row can match
+// only its own operation's results.
+template <typename Result>
 struct Outcomes {
-    constexpr Outcomes(std::initializer_list<Outcome> list) {
-        for (const Outcome& o : list) items[count++] = o;
+    constexpr Outcomes(std::initializer_list<Outcome<Result>> list) {
+        for (const Outcome<Result>& o : list) items[count++] = o;
     }
-    Outcome items[kMaxOutcomes] = {};
+    Outcome<Result> items[kMaxOutcomes] = {};
     std::size_t count = 0;
 };
 
-struct CommandRow {
-    std::int32_t code;
-    std::int32_t echo;  // written to the result's echo field; 0 leaves it
-    CommandHandler handler;
-    const Outcomes* outcomes;
-};
+// Outcome lists, named by the rows that share them; a list shared by
+// operations of several families is given once for every family that has
+// the results it names.
+using engine::AttachResult;
+using engine::BreakResult;
+using engine::DccResult;
+using engine::DumpResult;
+using engine::ReadResult;
+using engine::RegResult;
+using engine::StateResult;
+using engine::StopResult;
+using engine::SysDownResult;
+using engine::UnitResult;
+using engine::WriteResult;
 
-// Outcome lists, named by the rows that share them.
-constexpr Outcomes kPlainOk = {{engine::kOk, kStatusOk}};
-constexpr Outcomes kOpen = {{engine::kOk, kStatusOk},
-                            {engine::kErrNoPortAccess, kStatusFail, M::LptDriverInitFailed},
-                            {engine::kErrNoInterface, kStatusFail, M::EmulatorNotFound},
-                            {kOpenUnknownPortName, kStatusFail, M::InvalidParameters},
-                            {kOpenKindRefused, kStatusFail}};
-constexpr Outcomes kConnect = {{engine::kOk, kStatusOk},
-                               {engine::kErrNoTarget, kStatusFail, M::TargetNotFound},
-                               {engine::kErrNoInterface, kStatusFail, M::EmulatorNotFound}};
-constexpr Outcomes kSysDown = {{engine::kOk, kStatusOk},
-                               {engine::kSysDownAlready, kStatusFail2, M::AlreadySysDown},
-                               {engine::kSysDownNoStop, kStatusFail2, M::SysDownFailed}};
-constexpr Outcomes kRun = {{engine::kOk, kStatusOk}, {engine::kErrState, kStatusFail, M::StatusError}};
-constexpr Outcomes kClearBreak = {{engine::kOk, kStatusOk},
-                                  {engine::kErrState, kStatusFail, M::StatusError},
-                                  {engine::kErrBatch, kStatusFail, M::WriteBusError}};
-constexpr Outcomes kStop = {{engine::kOk, kStatusOk},
-                            {engine::kErrState, kStatusFail, M::StatusError},
-                            {engine::kStopNotAcknowledged, kStatusFail, M::StopFailed}};
-constexpr Outcomes kRoutineEnd = {{engine::kOk, kStatusOk},
-                                  {engine::kErrState, kStatusFail, M::StatusError},
-                                  {engine::kErrParam, kStatusFail, M::InvalidParameters},
-                                  {engine::kStopNotAcknowledged, kStatusFail, M::StopFailed}};
-constexpr Outcomes kStateAndParam = {{engine::kOk, kStatusOk},
-                                     {engine::kErrState, kStatusFail, M::StatusError},
-                                     {engine::kErrParam, kStatusFail, M::InvalidParameters}};
-constexpr Outcomes kSwBreak = {{engine::kOk, kStatusOk},
-                               {engine::kErrSwBreakWriteOnly, kStatusFail2, M::WriteOnlyArea},
-                               {engine::kErrUnitBusy, kStatusFail, M::UnitBusy},
-                               {engine::kErrBatch, kStatusFail, M::WriteBusError},
-                               {engine::kErrNotTaken, kStatusFail, M::WriteBusError},
-                               {engine::kErrNoScratch, kStatusFail, M::AllocFailed},
-                               {engine::kErrState, kStatusFail, M::StatusError},
-                               {engine::kErrParam, kStatusFail, M::InvalidParameters}};
-constexpr Outcomes kWriteMem = {{engine::kOk, kStatusOk},
-                                {engine::kErrBatch, kStatusFail, M::WriteBusError},
-                                {engine::kErrState, kStatusFail, M::StatusError},
-                                {engine::kVerifyFailed, kStatusFail, M::VerifyFailed},
-                                {engine::kErrParam, kStatusFail, M::InvalidParameters}};
-constexpr Outcomes kUnitLease = {{engine::kOk, kStatusOk},
-                                 {engine::kErrUnitBusy, kStatusFail, M::UnitBusy},
-                                 {engine::kErrState, kStatusFail, M::StatusError},
-                                 {engine::kErrParam, kStatusFail, M::InvalidParameters}};
-constexpr Outcomes kDccStream = {{engine::kOk, kStatusOk},
-                                 {engine::kErrState, kStatusFail, M::StatusError},
-                                 {engine::kErrParam, kStatusFail, M::InvalidParameters},
-                                 {engine::kErrBatch, kStatusFail, M::WriteBusError}};
-constexpr Outcomes kParamOnly = {{engine::kOk, kStatusOk}, {engine::kErrParam, kStatusFail, M::InvalidParameters}};
-constexpr Outcomes kReadRegs = {{engine::kOk, kStatusOk},
-                                {engine::kErrState, kStatusFail, M::StatusError},
-                                {engine::kErrParam, kStatusFail, M::InvalidParameters}};
-constexpr Outcomes kAddRegion = {{engine::kOk, kStatusOk},
-                                 {kRegionOverlap, kStatusFail, M::RegionOverlap},
-                                 {kRegionsFull, kStatusFail, M::RegionsFull}};
-constexpr Outcomes kReadMem = {{engine::kOk, kStatusOk},
-                               {engine::kErrBatch, kStatusFail, M::ReadBusError},
-                               {engine::kErrState, kStatusFail, M::StatusError},
-                               {engine::kErrNoScratch, kStatusFail, M::AllocFailed},
-                               {engine::kErrParam, kStatusFail, M::InvalidParameters}};
+template <typename R>
+constexpr Outcomes<R> kPlainOk = {{R::kOk, kStatusOk}};
+constexpr Outcomes<OpenResult> kOpen = {{OpenResult::kOk, kStatusOk},
+                                        {OpenResult::kErrNoPortAccess, kStatusFail, M::LptDriverInitFailed},
+                                        {OpenResult::kErrNoInterface, kStatusFail, M::EmulatorNotFound},
+                                        {OpenResult::kOpenUnknownPortName, kStatusFail, M::InvalidParameters},
+                                        {OpenResult::kOpenKindRefused, kStatusFail}};
+constexpr Outcomes<AttachResult> kConnect = {{AttachResult::kOk, kStatusOk},
+                                             {AttachResult::kErrNoTarget, kStatusFail, M::TargetNotFound},
+                                             {AttachResult::kErrNoInterface, kStatusFail, M::EmulatorNotFound}};
+constexpr Outcomes<SysDownResult> kSysDown = {{SysDownResult::kOk, kStatusOk},
+                                              {SysDownResult::kSysDownAlready, kStatusFail2, M::AlreadySysDown},
+                                              {SysDownResult::kSysDownNoStop, kStatusFail2, M::SysDownFailed}};
+constexpr Outcomes<StateResult> kRun = {{StateResult::kOk, kStatusOk},
+                                        {StateResult::kErrState, kStatusFail, M::StatusError}};
+constexpr Outcomes<BreakResult> kClearBreak = {{BreakResult::kOk, kStatusOk},
+                                               {BreakResult::kErrState, kStatusFail, M::StatusError},
+                                               {BreakResult::kErrBatch, kStatusFail, M::WriteBusError}};
+constexpr Outcomes<StopResult> kStop = {{StopResult::kOk, kStatusOk},
+                                        {StopResult::kErrState, kStatusFail, M::StatusError},
+                                        {StopResult::kStopNotAcknowledged, kStatusFail, M::StopFailed}};
+constexpr Outcomes<StopResult> kRoutineEnd = {{StopResult::kOk, kStatusOk},
+                                              {StopResult::kErrState, kStatusFail, M::StatusError},
+                                              {StopResult::kErrParam, kStatusFail, M::InvalidParameters},
+                                              {StopResult::kStopNotAcknowledged, kStatusFail, M::StopFailed}};
+template <typename R>
+constexpr Outcomes<R> kStateAndParam = {{R::kOk, kStatusOk},
+                                        {R::kErrState, kStatusFail, M::StatusError},
+                                        {R::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes<BreakResult> kSwBreak = {{BreakResult::kOk, kStatusOk},
+                                            {BreakResult::kErrSwBreakWriteOnly, kStatusFail2, M::WriteOnlyArea},
+                                            {BreakResult::kErrUnitBusy, kStatusFail, M::UnitBusy},
+                                            {BreakResult::kErrBatch, kStatusFail, M::WriteBusError},
+                                            {BreakResult::kErrNotTaken, kStatusFail, M::WriteBusError},
+                                            {BreakResult::kErrNoScratch, kStatusFail, M::AllocFailed},
+                                            {BreakResult::kErrState, kStatusFail, M::StatusError},
+                                            {BreakResult::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes<WriteResult> kWriteMem = {{WriteResult::kOk, kStatusOk},
+                                             {WriteResult::kErrBatch, kStatusFail, M::WriteBusError},
+                                             {WriteResult::kErrState, kStatusFail, M::StatusError},
+                                             {WriteResult::kVerifyFailed, kStatusFail, M::VerifyFailed},
+                                             {WriteResult::kErrParam, kStatusFail, M::InvalidParameters}};
+template <typename R>
+constexpr Outcomes<R> kUnitLease = {{R::kOk, kStatusOk},
+                                    {R::kErrUnitBusy, kStatusFail, M::UnitBusy},
+                                    {R::kErrState, kStatusFail, M::StatusError},
+                                    {R::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes<DccResult> kDccStream = {{DccResult::kOk, kStatusOk},
+                                            {DccResult::kErrState, kStatusFail, M::StatusError},
+                                            {DccResult::kErrParam, kStatusFail, M::InvalidParameters},
+                                            {DccResult::kErrBatch, kStatusFail, M::WriteBusError}};
+constexpr Outcomes<ProtocolResult> kParamOnly = {{ProtocolResult::kOk, kStatusOk},
+                                                 {ProtocolResult::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes<RegionResult> kAddRegion = {{RegionResult::kOk, kStatusOk},
+                                               {RegionResult::kRegionOverlap, kStatusFail, M::RegionOverlap},
+                                               {RegionResult::kRegionsFull, kStatusFail, M::RegionsFull}};
+constexpr Outcomes<ReadResult> kReadMem = {{ReadResult::kOk, kStatusOk},
+                                           {ReadResult::kErrBatch, kStatusFail, M::ReadBusError},
+                                           {ReadResult::kErrState, kStatusFail, M::StatusError},
+                                           {ReadResult::kErrNoScratch, kStatusFail, M::AllocFailed},
+                                           {ReadResult::kErrParam, kStatusFail, M::InvalidParameters}};
 
-// The command table, one row per command code. A code missing from the
-// table answers "invalid parameters are used".
-constexpr CommandRow kCommands[] = {
-    // clang-format off
-    // code                 echo                  handler            outcomes
-    {JTAG_CMD_NAME,         JTAG_CMD_NAME,        HandleName,        &kPlainOk},
-    {JTAG_CMD_VERSION,      0,                    HandleVersion,     &kPlainOk},
-    {JTAG_CMD_OPEN,         JTAG_CMD_OPEN,        HandleOpen,        &kOpen},
-    {JTAG_CMD_ATTACH,       0,                    HandleAttach,      &kConnect},
-    {JTAG_CMD_SYSDOWN,      0,                    HandleSysDown,     &kSysDown},
-    {JTAG_CMD_DOWNLOAD,     JTAG_CMD_DOWNLOAD,    HandleDownload,    &kPlainOk},
-    {JTAG_CMD_RUN,          0,                    HandleRun,         &kRun},
-    {JTAG_CMD_STOP,         0,                    HandleStop,        &kStop},
-    {JTAG_CMD_RESET,        JTAG_CMD_RESET,       HandleReset,       &kConnect},
-    {JTAG_CMD_HW_BREAK,     JTAG_CMD_HW_BREAK,    HandleHwBreak,     &kUnitLease},
-    {JTAG_CMD_SW_BREAK,     0,                    HandleSwBreak,     &kSwBreak},
-    {JTAG_CMD_CLEAR_BREAK,  0,                    HandleClearBreak,  &kClearBreak},
-    {JTAG_CMD_SET_REG,      JTAG_CMD_SET_REG,     HandleSetReg,      &kStateAndParam},
-    {JTAG_CMD_READ_REGS,    JTAG_CMD_READ_REGS,   HandleReadRegs,    &kReadRegs},
-    {JTAG_CMD_READ_ICE,     JTAG_CMD_READ_ICE,    HandleReadIce,     &kPlainOk},
-    {JTAG_CMD_WRITE_MEM,    JTAG_CMD_WRITE_MEM,   HandleWriteMem,    &kWriteMem},
-    {JTAG_CMD_READ_MEM,     JTAG_CMD_READ_MEM,    HandleReadMem,     &kReadMem},
-    {JTAG_CMD_WRITE_MEM2,   JTAG_CMD_WRITE_MEM,   HandleWriteMem,    &kWriteMem},
-    {JTAG_CMD_READ_MEM2,    JTAG_CMD_READ_MEM,    HandleReadMem,     &kReadMem},
-    {JTAG_CMD_ADD_REGION,   0,                    HandleAddRegion,   &kAddRegion},
-    {JTAG_CMD_LIST_REGIONS, 0,                    HandleListRegions, &kPlainOk},
-    {JTAG_CMD_DCC_READ,     JTAG_CMD_DCC_READ,    HandleDccRead,     &kStateAndParam},
-    {JTAG_CMD_DCC_WRITE,    JTAG_CMD_DCC_WRITE,   HandleDccWrite,    &kStateAndParam},
-    {JTAG_CMD_READ_PROTOCOL, JTAG_CMD_READ_PROTOCOL, HandleReadProtocol, &kParamOnly},
-    {JTAG_CMD_WATCH_SET,    JTAG_CMD_WATCH_SET,   HandleWatchSet,    &kUnitLease},
-    {JTAG_CMD_UNIT_CLEAR,   JTAG_CMD_UNIT_CLEAR,  HandleUnitClear,   &kStateAndParam},
-    {JTAG_CMD_UNIT_BREAK,   JTAG_CMD_UNIT_BREAK,  HandleUnitBreak,   &kUnitLease},
-    {JTAG_CMD_STOP_REASON,  JTAG_CMD_STOP_REASON, HandleStopReason,  &kPlainOk},
-    {JTAG_CMD_HALT_IN_PLACE, JTAG_CMD_HALT_IN_PLACE, HandleHaltInPlace, &kConnect},
-    {JTAG_CMD_RESET_HALT,   JTAG_CMD_RESET_HALT,  HandleResetHalt,   &kConnect},
-    {JTAG_CMD_DCC_STREAM,   JTAG_CMD_DCC_STREAM,  HandleDccStream,   &kDccStream},
-    {JTAG_CMD_ROUTINE_RUN,  JTAG_CMD_ROUTINE_RUN, HandleRoutineRun,  &kStateAndParam},
-    {JTAG_CMD_ROUTINE_END,  JTAG_CMD_ROUTINE_END, HandleRoutineEnd,  &kRoutineEnd},
-    {JTAG_CMD_WRITE_SHORT_FAST, JTAG_CMD_WRITE_SHORT_FAST, HandleWriteShortFast, &kWriteMem},
-    // clang-format on
-};
-
-const CommandRow* FindRow(std::int32_t code) {
-    for (const CommandRow& row : kCommands) {
-        if (row.code == code) return &row;
-    }
-    return nullptr;
-}
-
-void Translate(const Outcomes& outcomes, std::int32_t result, ResultRecord& out) {
+template <typename Result>
+void Translate(const Outcomes<Result>& outcomes, Result result, ResultRecord& out) {
     for (std::size_t i = 0; i < outcomes.count; ++i) {
-        const Outcome& o = outcomes.items[i];
+        const Outcome<Result>& o = outcomes.items[i];
         if (o.result == result) {
             Report(out, o.status, o.message);
             // An attach on a described chain names the device that failed the check.
@@ -185,9 +150,74 @@ void Translate(const Outcomes& outcomes, std::int32_t result, ResultRecord& out)
     out.SetEcho(echo);
 }
 
+// One row's work: the handler, then its result translated by the row's
+// list. The list must name the handler's own result type.
+template <auto Handler, const auto& List>
+void RunHandler(const CommandRecord& in, ResultRecord& out) {
+    using Result = decltype(Handler(in, out));
+    static_assert(std::is_same_v<std::remove_cvref_t<decltype(List)>, Outcomes<Result>>,
+                  "a row's outcome list names the results of its own operation");
+    Translate(List, Handler(in, out), out);
+}
+
+struct CommandRow {
+    std::int32_t code;
+    std::int32_t echo;  // written to the result's echo field; 0 leaves it
+    void (*run)(const CommandRecord& in, ResultRecord& out);
+};
+
+// The command table, one row per command code. A code missing from the
+// table answers "invalid parameters are used".
+constexpr CommandRow kCommands[] = {
+    // clang-format off
+    // code                 echo                  handler and outcomes
+    {JTAG_CMD_NAME,         JTAG_CMD_NAME,        RunHandler<HandleName, kPlainOk<AnswerResult>>},
+    {JTAG_CMD_VERSION,      0,                    RunHandler<HandleVersion, kPlainOk<AnswerResult>>},
+    {JTAG_CMD_OPEN,         JTAG_CMD_OPEN,        RunHandler<HandleOpen, kOpen>},
+    {JTAG_CMD_ATTACH,       0,                    RunHandler<HandleAttach, kConnect>},
+    {JTAG_CMD_SYSDOWN,      0,                    RunHandler<HandleSysDown, kSysDown>},
+    {JTAG_CMD_DOWNLOAD,     JTAG_CMD_DOWNLOAD,    RunHandler<HandleDownload, kPlainOk<WriteResult>>},
+    {JTAG_CMD_RUN,          0,                    RunHandler<HandleRun, kRun>},
+    {JTAG_CMD_STOP,         0,                    RunHandler<HandleStop, kStop>},
+    {JTAG_CMD_RESET,        JTAG_CMD_RESET,       RunHandler<HandleReset, kConnect>},
+    {JTAG_CMD_HW_BREAK,     JTAG_CMD_HW_BREAK,    RunHandler<HandleHwBreak, kUnitLease<BreakResult>>},
+    {JTAG_CMD_SW_BREAK,     0,                    RunHandler<HandleSwBreak, kSwBreak>},
+    {JTAG_CMD_CLEAR_BREAK,  0,                    RunHandler<HandleClearBreak, kClearBreak>},
+    {JTAG_CMD_SET_REG,      JTAG_CMD_SET_REG,     RunHandler<HandleSetReg, kStateAndParam<RegResult>>},
+    {JTAG_CMD_READ_REGS,    JTAG_CMD_READ_REGS,   RunHandler<HandleReadRegs, kStateAndParam<RegResult>>},
+    {JTAG_CMD_READ_ICE,     JTAG_CMD_READ_ICE,    RunHandler<HandleReadIce, kPlainOk<DumpResult>>},
+    {JTAG_CMD_WRITE_MEM,    JTAG_CMD_WRITE_MEM,   RunHandler<HandleWriteMem, kWriteMem>},
+    {JTAG_CMD_READ_MEM,     JTAG_CMD_READ_MEM,    RunHandler<HandleReadMem, kReadMem>},
+    {JTAG_CMD_WRITE_MEM2,   JTAG_CMD_WRITE_MEM,   RunHandler<HandleWriteMem, kWriteMem>},
+    {JTAG_CMD_READ_MEM2,    JTAG_CMD_READ_MEM,    RunHandler<HandleReadMem, kReadMem>},
+    {JTAG_CMD_ADD_REGION,   0,                    RunHandler<HandleAddRegion, kAddRegion>},
+    {JTAG_CMD_LIST_REGIONS, 0,                    RunHandler<HandleListRegions, kPlainOk<AnswerResult>>},
+    {JTAG_CMD_DCC_READ,     JTAG_CMD_DCC_READ,    RunHandler<HandleDccRead, kStateAndParam<DccResult>>},
+    {JTAG_CMD_DCC_WRITE,    JTAG_CMD_DCC_WRITE,   RunHandler<HandleDccWrite, kStateAndParam<DccResult>>},
+    {JTAG_CMD_READ_PROTOCOL, JTAG_CMD_READ_PROTOCOL, RunHandler<HandleReadProtocol, kParamOnly>},
+    {JTAG_CMD_WATCH_SET,    JTAG_CMD_WATCH_SET,   RunHandler<HandleWatchSet, kUnitLease<UnitResult>>},
+    {JTAG_CMD_UNIT_CLEAR,   JTAG_CMD_UNIT_CLEAR,  RunHandler<HandleUnitClear, kStateAndParam<UnitResult>>},
+    {JTAG_CMD_UNIT_BREAK,   JTAG_CMD_UNIT_BREAK,  RunHandler<HandleUnitBreak, kUnitLease<UnitResult>>},
+    {JTAG_CMD_STOP_REASON,  JTAG_CMD_STOP_REASON, RunHandler<HandleStopReason, kPlainOk<AnswerResult>>},
+    {JTAG_CMD_HALT_IN_PLACE, JTAG_CMD_HALT_IN_PLACE, RunHandler<HandleHaltInPlace, kConnect>},
+    {JTAG_CMD_RESET_HALT,   JTAG_CMD_RESET_HALT,  RunHandler<HandleResetHalt, kConnect>},
+    {JTAG_CMD_DCC_STREAM,   JTAG_CMD_DCC_STREAM,  RunHandler<HandleDccStream, kDccStream>},
+    {JTAG_CMD_ROUTINE_RUN,  JTAG_CMD_ROUTINE_RUN, RunHandler<HandleRoutineRun, kStateAndParam<engine::RoutineResult>>},
+    {JTAG_CMD_ROUTINE_END,  JTAG_CMD_ROUTINE_END, RunHandler<HandleRoutineEnd, kRoutineEnd>},
+    {JTAG_CMD_WRITE_SHORT_FAST, JTAG_CMD_WRITE_SHORT_FAST, RunHandler<HandleWriteShortFast, kWriteMem>},
+    // clang-format on
+};
+
+const CommandRow* FindRow(std::int32_t code) {
+    for (const CommandRow& row : kCommands) {
+        if (row.code == code) return &row;
+    }
+    return nullptr;
+}
+
 void RunRow(const CommandRow& row, const CommandRecord& in, ResultRecord& out) {
     out.SetEcho(row.echo);
-    Translate(*row.outcomes, row.handler(in, out), out);
+    row.run(in, out);
 }
 
 }  // namespace

@@ -98,8 +98,8 @@ constexpr Bank kBanks[] = {
 // first failure, after which nothing is reported but the code.
 bool ReadInto(RegReadResult& r, std::uint32_t mode, std::uint32_t index, int keepLowRegs) {
     std::uint32_t word = 0;
-    const std::int32_t code = engine::TargetReadReg(mode, static_cast<int>(index), &word, keepLowRegs);
-    if (code != engine::kOk) {
+    const engine::RegResult code = engine::TargetReadReg(mode, static_cast<int>(index), &word, keepLowRegs);
+    if (code != engine::RegResult::kOk) {
         r = RegReadResult{};
         r.code = code;
         return false;
@@ -108,7 +108,7 @@ bool ReadInto(RegReadResult& r, std::uint32_t mode, std::uint32_t index, int kee
     return true;
 }
 
-RegReadResult Failure(std::int32_t code) {
+RegReadResult Failure(engine::RegResult code) {
     RegReadResult r;
     r.code = code;
     return r;
@@ -127,19 +127,19 @@ const RegRow* FindRegByName(const char* text, std::size_t fieldSize) {
     return nullptr;
 }
 
-std::int32_t SetRegByName(const char* text, std::uint32_t value, std::size_t fieldSize) {
+engine::RegResult SetRegByName(const char* text, std::uint32_t value, std::size_t fieldSize) {
     const RegRow* row = FindRegByName(text, fieldSize);
-    if (!row) return engine::kErrParam;
+    if (!row) return engine::RegResult::kErrParam;
     // The resume PC takes effect at the next run; nothing reaches the core now.
     if (row->index == kPc) {
         engine::SetResumePc(value);
-        return engine::kOk;
+        return engine::RegResult::kOk;
     }
     return engine::TargetWriteReg(row->mode, static_cast<int>(row->index), value);
 }
 
 RegReadResult ReadRegBank(const char* keyword, std::size_t fieldSize) {
-    if (!keyword) return Failure(engine::kErrParam);
+    if (!keyword) return Failure(engine::RegResult::kErrParam);
     const std::size_t len = BoundedLength(keyword, fieldSize);
     for (const Bank& bank : kBanks) {
         if (!SameName(keyword, len, bank.keyword)) continue;
@@ -148,15 +148,15 @@ RegReadResult ReadRegBank(const char* keyword, std::size_t fieldSize) {
             if (!ReadInto(r, bank.mode, bank.indexes[i], bank.keepLowRegs)) return r;
         return r;
     }
-    return Failure(engine::kErrParam);
+    return Failure(engine::RegResult::kErrParam);
 }
 
 RegReadResult ReadRegList(const char* names, std::int32_t count) {
-    if (count > kMaxRegNames) return Failure(engine::kErrParam);
+    if (count > kMaxRegNames) return Failure(engine::RegResult::kErrParam);
     RegReadResult r;
     for (std::int32_t k = 0; k < count; ++k) {
         const RegRow* row = FindRegByName(names + static_cast<std::size_t>(k) * kRegNameField);
-        if (!row) return Failure(engine::kErrParam);
+        if (!row) return Failure(engine::RegResult::kErrParam);
         if (!ReadInto(r, row->mode, row->index, 1)) return r;
     }
     return r;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "arm7jtag/arm7jtag.h"
+#include "engine/result_codes.h"
 
 namespace host {
 
@@ -32,13 +33,13 @@ const RegRow* FindRegByName(const char* text, std::size_t fieldSize = kRegNameFi
 
 // 0; -1 name not in the table; -16 write refused (not halted). The PC names
 // only set the snapshot PC, in any session state.
-std::int32_t SetRegByName(const char* text, std::uint32_t value, std::size_t fieldSize = kRegNameField);
+engine::RegResult SetRegByName(const char* text, std::uint32_t value, std::size_t fieldSize = kRegNameField);
 
 // Outcome of a command 66 read: the words read, or the engine code of the
 // first failing read (-1 also for an unknown keyword, a name not in the
 // table, or too many names).
-struct RegReadResult {
-    std::int32_t code = 0;
+struct [[nodiscard]] RegReadResult {
+    engine::RegResult code = engine::RegResult::kOk;
     int count = 0;
     std::uint32_t words[kMaxRegWords] = {};
 };

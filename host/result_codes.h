@@ -1,18 +1,54 @@
-// Integer results the host layer's own handlers add to the engine's
-// (engine/result_codes.h). The dispatcher's rows turn them into status and
+// Results of the host layer's own handlers, beside the engine's
+// (engine/result_codes.h). Code names the host's own results with their
+// values; the handlers whose outcomes are not an engine operation's answer
+// a family type of their own, which takes its enumerators from Code and
+// from the engine's Code. The dispatcher's rows turn them into status and
 // message; nothing else does.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
+
 namespace host {
 
-// Open (command 19).
-inline constexpr std::int32_t kOpenUnknownPortName = -1;  // none of lpt1..lpt3
-inline constexpr std::int32_t kOpenKindRefused = -2;      // the simulator kind
+enum class Code : std::int32_t {
+    // Open (command 19).
+    kOpenUnknownPortName = -1,  // none of lpt1..lpt3
+    kOpenKindRefused = -2,      // the simulator kind
+    // Add a memory region (command 85).
+    kRegionOverlap = 1,  // overlaps an entry of the map
+    kRegionsFull = 2,    // the map holds its most entries
+};
 
-// Add a memory region (command 85).
-inline constexpr std::int32_t kRegionOverlap = 1;  // overlaps an entry of the map
-inline constexpr std::int32_t kRegionsFull = 2;    // the map holds its most entries
+constexpr std::int32_t ValueOf(Code c) { return static_cast<std::int32_t>(c); }
+
+// Open: the cable's open, its failures under the engine's names.
+enum class [[nodiscard]] OpenResult : std::int32_t {
+    kOk = engine::ValueOf(engine::Code::kOk),
+    kErrNoInterface = engine::ValueOf(engine::Code::kErrNoInterface),
+    kErrNoPortAccess = engine::ValueOf(engine::Code::kErrNoPortAccess),
+    kOpenUnknownPortName = ValueOf(Code::kOpenUnknownPortName),
+    kOpenKindRefused = ValueOf(Code::kOpenKindRefused),
+};
+
+// Add a memory region.
+enum class [[nodiscard]] RegionResult : std::int32_t {
+    kOk = engine::ValueOf(engine::Code::kOk),
+    kRegionOverlap = ValueOf(Code::kRegionOverlap),
+    kRegionsFull = ValueOf(Code::kRegionsFull),
+};
+
+// The read protocol for the session.
+enum class [[nodiscard]] ProtocolResult : std::int32_t {
+    kOk = engine::ValueOf(engine::Code::kOk),
+    kErrParam = engine::ValueOf(engine::Code::kErrParam),
+};
+
+// Answers that cannot fail: name, version, the region listing, the stop
+// reason.
+enum class [[nodiscard]] AnswerResult : std::int32_t {
+    kOk = engine::ValueOf(engine::Code::kOk),
+};
 
 }  // namespace host

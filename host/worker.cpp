@@ -36,22 +36,26 @@ std::int32_t FailureCode(std::int32_t kind) {
     }
 }
 
-// The last-error code of a finished body.
-std::int32_t Outcome(std::int32_t kind, std::int32_t r) {
-    if (r == engine::kOk) return kJobOk;
-    if (r == engine::kVerifyFailed && kind == kJobDownload) return kJobDownloadVerifyFailed;
-    if (r == engine::kVerifyFailed && kind == kJobWrite) return kJobWriteVerifyFailed;
+// The last-error code of a finished read body ...
+std::int32_t Outcome(engine::ReadResult r) { return r == engine::ReadResult::kOk ? kJobOk : kJobReadFailed; }
+
+// ... and of a finished download or write body.
+std::int32_t Outcome(std::int32_t kind, engine::WriteResult r) {
+    if (r == engine::WriteResult::kOk) return kJobOk;
+    if (r == engine::WriteResult::kVerifyFailed) return kind == kJobDownload ? kJobDownloadVerifyFailed : kJobWriteVerifyFailed;
     return FailureCode(kind);
 }
 
-std::int32_t StartJob(const TransferJob& job) {
+// The job runs or has failed to start: its outcome comes through the
+// last-error code either way, never as the starter's result.
+void StartJob(const TransferJob& job) {
     platform::Handle lock = g_transferLock;
     bool taken = false;
     for (int attempt = 0; lock != nullptr && attempt < kLockWaitAttempts && !taken; ++attempt)
         taken = platform::WaitSemaphore(lock);
     if (!taken) {
         SetJobOutcome(FailureCode(job.kind));
-        return 0;
+        return;
     }
     g_job = job;
     g_jobRunning.store(true, std::memory_order_release);
@@ -61,27 +65,29 @@ std::int32_t StartJob(const TransferJob& job) {
         SetJobOutcome(FailureCode(job.kind));
         platform::ReleaseSemaphore(lock);
     }
-    return 0;
 }
 
 }  // namespace
 
 void JtagTransferThread(void*) {
     const TransferJob job = g_job;
-    std::int32_t r = 0;
+    std::int32_t outcome = kJobOk;
     switch (job.kind) {
         case kJobDownload:
-            r = engine::TargetDownload(job.address, job.entry, job.source, job.length, job.verify);
+            outcome = Outcome(job.kind, engine::TargetDownload(job.address, job.entry, job.source, job.length, job.verify));
             break;
-        case kJobRead: r = engine::TargetReadMem(job.address, job.dest, job.length); break;
-        case kJobWrite: r = engine::TargetWriteMem(job.address, job.source, job.length, job.width, job.verify); break;
+        case kJobRead: outcome = Outcome(engine::TargetReadMem(job.address, job.dest, job.length)); break;
+        case kJobWrite:
+            outcome =
+                Outcome(job.kind, engine::TargetWriteMem(job.address, job.source, job.length, job.width, job.verify));
+            break;
         default:
             g_jobRunning.store(false, std::memory_order_release);
             platform::ReleaseSemaphore(g_transferLock);
             return;
     }
     // Release: a host thread that sees the code also sees the buffer.
-    SetJobOutcome(Outcome(job.kind, r));
+    SetJobOutcome(outcome);
     // Not running from here, before the lock goes: a job the lock lets start
     // next marks itself running and must not be marked idle after that.
     g_jobRunning.store(false, std::memory_order_release);
@@ -96,27 +102,30 @@ platform::ThreadsEnd WorkerEnd(int ms) {
     }
 }
 
-std::int32_t JtagDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
-                          std::int32_t length, std::int32_t verify) {
-    return StartJob({.kind = kJobDownload,
+engine::WriteResult JtagDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
+                                 std::int32_t length, std::int32_t verify) {
+    StartJob({.kind = kJobDownload,
                      .address = loadAddress,
                      .entry = entry,
                      .source = image,
                      .length = length,
                      .verify = verify});
+    return engine::WriteResult::kOk;
 }
 
-std::int32_t JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length) {
+engine::ReadResult JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length) {
     if (length < kBackgroundBytes) return engine::TargetReadMem(address, dest, length);
-    return StartJob({.kind = kJobRead, .address = address, .dest = dest, .length = length});
+    StartJob({.kind = kJobRead, .address = address, .dest = dest, .length = length});
+    return engine::ReadResult::kOk;
 }
 
-std::int32_t JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length, std::int32_t width,
-                          std::int32_t verify) {
-    if (width <= 0) return engine::kErrParam;
+engine::WriteResult JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
+                                 std::int32_t width, std::int32_t verify) {
+    if (width <= 0) return engine::WriteResult::kErrParam;
     if (length < kBackgroundBytes) return engine::TargetWriteMem(address, source, length, width, verify);
-    return StartJob(
+    StartJob(
         {.kind = kJobWrite, .address = address, .source = source, .length = length, .width = width, .verify = verify});
+    return engine::WriteResult::kOk;
 }
 
 void WorkerResetForTest() { g_job = TransferJob{}; }

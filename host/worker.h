@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "engine/result_codes.h"
 #include "platform/platform.h"
 
 namespace host {
@@ -42,10 +43,10 @@ extern TransferJob g_job;
 // 0 at once for a background job (whatever the length for a download);
 // otherwise the transfer body's result. A write width of 0 or below is
 // refused with -1 before anything reaches the target.
-std::int32_t JtagDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
-                          std::int32_t length, std::int32_t verify);
-std::int32_t JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length);
-std::int32_t JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length, std::int32_t width,
+engine::WriteResult JtagDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
+                                 std::int32_t length, std::int32_t verify);
+engine::ReadResult JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length);
+engine::WriteResult JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length, std::int32_t width,
                           std::int32_t verify);
 
 // The worker thread's procedure (the argument is not used).

@@ -108,7 +108,7 @@ int main() {
     // shows the adapter ready (and TDO 0).
     cable::CableResetForTest(true);
     nullport::g_answer = kAnswerProbe;
-    if (cable::LptOpen(0) != 0) {
+    if (cable::LptOpen(0) != cable::OpenResult::kCableOk) {
         std::printf("open failed\n");
         return 1;
     }

@@ -53,10 +53,10 @@ int main() {
     }
 
     cable::CableResetForTest();
-    const int opened = cable::LptOpen(0);
+    const cable::OpenResult opened = cable::LptOpen(0);
     fs::remove_all(root);
-    if (opened != 0) {
-        std::printf("open through ppdev failed (%d)\n", opened);
+    if (opened != cable::OpenResult::kCableOk) {
+        std::printf("open through ppdev failed (%d)\n", static_cast<int>(opened));
         return 1;
     }
     ppdevbench::g_status = cable::kStatusAdapterReady;

@@ -57,11 +57,11 @@ bool StartSession(const Setup& s, std::int32_t reads) {
     binding.target.cable = s.cable;
     if (!sim::ParseChainText(s.chain, &binding.target.chain)) return false;
     platform::simbind::RecreateSimTarget(binding);
-    if (cable::OpenInterface(cable::kInterfaceLpt, 0, 0) != 0) return false;
+    if (cable::OpenInterface(cable::kInterfaceLpt, 0, 0) != cable::OpenResult::kCableOk) return false;
     cable::SetReadProtocol(reads);
     engine::SetSessionState(engine::SESSION_OPENING);
     engine::SetSessionState(engine::SESSION_SYSDOWN);
-    return engine::TargetAttach() == 0;
+    return engine::TargetAttach() == engine::AttachResult::kOk;
 }
 
 enum class Op { Download, SlowWrite, Read, FastRead };
@@ -72,14 +72,18 @@ long Accesses(const Setup& s, Op op, std::int32_t length) {
     if (!StartSession(s, op == Op::FastRead ? cable::kReadsFast : cable::kReadsDescribed)) return -1;
     static std::vector<std::uint8_t> buffer(kLong, 0x5A);
     const std::uint64_t before = platform::simbind::SimPortAccesses();
-    std::int32_t r = 0;
+    bool ok = false;
     switch (op) {
-        case Op::Download: r = engine::TargetWriteMem(kAt, buffer.data(), length, 4, 0); break;
-        case Op::SlowWrite: r = engine::WriteMemory(kAt, length, buffer.data(), 4, false); break;
+        case Op::Download:
+            ok = engine::TargetWriteMem(kAt, buffer.data(), length, 4, 0) == engine::WriteResult::kOk;
+            break;
+        case Op::SlowWrite:
+            ok = engine::WriteMemory(kAt, length, buffer.data(), 4, false) == engine::WriteResult::kOk;
+            break;
         case Op::Read:
-        case Op::FastRead: r = engine::TargetReadMem(kAt, buffer.data(), length); break;
+        case Op::FastRead: ok = engine::TargetReadMem(kAt, buffer.data(), length) == engine::ReadResult::kOk; break;
     }
-    if (r != 0) return -1;
+    if (!ok) return -1;
     return static_cast<long>(platform::simbind::SimPortAccesses() - before);
 }
 

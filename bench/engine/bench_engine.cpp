@@ -22,11 +22,14 @@ constexpr int kRepeats = 100;
 
 std::uint64_t Accesses() { return platform::simbind::SimPortAccesses(); }
 
-void Row(const char* what, const char* scans, const std::function<void()>& op) {
+// op answers whether the operation succeeded; a row whose operation failed
+// says so, since its count is then not the operation's.
+void Row(const char* what, const char* scans, const std::function<bool()>& op) {
     const std::uint64_t before = Accesses();
-    for (int i = 0; i < kRepeats; ++i) op();
+    bool ok = true;
+    for (int i = 0; i < kRepeats; ++i) ok = op() && ok;
     const double per = static_cast<double>(Accesses() - before) / kRepeats;
-    std::printf("%-28s %6s %12.1f\n", what, scans, per);
+    std::printf("%-28s %6s %12.1f%s\n", what, scans, per, ok ? "" : "  (failed)");
 }
 
 }  // namespace
@@ -37,40 +40,47 @@ int main() {
     for (int b = 0; b < 4; ++b) spin.push_back(static_cast<std::uint8_t>(kBranchToSelf >> (8 * b)));
     platform::simbind::SimTarget().LoadBytes(0, spin);
     cable::CableResetForTest(true);
-    if (cable::OpenInterface(cable::kInterfaceLpt, 0, 0) != 0) {
+    if (cable::OpenInterface(cable::kInterfaceLpt, 0, 0) != cable::OpenResult::kCableOk) {
         std::puts("the simulated adapter did not answer");
         return 1;
     }
     engine::SetSessionState(engine::SESSION_SYSDOWN);
-    if (engine::TargetAttach() != 0) {
+    if (engine::TargetAttach() != engine::AttachResult::kOk) {
         std::puts("attach failed");
         return 1;
     }
     std::uint32_t value = 0;
     std::printf("%-28s %6s %12s\n", "operation", "scans", "port/op");
-    Row("read r5", "10", [&] { engine::ArmGetReg(5, &value); });
-    Row("read CPSR", "19", [&] { engine::ArmGetReg(engine::kRegCpsr, &value); });
-    Row("write r5", "8", [&] { engine::ArmSetReg(5, value, 1); });
-    Row("write CPSR", "13", [&] { engine::ArmSetReg(engine::kRegCpsr, value, 1); });
-    Row("read r13_irq (mode switch)", "-", [&] { engine::TargetReadReg(0x12, 13, &value, 0); });
-    Row("snapshot (17 reads)", "179", [] { engine::ArmSaveRegs(); });
-    Row("restore (17 writes)", "141", [] { engine::ArmRestoreRegs(); });
+    using engine::RegResult;
+    Row("read r5", "10", [&] { return engine::ArmGetReg(5, &value) == RegResult::kOk; });
+    Row("read CPSR", "19", [&] { return engine::ArmGetReg(engine::kRegCpsr, &value) == RegResult::kOk; });
+    Row("write r5", "8", [&] { return engine::ArmSetReg(5, value, 1) == RegResult::kOk; });
+    Row("write CPSR", "13", [&] { return engine::ArmSetReg(engine::kRegCpsr, value, 1) == RegResult::kOk; });
+    Row("read r13_irq (mode switch)", "-",
+        [&] { return engine::TargetReadReg(0x12, 13, &value, 0) == RegResult::kOk; });
+    Row("snapshot (17 reads)", "179", [] { return engine::ArmSaveRegs() == engine::SnapshotResult::kOk; });
+    Row("restore (17 writes)", "141", [] { return engine::ArmRestoreRegs() == engine::SnapshotResult::kOk; });
     Row("run and stop", "-", [] {
-        engine::TargetRun();
-        engine::TargetStop();
+        const bool ran = engine::TargetRun() == engine::StateResult::kOk;
+        return engine::TargetStop() == engine::StopResult::kOk && ran;
     });
-    Row("status word", "-", [] { engine::ArmGetStatus(); });
+    Row("status word", "-", [] {
+        engine::ArmGetStatus();
+        return true;
+    });
     // A software breakpoint on RAM: the word read, the pattern written, and
     // the one-word read-back that proves it landed; then the clear.
     constexpr std::uint32_t kBreakAt = 0x1000;
     std::uint8_t word[4] = {};
-    Row("read one word", "22", [&] { engine::ReadMemory(kBreakAt, 4, word); });
-    Row("write one word", "14", [&] { engine::WriteMemory(kBreakAt, 4, word, 4, false); });
+    Row("read one word", "22", [&] { return engine::ReadMemory(kBreakAt, 4, word) == engine::ReadResult::kOk; });
+    Row("write one word", "14",
+        [&] { return engine::WriteMemory(kBreakAt, 4, word, 4, false) == engine::WriteResult::kOk; });
     Row("software break set + clear", "-", [&] {
-        engine::BreakSet(kBreakAt, engine::kBreakSoftware, engine::kBreakPattern, word);
+        const bool set = engine::BreakSet(kBreakAt, engine::kBreakSoftware, engine::kBreakPattern, word) ==
+                         engine::BreakResult::kOk;
         const std::uint32_t replaced = std::uint32_t{word[0]} | std::uint32_t{word[1]} << 8 |
                                        std::uint32_t{word[2]} << 16 | std::uint32_t{word[3]} << 24;
-        engine::BreakClear(kBreakAt, replaced, engine::kBreakSoftware);
+        return engine::BreakClear(kBreakAt, replaced, engine::kBreakSoftware) == engine::BreakResult::kOk && set;
     });
     return 0;
 }

@@ -150,10 +150,10 @@ bool StartSession() {
     platform::simbind::BindingConfig binding;
     binding.target.ram_size = 4u << 20;
     platform::simbind::RecreateSimTarget(binding);
-    if (cable::OpenInterface(cable::kInterfaceLpt, 0, 0) != 0) return false;
+    if (cable::OpenInterface(cable::kInterfaceLpt, 0, 0) != cable::OpenResult::kCableOk) return false;
     engine::SetSessionState(engine::SESSION_OPENING);
     engine::SetSessionState(engine::SESSION_SYSDOWN);
-    return engine::TargetAttach() == 0;
+    return engine::TargetAttach() == engine::AttachResult::kOk;
 }
 
 struct Cost {
@@ -164,14 +164,14 @@ struct Cost {
 // Port accesses and pauses of one transfer of `length` bytes on a fresh
 // session. The simulated clock runs kCyclesPerAccess per access and
 // kCyclesPerMs per millisecond of pause, so the pauses are what is left.
-Cost Measure(const std::function<std::int32_t(std::int32_t)>& transfer, std::int32_t length, bool* ok) {
+Cost Measure(const std::function<bool(std::int32_t)>& transfer, std::int32_t length, bool* ok) {
     if (!StartSession()) {
         *ok = false;
         return {};
     }
     const std::uint64_t accesses = platform::simbind::SimPortAccesses();
     const std::uint64_t cycles = Board().SystemCycles();
-    if (transfer(length) != 0) *ok = false;
+    if (!transfer(length)) *ok = false;
     Cost c;
     c.accesses = static_cast<long>(platform::simbind::SimPortAccesses() - accesses);
     const double portCycles = static_cast<double>(c.accesses) * sim::Target::kCyclesPerAccess;
@@ -191,40 +191,40 @@ int main() {
 
     struct Row {
         const char* name;
-        std::function<std::int32_t(std::int32_t)> transfer;
+        std::function<bool(std::int32_t)> transfer;  // true when it succeeded
         double modelPerKiB;
         double seenModelPerKiB;
     };
     const std::uint32_t at = 0x10000;
     const Row rows[] = {
-        {"read", [&](std::int32_t n) { return engine::TargetReadMem(at, buffer.data(), n); },
+        {"read", [&](std::int32_t n) { return engine::TargetReadMem(at, buffer.data(), n) == engine::ReadResult::kOk; },
          kReadBatch * (1024.0 / kReadBatchBytes), kReadBatch * (1024.0 / kReadBatchBytes)},
         {"read (fast)",
          [&](std::int32_t n) {
              cable::SetReadProtocol(cable::kReadsFast);
-             return engine::TargetReadMem(at, buffer.data(), n);
+             return engine::TargetReadMem(at, buffer.data(), n) == engine::ReadResult::kOk;
          },
          static_cast<double>(kFastReadPerKiB), static_cast<double>(kFastReadPerKiB)},
-        {"write (slow)", [&](std::int32_t n) { return engine::WriteMemory(at, n, buffer.data(), 4, false); },
+        {"write (slow)", [&](std::int32_t n) { return engine::WriteMemory(at, n, buffer.data(), 4, false) == engine::WriteResult::kOk; },
          kSlowWriteBatch * (1024.0 / kWriteBatchBytes), kSlowWriteBatch * (1024.0 / kWriteBatchBytes)},
-        {"write (fast)", [&](std::int32_t n) { return engine::TargetWriteMem(at, buffer.data(), n, 4, 0); },
+        {"write (fast)", [&](std::int32_t n) { return engine::TargetWriteMem(at, buffer.data(), n, 4, 0) == engine::WriteResult::kOk; },
          kFastWriteBatch * (1024.0 / kWriteBatchBytes), kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes)},
-        {"download", [&](std::int32_t n) { return engine::TargetDownload(at, at, buffer.data(), n, 0); },
+        {"download", [&](std::int32_t n) { return engine::TargetDownload(at, at, buffer.data(), n, 0) == engine::WriteResult::kOk; },
          kFastWriteBatch * (1024.0 / kWriteBatchBytes), kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes)},
         // The tools' default: the download, then the whole image read back
         // with the fast read protocol and compared on the host.
         {"dl+verify",
          [&](std::int32_t n) {
-             std::int32_t r = engine::TargetDownload(at, at, buffer.data(), n, 0);
+             const bool written = engine::TargetDownload(at, at, buffer.data(), n, 0) == engine::WriteResult::kOk;
              cable::SetReadProtocol(cable::kReadsFast);
-             if (r == 0) r = engine::TargetReadMem(at, back.data(), n);
-             return r != 0 ? r : std::memcmp(back.data(), buffer.data(), static_cast<std::size_t>(n));
+             return written && engine::TargetReadMem(at, back.data(), n) == engine::ReadResult::kOk &&
+                    std::memcmp(back.data(), buffer.data(), static_cast<std::size_t>(n)) == 0;
          },
          kFastWriteBatch * (1024.0 / kWriteBatchBytes) + kFastReadPerKiB,
          kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes) + kFastReadPerKiB},
         // The library's own verify flag (what the tools' --verify asked for
         // before): its read-back on the described read protocol.
-        {"dl+lib verify", [&](std::int32_t n) { return engine::TargetDownload(at, at, buffer.data(), n, 1); },
+        {"dl+lib verify", [&](std::int32_t n) { return engine::TargetDownload(at, at, buffer.data(), n, 1) == engine::WriteResult::kOk; },
          kFastWriteBatch * (1024.0 / kWriteBatchBytes) + kReadBatch * (1024.0 / kReadBatchBytes),
          kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes) + kReadBatch * (1024.0 / kReadBatchBytes)},
     };
@@ -255,12 +255,12 @@ int main() {
     // SPSR_abt takes mode switches) and in abort mode (only the SPSR).
     std::printf("\n");
     for (const std::uint32_t mode : {0xD3u, 0xD7u}) {
-        bool ok = StartSession() && engine::TargetWriteReg(0, engine::kRegCpsr, mode) == 0;
+        bool ok = StartSession() && engine::TargetWriteReg(0, engine::kRegCpsr, mode) == engine::RegResult::kOk;
         std::uint8_t word[4];
         const std::uint64_t a0 = platform::simbind::SimPortAccesses();
-        ok = ok && engine::TargetReadMem(at, word, 4) == 0;
+        ok = ok && engine::TargetReadMem(at, word, 4) == engine::ReadResult::kOk;
         const std::uint64_t a1 = platform::simbind::SimPortAccesses();
-        ok = ok && engine::TargetReadMem(at, word, 4) == 0;
+        ok = ok && engine::TargetReadMem(at, word, 4) == engine::ReadResult::kOk;
         const std::uint64_t a2 = platform::simbind::SimPortAccesses();
         std::printf(
             "4-byte read, CPSR 0x%X: %llu accesses the first after a stop, %llu the next "

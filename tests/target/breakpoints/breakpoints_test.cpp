@@ -34,10 +34,10 @@ TEST(BreakpointSet, OddAddressIsRefusedAndTouchesNothing) {
     Poke(kCode, code);
     const std::uint64_t ports = platform::simbind::SimPortAccesses();
     std::uint8_t word[4];
-    EXPECT_EQ(BreakSet(kCode + 1, kBreakSoftware, kBreakPattern, word), engine::kErrParam);
-    EXPECT_EQ(BreakSet(kCode + 1, kBreakHardware, 0, nullptr), engine::kErrParam);
-    EXPECT_EQ(BreakSet(kCode, 2, kBreakPattern, word), engine::kErrParam) << "unknown kind";
-    EXPECT_EQ(BreakClear(kCode, 0, 2), engine::kErrParam) << "unknown kind";
+    EXPECT_EQ(BreakSet(kCode + 1, kBreakSoftware, kBreakPattern, word), engine::BreakResult::kErrParam);
+    EXPECT_EQ(BreakSet(kCode + 1, kBreakHardware, 0, nullptr), engine::BreakResult::kErrParam);
+    EXPECT_EQ(BreakSet(kCode, 2, kBreakPattern, word), engine::BreakResult::kErrParam) << "unknown kind";
+    EXPECT_EQ(BreakClear(kCode, 0, 2), engine::BreakResult::kErrParam) << "unknown kind";
     EXPECT_EQ(platform::simbind::SimPortAccesses(), ports);
     EXPECT_EQ(Peek(kCode, 8), code);
 }
@@ -47,13 +47,13 @@ TEST(BreakpointSet, ArmSoftwareBreakpointReplacesTheWordAndClearPutsItBack) {
     const std::vector<std::uint8_t> code = Pattern(4, 2);
     Poke(kCode, code);
     std::uint8_t replaced[4] = {};
-    ASSERT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), 0);
+    ASSERT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kOk);
     EXPECT_EQ(Peek(kCode, 4), kBreakWord);
     EXPECT_EQ(std::vector<std::uint8_t>(replaced, replaced + 4), code);
     // Command 51 carries the 4 bytes back as a little-endian word.
     const std::uint32_t back = std::uint32_t{replaced[0]} | std::uint32_t{replaced[1]} << 8 |
                                std::uint32_t{replaced[2]} << 16 | std::uint32_t{replaced[3]} << 24;
-    ASSERT_EQ(BreakClear(kCode, back, kBreakSoftware), 0);
+    ASSERT_EQ(BreakClear(kCode, back, kBreakSoftware), engine::BreakResult::kOk);
     EXPECT_EQ(Peek(kCode, 4), code);
 }
 
@@ -65,9 +65,9 @@ TEST(BreakpointSet, MemoryMapDecidesWhereTheWordMayGo) {
     Poke(0x9000, code);
     Poke(0xA000, code);
     std::uint8_t replaced[4] = {};
-    EXPECT_EQ(BreakSet(0x9000, kBreakSoftware, kBreakPattern, replaced), engine::kErrSwBreakWriteOnly);
+    EXPECT_EQ(BreakSet(0x9000, kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kErrSwBreakWriteOnly);
     EXPECT_EQ(Peek(0x9000, 4), code);
-    EXPECT_EQ(BreakSet(0xA000, kBreakSoftware, kBreakPattern, replaced), engine::kErrNotTaken)
+    EXPECT_EQ(BreakSet(0xA000, kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kErrNotTaken)
         << "kept out: the read-back finds the instruction";
     EXPECT_EQ(Peek(0xA000, 4), code);
 }
@@ -79,7 +79,7 @@ TEST(BreakpointSet, RamSetReadsTheWordWritesThePatternAndReadsItBack) {
     Poke(kCode, Pattern(4, 5));
     Board().Mem().ResetCounters();
     std::uint8_t replaced[4] = {};
-    ASSERT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), 0);
+    ASSERT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kOk);
     EXPECT_EQ(BusWords(sim::AccessKind::Read), 2u);
     EXPECT_EQ(BusWords(sim::AccessKind::Write), 1u);
     EXPECT_EQ(Peek(kCode, 4), kBreakWord);
@@ -113,7 +113,7 @@ TEST_P(PatternNotTaken, SetFailsAndNothingIsRecorded) {
     Board().Ice().WriteRegister(sim::kIceWp1Base + 2, kElse);
     Board().Mem().ResetCounters();
     std::uint8_t replaced[4] = {};
-    EXPECT_EQ(BreakSet(at + (c.thumb ? 2 : 0), kBreakSoftware, kBreakPattern, replaced), engine::kErrNotTaken);
+    EXPECT_EQ(BreakSet(at + (c.thumb ? 2 : 0), kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kErrNotTaken);
     EXPECT_EQ(Peek(at, 4), code);
     EXPECT_EQ(BusWords(sim::AccessKind::Read), 2u) << "the word, and the read-back";
     EXPECT_LE(BusWords(sim::AccessKind::Write), 1u) << "nothing written after the read-back";
@@ -131,30 +131,30 @@ TEST(BreakpointSet, PatternRegisterIsWrittenOnlyWhenItChanges) {
     constexpr std::uint32_t kElse = 0x12345678;
     std::uint8_t replaced[4];
     Board().Ice().WriteRegister(sim::kIceWp1Base + 2, kElse);
-    ASSERT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), 0);
+    ASSERT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kOk);
     EXPECT_EQ(Wp1Data(), kBreakPattern) << "the first set after load writes the pattern";
     Board().Ice().WriteRegister(sim::kIceWp1Base + 2, kElse);
-    ASSERT_EQ(BreakSet(kCode + 8, kBreakSoftware, kBreakPattern, replaced), 0);
+    ASSERT_EQ(BreakSet(kCode + 8, kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kOk);
     EXPECT_EQ(Wp1Data(), kElse) << "the second set finds it there already";
 }
 
 TEST(BreakpointSet, OneHardwareBreakpointAndClearingIt) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
-    ASSERT_EQ(BreakSet(0x100, kBreakHardware, 0, nullptr), 0);
-    ASSERT_EQ(BreakSet(0x200, kBreakHardware, 0, nullptr), 0);
+    ASSERT_EQ(BreakSet(0x100, kBreakHardware, 0, nullptr), engine::BreakResult::kOk);
+    ASSERT_EQ(BreakSet(0x200, kBreakHardware, 0, nullptr), engine::BreakResult::kOk);
     EXPECT_EQ(Wp0Address(), 0x200u);
-    ASSERT_EQ(BreakClear(0x200, 0, kBreakHardware), 0);
+    ASSERT_EQ(BreakClear(0x200, 0, kBreakHardware), engine::BreakResult::kOk);
     EXPECT_EQ(Wp0Address(), 0xFFFFFFFFu);
 }
 
 TEST(BreakpointSet, RefusedWhileTheCoreRuns) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     std::uint8_t replaced[4];
-    EXPECT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), engine::kErrState);
-    EXPECT_EQ(BreakSet(kCode, kBreakHardware, 0, nullptr), engine::kErrState);
-    EXPECT_EQ(BreakClear(kCode, 0, kBreakSoftware), engine::kErrState);
-    EXPECT_EQ(BreakClear(0, 0, kBreakHardware), engine::kErrState);
+    EXPECT_EQ(BreakSet(kCode, kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kErrState);
+    EXPECT_EQ(BreakSet(kCode, kBreakHardware, 0, nullptr), engine::BreakResult::kErrState);
+    EXPECT_EQ(BreakClear(kCode, 0, kBreakSoftware), engine::BreakResult::kErrState);
+    EXPECT_EQ(BreakClear(0, 0, kBreakHardware), engine::BreakResult::kErrState);
 }
 
 // ---- programs stopping at breakpoints ---------------------------------------------
@@ -169,19 +169,19 @@ void Load(const std::string& name, bool big) {
     ASSERT_NO_FATAL_FAILURE(StartSession({}, big));
     const std::vector<std::uint8_t> image = Program(name, big);
     ASSERT_FALSE(image.empty()) << name;
-    ASSERT_EQ(engine::TargetDownload(kCode, kCode, image.data(), static_cast<std::int32_t>(image.size()), 1), 0);
+    ASSERT_EQ(engine::TargetDownload(kCode, kCode, image.data(), static_cast<std::int32_t>(image.size()), 1), engine::WriteResult::kOk);
 }
 
 // Lets the core run for a while and reports whether it stopped by itself.
 bool RunUntilStopped() {
-    if (engine::TargetRun() != 0) return false;
+    if (engine::TargetRun() != engine::StateResult::kOk) return false;
     for (int ms = 0; ms < 200 && !Board().InDebug(); ++ms) platform::SleepMs(1);
     return Board().InDebug() && !Board().Core().AtSystemSpeed();
 }
 
 std::uint32_t SnapshotPc() {
     std::uint32_t pc = 0;
-    EXPECT_EQ(engine::TargetReadReg(0, engine::kRegPc, &pc, 1), 0);
+    EXPECT_EQ(engine::TargetReadReg(0, engine::kRegPc, &pc, 1), engine::RegResult::kOk);
     return pc;
 }
 
@@ -195,9 +195,9 @@ constexpr std::uint32_t kThumbB = 0x8082;
 void LoadStoppedInThumb(bool big, std::vector<std::uint8_t>* word) {
     ASSERT_NO_FATAL_FAILURE(Load("bp_thumb", big));
     *word = Peek(kThumbA, 4);
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     platform::SleepMs(1);
-    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
     ASSERT_EQ(engine::g_haltedInArm, 0);
 }
 
@@ -205,11 +205,11 @@ void LoadStoppedInThumb(bool big, std::vector<std::uint8_t>* word) {
 // and has run all three of its instructions.
 void ExpectThumbProgramRanThrough() {
     EXPECT_FALSE(RunUntilStopped());
-    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
     std::uint32_t r1 = 0, r2 = 0, r3 = 0;
-    ASSERT_EQ(engine::TargetReadReg(0, 1, &r1, 1), 0);
-    ASSERT_EQ(engine::TargetReadReg(0, 2, &r2, 1), 0);
-    ASSERT_EQ(engine::TargetReadReg(0, 3, &r3, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, 1, &r1, 1), engine::RegResult::kOk);
+    ASSERT_EQ(engine::TargetReadReg(0, 2, &r2, 1), engine::RegResult::kOk);
+    ASSERT_EQ(engine::TargetReadReg(0, 3, &r3, 1), engine::RegResult::kOk);
     EXPECT_EQ(r1, 1u);
     EXPECT_EQ(r2, 2u);
     EXPECT_EQ(r3, 3u);
@@ -227,19 +227,19 @@ TEST(BreakpointHit, ArmProgramStopsAtTheBreakpointAndGoesOnWhenCleared) {
             SCOPED_TRACE(std::string(kind == kBreakSoftware ? "software" : "hardware") + (big ? " BE" : " LE"));
             ASSERT_NO_FATAL_FAILURE(Load("bp_arm", big));
             std::uint8_t replaced[4] = {};
-            ASSERT_EQ(BreakSet(kArmMark, kind, kBreakPattern, kind == kBreakSoftware ? replaced : nullptr), 0);
+            ASSERT_EQ(BreakSet(kArmMark, kind, kBreakPattern, kind == kBreakSoftware ? replaced : nullptr), engine::BreakResult::kOk);
             ASSERT_TRUE(RunUntilStopped());
             EXPECT_EQ(Board().Core().Reg(2), 100u) << "the loop before the mark ran";
             EXPECT_EQ(Board().Core().Reg(3), 0u) << "the instruction at the mark did not";
-            ASSERT_EQ(engine::TargetStop(), 0);
+            ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
             EXPECT_EQ(SnapshotPc(), kArmMark);
 
-            ASSERT_EQ(BreakClear(kArmMark, LeWord(replaced), kind), 0);
+            ASSERT_EQ(BreakClear(kArmMark, LeWord(replaced), kind), engine::BreakResult::kOk);
             EXPECT_FALSE(RunUntilStopped());
-            ASSERT_EQ(engine::TargetStop(), 0);
+            ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
             std::uint32_t r3 = 0, r4 = 0;
-            ASSERT_EQ(engine::TargetReadReg(0, 3, &r3, 1), 0);
-            ASSERT_EQ(engine::TargetReadReg(0, 4, &r4, 1), 0);
+            ASSERT_EQ(engine::TargetReadReg(0, 3, &r3, 1), engine::RegResult::kOk);
+            ASSERT_EQ(engine::TargetReadReg(0, 4, &r4, 1), engine::RegResult::kOk);
             EXPECT_EQ(r3, 0xAAu);
             EXPECT_EQ(r4, 0xBBu);
         }
@@ -264,7 +264,7 @@ TEST(BreakpointHit, ThumbBreakpointFillsTheInstructionsHalfword) {
             ASSERT_NO_FATAL_FAILURE(LoadStoppedInThumb(big, &word));
 
             std::uint8_t replaced[4] = {};
-            ASSERT_EQ(BreakSet(c.at, kBreakSoftware, kBreakPattern, replaced), 0);
+            ASSERT_EQ(BreakSet(c.at, kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kOk);
             EXPECT_EQ(std::vector<std::uint8_t>(replaced, replaced + 4), word) << "the aligned word read";
             std::vector<std::uint8_t> want = word;
             want[c.at - kWordA] = 0xBE;
@@ -276,10 +276,10 @@ TEST(BreakpointHit, ThumbBreakpointFillsTheInstructionsHalfword) {
             EXPECT_EQ(Board().Core().Reg(5), 0x10000u) << "the loop before the breakpoint ran";
             EXPECT_EQ(Board().Core().Reg(1), c.r1);
             EXPECT_EQ(Board().Core().Reg(2), c.r2);
-            ASSERT_EQ(engine::TargetStop(), 0);
+            ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
             EXPECT_EQ(SnapshotPc(), c.at);
 
-            ASSERT_EQ(BreakClear(c.at, LeWord(replaced), kBreakSoftware), 0);
+            ASSERT_EQ(BreakClear(c.at, LeWord(replaced), kBreakSoftware), engine::BreakResult::kOk);
             EXPECT_EQ(Peek(kWordA, 4), word);
             ExpectThumbProgramRanThrough();
         }
@@ -300,18 +300,18 @@ TEST(BreakpointHit, TwoThumbBreakpointsInOneWordClearInEitherOrder) {
             ASSERT_NO_FATAL_FAILURE(LoadStoppedInThumb(big, &word));
 
             std::uint8_t replacedA[4] = {}, replacedB[4] = {};
-            ASSERT_EQ(BreakSet(kWordA, kBreakSoftware, kBreakPattern, replacedA), 0);
-            ASSERT_EQ(BreakSet(kHalfB, kBreakSoftware, kBreakPattern, replacedB), 0);
+            ASSERT_EQ(BreakSet(kWordA, kBreakSoftware, kBreakPattern, replacedA), engine::BreakResult::kOk);
+            ASSERT_EQ(BreakSet(kHalfB, kBreakSoftware, kBreakPattern, replacedB), engine::BreakResult::kOk);
             EXPECT_EQ(Peek(kWordA, 4), kBreakWord);
 
             const std::uint32_t first = aFirst ? kWordA : kHalfB;
             const std::uint32_t second = aFirst ? kHalfB : kWordA;
-            ASSERT_EQ(BreakClear(first, LeWord(aFirst ? replacedA : replacedB), kBreakSoftware), 0);
+            ASSERT_EQ(BreakClear(first, LeWord(aFirst ? replacedA : replacedB), kBreakSoftware), engine::BreakResult::kOk);
             std::vector<std::uint8_t> half = kBreakWord;  // the other one still set
             half[first - kWordA] = word[first - kWordA];
             half[first - kWordA + 1] = word[first - kWordA + 1];
             EXPECT_EQ(Peek(kWordA, 4), half);
-            ASSERT_EQ(BreakClear(second, LeWord(aFirst ? replacedB : replacedA), kBreakSoftware), 0);
+            ASSERT_EQ(BreakClear(second, LeWord(aFirst ? replacedB : replacedA), kBreakSoftware), engine::BreakResult::kOk);
             EXPECT_EQ(Peek(kWordA, 4), word);
 
             ExpectThumbProgramRanThrough();
@@ -331,14 +331,14 @@ TEST(BreakpointSet, AnotherWordGivenBackDecidesOnlyTheBreakpointsOwnBytes) {
         std::vector<std::uint8_t> word;
         ASSERT_NO_FATAL_FAILURE(LoadStoppedInThumb(big, &word));
         std::uint8_t replaced[4] = {};
-        ASSERT_EQ(BreakSet(kHalfB, kBreakSoftware, kBreakPattern, replaced), 0);
-        ASSERT_EQ(BreakClear(kHalfB, kHostWord, kBreakSoftware), 0);
+        ASSERT_EQ(BreakSet(kHalfB, kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kOk);
+        ASSERT_EQ(BreakClear(kHalfB, kHostWord, kBreakSoftware), engine::BreakResult::kOk);
         EXPECT_EQ(Peek(kWordA, 4), (std::vector<std::uint8_t>{word[0], word[1], 0x33, 0x44}));
 
         // ARM form: halted in ARM state after a download.
         ASSERT_NO_FATAL_FAILURE(Load("bp_arm", big));
-        ASSERT_EQ(BreakSet(kArmMark, kBreakSoftware, kBreakPattern, replaced), 0);
-        ASSERT_EQ(BreakClear(kArmMark, kHostWord, kBreakSoftware), 0);
+        ASSERT_EQ(BreakSet(kArmMark, kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kOk);
+        ASSERT_EQ(BreakClear(kArmMark, kHostWord, kBreakSoftware), engine::BreakResult::kOk);
         EXPECT_EQ(Peek(kArmMark, 4), (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44}));
     }
 }

@@ -33,14 +33,14 @@ protected:
     }
 
     static void Open() {
-        ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
+        ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), cable::OpenResult::kCableOk);
         engine::SetSessionState(engine::SESSION_OPENING);
         engine::SetSessionState(engine::SESSION_SYSDOWN);
     }
 
     static void OpenAndAttach() {
         Open();
-        ASSERT_EQ(engine::TargetAttach(), 0);
+        ASSERT_EQ(engine::TargetAttach(), engine::AttachResult::kOk);
     }
 
     // Lets the program run: simulated time passes while the host waits.

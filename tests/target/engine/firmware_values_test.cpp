@@ -36,14 +36,14 @@ protected:
     }
 
     static void RunAndStop() {
-        ASSERT_EQ(engine::TargetRun(), 0);
+        ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
         Wait(1);
-        ASSERT_EQ(engine::TargetStop(), 0);
+        ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
     }
 
     static std::vector<std::uint32_t> Bank(const char* keyword) {
         const host::RegReadResult r = host::ReadRegBank(keyword);
-        EXPECT_EQ(r.code, 0) << keyword;
+        EXPECT_EQ(r.code, engine::RegResult::kOk) << keyword;
         return std::vector<std::uint32_t>(r.words, r.words + r.count);
     }
 };

@@ -25,9 +25,9 @@ protected:
     void SetUp() override {
         Boot(prog::kImage);
         OpenAndAttach();
-        ASSERT_EQ(engine::TargetRun(), 0);
+        ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
         Wait(1);
-        ASSERT_EQ(engine::TargetStop(), 0);
+        ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
         ASSERT_EQ(Board().Core().Cpsr() & 0x1F, kSvc);
     }
 
@@ -46,15 +46,15 @@ protected:
         const host::RegRow* row = host::FindRegByName(name);
         EXPECT_NE(row, nullptr) << name;
         std::uint32_t value = 0;
-        EXPECT_EQ(engine::TargetReadReg(row->mode, static_cast<int>(row->index), &value, 1), 0) << name;
+        EXPECT_EQ(engine::TargetReadReg(row->mode, static_cast<int>(row->index), &value, 1), engine::RegResult::kOk) << name;
         return value;
     }
 
     // Runs the spin loop a while and stops again.
     static void RunAndStop() {
-        ASSERT_EQ(engine::TargetRun(), 0);
+        ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
         Wait(1);
-        ASSERT_EQ(engine::TargetStop(), 0);
+        ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
     }
 };
 
@@ -62,7 +62,7 @@ TEST_F(RegistersTest, EveryTableRowReadsTheBoardsRegister) {
     int rows = 0;
     for (const host::RegRow* row = host::g_regTable; row->name; ++row, ++rows) {
         std::uint32_t value = 0;
-        ASSERT_EQ(engine::TargetReadReg(row->mode, static_cast<int>(row->index), &value, 1), 0) << row->name;
+        ASSERT_EQ(engine::TargetReadReg(row->mode, static_cast<int>(row->index), &value, 1), engine::RegResult::kOk) << row->name;
         EXPECT_EQ(value, OnBoard(row->mode, row->index)) << row->name;
     }
     EXPECT_EQ(rows, host::kRegTableRows);
@@ -93,7 +93,7 @@ TEST_F(RegistersTest, BanksGiveTheProgramsBankedValues) {
     };
     for (const Case& c : cases) {
         const host::RegReadResult r = host::ReadRegBank(c.keyword);
-        ASSERT_EQ(r.code, 0) << c.keyword;
+        ASSERT_EQ(r.code, engine::RegResult::kOk) << c.keyword;
         EXPECT_EQ(std::vector<std::uint32_t>(r.words, r.words + r.count), c.words) << c.keyword;
     }
     // The core is back in the mode it stopped in.
@@ -101,24 +101,24 @@ TEST_F(RegistersTest, BanksGiveTheProgramsBankedValues) {
 
     const host::RegReadResult usr = host::ReadRegBank("USR");
     const host::RegReadResult cur = host::ReadRegBank("cur");
-    ASSERT_EQ(usr.code, 0);
-    ASSERT_EQ(cur.code, 0);
+    ASSERT_EQ(usr.code, engine::RegResult::kOk);
+    ASSERT_EQ(cur.code, engine::RegResult::kOk);
     ASSERT_EQ(usr.count, 17);
     ASSERT_EQ(cur.count, 18);
     for (int i = 0; i < 17; ++i) EXPECT_EQ(cur.words[i], usr.words[i]) << i;
     for (int i = 0; i < 8; ++i) EXPECT_EQ(usr.words[i], 0xA0A00000u + static_cast<std::uint32_t>(i));
     EXPECT_EQ(cur.words[17], 0x30000013u);  // the svc SPSR, read live
-    EXPECT_EQ(host::ReadRegBank(" usr").code, engine::kErrParam);
-    EXPECT_EQ(host::ReadRegBank("sys").code, engine::kErrParam);
+    EXPECT_EQ(host::ReadRegBank(" usr").code, engine::RegResult::kErrParam);
+    EXPECT_EQ(host::ReadRegBank("sys").code, engine::RegResult::kErrParam);
 }
 
 TEST_F(RegistersTest, ReadingLowRegistersThroughAModeAnswersTheProgramsValue) {
     // A bank read leaves the switch's CPSR in the core's r0...
-    ASSERT_EQ(host::ReadRegBank("irq").code, 0);
+    ASSERT_EQ(host::ReadRegBank("irq").code, engine::RegResult::kOk);
     // ...but r0..r7 are the same in every mode: the program's r0 it is.
     EXPECT_EQ(ByName("r0_usr"), 0xA0A00000u);
     std::uint32_t r0 = 0;
-    ASSERT_EQ(engine::TargetReadReg(kFiq, 0, &r0, 0), 0);
+    ASSERT_EQ(engine::TargetReadReg(kFiq, 0, &r0, 0), engine::RegResult::kOk);
     EXPECT_EQ(r0, 0xA0A00000u);
     // And the next run restores it to the program.
     RunAndStop();
@@ -144,7 +144,7 @@ TEST_F(RegistersTest, WritesByNameSurviveARun) {
         {"spsr_abt", kAbt, 17, 0x20000017},
         // clang-format on
     };
-    for (const Case& c : cases) ASSERT_EQ(host::SetRegByName(c.name, c.value), 0) << c.name;
+    for (const Case& c : cases) ASSERT_EQ(host::SetRegByName(c.name, c.value), engine::RegResult::kOk) << c.name;
 
     RunAndStop();
 
@@ -160,7 +160,7 @@ TEST_F(RegistersTest, WritesByNameSurviveARun) {
 TEST_F(RegistersTest, CpsrWriteKeepsArmStateAndTheSnapshotFollows) {
     // N and Z set, T bit asked for: the core stays in ARM state.
     const std::uint32_t value = (Board().Core().Cpsr() | 0xC0000000u | 0x20u);
-    ASSERT_EQ(host::SetRegByName("cpsr", value), 0);
+    ASSERT_EQ(host::SetRegByName("cpsr", value), engine::RegResult::kOk);
     EXPECT_EQ(Board().Core().Cpsr(), value & ~0x20u);
     EXPECT_EQ(engine::g_regSnapshot[16], value & ~0x20u);
     RunAndStop();
@@ -186,9 +186,9 @@ TEST_F(RegistersTest, CpsrModeChangeSwapsTheBankedRegistersUnderTheSnapshot) {
         SCOPED_TRACE(c.mode);
         // A memory batch first, so the core's svc registers are scratch.
         std::uint8_t scratch[64];
-        ASSERT_EQ(engine::ReadMemory(0, sizeof scratch, scratch), 0);
+        ASSERT_EQ(engine::ReadMemory(0, sizeof scratch, scratch), engine::ReadResult::kOk);
         const std::uint32_t cpsr = (Board().Core().Cpsr() & ~0x1Fu) | c.mode;
-        ASSERT_EQ(host::SetRegByName("cpsr", cpsr), 0);
+        ASSERT_EQ(host::SetRegByName("cpsr", cpsr), engine::RegResult::kOk);
         EXPECT_EQ(ByName("r8"), c.r8);
         EXPECT_EQ(ByName("sp"), c.r13);
         EXPECT_EQ(ByName("lr"), c.r14);
@@ -209,31 +209,31 @@ TEST_F(RegistersTest, CpsrModeChangeSwapsTheBankedRegistersUnderTheSnapshot) {
 
 TEST_F(RegistersTest, PcNamesSetOnlyTheResumePointInAnyState) {
     for (const char* name : {"PC", "  pc  ", "Pc_Usr", "r15"}) {
-        ASSERT_EQ(host::SetRegByName(name, prog::spin), 0) << name;
+        ASSERT_EQ(host::SetRegByName(name, prog::spin), engine::RegResult::kOk) << name;
         EXPECT_EQ(engine::g_regSnapshot[15], prog::spin) << name;
         engine::g_regSnapshot[15] = 0;
     }
-    ASSERT_EQ(engine::TargetRun(), 0);
-    EXPECT_EQ(host::SetRegByName("pc", prog::spin), 0);  // also while running
-    EXPECT_EQ(host::SetRegByName("r3", 1), engine::kErrState);
-    EXPECT_EQ(host::SetRegByName("r3x", 1), engine::kErrParam);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
+    EXPECT_EQ(host::SetRegByName("pc", prog::spin), engine::RegResult::kOk);  // also while running
+    EXPECT_EQ(host::SetRegByName("r3", 1), engine::RegResult::kErrState);
+    EXPECT_EQ(host::SetRegByName("r3x", 1), engine::RegResult::kErrParam);
     std::uint32_t value = 0;
-    EXPECT_EQ(engine::TargetReadReg(0, 3, &value, 1), engine::kErrState);
+    EXPECT_EQ(engine::TargetReadReg(0, 3, &value, 1), engine::RegResult::kErrState);
 }
 
 TEST_F(RegistersTest, ListFormCountsAndErrors) {
     char names[19][host::kRegNameField] = {};
     for (int k = 0; k < 19; ++k) std::strcpy(names[k], k % 2 ? "SP" : "r13");
     EXPECT_EQ(host::ReadRegList(&names[0][0], 0).count, 0);
-    EXPECT_EQ(host::ReadRegList(&names[0][0], -3).code, 0);
+    EXPECT_EQ(host::ReadRegList(&names[0][0], -3).code, engine::RegResult::kOk);
     const host::RegReadResult eighteen = host::ReadRegList(&names[0][0], 18);
-    ASSERT_EQ(eighteen.code, 0);
+    ASSERT_EQ(eighteen.code, engine::RegResult::kOk);
     ASSERT_EQ(eighteen.count, 18);
     for (int k = 0; k < 18; ++k) EXPECT_EQ(eighteen.words[k], 0xF3F3000Du);
-    EXPECT_EQ(host::ReadRegList(&names[0][0], 19).code, engine::kErrParam);
+    EXPECT_EQ(host::ReadRegList(&names[0][0], 19).code, engine::RegResult::kErrParam);
     std::strcpy(names[1], "r16");
     const host::RegReadResult bad = host::ReadRegList(&names[0][0], 3);
-    EXPECT_EQ(bad.code, engine::kErrParam);
+    EXPECT_EQ(bad.code, engine::RegResult::kErrParam);
     EXPECT_EQ(bad.count, 0);
 }
 
@@ -246,9 +246,9 @@ protected:
     void SetUp() override {
         Boot(prog_user_spin::kImage);
         OpenAndAttach();
-        ASSERT_EQ(engine::TargetRun(), 0);
+        ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
         Wait(1);
-        ASSERT_EQ(engine::TargetStop(), 0);
+        ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
         ASSERT_EQ(Board().Core().Cpsr() & 0x1F, 0x10u);
     }
 };
@@ -256,28 +256,28 @@ protected:
 TEST_F(UserModeTest, EveryBankIsReachedAndTheCoreStaysInUserMode) {
     // In debug state the core leaves user mode for the access and comes back.
     std::uint32_t value = 0;
-    ASSERT_EQ(engine::TargetReadReg(0x13, 13, &value, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0x13, 13, &value, 1), engine::RegResult::kOk);
     EXPECT_EQ(value, 0x5AC0000Du);
     const host::RegReadResult svc = host::ReadRegBank("svc");
-    ASSERT_EQ(svc.code, 0);
+    ASSERT_EQ(svc.code, engine::RegResult::kOk);
     ASSERT_EQ(svc.count, 3);  // r13, r14, spsr
     EXPECT_EQ(svc.words[0], 0x5AC0000Du);
     EXPECT_EQ(svc.words[1], Board().Core().BankedReg(sim::Mode::Supervisor, 14));
     EXPECT_EQ(svc.words[2], Board().Core().Spsr(sim::Mode::Supervisor));
     const host::RegReadResult fiq = host::ReadRegBank("fiq");
-    ASSERT_EQ(fiq.code, 0);
+    ASSERT_EQ(fiq.code, engine::RegResult::kOk);
     ASSERT_EQ(fiq.count, 8);  // r8..r14, spsr
     for (unsigned r = 8; r <= 14; ++r) EXPECT_EQ(fiq.words[r - 8], Board().Core().BankedReg(sim::Mode::Fiq, r)) << r;
     // A banked register of another mode is written where it lives.
-    ASSERT_EQ(engine::TargetWriteReg(0x12, 14, 0x1CE0000E), 0);
+    ASSERT_EQ(engine::TargetWriteReg(0x12, 14, 0x1CE0000E), engine::RegResult::kOk);
     EXPECT_EQ(Board().Core().BankedReg(sim::Mode::Irq, 14), 0x1CE0000Eu);
     // The user's own registers, by every name that reaches them.
     EXPECT_EQ(host::ReadRegBank("usr").words[13], 0x05E0000Du);
-    ASSERT_EQ(engine::TargetReadReg(0x10, 13, &value, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0x10, 13, &value, 1), engine::RegResult::kOk);
     EXPECT_EQ(value, 0x05E0000Du);
     EXPECT_EQ(Board().Core().BankedReg(sim::Mode::User, 13), 0x05E0000Du);
     // User mode has no SPSR.
-    ASSERT_EQ(engine::TargetReadReg(0, 17, &value, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, 17, &value, 1), engine::RegResult::kOk);
     EXPECT_EQ(value, 0u);
     EXPECT_EQ(Board().Core().Cpsr() & 0x1F, 0x10u);
 }
@@ -287,18 +287,18 @@ TEST_F(UserModeTest, EveryBankIsReachedAndTheCoreStaysInUserMode) {
 TEST_F(UserModeTest, CpsrWriteLeavesUserModeOrIsRefused) {
     const auto sp = [] {
         std::uint32_t v = 0;
-        EXPECT_EQ(engine::TargetReadReg(0, 13, &v, 1), 0);
+        EXPECT_EQ(engine::TargetReadReg(0, 13, &v, 1), engine::RegResult::kOk);
         return v;
     };
     const std::uint32_t user = Board().Core().Cpsr();
-    ASSERT_EQ(host::SetRegByName("cpsr", (user & ~0x1Fu) | 0x0Bu), engine::kErrParam);
+    ASSERT_EQ(host::SetRegByName("cpsr", (user & ~0x1Fu) | 0x0Bu), engine::RegResult::kErrParam);
     EXPECT_EQ(Board().Core().Cpsr(), user);
     EXPECT_EQ(engine::g_regSnapshot[16] & 0x1F, 0x10u);
-    ASSERT_EQ(host::SetRegByName("cpsr", (user & ~0x1Fu) | 0x13u), 0);
+    ASSERT_EQ(host::SetRegByName("cpsr", (user & ~0x1Fu) | 0x13u), engine::RegResult::kOk);
     EXPECT_EQ(Board().Core().Cpsr() & 0x1F, 0x13u);
     EXPECT_EQ(engine::g_regSnapshot[16] & 0x1F, 0x13u);
     EXPECT_EQ(sp(), 0x5AC0000Du) << "the snapshot shows the new mode's bank";
-    ASSERT_EQ(host::SetRegByName("cpsr", user), 0);
+    ASSERT_EQ(host::SetRegByName("cpsr", user), engine::RegResult::kOk);
     EXPECT_EQ(Board().Core().Cpsr() & 0x1F, 0x10u);
     EXPECT_EQ(sp(), 0x05E0000Du);
 }

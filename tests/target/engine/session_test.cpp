@@ -22,7 +22,7 @@ TEST_F(SessionTest, StatusWordBeforeAnyOpenShowsParkedTapAndNoSession) {
 }
 
 TEST_F(SessionTest, SystemDownBeforeAnyOpenLeavesThePortAloneAndAnswersAlreadyDown) {
-    EXPECT_EQ(engine::TargetSysDown(), engine::kSysDownAlready);
+    EXPECT_EQ(engine::TargetSysDown(), engine::SysDownResult::kSysDownAlready);
     EXPECT_EQ(platform::simbind::SimPortAccesses(), 0u);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_NONE);
 }
@@ -34,39 +34,39 @@ TEST_F(SessionTest, AttachStopsARunningProgramAndSetsThePcToZero) {
     ASSERT_FALSE(Board().InDebug());
     const std::uint32_t iterationsBefore = Board().Core().Reg(0);
 
-    ASSERT_EQ(engine::TargetAttach(), 0);
+    ASSERT_EQ(engine::TargetAttach(), engine::AttachResult::kOk);
 
     EXPECT_TRUE(Board().InDebug());
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_ATTACHED);
     EXPECT_EQ(engine::ArmGetStatus(), 0x30001u);
     std::uint32_t pc = 1;
-    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegPc, &pc, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegPc, &pc, 1), engine::RegResult::kOk);
     EXPECT_EQ(pc, 0u);
     // The snapshot holds what the program had in its registers.
     std::uint32_t r0 = 0;
-    ASSERT_EQ(engine::TargetReadReg(0, 0, &r0, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, 0, &r0, 1), engine::RegResult::kOk);
     EXPECT_EQ(r0, Board().Core().Reg(0));
     EXPECT_GE(r0, iterationsBefore);
 
     // A second attach does nothing at all.
     const std::uint64_t accesses = platform::simbind::SimPortAccesses();
-    EXPECT_EQ(engine::TargetAttach(), 0);
+    EXPECT_EQ(engine::TargetAttach(), engine::AttachResult::kOk);
     EXPECT_EQ(platform::simbind::SimPortAccesses(), accesses);
 }
 
 TEST_F(SessionTest, RunAfterAttachStartsTheProgramAgainFromZero) {
     Open();
     Wait(3);
-    ASSERT_EQ(engine::TargetAttach(), 0);
+    ASSERT_EQ(engine::TargetAttach(), engine::AttachResult::kOk);
     const std::uint32_t iterationsAtAttach = Board().Core().Reg(0);
     ASSERT_GT(iterationsAtAttach, 100u);
 
-    ASSERT_EQ(engine::TargetRun(), 0);
-    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
+    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
 
     // Restarted from zero: the counter is fresh, not continued.
     std::uint32_t r0 = 0;
-    ASSERT_EQ(engine::TargetReadReg(0, 0, &r0, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, 0, &r0, 1), engine::RegResult::kOk);
     EXPECT_LT(r0, iterationsAtAttach);
 }
 
@@ -76,40 +76,40 @@ TEST_F(SessionTest, AttachToATargetThatDoesNotIdentifyFails) {
     config.adapter.fault = sim::AdapterFault::TdoStuckLow;
     Boot(prog::kImage, config);
     Open();
-    EXPECT_EQ(engine::TargetAttach(), engine::kErrNoTarget);
+    EXPECT_EQ(engine::TargetAttach(), engine::AttachResult::kErrNoTarget);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_SYSDOWN);
     EXPECT_FALSE(Board().InDebug());
 }
 
 TEST_F(SessionTest, AttachWithoutOpenAnswersNoInterface) {
-    EXPECT_EQ(engine::TargetAttach(), engine::kErrNoInterface);
+    EXPECT_EQ(engine::TargetAttach(), engine::AttachResult::kErrNoInterface);
     EXPECT_EQ(platform::simbind::SimPortAccesses(), 0u);
 }
 
 TEST_F(SessionTest, RefusedAndRepeatedTransitions) {
     Open();
-    EXPECT_EQ(engine::TargetRun(), engine::kErrState);
-    EXPECT_EQ(engine::TargetStop(), engine::kErrState);
-    EXPECT_EQ(engine::TargetSetPC(0x40), engine::kErrState);
-    ASSERT_EQ(engine::TargetAttach(), 0);
-    EXPECT_EQ(engine::TargetStop(), engine::kErrState);  // stop right after attach
+    EXPECT_EQ(engine::TargetRun(), engine::StateResult::kErrState);
+    EXPECT_EQ(engine::TargetStop(), engine::StopResult::kErrState);
+    EXPECT_EQ(engine::TargetSetPC(0x40), engine::StateResult::kErrState);
+    ASSERT_EQ(engine::TargetAttach(), engine::AttachResult::kOk);
+    EXPECT_EQ(engine::TargetStop(), engine::StopResult::kErrState);  // stop right after attach
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_ATTACHED);
-    ASSERT_EQ(engine::TargetRun(), 0);
-    EXPECT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
+    EXPECT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_RUNNING);
     EXPECT_FALSE(Board().InDebug());
-    ASSERT_EQ(engine::TargetStop(), 0);
-    EXPECT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
+    EXPECT_EQ(engine::TargetStop(), engine::StopResult::kOk);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_STOPPED);
     EXPECT_TRUE(Board().InDebug());
 }
 
 TEST_F(SessionTest, StopReportsThePcWhereTheCoreStopped) {
     OpenAndAttach();
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     Wait(1);
     std::uint32_t stopPc = 0;
-    ASSERT_EQ(engine::TargetStop(&stopPc), 0);
+    ASSERT_EQ(engine::TargetStop(&stopPc), engine::StopResult::kOk);
     EXPECT_EQ(stopPc, engine::g_regSnapshot[engine::kRegPc]);
     EXPECT_GE(stopPc, prog::loop);
     EXPECT_LT(stopPc, prog::done);
@@ -117,11 +117,11 @@ TEST_F(SessionTest, StopReportsThePcWhereTheCoreStopped) {
 
 TEST_F(SessionTest, SystemDownReleasesTheCoreToRunFromZero) {
     OpenAndAttach();
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     Wait(2);
-    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
 
-    ASSERT_EQ(engine::TargetSysDown(), 0);
+    ASSERT_EQ(engine::TargetSysDown(), engine::SysDownResult::kOk);
 
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_SYSDOWN);
     EXPECT_FALSE(Board().InDebug());
@@ -133,31 +133,31 @@ TEST_F(SessionTest, SystemDownReleasesTheCoreToRunFromZero) {
     EXPECT_FALSE(Board().InDebug());
     EXPECT_LT(Board().Core().Reg(0), 0x30000u);
     // Once down, the next system down is refused as already down.
-    EXPECT_EQ(engine::TargetSysDown(), engine::kSysDownAlready);
+    EXPECT_EQ(engine::TargetSysDown(), engine::SysDownResult::kSysDownAlready);
 }
 
 TEST_F(SessionTest, ResetStopsTheRunningProgramAndAttachesAgain) {
     OpenAndAttach();
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     Wait(2);
-    ASSERT_EQ(engine::TargetReset(), 0);
+    ASSERT_EQ(engine::TargetReset(), engine::AttachResult::kOk);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_ATTACHED);
     EXPECT_TRUE(Board().InDebug());
     EXPECT_EQ(Snap(engine::kRegPc), 0u);
     // The program runs again from the start.
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     Wait(1);
-    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
     EXPECT_GE(Snap(engine::kRegPc), prog::loop);
     EXPECT_LT(Snap(engine::kRegPc), prog::done);
 }
 
 TEST_F(SessionTest, SetPcMovesTheResumePointAndTheCoreFollowsIt) {
     OpenAndAttach();
-    ASSERT_EQ(engine::TargetSetPC(prog::done), 0);
+    ASSERT_EQ(engine::TargetSetPC(prog::done), engine::StateResult::kOk);
     EXPECT_EQ(engine::g_regSnapshot[engine::kRegPc], prog::done);
     const std::uint32_t counter = Snap(0);
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     Wait(1);
     EXPECT_EQ(Board().Core().Reg(0), counter);  // the loop never ran
     EXPECT_EQ(Board().Core().Pc(), prog::done);
@@ -166,7 +166,7 @@ TEST_F(SessionTest, SetPcMovesTheResumePointAndTheCoreFollowsIt) {
 TEST_F(SessionTest, IceDumpShowsTheBreakpointUnitsAsArmed) {
     OpenAndAttach();
     std::uint32_t words[engine::kIceDumpWords] = {};
-    ASSERT_EQ(engine::ReadIceRegs(words), 0);
+    ASSERT_EQ(engine::ReadIceRegs(words), engine::DumpResult::kOk);
 
     const sim::WatchpointRegs& wp0 = Board().Ice().Watchpoint(0);
     const sim::WatchpointRegs& wp1 = Board().Ice().Watchpoint(1);
@@ -215,7 +215,7 @@ protected:
     void SetUp() override {
         Boot(prog_arm_loop::kImage);
         OpenAndAttach();
-        ASSERT_EQ(engine::TargetRun(), 0);
+        ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
         Board().SetSrst(true);
     }
     void TearDown() override {
@@ -225,7 +225,7 @@ protected:
 };
 
 TEST_F(UnresponsiveCoreTest, StopThatIsNotAcknowledgedStillEndsStopped) {
-    EXPECT_EQ(engine::TargetStop(), engine::kStopNotAcknowledged);
+    EXPECT_EQ(engine::TargetStop(), engine::StopResult::kStopNotAcknowledged);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_STOPPED);
     EXPECT_FALSE(Board().InDebug());
     // Watchpoint 0 is left matching every fetch: the core stops as soon as
@@ -236,7 +236,7 @@ TEST_F(UnresponsiveCoreTest, StopThatIsNotAcknowledgedStillEndsStopped) {
 }
 
 TEST_F(UnresponsiveCoreTest, SystemDownThatCannotStopTheCoreKeepsTheStateAndParksTheTap) {
-    EXPECT_EQ(engine::TargetSysDown(), engine::kSysDownNoStop);
+    EXPECT_EQ(engine::TargetSysDown(), engine::SysDownResult::kSysDownNoStop);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_RUNNING);
     EXPECT_FALSE(cable::g_tapActive);
     EXPECT_EQ(engine::GetICEReg(engine::ARMICE_DEBUG_ST), engine::kIceParked);
@@ -244,7 +244,7 @@ TEST_F(UnresponsiveCoreTest, SystemDownThatCannotStopTheCoreKeepsTheStateAndPark
 
 TEST_F(UnresponsiveCoreTest, AttachToACoreThatDoesNotStopFails) {
     // An attach from the running state starts the cable again and tries to stop.
-    EXPECT_EQ(engine::TargetAttach(), engine::kErrNoTarget);
+    EXPECT_EQ(engine::TargetAttach(), engine::AttachResult::kErrNoTarget);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_RUNNING);
     EXPECT_FALSE(Board().InDebug());
 }

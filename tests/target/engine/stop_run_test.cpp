@@ -77,17 +77,17 @@ TEST_P(StopRunTest, ManyStopsInsideTheLoopLeaveTheResultUndisturbed) {
     const Program& p = GetParam();
     constexpr int kStops = 24;
     for (int stop = 0; stop < kStops; ++stop) {
-        ASSERT_EQ(engine::TargetRun(), 0);
+        ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
         ASSERT_FALSE(Board().InDebug()) << "the core fell back into debug state, stop " << stop;
         Wait(1 + stop % 3);
         // Uneven points inside the loop: a few port accesses more each time.
         for (int k = 0; k < stop % 5; ++k) engine::ArmGetStatus();
-        ASSERT_EQ(engine::TargetStop(), 0);
+        ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
         ExpectSnapshotIsTheProgram(stop);
     }
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     for (int ms = 0; ms < 2000 && Board().Core().Pc() != p.done; ms += 10) Wait(10);
-    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
 
     Reference ref(p.image, p.size, p.done, kReferenceCycles);
     ASSERT_EQ(ref.board.Core().Pc(), p.done);
@@ -105,21 +105,21 @@ TEST_P(StopRunTest, FastWriteWhileStoppedKeepsTheStateToResumeIn) {
     constexpr std::uint32_t kScratch = 0x20000;  // beyond the program and its ring
     constexpr std::int32_t kFastBytes = 4096;
     const std::vector<std::uint8_t> block(kFastBytes, 0x5A);
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     Wait(2);
-    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
     const std::uint64_t scans = Board().PortAdapter().ScansRun();
-    ASSERT_EQ(engine::TargetWriteMem(kScratch, block.data(), kFastBytes, 4, 0), 0);
+    ASSERT_EQ(engine::TargetWriteMem(kScratch, block.data(), kFastBytes, 4, 0), engine::WriteResult::kOk);
     ASSERT_EQ(Board().PortAdapter().ScansRun() > scans, simtest::OnAdapter())
         << "the write took the fast scans where the cable has them";
     EXPECT_EQ((engine::ArmGetStatus() & 0x10) != 0, p.thumb) << "status word TBIT";
     std::uint32_t cpsr = 0;
-    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegCpsr, &cpsr, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegCpsr, &cpsr, 1), engine::RegResult::kOk);
     EXPECT_EQ((cpsr & kThumbBit) != 0, p.thumb);
 
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     for (int ms = 0; ms < 2000 && Board().Core().Pc() != p.done; ms += 10) Wait(10);
-    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
     Reference ref(p.image, p.size, p.done, kReferenceCycles);
     EXPECT_EQ(Snap(engine::kRegPc), p.done);
     for (std::uint32_t a = kSumAddress; a < kTraceBase + kTraceBytes; a += 4)
@@ -135,18 +135,18 @@ TEST_P(StopRunTest, DownloadAfterAStopShowsTheImageEnteredInArmState) {
     std::vector<std::uint8_t> image(64, 0);
     const std::uint8_t branchToSelf[] = {0xFE, 0xFF, 0xFF, 0xEA};
     std::copy(std::begin(branchToSelf), std::end(branchToSelf), image.end() - 4);
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     Wait(2);
-    ASSERT_EQ(engine::TargetStop(), 0);
-    ASSERT_EQ(engine::TargetDownload(kImageAt, kImageAt, image.data(), 64, 1), 0);
+    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
+    ASSERT_EQ(engine::TargetDownload(kImageAt, kImageAt, image.data(), 64, 1), engine::WriteResult::kOk);
     EXPECT_EQ(engine::ArmGetStatus() & 0x10, 0u) << "status word TBIT";
     std::uint32_t cpsr = 0;
-    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegCpsr, &cpsr, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegCpsr, &cpsr, 1), engine::RegResult::kOk);
     EXPECT_EQ(cpsr & kThumbBit, 0u);
     EXPECT_EQ(Snap(engine::kRegPc), kImageAt);
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     Wait(1);
-    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
     EXPECT_FALSE(Board().Core().Cpsr() & kThumbBit) << "the image ran as ARM code";
     EXPECT_EQ(Snap(engine::kRegPc), kImageAt + 60);
 }

@@ -16,10 +16,10 @@ TEST(ChainIdentification, NamesTheDeviceWhoseIdcodeDiffers) {
     platform::simbind::BindingConfig binding;
     binding.target.chain = chain;
     platform::simbind::RecreateSimTarget(binding);
-    ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
+    ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), cable::OpenResult::kCableOk);
     engine::SetSessionState(engine::SESSION_OPENING);
     engine::SetSessionState(engine::SESSION_SYSDOWN);
-    EXPECT_EQ(engine::TargetAttach(), engine::kErrNoTarget);
+    EXPECT_EQ(engine::TargetAttach(), engine::AttachResult::kErrNoTarget);
     const cable::ChainMismatch& m = cable::g_chainMismatch;
     ASSERT_TRUE(m.set);
     EXPECT_EQ(m.index, chain.tdo_side.empty() ? 1 : 0) << "counted from TDO";

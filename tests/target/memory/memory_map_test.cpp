@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim_session.h"
+#include "transfer_result.h"
 
 namespace memtest {
 namespace {
@@ -37,23 +38,23 @@ struct MapCase {
     bool write;
     std::uint32_t address;
     std::int32_t length;
-    std::int32_t result;
+    TransferResult result;
     std::vector<Span> data;        // reads: bytes delivered; writes: bytes stored in RAM
     std::uint64_t low, mid, high;  // words the bus read (reads) or wrote (writes) in each memory
 };
 
 const MapCase kCases[] = {
     // Reads against a write-only region [0x1000, 0x2000).
-    {"read wholly inside", {{0x1000, 0x1000, kRegionWriteOnly}}, false, 0x1200, 0x100, 2, {}, 0, 0, 0},
-    {"read ending at the region's end", {{0x1000, 0x1000, kRegionWriteOnly}}, false, 0x1F00, 0x100, 2, {}, 0, 0, 0},
-    {"read cut at its head", {{0x1000, 0x1000, kRegionWriteOnly}}, false, 0x1F00, 0x200, 0, {{0x100, 0x200}}, 0, 0, 64},
-    {"read cut at its tail", {{0x1000, 0x1000, kRegionWriteOnly}}, false, 0x0F00, 0x200, 0, {{0, 0x100}}, 64, 0, 0},
+    {"read wholly inside", {{0x1000, 0x1000, kRegionWriteOnly}}, false, 0x1200, 0x100, engine::ReadResult::kReadWriteOnly, {}, 0, 0, 0},
+    {"read ending at the region's end", {{0x1000, 0x1000, kRegionWriteOnly}}, false, 0x1F00, 0x100, engine::ReadResult::kReadWriteOnly, {}, 0, 0, 0},
+    {"read cut at its head", {{0x1000, 0x1000, kRegionWriteOnly}}, false, 0x1F00, 0x200, engine::ReadResult::kOk, {{0x100, 0x200}}, 0, 0, 64},
+    {"read cut at its tail", {{0x1000, 0x1000, kRegionWriteOnly}}, false, 0x0F00, 0x200, engine::ReadResult::kOk, {{0, 0x100}}, 64, 0, 0},
     {"read cut at both ends keeps the part between",
      {{0x1000, 0x100, kRegionWriteOnly}, {0x1200, 0x100, kRegionWriteOnly}},
      false,
      0x1080,
      0x200,
-     0,
+     engine::ReadResult::kOk,
      {{0x80, 0x180}},
      0,
      64,
@@ -63,7 +64,7 @@ const MapCase kCases[] = {
      false,
      0x1000,
      0x400,
-     0,
+     engine::ReadResult::kOk,
      {{0, 0x400}},
      0,
      256,
@@ -73,18 +74,18 @@ const MapCase kCases[] = {
      false,
      0x1200,
      0x100,
-     0,
+     engine::ReadResult::kOk,
      {{0, 0x100}},
      0,
      64,
      0},
-    {"read ignores read-write regions", {{0x1000, 0x1000, 2}}, false, 0x1200, 0x100, 0, {{0, 0x100}}, 0, 64, 0},
+    {"read ignores read-write regions", {{0x1000, 0x1000, 2}}, false, 0x1200, 0x100, engine::ReadResult::kOk, {{0, 0x100}}, 0, 64, 0},
     {"read cut at an unaligned region end reads the word it shares",
      {{0x1000, 0xF02, kRegionWriteOnly}},
      false,
      0x1F00,
      0x10,
-     0,
+     engine::ReadResult::kOk,
      {{2, 0x10}},
      0,
      4,
@@ -95,19 +96,19 @@ const MapCase kCases[] = {
      true,
      0x1800,
      0x100,
-     engine::kErrReadOnly,
+     engine::WriteResult::kErrReadOnly,
      {},
      0,
      0,
      0},
-    {"write cut at its head", {{0x1000, 0x1000, kRegionReadOnly}}, true, 0x1F00, 0x200, 0, {{0x100, 0x200}}, 0, 0, 64},
-    {"write cut at its tail", {{0x1000, 0x1000, kRegionReadOnly}}, true, 0x0F00, 0x200, 0, {}, 64, 0, 0},
+    {"write cut at its head", {{0x1000, 0x1000, kRegionReadOnly}}, true, 0x1F00, 0x200, engine::WriteResult::kOk, {{0x100, 0x200}}, 0, 0, 64},
+    {"write cut at its tail", {{0x1000, 0x1000, kRegionReadOnly}}, true, 0x0F00, 0x200, engine::WriteResult::kOk, {}, 64, 0, 0},
     {"write ignores write-only regions",
      {{0x2100, 0x100, kRegionWriteOnly}},
      true,
      0x2100,
      0x100,
-     0,
+     engine::WriteResult::kOk,
      {{0, 0x100}},
      0,
      0,
@@ -117,7 +118,7 @@ const MapCase kCases[] = {
      true,
      0x2000,
      0x40,
-     0,
+     engine::WriteResult::kOk,
      {{0, 0x40}},
      0,
      0,
@@ -152,7 +153,7 @@ TEST_P(MemoryMap, AccessIsCutOrBlocked) {
 
     if (c.write) {
         const std::vector<std::uint8_t> source = Pattern(n, 12);
-        ASSERT_EQ(engine::WriteMemory(c.address, c.length, source.data(), 4, false), c.result);
+        ASSERT_EQ(TransferResult{engine::WriteMemory(c.address, c.length, source.data(), 4, false)}, c.result);
         const std::vector<std::uint8_t> seen = Peek(c.address, n);
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint32_t at = c.address + k;
@@ -161,7 +162,7 @@ TEST_P(MemoryMap, AccessIsCutOrBlocked) {
         }
     } else {
         std::vector<std::uint8_t> dest(n, 0);
-        ASSERT_EQ(engine::ReadMemory(c.address, c.length, dest.data()), c.result);
+        ASSERT_EQ(TransferResult{engine::ReadMemory(c.address, c.length, dest.data())}, c.result);
         for (std::uint32_t k = 0; k < n; ++k)
             ASSERT_EQ(dest[k], InSpans(c.data, k) ? before[c.address + k] : 0xFF) << "offset 0x" << std::hex << k;
     }
@@ -169,7 +170,7 @@ TEST_P(MemoryMap, AccessIsCutOrBlocked) {
     EXPECT_EQ(Words(m.RegionAt(kLow), c.write), c.low);
     EXPECT_EQ(Words(m.RegionAt(kMid), c.write), c.mid);
     EXPECT_EQ(Words(m.RegionAt(kHigh), c.write), c.high);
-    if (c.result != 0 && c.data.empty()) {
+    if (!Succeeded(c.result) && c.data.empty()) {
         EXPECT_EQ(platform::simbind::SimPortAccesses(), ports) << "a blocked access sends nothing";
     }
 }
@@ -184,7 +185,7 @@ TEST(MemoryMapEdges, UnalignedCutDeliversExactlyTheBytesAfterTheRegion) {
     const std::vector<std::uint8_t> data = Pattern(32, 13);
     Poke(0x3000, data);
     std::vector<std::uint8_t> dest(16 + 4, 0xC3);
-    ASSERT_EQ(engine::ReadMemory(0x3000, 16, dest.data()), 0);
+    ASSERT_EQ(engine::ReadMemory(0x3000, 16, dest.data()), engine::ReadResult::kOk);
     EXPECT_EQ(dest[0], 0xFF);
     EXPECT_EQ(dest[1], 0xFF);
     for (int k = 2; k < 16; ++k) EXPECT_EQ(dest[k], data[k]) << k;
@@ -201,7 +202,7 @@ TEST(MemoryMapEdges, NegativeLengthWriteStoresNothingWhateverTheCut) {
     Poke(0, before);
     Board().Mem().ResetCounters();
     const std::vector<std::uint8_t> source = Pattern(16, 15);
-    EXPECT_EQ(engine::WriteMemory(0x200, -0x1000, source.data(), 4, false), 0);
+    EXPECT_EQ(engine::WriteMemory(0x200, -0x1000, source.data(), 4, false), engine::WriteResult::kOk);
     const sim::Memory& m = Board().Mem();
     EXPECT_EQ(m.Count(m.RegionAt(0), sim::AccessKind::Write, sim::Mas::Word), 0u);
     EXPECT_EQ(Peek(0, 0x1000), before);

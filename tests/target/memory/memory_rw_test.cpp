@@ -54,7 +54,7 @@ TEST_P(BlockAccess, ReadDeliversTargetBytesInAddressOrder) {
 
     constexpr std::size_t kGuard = 8;
     std::vector<std::uint8_t> dest(static_cast<std::size_t>(length) + kGuard, 0xC3);
-    ASSERT_EQ(engine::ReadMemory(address, length, dest.data()), 0);
+    ASSERT_EQ(engine::ReadMemory(address, length, dest.data()), engine::ReadResult::kOk);
 
     const std::vector<std::uint8_t> want = Peek(address, static_cast<std::size_t>(length));
     EXPECT_TRUE(std::equal(want.begin(), want.end(), dest.begin()));
@@ -70,7 +70,7 @@ TEST_P(BlockAccess, WriteStoresEveryByteOfTheRangeAndNoOther) {
     const std::vector<std::uint8_t> source = Pattern(static_cast<std::size_t>(length), 7 * length + align);
     const std::vector<std::uint8_t> sourceCopy = source;
 
-    ASSERT_EQ(engine::WriteMemory(address, length, source.data(), 4, false), 0);
+    ASSERT_EQ(engine::WriteMemory(address, length, source.data(), 4, false), engine::WriteResult::kOk);
 
     EXPECT_EQ(source, sourceCopy) << "the caller's bytes are left as they were";
     const std::vector<std::uint8_t> seen = Peek(kBase - 8, span);
@@ -91,7 +91,7 @@ TEST(BatchShape, TenWordReadMakesTwoBatchesAndReadsTenWords) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
     Board().Mem().ResetCounters();
     std::uint8_t dest[40];
-    ASSERT_EQ(engine::ReadMemory(kBase, sizeof dest, dest), 0);
+    ASSERT_EQ(engine::ReadMemory(kBase, sizeof dest, dest), engine::ReadResult::kOk);
     EXPECT_EQ(BusWords(sim::AccessKind::Read), 10u);
     EXPECT_EQ(BusWords(sim::AccessKind::Write), 0u);
 }
@@ -118,7 +118,7 @@ TEST(BatchShape, ReadTouchesNoWordOutsideTheBlock) {
         Poke(c.read, data);
         Board().Mem().ResetCounters();
         std::vector<std::uint8_t> dest(static_cast<std::size_t>(c.length), 0);
-        ASSERT_EQ(engine::ReadMemory(c.read, c.length, dest.data()), 0);
+        ASSERT_EQ(engine::ReadMemory(c.read, c.length, dest.data()), engine::ReadResult::kOk);
         EXPECT_EQ(dest, data) << std::hex << c.read;
         EXPECT_EQ(BusWords(sim::AccessKind::Read), static_cast<std::uint64_t>(c.length / 4));
         EXPECT_EQ(Board().Mem().Aborts(), 0u) << std::hex << c.read;
@@ -137,7 +137,7 @@ TEST(BatchShape, WriteBatchesHoldFourteenWords) {
         ASSERT_NO_FATAL_FAILURE(StartSession());
         Board().Mem().ResetCounters();
         const std::vector<std::uint8_t> source = Pattern(static_cast<std::size_t>(c.length), 1);
-        ASSERT_EQ(engine::WriteMemory(kBase, c.length, source.data(), 4, false), 0);
+        ASSERT_EQ(engine::WriteMemory(kBase, c.length, source.data(), 4, false), engine::WriteResult::kOk);
         EXPECT_EQ(BusWords(sim::AccessKind::Write), c.written) << c.length << " bytes";
         EXPECT_EQ(BusWords(sim::AccessKind::Read), c.read) << c.length << " bytes";
     }
@@ -148,12 +148,12 @@ TEST(ByteOrder, HostBytesAreTargetBytesInAddressOrder) {
     for (const bool big : {false, true}) {
         ASSERT_NO_FATAL_FAILURE(StartSession({}, big));
         std::uint8_t source[4] = {0x11, 0x22, 0x33, 0x44};
-        ASSERT_EQ(engine::WriteMemory(kBase, 4, source, 4, false), 0);
+        ASSERT_EQ(engine::WriteMemory(kBase, 4, source, 4, false), engine::WriteResult::kOk);
         EXPECT_EQ(0, std::memcmp(source, bytes, 4));
         // The word as the target's own byte order makes it.
         EXPECT_EQ(Board().Mem().Word(kBase), big ? 0x11223344u : 0x44332211u);
         std::uint8_t back[4] = {};
-        ASSERT_EQ(engine::ReadMemory(kBase, 4, back), 0);
+        ASSERT_EQ(engine::ReadMemory(kBase, 4, back), engine::ReadResult::kOk);
         EXPECT_EQ(0, std::memcmp(back, bytes, 4));
     }
 }
@@ -163,14 +163,14 @@ TEST(Stop, BreakAlreadyRequestedStopsAtTheFirstProgressCheck) {
     Poke(kBase, std::vector<std::uint8_t>(4096, kUntouched));
     const std::vector<std::uint8_t> source = Pattern(4096, 3);
     engine::RequestBreak();
-    ASSERT_EQ(engine::WriteMemory(kBase, 4096, source.data(), 4, false), engine::kErrBreak);
+    ASSERT_EQ(engine::WriteMemory(kBase, 4096, source.data(), 4, false), engine::WriteResult::kErrBreak);
     const std::vector<std::uint8_t> seen = Peek(kBase, 4096);
     EXPECT_TRUE(std::equal(seen.begin(), seen.begin() + 56, source.begin())) << "the first batch is written";
     EXPECT_EQ(std::count(seen.begin() + 56, seen.end(), kUntouched), 4096 - 56);
 
     const std::vector<std::uint8_t> data = Peek(kBase, 1024);
     std::vector<std::uint8_t> dest(4096, 0);
-    ASSERT_EQ(engine::ReadMemory(kBase, 4096, dest.data()), 0) << "a stopped read still succeeds";
+    ASSERT_EQ(engine::ReadMemory(kBase, 4096, dest.data()), engine::ReadResult::kOk) << "a stopped read still succeeds";
     EXPECT_TRUE(std::equal(data.begin(), data.end(), dest.begin())) << "256 words are read";
     EXPECT_EQ(std::count(dest.begin() + 1024, dest.end(), 0xFF), 3072);
 }
@@ -185,19 +185,19 @@ TEST(Stop, SenseLinesShowingAFaultStopTransfers) {
     const std::vector<std::uint8_t> source = Pattern(8192, 4);
 
     // A write checks after its first batch.
-    ASSERT_EQ(engine::WriteMemory(kBase, 4096, source.data(), 4, false), engine::kErrBreak);
+    ASSERT_EQ(engine::WriteMemory(kBase, 4096, source.data(), 4, false), engine::WriteResult::kErrBreak);
     const std::vector<std::uint8_t> seen = Peek(kBase, 4096);
     EXPECT_TRUE(std::equal(seen.begin(), seen.begin() + 56, source.begin()));
     EXPECT_EQ(std::count(seen.begin() + 56, seen.end(), kUntouched), 4096 - 56);
     // A read first checks after 256 words; stopped by the lines, it has not
     // read what was asked for: it fails and leaves the destination alone.
     std::vector<std::uint8_t> dest(8192, 0);
-    ASSERT_EQ(engine::ReadMemory(kBase, 8192, dest.data()), engine::kErrBatch);
+    ASSERT_EQ(engine::ReadMemory(kBase, 8192, dest.data()), engine::ReadResult::kErrBatch);
     EXPECT_EQ(std::count(dest.begin(), dest.end(), 0), 8192);
     EXPECT_TRUE(Board().InDebug()) << "the core stays halted";
     // Shorter reads never reach a check.
     std::vector<std::uint8_t> small(1020, 0);
-    ASSERT_EQ(engine::ReadMemory(kBase, 1020, small.data()), 0);
+    ASSERT_EQ(engine::ReadMemory(kBase, 1020, small.data()), engine::ReadResult::kOk);
     EXPECT_EQ(small, Peek(kBase, 1020));
 }
 
@@ -206,7 +206,7 @@ TEST(Width, RefusedBeforeAnythingReachesTheTarget) {
     const std::vector<std::uint8_t> source = Pattern(64, 5);
     for (const std::int32_t width : {0, -4}) {
         const std::uint64_t before = platform::simbind::SimPortAccesses();
-        EXPECT_EQ(engine::WriteMemory(kBase, 64, source.data(), width, false), engine::kErrParam);
+        EXPECT_EQ(engine::WriteMemory(kBase, 64, source.data(), width, false), engine::WriteResult::kErrParam);
         EXPECT_EQ(platform::simbind::SimPortAccesses(), before) << "width " << width;
     }
 }
@@ -217,7 +217,7 @@ TEST(Width, WideStrideStaysInsideTheSource) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
     Poke(kBase, std::vector<std::uint8_t>(128, kUntouched));
     const std::vector<std::uint8_t> source = Pattern(64, 6);  // exactly 64 bytes on the heap
-    ASSERT_EQ(engine::WriteMemory(kBase, 64, source.data(), 8, false), 0);
+    ASSERT_EQ(engine::WriteMemory(kBase, 64, source.data(), 8, false), engine::WriteResult::kOk);
     const std::vector<std::uint8_t> seen = Peek(kBase, 128);
     for (int k = 0; k < 8; ++k)  // words from source offsets 0, 8, ..., 56
         EXPECT_TRUE(std::equal(seen.begin() + 4 * k, seen.begin() + 4 * k + 4, source.begin() + 8 * k)) << "word " << k;
@@ -229,21 +229,21 @@ TEST(Session, NotHaltedRefusesWithoutTouchingThePort) {
     engine::SetSessionState(engine::SESSION_RUNNING);
     std::uint8_t buf[16] = {};
     const std::uint64_t before = platform::simbind::SimPortAccesses();
-    EXPECT_EQ(engine::ReadMemory(kBase, 16, buf), engine::kErrState);
-    EXPECT_EQ(engine::WriteMemory(kBase, 16, buf, 4, false), engine::kErrState);
+    EXPECT_EQ(engine::ReadMemory(kBase, 16, buf), engine::ReadResult::kErrState);
+    EXPECT_EQ(engine::WriteMemory(kBase, 16, buf, 4, false), engine::WriteResult::kErrState);
     EXPECT_EQ(platform::simbind::SimPortAccesses(), before);
 }
 
 TEST(Progress, FinalValueIsCappedAndZeroLengthIsComplete) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
     std::uint8_t buf[40] = {};
-    ASSERT_EQ(engine::ReadMemory(kBase, 40, buf), 0);  // 10 words: 16 would be 160 %
+    ASSERT_EQ(engine::ReadMemory(kBase, 40, buf), engine::ReadResult::kOk);  // 10 words: 16 would be 160 %
     EXPECT_EQ(engine::Progress(), 100);
     engine::PublishProgress(0);
-    ASSERT_EQ(engine::ReadMemory(kBase, 0, buf), 0);
+    ASSERT_EQ(engine::ReadMemory(kBase, 0, buf), engine::ReadResult::kOk);
     EXPECT_EQ(engine::Progress(), 100);
     engine::PublishProgress(0);
-    ASSERT_EQ(engine::WriteMemory(kBase, 0, buf, 4, false), 0);
+    ASSERT_EQ(engine::WriteMemory(kBase, 0, buf, 4, false), engine::WriteResult::kOk);
     EXPECT_EQ(engine::Progress(), 100);
 }
 

@@ -27,13 +27,13 @@ TEST(ResetLine, ResetPulsesNsrstWhereTheCableWiresIt) {
     for (std::uint32_t at : {0u, kElsewhere})
         Poke(at, {static_cast<std::uint8_t>(kSpinHere), static_cast<std::uint8_t>(kSpinHere >> 8),
                   static_cast<std::uint8_t>(kSpinHere >> 16), static_cast<std::uint8_t>(kSpinHere >> 24)});
-    ASSERT_EQ(engine::ArmSetReg(engine::kRegCpsr, kUserMode, 1), 0);
-    ASSERT_EQ(engine::TargetSetPC(kElsewhere), 0);
-    ASSERT_EQ(engine::TargetReset(), 0);
+    ASSERT_EQ(engine::ArmSetReg(engine::kRegCpsr, kUserMode, 1), engine::RegResult::kOk);
+    ASSERT_EQ(engine::TargetSetPC(kElsewhere), engine::StateResult::kOk);
+    ASSERT_EQ(engine::TargetReset(), engine::AttachResult::kOk);
     // The attach leaves the PC at 0 in either case; the mode tells whether
     // the core went through its reset.
     std::uint32_t cpsr = 0;
-    ASSERT_EQ(engine::ArmGetReg(engine::kRegCpsr, &cpsr), 0);
+    ASSERT_EQ(engine::ArmGetReg(engine::kRegCpsr, &cpsr), engine::RegResult::kOk);
     EXPECT_EQ(cpsr & kModeAndMasks, CableWiresNsrst() ? kResetCpsr : kUserMode);
 }
 

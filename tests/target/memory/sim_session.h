@@ -45,12 +45,12 @@ inline void StartSession(sim::TargetConfig config = {}, bool bigEndian = false) 
     ResetLibrary();
     config.big_endian = bigEndian;
     simtest::RecreateBoard(config);
-    ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
+    ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), cable::OpenResult::kCableOk);
     if (FastReadsInForce()) cable::SetReadProtocol(cable::kReadsFast);
     engine::SetSessionState(engine::SESSION_OPENING);
     engine::SetSessionState(engine::SESSION_SYSDOWN);
     engine::g_bigEndian = bigEndian ? 1 : 0;
-    ASSERT_EQ(engine::TargetAttach(), 0);
+    ASSERT_EQ(engine::TargetAttach(), engine::AttachResult::kOk);
 }
 
 inline void AddRegion(std::uint64_t start, std::uint64_t length, std::int32_t property) {

@@ -13,6 +13,7 @@
 #include "engine/result_codes.h"
 #include "engine/transfer.h"
 #include "sim_session.h"
+#include "transfer_result.h"
 
 namespace memtest {
 namespace {
@@ -24,19 +25,19 @@ struct SlowCase {
     std::uint32_t waitStates;
     std::int32_t bytes;
     // The transfer; the bytes it wrote (or read) are compared with memory.
-    std::function<std::int32_t(std::vector<std::uint8_t>&, std::int32_t)> transfer;
-    std::int32_t result;
+    std::function<TransferResult(std::vector<std::uint8_t>&, std::int32_t)> transfer;
+    TransferResult result;
 };
 
 // Verified; from 4096 bytes on the accelerated path.
-std::int32_t Write(std::vector<std::uint8_t>& data, std::int32_t n) {
+TransferResult Write(std::vector<std::uint8_t>& data, std::int32_t n) {
     return engine::TargetWriteMem(kAt, data.data(), n, 4, engine::kVerifyRequested);
 }
 // Unverified, so that only the store itself can fail it.
-std::int32_t WriteUnverified(std::vector<std::uint8_t>& data, std::int32_t n) {
+TransferResult WriteUnverified(std::vector<std::uint8_t>& data, std::int32_t n) {
     return engine::TargetWriteMem(kAt, data.data(), n, 4, 0);
 }
-std::int32_t Read(std::vector<std::uint8_t>& data, std::int32_t n) {
+TransferResult Read(std::vector<std::uint8_t>& data, std::int32_t n) {
     Poke(kAt, data);
     std::fill(data.begin(), data.end(), 0);
     return engine::TargetReadMem(kAt, data.data(), n);
@@ -53,7 +54,7 @@ TEST_P(SlowBoard, StoresAreWaitedForNotOverrun) {
     const std::uint64_t busyBefore = Board().IceCapturesWhileBusy();
 
     ASSERT_EQ(c.transfer(data, c.bytes), c.result);
-    if (c.result != engine::kOk) {
+    if (!Succeeded(c.result)) {
         EXPECT_FALSE(Board().InDebug()) << "the failed write lets the core go";
         return;
     }
@@ -64,18 +65,18 @@ TEST_P(SlowBoard, StoresAreWaitedForNotOverrun) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Paths, SlowBoard,
-                         testing::Values(SlowCase{"AcceleratedWrite", 16, engine::kFastWriteBytes, Write, engine::kOk},
-                                         SlowCase{"PlainWrite", 16, 1024, Write, engine::kOk},
-                                         SlowCase{"Read", 64, 1024, Read, engine::kOk},
+                         testing::Values(SlowCase{"AcceleratedWrite", 16, engine::kFastWriteBytes, Write, engine::WriteResult::kOk},
+                                         SlowCase{"PlainWrite", 16, 1024, Write, engine::WriteResult::kOk},
+                                         SlowCase{"Read", 64, 1024, Read, engine::ReadResult::kOk},
                                          // 14 words at 10 001 cycles each outlast every poll (1 ms
                                          // is 10 000 cycles): the write fails instead of running on.
-                                         SlowCase{"StoreNeverFinishesInTime", 10000, 1024, Write, engine::kErrBatch},
+                                         SlowCase{"StoreNeverFinishesInTime", 10000, 1024, Write, engine::WriteResult::kErrBatch},
                                          SlowCase{"AcceleratedStoreNeverFinishesInTime", 10000, engine::kFastWriteBytes,
-                                                  Write, engine::kErrBatch},
+                                                  Write, engine::WriteResult::kErrBatch},
                                          // 3 bytes: one part word, read, merged and stored whole; at
                                          // 100 000 cycles an access outlasts every poll too.
                                          SlowCase{"PartWordNeverFinishesInTime", 100000, 3, WriteUnverified,
-                                                  engine::kErrBatch}),
+                                                  engine::WriteResult::kErrBatch}),
                          [](const testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -28,14 +28,14 @@ TEST(TransferWrite, FourKiBAndMoreTakeTheAdaptersFastScans) {
         cable::SetReadProtocol(cable::kReadsDescribed);
         const std::vector<std::uint8_t> source = Pattern(static_cast<std::size_t>(length), length);
         const std::uint64_t scans = Board().PortAdapter().ScansRun();
-        ASSERT_EQ(engine::TargetWriteMem(kBase, source.data(), length, 4, 0), 0) << length;
+        ASSERT_EQ(engine::TargetWriteMem(kBase, source.data(), length, 4, 0), engine::WriteResult::kOk) << length;
         EXPECT_EQ(Board().PortAdapter().ScansRun() > scans, fast && OnAdapter()) << length << " bytes";
         EXPECT_FALSE(Board().PortAdapter().FastMode()) << "the fast bracket is closed";
         EXPECT_EQ(Peek(kBase, static_cast<std::size_t>(length)), source);
         EXPECT_TRUE(Board().InDebug()) << "the core is halted again after the fast bracket";
         // The session still reads and writes on the slow path.
         std::uint8_t probe[8];
-        ASSERT_EQ(engine::ReadMemory(kBase, 8, probe), 0);
+        ASSERT_EQ(engine::ReadMemory(kBase, 8, probe), engine::ReadResult::kOk);
         EXPECT_TRUE(std::equal(probe, probe + 8, source.begin()));
     }
 }
@@ -45,12 +45,12 @@ TEST(TransferWrite, VerifyComparesTheReadBack) {
         const char* what;
         std::int32_t verify;
         bool intoRom;
-        std::int32_t result;
+        engine::WriteResult result;
     };
     const Case cases[] = {
-        {"matching read-back", 1, false, 0},
-        {"memory that keeps its contents", 1, true, engine::kVerifyFailed},
-        {"any flag but 1 skips the read-back", 2, true, 0},
+        {"matching read-back", 1, false, engine::WriteResult::kOk},
+        {"memory that keeps its contents", 1, true, engine::WriteResult::kVerifyFailed},
+        {"any flag but 1 skips the read-back", 2, true, engine::WriteResult::kOk},
     };
     for (const Case& c : cases) {
         sim::TargetConfig config;
@@ -67,9 +67,9 @@ TEST(TransferWrite, VerifyOverAWriteOnlyRegionSeesItsBytesAsUnread) {
     // The read-back is cut at the region, which runs on past the write.
     ASSERT_NO_FATAL_FAILURE(AddRegion(kBase + 0x100, 0x1000, engine::kRegionWriteOnly));
     std::vector<std::uint8_t> source = Pattern(0x200, 22);
-    EXPECT_EQ(engine::TargetWriteMem(kBase, source.data(), 0x200, 4, 1), engine::kVerifyFailed);
+    EXPECT_EQ(engine::TargetWriteMem(kBase, source.data(), 0x200, 4, 1), engine::WriteResult::kVerifyFailed);
     std::fill(source.begin() + 0x100, source.end(), 0xFF);
-    EXPECT_EQ(engine::TargetWriteMem(kBase, source.data(), 0x200, 4, 1), 0);
+    EXPECT_EQ(engine::TargetWriteMem(kBase, source.data(), 0x200, 4, 1), engine::WriteResult::kOk);
 }
 
 TEST(TransferRead, FailureWithTheCableNotHealthyDropsTheSession) {
@@ -81,7 +81,7 @@ TEST(TransferRead, FailureWithTheCableNotHealthyDropsTheSession) {
         ASSERT_NO_FATAL_FAILURE(AddRegion(kBase, 0x1000, engine::kRegionWriteOnly));
         ASSERT_EQ(cable::GetCableLines(), present ? 3 : 2);  // the host's cable-state query
         std::vector<std::uint8_t> dest(0x100, 0);
-        ASSERT_EQ(engine::TargetReadMem(kBase, dest.data(), 0x100), 2);
+        ASSERT_EQ(engine::TargetReadMem(kBase, dest.data(), 0x100), engine::ReadResult::kReadWriteOnly);
         EXPECT_EQ(std::count(dest.begin(), dest.end(), 0xFF), 0x100);
         EXPECT_EQ(engine::g_sessionState, present ? engine::SESSION_ATTACHED : engine::SESSION_SYSDOWN);
     }
@@ -89,20 +89,20 @@ TEST(TransferRead, FailureWithTheCableNotHealthyDropsTheSession) {
 
 TEST(TransferDownload, ImageIsWrittenAndTheCoreReadyToEnterIt) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
-    ASSERT_EQ(engine::TargetWriteReg(0, 0, 0x12345678), 0);
-    ASSERT_EQ(engine::TargetWriteReg(0, 1, 0x9ABCDEF0), 0);
+    ASSERT_EQ(engine::TargetWriteReg(0, 0, 0x12345678), engine::RegResult::kOk);
+    ASSERT_EQ(engine::TargetWriteReg(0, 1, 0x9ABCDEF0), engine::RegResult::kOk);
     const std::vector<std::uint8_t> image = Pattern(6000, 31);
     engine::RequestBreak();  // a break asked for before the download is discarded
 
-    ASSERT_EQ(engine::TargetDownload(0x8000, 0x8000, image.data(), 6000, 1), 0);
+    ASSERT_EQ(engine::TargetDownload(0x8000, 0x8000, image.data(), 6000, 1), engine::WriteResult::kOk);
 
     EXPECT_EQ(Peek(0x8000, 6000), image);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_STOPPED);
     EXPECT_EQ(engine::g_haltedInArm, 1);
     std::uint32_t r0 = 0, r1 = 0, pc = 0;
-    ASSERT_EQ(engine::TargetReadReg(0, 0, &r0, 1), 0);
-    ASSERT_EQ(engine::TargetReadReg(0, 1, &r1, 1), 0);
-    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegPc, &pc, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, 0, &r0, 1), engine::RegResult::kOk);
+    ASSERT_EQ(engine::TargetReadReg(0, 1, &r1, 1), engine::RegResult::kOk);
+    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegPc, &pc, 1), engine::RegResult::kOk);
     EXPECT_EQ(r0, 0x12345678u);
     EXPECT_EQ(r1, 0x9ABCDEF0u);
     EXPECT_EQ(pc, 0x8000u);
@@ -112,14 +112,14 @@ TEST(TransferDownload, ImageIsWrittenAndTheCoreReadyToEnterIt) {
 TEST(TransferDownload, ZeroLengthChangesNothing) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
     std::uint32_t pcBefore = 0;
-    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegPc, &pcBefore, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegPc, &pcBefore, 1), engine::RegResult::kOk);
     const std::uint64_t ports = platform::simbind::SimPortAccesses();
     const std::uint8_t image[4] = {1, 2, 3, 4};
-    EXPECT_EQ(engine::TargetDownload(0x8000, 0x9000, image, 0, 1), 0);
+    EXPECT_EQ(engine::TargetDownload(0x8000, 0x9000, image, 0, 1), engine::WriteResult::kOk);
     EXPECT_EQ(platform::simbind::SimPortAccesses(), ports);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_ATTACHED);
     std::uint32_t pc = 0;
-    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegPc, &pc, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, engine::kRegPc, &pc, 1), engine::RegResult::kOk);
     EXPECT_EQ(pc, pcBefore);
 }
 
@@ -127,7 +127,7 @@ TEST(TransferDownload, RefusedWriteStillLeavesTheSessionStopped) {
     ASSERT_NO_FATAL_FAILURE(StartSession());
     ASSERT_NO_FATAL_FAILURE(AddRegion(0x8000, 0x1000, engine::kRegionReadOnly));
     const std::vector<std::uint8_t> image = Pattern(256, 32);
-    EXPECT_EQ(engine::TargetDownload(0x8000, 0x8000, image.data(), 256, 0), engine::kErrReadOnly);
+    EXPECT_EQ(engine::TargetDownload(0x8000, 0x8000, image.data(), 256, 0), engine::WriteResult::kErrReadOnly);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_STOPPED);
 }
 

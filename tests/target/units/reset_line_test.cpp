@@ -81,16 +81,16 @@ TEST(ResetLine, ResetHaltStopsAtTheFirstInstructionWithTheBoardReset) {
     memtest::Poke(kElsewhere, LittleEndian(kIntoSystemMode));
     memtest::Poke(kData, LittleEndian({0}));
     // The core elsewhere in another mode, the timer counting.
-    ASSERT_EQ(engine::TargetSetPC(kElsewhere), 0);
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetSetPC(kElsewhere), engine::StateResult::kOk);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     platform::SleepMs(2);
-    ASSERT_EQ(engine::TargetStop(nullptr), 0);
+    ASSERT_EQ(engine::TargetStop(nullptr), engine::StopResult::kOk);
     ASSERT_EQ(Board().Core().Cpsr(), kSystemMode);
     ASSERT_NO_FATAL_FAILURE(TimerWrite(IRQ_TIMER_PERIOD, kTimerPeriod));
     ASSERT_NO_FATAL_FAILURE(TimerWrite(IRQ_TIMER_CTRL, IRQ_TIMER_CTRL_ENABLE));
 
     std::int32_t how = -1;
-    ASSERT_EQ(engine::TargetResetHalt(&how), 0);
+    ASSERT_EQ(engine::TargetResetHalt(&how), engine::AttachResult::kOk);
     EXPECT_EQ(how, row->form);
     EXPECT_TRUE(Board().Core().InDebug());
     EXPECT_EQ(Board().Core().Cpsr(), 0xD3u) << "Supervisor, IRQ and FIQ off, ARM state";
@@ -102,9 +102,9 @@ TEST(ResetLine, ResetHaltStopsAtTheFirstInstructionWithTheBoardReset) {
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_ATTACHED);
 
     // And the program runs from there.
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     platform::SleepMs(2);
-    ASSERT_EQ(engine::TargetStop(nullptr), 0);
+    ASSERT_EQ(engine::TargetStop(nullptr), engine::StopResult::kOk);
     EXPECT_EQ(Board().Mem().Word(kData), kStored);
     memtest::ResetLibrary();
 }

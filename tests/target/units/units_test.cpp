@@ -72,15 +72,15 @@ protected:
 
     static void Load(const std::vector<std::uint32_t>& words, std::uint32_t at = kCode) {
         Poke(at, LittleEndian(words));
-        ASSERT_EQ(engine::TargetSetPC(at), 0);
+        ASSERT_EQ(engine::TargetSetPC(at), engine::StateResult::kOk);
     }
     // Runs until the core stops by itself (or 20 ms pass), then takes the
     // stop; returns the PC it stopped at.
     static std::uint32_t RunToStop() {
-        EXPECT_EQ(engine::TargetRun(), 0);
+        EXPECT_EQ(engine::TargetRun(), engine::StateResult::kOk);
         for (int ms = 0; ms < 20 && Board().Running(); ++ms) platform::SleepMs(1);
         std::uint32_t pc = 0;
-        EXPECT_EQ(engine::TargetStop(&pc), 0);
+        EXPECT_EQ(engine::TargetStop(&pc), engine::StopResult::kOk);
         return pc;
     }
     // The halted state the halting code describes: unit 1 the pattern
@@ -135,7 +135,7 @@ class WatchTable : public Units, public ::testing::WithParamInterface<WatchCase>
 TEST_P(WatchTable, StopsRightAfterTheAccessAndHaltsAsDescribed) {
     const WatchCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(Load(AccessProgram(c.thumb, c.opcode)));
-    ASSERT_EQ(engine::UnitWatchSet(c.unit, c.address, c.length, c.kind, false, 0, 0), 0);
+    ASSERT_EQ(engine::UnitWatchSet(c.unit, c.address, c.length, c.kind, false, 0, 0), engine::UnitResult::kOk);
     const std::uint32_t pc = RunToStop();
     const std::uint32_t access = c.thumb ? kAccessThumb : kAccessArm;
     const std::uint32_t u = c.thumb ? 2 : 4;
@@ -158,41 +158,41 @@ TEST_F(Units, EachUnitIsRefusedWhileItServesItsBreakpoints) {
     std::uint8_t replaced[4];
     ASSERT_NO_FATAL_FAILURE(Load({kNop, kNop, kSpin}));
     // A software breakpoint holds unit 1.
-    ASSERT_EQ(engine::BreakSet(kCode + 4, engine::kBreakSoftware, engine::kBreakPattern, replaced), 0);
-    EXPECT_EQ(engine::UnitWatchSet(1, kData, 4, engine::kWatchWrite, false, 0, 0), engine::kErrUnitBusy);
-    EXPECT_EQ(engine::UnitBreakSet(kCode), engine::kErrUnitBusy);
+    ASSERT_EQ(engine::BreakSet(kCode + 4, engine::kBreakSoftware, engine::kBreakPattern, replaced), engine::BreakResult::kOk);
+    EXPECT_EQ(engine::UnitWatchSet(1, kData, 4, engine::kWatchWrite, false, 0, 0), engine::UnitResult::kErrUnitBusy);
+    EXPECT_EQ(engine::UnitBreakSet(kCode), engine::UnitResult::kErrUnitBusy);
     // Unit 0 is free until a hardware breakpoint is set; then the other way round.
-    ASSERT_EQ(engine::UnitWatchSet(0, kData, 4, engine::kWatchWrite, false, 0, 0), 0);
-    EXPECT_EQ(engine::BreakSet(kCode, engine::kBreakHardware, 0, nullptr), engine::kErrUnitBusy);
-    ASSERT_EQ(engine::UnitClear(0), 0);
-    ASSERT_EQ(engine::BreakSet(kCode, engine::kBreakHardware, 0, nullptr), 0);
-    EXPECT_EQ(engine::UnitWatchSet(0, kData, 4, engine::kWatchWrite, false, 0, 0), engine::kErrUnitBusy);
+    ASSERT_EQ(engine::UnitWatchSet(0, kData, 4, engine::kWatchWrite, false, 0, 0), engine::UnitResult::kOk);
+    EXPECT_EQ(engine::BreakSet(kCode, engine::kBreakHardware, 0, nullptr), engine::BreakResult::kErrUnitBusy);
+    ASSERT_EQ(engine::UnitClear(0), engine::UnitResult::kOk);
+    ASSERT_EQ(engine::BreakSet(kCode, engine::kBreakHardware, 0, nullptr), engine::BreakResult::kOk);
+    EXPECT_EQ(engine::UnitWatchSet(0, kData, 4, engine::kWatchWrite, false, 0, 0), engine::UnitResult::kErrUnitBusy);
     // The software breakpoint gone, unit 1 is free; leased, it refuses new ones.
     ASSERT_EQ(engine::BreakClear(
                   kCode + 4,
                   replaced[0] | replaced[1] << 8 | replaced[2] << 16 | static_cast<std::uint32_t>(replaced[3]) << 24,
                   engine::kBreakSoftware),
-              0);
-    ASSERT_EQ(engine::UnitBreakSet(kCode + 8), 0);
+              engine::BreakResult::kOk);
+    ASSERT_EQ(engine::UnitBreakSet(kCode + 8), engine::UnitResult::kOk);
     const std::vector<std::uint8_t> before = Peek(kCode, 12);
     EXPECT_EQ(engine::BreakSet(kCode + 4, engine::kBreakSoftware, engine::kBreakPattern, replaced),
-              engine::kErrUnitBusy);
+              engine::BreakResult::kErrUnitBusy);
     EXPECT_EQ(Peek(kCode, 12), before) << "no pattern that nothing would match";
 }
 
 TEST_F(Units, TwoHardwareBreakpointsStopInTurnAndUnitZeroKeepsItsAddress) {
     // B, then A, then a spin: unit 1 at B, unit 0 at A.
     ASSERT_NO_FATAL_FAILURE(Load({kNop, kNop, kNop, kNop, kSpin}));
-    ASSERT_EQ(engine::BreakSet(kCode + 12, engine::kBreakHardware, 0, nullptr), 0);
-    ASSERT_EQ(engine::UnitBreakSet(kCode + 4), 0);
+    ASSERT_EQ(engine::BreakSet(kCode + 12, engine::kBreakHardware, 0, nullptr), engine::BreakResult::kOk);
+    ASSERT_EQ(engine::UnitBreakSet(kCode + 4), engine::UnitResult::kOk);
     EXPECT_EQ(RunToStop(), kCode + 4);
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopBreakpoint);
     ExpectDescribedHaltedUnits();
-    ASSERT_EQ(engine::UnitClear(1), 0);  // a run from B would stop at B again
+    ASSERT_EQ(engine::UnitClear(1), engine::UnitResult::kOk);  // a run from B would stop at B again
     EXPECT_EQ(RunToStop(), kCode + 12);
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopBreakpoint);
     EXPECT_EQ(Board().Ice().Watchpoint(0).address, kCode + 12);
-    ASSERT_EQ(engine::BreakClear(0, 0, engine::kBreakHardware), 0);
+    ASSERT_EQ(engine::BreakClear(0, 0, engine::kBreakHardware), engine::BreakResult::kOk);
     EXPECT_EQ(RunToStop(), kCode + 16) << "nothing stops it before the spin";
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopRequest);
 }
@@ -200,7 +200,7 @@ TEST_F(Units, TwoHardwareBreakpointsStopInTurnAndUnitZeroKeepsItsAddress) {
 TEST_F(Units, SoftwareBreakpointStopIsABreakpoint) {
     ASSERT_NO_FATAL_FAILURE(Load({kNop, kNop, kNop, kSpin}));
     std::uint8_t replaced[4];
-    ASSERT_EQ(engine::BreakSet(kCode + 8, engine::kBreakSoftware, engine::kBreakPattern, replaced), 0);
+    ASSERT_EQ(engine::BreakSet(kCode + 8, engine::kBreakSoftware, engine::kBreakPattern, replaced), engine::BreakResult::kOk);
     EXPECT_EQ(RunToStop(), kCode + 8);
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopBreakpoint);
 }
@@ -208,7 +208,7 @@ TEST_F(Units, SoftwareBreakpointStopIsABreakpoint) {
 TEST_F(Units, StopReasonIsNoneWhileRunning) {
     ASSERT_NO_FATAL_FAILURE(Load({kSpin}));
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopRequest) << "attached";
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopNone);
 }
 
@@ -231,11 +231,11 @@ class HaltInPlace : public Units, public ::testing::WithParamInterface<LoopCase>
 TEST_P(HaltInPlace, StopsARunningProgramWhereItIsAndItRunsOn) {
     const LoopCase& loop = GetParam();
     Poke(0, LittleEndian(*loop.program));
-    ASSERT_EQ(engine::TargetSysDown(), 0);  // the core let go from address 0
+    ASSERT_EQ(engine::TargetSysDown(), engine::SysDownResult::kOk);  // the core let go from address 0
     platform::SleepMs(2);
     ASSERT_TRUE(Board().Running());
     std::uint32_t pc = 0;
-    ASSERT_EQ(engine::TargetHaltInPlace(&pc), 0);
+    ASSERT_EQ(engine::TargetHaltInPlace(&pc), engine::AttachResult::kOk);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_ATTACHED);
     EXPECT_TRUE(pc == loop.add || pc == loop.store || pc == loop.branch) << std::hex << pc;
     EXPECT_EQ((engine::g_regSnapshot[engine::kRegCpsr] & 0x20) != 0, loop.program == &kThumbCountingLoop);
@@ -245,12 +245,12 @@ TEST_P(HaltInPlace, StopsARunningProgramWhereItIsAndItRunsOn) {
     EXPECT_EQ(engine::g_regSnapshot[2] - count, pc == loop.store ? 1u : 0u);
     EXPECT_EQ(engine::g_regSnapshot[1], kData);
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopRequest);
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     platform::SleepMs(2);
-    ASSERT_EQ(engine::TargetStop(nullptr), 0);
+    ASSERT_EQ(engine::TargetStop(nullptr), engine::StopResult::kOk);
     EXPECT_GT(WordAt(kData), count + 10) << "it ran on from where it was";
     std::uint32_t again = 0;
-    ASSERT_EQ(engine::TargetHaltInPlace(&again), 0);
+    ASSERT_EQ(engine::TargetHaltInPlace(&again), engine::AttachResult::kOk);
     EXPECT_EQ(again, engine::g_regSnapshot[engine::kRegPc]) << "already halted: nothing changes but the state";
 }
 
@@ -259,15 +259,15 @@ INSTANTIATE_TEST_SUITE_P(Loops, HaltInPlace, ::testing::ValuesIn(kLoops),
 
 TEST_F(Units, ResetHaltStopsBeforeTheFirstInstructionWithTheResetState) {
     Poke(0, LittleEndian(kCountingLoop));
-    ASSERT_EQ(engine::TargetSysDown(), 0);
+    ASSERT_EQ(engine::TargetSysDown(), engine::SysDownResult::kOk);
     platform::SleepMs(2);
-    ASSERT_EQ(engine::TargetHaltInPlace(nullptr), 0);
-    ASSERT_EQ(engine::BreakSet(kCode, engine::kBreakHardware, 0, nullptr), 0);
+    ASSERT_EQ(engine::TargetHaltInPlace(nullptr), engine::AttachResult::kOk);
+    ASSERT_EQ(engine::BreakSet(kCode, engine::kBreakHardware, 0, nullptr), engine::BreakResult::kOk);
     const std::uint32_t count = WordAt(kData);
     const std::uint32_t r1 = engine::g_regSnapshot[1];
     Poke(kData, LittleEndian({0}));
     std::int32_t how = -1;
-    ASSERT_EQ(engine::TargetResetHalt(&how), 0);
+    ASSERT_EQ(engine::TargetResetHalt(&how), engine::AttachResult::kOk);
     EXPECT_EQ(how, engine::kResetHaltAtVector);
     EXPECT_EQ(engine::g_regSnapshot[engine::kRegPc], 0u);
     EXPECT_EQ(engine::g_regSnapshot[engine::kRegCpsr], 0xD3u);
@@ -277,9 +277,9 @@ TEST_F(Units, ResetHaltStopsBeforeTheFirstInstructionWithTheResetState) {
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_ATTACHED);
     ExpectDescribedHaltedUnits();
     EXPECT_EQ(Board().Ice().Watchpoint(0).address, kCode) << "the hardware breakpoint kept";
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     platform::SleepMs(2);
-    ASSERT_EQ(engine::TargetStop(nullptr), 0);
+    ASSERT_EQ(engine::TargetStop(nullptr), engine::StopResult::kOk);
     EXPECT_GT(WordAt(kData), 10u) << "and it starts from there";
 }
 
@@ -290,7 +290,7 @@ TEST_F(Units, ResetHaltFallsBackToTheSoftFormWhenTheVectorFetchAborts) {
     Board().Mem().RemoveAllRegions();
     ASSERT_GE(Board().Mem().AddRam(0x1000, 0x100000), 0);
     std::int32_t how = -1;
-    ASSERT_EQ(engine::TargetResetHalt(&how), 0);
+    ASSERT_EQ(engine::TargetResetHalt(&how), engine::AttachResult::kOk);
     EXPECT_EQ(how, engine::kResetHaltSoft);
     EXPECT_EQ(engine::g_regSnapshot[engine::kRegPc], 0u);
     EXPECT_EQ(engine::g_regSnapshot[engine::kRegCpsr], 0xD3u);
@@ -318,14 +318,14 @@ TEST(UnitsAgainstOpenocd, WriteWatchpointStopsWhereOpenocdStops) {
     ASSERT_NO_FATAL_FAILURE(memtest::StartSession());
     ASSERT_TRUE(Board().LoadImage({elf, 0}));
     // As OpenOCD's "halt": the program is in its spin loop by then.
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     platform::SleepMs(5);
-    ASSERT_EQ(engine::TargetStop(nullptr), 0);
-    ASSERT_EQ(engine::UnitWatchSet(1, fw::kCounterAddr, 4, engine::kWatchWrite, false, 0, 0), 0);
-    ASSERT_EQ(engine::TargetRun(), 0);
+    ASSERT_EQ(engine::TargetStop(nullptr), engine::StopResult::kOk);
+    ASSERT_EQ(engine::UnitWatchSet(1, fw::kCounterAddr, 4, engine::kWatchWrite, false, 0, 0), engine::UnitResult::kOk);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     for (int ms = 0; ms < 50 && Board().Running(); ++ms) platform::SleepMs(1);
     std::uint32_t pc = 0;
-    ASSERT_EQ(engine::TargetStop(&pc), 0);
+    ASSERT_EQ(engine::TargetStop(&pc), engine::StopResult::kOk);
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopWatchpoint);
     EXPECT_EQ(pc, *spin + 8);
     memtest::ResetLibrary();

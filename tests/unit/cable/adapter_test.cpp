@@ -52,7 +52,7 @@ TEST_F(CableTest, ModeCodes) {
 struct RegCase {
     const char* name;
     int kind, value;
-    int result;
+    AdapterRegResult result;
     std::vector<Access> accesses;
 };
 
@@ -67,12 +67,12 @@ TEST_P(WriteRegTest, DataByteThenItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registers, WriteRegTest,
-                         ::testing::Values(RegCase{"IrLength", 0, 0xFF, 0, {W(kData, 0x7F), W(kControl, 9)}},
-                                           RegCase{"DrLength", 1, 33, 0, {W(kData, 0xA1), W(kControl, 9)}},
-                                           RegCase{"EndStateIdle", 2, 1, 0, {W(kData, 0x81), W(kControl, 5)}},
-                                           RegCase{"EndStateMasked", 2, 0x41, 0, {W(kData, 0x81), W(kControl, 5)}},
-                                           RegCase{"ModeSecondForm", 3, 0xFF, 0, {W(kData, 0xC1), W(kControl, 5)}},
-                                           RegCase{"UnknownKind", 4, 1, 1, {}}, RegCase{"NegativeKind", -1, 1, 1, {}}),
+                         ::testing::Values(RegCase{"IrLength", 0, 0xFF, AdapterRegResult::kCableOk, {W(kData, 0x7F), W(kControl, 9)}},
+                                           RegCase{"DrLength", 1, 33, AdapterRegResult::kCableOk, {W(kData, 0xA1), W(kControl, 9)}},
+                                           RegCase{"EndStateIdle", 2, 1, AdapterRegResult::kCableOk, {W(kData, 0x81), W(kControl, 5)}},
+                                           RegCase{"EndStateMasked", 2, 0x41, AdapterRegResult::kCableOk, {W(kData, 0x81), W(kControl, 5)}},
+                                           RegCase{"ModeSecondForm", 3, 0xFF, AdapterRegResult::kCableOk, {W(kData, 0xC1), W(kControl, 5)}},
+                                           RegCase{"UnknownKind", 4, 1, AdapterRegResult::kAdapterUnknownReg, {}}, RegCase{"NegativeKind", -1, 1, AdapterRegResult::kAdapterUnknownReg, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct SendCase {
@@ -147,14 +147,14 @@ struct ReadyCase {
     const char* name;
     int notReadyReads;  // status reads showing bit 7 clear before it is set
     int reads;
-    int result;
+    AdapterScanResult result;
 };
 
 class ReadyWaitTest : public CableTest, public ::testing::WithParamInterface<ReadyCase> {};
 
 TEST_P(ReadyWaitTest, ReadyOnlyWithinTheFirstTenReads) {
     SelectLpt1();
-    AdapterWriteReg(kRegIrLength, 4);
+    ASSERT_EQ(AdapterWriteReg(kRegIrLength, 4), AdapterRegResult::kCableOk);
     RecordPort::AfterReads(kStatus, GetParam().notReadyReads, 0x7F, 0x80);
     RecordPort::ClearRecord();
 
@@ -162,13 +162,13 @@ TEST_P(ReadyWaitTest, ReadyOnlyWithinTheFirstTenReads) {
 
     EXPECT_EQ(RecordPort::ReadCount(kStatus), GetParam().reads);
     const bool started = !ControlWrites().empty() && ControlWrites().back() == kCodeScanIr;
-    EXPECT_EQ(started, GetParam().result == 0);
+    EXPECT_EQ(started, GetParam().result == AdapterScanResult::kCableOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Polls, ReadyWaitTest,
-                         ::testing::Values(ReadyCase{"ReadyAtOnce", 0, 1, 0}, ReadyCase{"ReadyOnTenth", 9, 10, 0},
-                                           ReadyCase{"ReadyOnEleventhIsTooLate", 10, 11, 1},
-                                           ReadyCase{"NeverReady", 1000, 11, 1}),
+                         ::testing::Values(ReadyCase{"ReadyAtOnce", 0, 1, AdapterScanResult::kCableOk}, ReadyCase{"ReadyOnTenth", 9, 10, AdapterScanResult::kCableOk},
+                                           ReadyCase{"ReadyOnEleventhIsTooLate", 10, 11, AdapterScanResult::kAdapterScanDropped},
+                                           ReadyCase{"NeverReady", 1000, 11, AdapterScanResult::kAdapterScanDropped}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CableTest, NeverReadyAdapterDropsEveryFastScanSilently) {
@@ -219,7 +219,7 @@ TEST_F(CableTest, AdapterResetRepeatsCodeZeroWithItsSeparator) {
 
 TEST_F(CableTest, CableInitSlowModeStartPulseThenTapResetToIdle) {
     SelectLpt1();
-    EXPECT_EQ(CableInit(), 0);
+    EXPECT_EQ(CableInit(), cable::InitResult::kCableOk);
     const auto record = RecordPort::Accesses();
     ASSERT_GE(record.size(), 5u);
     EXPECT_EQ(std::vector<Access>(record.begin(), record.begin() + 5),

@@ -55,7 +55,7 @@ protected:
     // LPT1 answers the probe and is selected; the record starts empty.
     void SelectLpt1() {
         RecordPort::EchoWrites(kData);
-        ASSERT_EQ(cable::LptOpen(0), 0);
+        ASSERT_EQ(cable::LptOpen(0), cable::OpenResult::kCableOk);
         ASSERT_EQ(cable::g_lptIndex, 0);
         RecordPort::ClearRecord();
     }

@@ -37,7 +37,7 @@ protected:
     void Open(const std::string& extra = {}) {
         Write(std::string("cable=") + GetParam().name + "\n" + extra);
         RecordPort::EchoWrites(kData);
-        ASSERT_EQ(OpenInterface(kInterfaceLpt, 0, 0x2A), 0);
+        ASSERT_EQ(OpenInterface(kInterfaceLpt, 0, 0x2A), cable::OpenResult::kCableOk);
     }
     bool WiresTrst() const { return GetParam().trstLow != GetParam().rest; }
     bool WiresSrst() const { return GetParam().srstLow != GetParam().rest; }
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PlainCable, ::testing::ValuesIn(kWirings), [](co
 TEST_F(LptIniTest, AnUnknownCableFailsTheOpenWithoutTouchingThePort) {
     Write("cable=usb\n");
     RecordPort::EchoWrites(kData);
-    EXPECT_EQ(OpenInterface(kInterfaceLpt, 0, 0), -13);
+    EXPECT_EQ(OpenInterface(kInterfaceLpt, 0, 0), cable::OpenResult::kCableNoAdapter);
     EXPECT_TRUE(RecordPort::PortAccesses().empty());
 }
 

@@ -28,7 +28,7 @@ protected:
     void Open(const BindingConfig& config = {}) {
         platform::simbind::RecreateSimTarget(config);
         CableResetForTest(true);
-        ASSERT_EQ(OpenInterface(kInterfaceLpt, 0, 0x7F), 0);
+        ASSERT_EQ(OpenInterface(kInterfaceLpt, 0, 0x7F), cable::OpenResult::kCableOk);
     }
     void TearDown() override { CableResetForTest(); }
 
@@ -54,16 +54,16 @@ TEST_F(CableSimTest, NoAdapterOnThePortAnswersMinus13) {
     config.target.adapter.fault = sim::AdapterFault::NoAdapter;
     platform::simbind::RecreateSimTarget(config);
     CableResetForTest(true);
-    EXPECT_EQ(OpenInterface(kInterfaceLpt, 0, 0x7F), -13);
-    EXPECT_EQ(OpenInterface(kInterfaceLpt, 1, 0x7F), -13);  // nothing at 0x3BC either
+    EXPECT_EQ(OpenInterface(kInterfaceLpt, 0, 0x7F), cable::OpenResult::kCableNoAdapter);
+    EXPECT_EQ(OpenInterface(kInterfaceLpt, 1, 0x7F), cable::OpenResult::kCableNoAdapter);  // nothing at 0x3BC either
 }
 
 TEST_F(CableSimTest, CableStartAndIdentification) {
     Open();
-    EXPECT_EQ(CableInit(), 0);
+    EXPECT_EQ(CableInit(), cable::InitResult::kCableOk);
     EXPECT_EQ(SimTarget().JtagTap().State(), sim::TapState::RunTestIdle);
     EXPECT_EQ(GetID(), 0x3F0F0F0Fu);
-    EXPECT_EQ(CheckID(), 0);
+    EXPECT_EQ(CheckID(), cable::IdResult::kCableOk);
     EXPECT_EQ(SimTarget().JtagTap().State(), sim::TapState::TestLogicReset);
     EXPECT_FALSE(g_tapActive);
 }
@@ -77,7 +77,7 @@ class ScanPathTest : public CableSimTest, public ::testing::WithParamInterface<P
 
 TEST_P(ScanPathTest, WritesTheEmbeddedIceRegister) {
     Open();
-    ASSERT_EQ(CableInit(), 0);
+    ASSERT_EQ(CableInit(), cable::InitResult::kCableOk);
     if (GetParam().fast) AdapterSetMode(true);
     WriteIceRegister(kWp0AddressValue, 0xA5C3'0F96u, GetParam().fast);
     WriteIceRegister(kWp0AddressValue + 1, 0x0000'FFFCu, GetParam().fast);
@@ -100,7 +100,7 @@ TEST_F(CableSimTest, NeverReadyAdapterDropsTheFastScan) {
     BindingConfig config;
     config.target.adapter.fault = sim::AdapterFault::NeverReady;
     Open(config);
-    ASSERT_EQ(CableInit(), 0);
+    ASSERT_EQ(CableInit(), cable::InitResult::kCableOk);
     WriteIceRegister(kWp0AddressValue, 0x1111'1111u, false);
     AdapterSetMode(true);
     WriteIceRegister(kWp0AddressValue, 0x2222'2222u, true);

@@ -53,7 +53,7 @@ protected:
     void Open(const std::string& chain) {
         Write("chain=" + chain + "\n");
         RecordPort::EchoWrites(kData);
-        ASSERT_EQ(LptOpen(0), 0);
+        ASSERT_EQ(LptOpen(0), cable::OpenResult::kCableOk);
         RecordPort::ClearRecord();
     }
     static record::TapWalk WalkFromIdle() { return RecordPort::Walk(Edges(), sim::TapState::RunTestIdle); }
@@ -104,7 +104,7 @@ TEST_F(Chain, TheArmAloneScansAsWithoutTheLine) {
 TEST_F(LptIniTest, AChainThatDoesNotParseFailsTheOpen) {
     Write("chain=8,9\n");  // no ARM
     RecordPort::EchoWrites(kData);
-    EXPECT_EQ(LptOpen(0), -13);
+    EXPECT_EQ(LptOpen(0), cable::OpenResult::kCableNoAdapter);
     EXPECT_TRUE(RecordPort::PortAccesses().empty());
 }
 

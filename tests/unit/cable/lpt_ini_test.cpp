@@ -139,23 +139,23 @@ TEST_F(LptIniTest, TheVariableNamesTheFileInsteadOfTheProgramsFolder) {
 TEST_F(LptIniTest, EveryOpenRereadsTheFileAndProbesTheAddressItNames) {
     Write("lpt1=278\n");
     RecordPort::EchoWrites(0x278);
-    EXPECT_EQ(LptOpen(0), 0);
+    EXPECT_EQ(LptOpen(0), cable::OpenResult::kCableOk);
     Write("lpt1=2bc\n");
     RecordPort::ClearRecord();
-    EXPECT_EQ(LptOpen(0), -13);  // nothing answers at 0x2BC
+    EXPECT_EQ(LptOpen(0), cable::OpenResult::kCableNoAdapter);  // nothing answers at 0x2BC
     EXPECT_EQ(RecordPort::PortAccesses(), (std::vector<Access>{W(0x2BC, 0x55), R(0x2BC, 0xFF)}));
 }
 
 TEST_F(LptIniTest, EveryOpenTakesTheReadProtocolFromTheFileAgain) {
     RecordPort::EchoWrites(0x378);
     Write("reads=fast\n");
-    ASSERT_EQ(LptOpen(0), 0);
+    ASSERT_EQ(LptOpen(0), cable::OpenResult::kCableOk);
     EXPECT_EQ(g_readProtocol, kReadsFast);
     SetReadProtocol(kReadsDescribed);  // the host's command, for the session
-    ASSERT_EQ(LptOpen(0), 0);
+    ASSERT_EQ(LptOpen(0), cable::OpenResult::kCableOk);
     EXPECT_EQ(g_readProtocol, kReadsFast);
     Write("delay=1\n");
-    ASSERT_EQ(LptOpen(0), 0);
+    ASSERT_EQ(LptOpen(0), cable::OpenResult::kCableOk);
     EXPECT_EQ(g_readProtocol, kReadsDescribed);
 }
 

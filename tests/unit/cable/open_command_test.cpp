@@ -17,7 +17,7 @@ struct OpenRecord {
     OpenRecord(std::int32_t kind, std::int32_t config, const std::string& name) {
         FillOpenRecord(bytes, kind, config, name);
     }
-    std::int32_t Run() {
+    host::OpenResult Run() {
         host::CommandRecord in(bytes);
         host::ResultRecord out(result);
         return host::HandleOpen(in, out);
@@ -29,7 +29,7 @@ class OpenCommandTest : public OpenTest {};
 struct NameCase {
     const char* name;
     std::string portName;
-    int result;
+    host::OpenResult result;
     int selected;
     std::uint16_t probed;  // 0: no port touched
 };
@@ -56,24 +56,24 @@ TEST_P(PortNameTest, NamesSelectTheirPortWhateverTheirCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PortNameTest,
-                         ::testing::Values(NameCase{"Lpt1", "lpt1", 0, 0, 0x378},
-                                           NameCase{"Lpt2Capitals", "LPT2", 0, 1, 0x3BC},
-                                           NameCase{"Lpt3Mixed", "lPt3", 0, 2, 0x278},
-                                           NameCase{"Lpt4", "lpt4", -1, -1, 0}, NameCase{"Lpt0", "lpt0", -1, -1, 0},
-                                           NameCase{"Prefix", "lpt", -1, -1, 0}, NameCase{"Longer", "lpt1x", -1, -1, 0},
-                                           NameCase{"Com1", "com1", -1, -1, 0}, NameCase{"Empty", "", -1, -1, 0},
-                                           NameCase{"SlotFullNoTerminator", std::string(64, 'l'), -1, -1, 0}),
+                         ::testing::Values(NameCase{"Lpt1", "lpt1", host::OpenResult::kOk, 0, 0x378},
+                                           NameCase{"Lpt2Capitals", "LPT2", host::OpenResult::kOk, 1, 0x3BC},
+                                           NameCase{"Lpt3Mixed", "lPt3", host::OpenResult::kOk, 2, 0x278},
+                                           NameCase{"Lpt4", "lpt4", host::OpenResult::kOpenUnknownPortName, -1, 0}, NameCase{"Lpt0", "lpt0", host::OpenResult::kOpenUnknownPortName, -1, 0},
+                                           NameCase{"Prefix", "lpt", host::OpenResult::kOpenUnknownPortName, -1, 0}, NameCase{"Longer", "lpt1x", host::OpenResult::kOpenUnknownPortName, -1, 0},
+                                           NameCase{"Com1", "com1", host::OpenResult::kOpenUnknownPortName, -1, 0}, NameCase{"Empty", "", host::OpenResult::kOpenUnknownPortName, -1, 0},
+                                           NameCase{"SlotFullNoTerminator", std::string(64, 'l'), host::OpenResult::kOpenUnknownPortName, -1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpenCommandTest, NoAdapterAnswersMinus13AndKeepsTheSessionState) {
-    EXPECT_EQ(OpenRecord(1, 0, "lpt1").Run(), -13);
+    EXPECT_EQ(OpenRecord(1, 0, "lpt1").Run(), host::OpenResult::kErrNoInterface);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_NONE);
     EXPECT_EQ(cable::g_transport, -1);
 }
 
 TEST_F(OpenCommandTest, SimulatorKindIsRefusedWithMinus2AndChangesNothing) {
     RecordPort::EchoWrites(0x378);
-    EXPECT_EQ(OpenRecord(4, 0x42, "lpt1").Run(), -2);
+    EXPECT_EQ(OpenRecord(4, 0x42, "lpt1").Run(), host::OpenResult::kOpenKindRefused);
     EXPECT_TRUE(RecordPort::Accesses().empty());
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_NONE);
     EXPECT_EQ(cable::g_lptIndex, -1);

@@ -16,7 +16,7 @@ struct ProbeCase {
     int index;
     std::uint16_t dataPort;
     int answer;  // -1: the data register echoes what was written
-    int result;
+    OpenResult result;
     int selected;
 };
 
@@ -36,16 +36,16 @@ TEST_P(ProbeTest, WritesAndReadsBackTheProbeByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, ProbeTest,
-                         ::testing::Values(ProbeCase{"Lpt1Answers", 0, 0x378, -1, 0, 0},
-                                           ProbeCase{"Lpt2At3BCAnswers", 1, 0x3BC, -1, 0, 1},
-                                           ProbeCase{"Lpt3At278Answers", 2, 0x278, -1, 0, 2},
-                                           ProbeCase{"EmptyPortReadsFF", 0, 0x378, 0xFF, -13, -1},
-                                           ProbeCase{"WrongByteBack", 2, 0x278, 0x54, -13, -1}),
+                         ::testing::Values(ProbeCase{"Lpt1Answers", 0, 0x378, -1, OpenResult::kCableOk, 0},
+                                           ProbeCase{"Lpt2At3BCAnswers", 1, 0x3BC, -1, OpenResult::kCableOk, 1},
+                                           ProbeCase{"Lpt3At278Answers", 2, 0x278, -1, OpenResult::kCableOk, 2},
+                                           ProbeCase{"EmptyPortReadsFF", 0, 0x378, 0xFF, OpenResult::kCableNoAdapter, -1},
+                                           ProbeCase{"WrongByteBack", 2, 0x278, 0x54, OpenResult::kCableNoAdapter, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CableTest, FailedProbeDeselectsAnEarlierPort) {
     SelectLpt1();
-    EXPECT_EQ(LptOpen(1), -13);  // nothing answers on LPT2
+    EXPECT_EQ(LptOpen(1), cable::OpenResult::kCableNoAdapter);  // nothing answers on LPT2
     EXPECT_EQ(g_lptIndex, -1);
     // The scans that follow now address no port at all.
     RecordPort::ClearRecord();
@@ -55,8 +55,8 @@ TEST_F(CableTest, FailedProbeDeselectsAnEarlierPort) {
 
 TEST_F(CableTest, IndexOutsideThePortTableIsRefusedUntouched) {
     for (int index : {-1, 3, 1000}) {
-        EXPECT_EQ(LptOpen(index), -1) << index;
-        EXPECT_EQ(OpenInterface(1, index, 0), -1) << index;
+        EXPECT_EQ(LptOpen(index), cable::OpenResult::kCableBadParameter) << index;
+        EXPECT_EQ(OpenInterface(1, index, 0), cable::OpenResult::kCableBadParameter) << index;
     }
     EXPECT_TRUE(RecordPort::Accesses().empty());
     EXPECT_EQ(g_transport, -1);
@@ -64,7 +64,7 @@ TEST_F(CableTest, IndexOutsideThePortTableIsRefusedUntouched) {
 
 TEST_F(CableTest, OpenInterfaceWritesTheLowSevenConfigBitsFramedByCodes11And12) {
     RecordPort::EchoWrites(kData);
-    EXPECT_EQ(OpenInterface(1, 0, 0x1234F5), 0);
+    EXPECT_EQ(OpenInterface(1, 0, 0x1234F5), cable::OpenResult::kCableOk);
     EXPECT_EQ(g_transport, 1);
     // 0x1234F5 & 0xFF = 0xF5; the adapter sees 0x75, then 0x75 with bit 7.
     EXPECT_EQ(RecordPort::Accesses().back(), W(kData, 0xF5));
@@ -82,14 +82,14 @@ TEST_F(CableTest, OpenInterfaceWritesTheLowSevenConfigBitsFramedByCodes11And12) 
 
 TEST_F(CableTest, OpenInterfaceOfAnotherKindChangesNothing) {
     RecordPort::EchoWrites(kData);
-    for (int kind : {0, 2, 3, 4, -1}) EXPECT_EQ(OpenInterface(kind, 0, 0x7F), -1) << kind;
+    for (int kind : {0, 2, 3, 4, -1}) EXPECT_EQ(OpenInterface(kind, 0, 0x7F), OpenResult::kCableBadParameter) << kind;
     EXPECT_TRUE(RecordPort::Accesses().empty());
     EXPECT_EQ(g_transport, -1);
     EXPECT_EQ(g_lptIndex, -1);
 }
 
 TEST_F(CableTest, FailedOpenLeavesTransportAndAdapterAlone) {
-    EXPECT_EQ(OpenInterface(1, 0, 0x7F), -13);
+    EXPECT_EQ(OpenInterface(1, 0, 0x7F), cable::OpenResult::kCableNoAdapter);
     EXPECT_EQ(g_transport, -1);
     EXPECT_EQ(RecordPort::PortAccesses(), (std::vector<Access>{W(kData, 0x55), R(kData, 0xFF)}));
 }
@@ -104,23 +104,23 @@ TEST_F(CableTest, RefusedPortAccessAnswersMinus21AndIsRetriedAtTheNextOpen) {
     if (platform::IsNtFamily()) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             RecordPort::ClearRecord();
-            EXPECT_EQ(LptOpen(0), -21);
+            EXPECT_EQ(LptOpen(0), cable::OpenResult::kCableNoPortAccess);
             EXPECT_EQ(RecordPort::Sleeps(), std::vector<int>(100, 10));
             EXPECT_EQ(RecordPort::PortAccessCount(), 0);
             EXPECT_FALSE(g_portAccessReady);
         }
         return;
     }
-    ASSERT_EQ(LptOpen(0), 0);
+    ASSERT_EQ(LptOpen(0), cable::OpenResult::kCableOk);
     RecordPort::GrantPortAccess(false);
     RecordPort::ClearRecord();
-    EXPECT_EQ(LptOpen(1), -21);
+    EXPECT_EQ(LptOpen(1), cable::OpenResult::kCableNoPortAccess);
     EXPECT_EQ(RecordPort::Accesses(), (std::vector<Access>{Access::Arrange(0x3BC)}));
     EXPECT_EQ(g_lptIndex, 0);  // -21 leaves the selection alone
     RecordPort::GrantPortAccess(true);
     RecordPort::EchoWrites(0x3BC);
     RecordPort::ClearRecord();
-    EXPECT_EQ(LptOpen(1), 0);
+    EXPECT_EQ(LptOpen(1), cable::OpenResult::kCableOk);
     EXPECT_EQ(RecordPort::Accesses().front(), Access::Arrange(0x3BC));
     EXPECT_EQ(g_lptIndex, 1);
 }
@@ -189,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Operations, NoPortTest,
                                            NoPortCase{"GetIdAndCheckId",
                                                       [] {
                                                           EXPECT_EQ(GetID(), 0u);
-                                                          EXPECT_EQ(CheckID(), kCableNotArm7tdmi);
+                                                          EXPECT_EQ(CheckID(), cable::IdResult::kCableNotArm7tdmi);
                                                       }},
-                                           NoPortCase{"CableInit", [] { EXPECT_EQ(CableInit(), kCableNoPort); }},
+                                           NoPortCase{"CableInit", [] { EXPECT_EQ(CableInit(), cable::InitResult::kCableNoPort); }},
                                            NoPortCase{"AdapterReset",
                                                       [] {
                                                           AdapterReset();

@@ -245,7 +245,7 @@ TEST_F(CableTest, GetIdScansIdcodeThenThirtyTwoZeros) {
 
 struct IdCase {
     std::uint32_t id;
-    int check;
+    IdResult check;
 };
 
 class CheckIdTest : public CableTest, public ::testing::WithParamInterface<IdCase> {};
@@ -256,7 +256,7 @@ TEST_P(CheckIdTest, PassesOnLowTwelveBitsF0F) {
     EXPECT_EQ(CheckID(), GetParam().check);
     const auto tms = RecordPort::TmsBits(Edges());
     const int scanEdges = 9 + 9 + 3 + 32 + 1;
-    if (GetParam().check == 0) {
+    if (GetParam().check == IdResult::kCableOk) {
         // Parked in Test-Logic-Reset after a good identification.
         ASSERT_EQ(static_cast<int>(tms.size()), scanEdges + 8);
         EXPECT_EQ(std::vector<int>(tms.end() - 8, tms.end()), std::vector<int>(8, 1));
@@ -268,9 +268,9 @@ TEST_P(CheckIdTest, PassesOnLowTwelveBitsF0F) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, CheckIdTest,
-                         ::testing::Values(IdCase{0x3F0F0F0F, 0}, IdCase{0x00000F0F, 0}, IdCase{0xFFFFFF0F, 0},
-                                           IdCase{0x3F0F0F0E, 1}, IdCase{0x3F0F0E0F, 1}, IdCase{0, 1},
-                                           IdCase{0xFFFFFFFF, 1}));
+                         ::testing::Values(IdCase{0x3F0F0F0F, IdResult::kCableOk}, IdCase{0x00000F0F, IdResult::kCableOk}, IdCase{0xFFFFFF0F, IdResult::kCableOk},
+                                           IdCase{0x3F0F0F0E, IdResult::kCableNotArm7tdmi}, IdCase{0x3F0F0E0F, IdResult::kCableNotArm7tdmi}, IdCase{0, IdResult::kCableNotArm7tdmi},
+                                           IdCase{0xFFFFFFFF, IdResult::kCableNotArm7tdmi}));
 
 }  // namespace
 }  // namespace cabletest

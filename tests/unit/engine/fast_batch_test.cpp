@@ -70,7 +70,7 @@ TEST_P(FastBatch, RunsOnTheAdapterAndPollsTheCoreOnTheDataRegister) {
     const BatchCase& c = GetParam();
     // The bracket as a fast write opens it on the parallel-port cable: fast
     // mode, chain 1 selected.
-    ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
+    ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), cable::OpenResult::kCableOk);
     RecordPort::Constant(kStatus, kAdapterReady);
     const cable::FastBracket bracket(true);
     ASSERT_TRUE(bracket.Open());
@@ -122,9 +122,9 @@ TEST_P(FastBatch, RunsOnTheAdapterAndPollsTheCoreOnTheDataRegister) {
 
     RecordPort::QueueReads(kStatus, e.statusAnswers);
     const std::uint8_t source[4] = {0x01, 0x00, 0xFE, 0xCA};
-    const std::int32_t r = engine::SetData(kAddress, 4, 1, source);
+    const engine::BatchResult r = engine::SetData(kAddress, 4, 1, source);
     EXPECT_EQ(RecordPort::Accesses(), e.accesses);
-    EXPECT_EQ(r == 0, c.comesBack) << "a store that never finished fails the batch";
+    EXPECT_EQ(r == engine::BatchResult::kOk, c.comesBack) << "a store that never finished fails the batch";
 }
 
 INSTANTIATE_TEST_SUITE_P(Polls, FastBatch,

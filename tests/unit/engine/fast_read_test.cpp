@@ -129,7 +129,7 @@ protected:
 TEST_P(FastReadRecord, FourteenWordBatchThenOneWithTheBaseWrittenBack) {
     const bool cable = GetParam();
     if (cable) {
-        ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
+        ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), cable::OpenResult::kCableOk);
         cable::SetReadProtocol(cable::kReadsFast);  // the open read lpt.ini again
         RecordPort::ClearRecord();
     }
@@ -165,7 +165,7 @@ TEST_P(FastReadRecord, FourteenWordBatchThenOneWithTheBaseWrittenBack) {
 
     RecordPort::QueueReads(kStatus, e.statusAnswers);
     std::uint8_t dest[15 * 4] = {};
-    ASSERT_EQ(engine::ArmGetData(kAt, dest, 15), 0);
+    ASSERT_EQ(engine::ArmGetData(kAt, dest, 15), engine::BatchResult::kOk);
     EXPECT_EQ(RecordPort::Accesses(), e.accesses);
     for (int k = 0; k < 15; ++k) {
         const std::uint32_t got = static_cast<std::uint32_t>(dest[4 * k]) | dest[4 * k + 1] << 8 |
@@ -185,7 +185,7 @@ class DescribedReadRecord : public EngineRecordTest {};
 TEST_F(DescribedReadRecord, KeepsItsBatch) {
     RecordPort::Constant(kStatus, cabletest::TdoStatus(1));  // every poll passes at once
     std::uint8_t dest[4] = {};
-    ASSERT_EQ(engine::ArmGetData(kAt, dest, 1), 0);
+    ASSERT_EQ(engine::ArmGetData(kAt, dest, 1), engine::BatchResult::kOk);
     EXPECT_EQ(RecordPort::PortAccessCount(), 3015 + 95);
     int risingEdges = 0, statusReads = 0;
     for (const Access& a : RecordPort::Accesses()) {

@@ -43,7 +43,7 @@ constexpr std::uint32_t kNop = 0xE1A00000;
 
 TEST_F(SequencesTest, RegisterReadStoresTheRegisterBetweenPcCorrections) {
     std::uint32_t value = 0;
-    ASSERT_EQ(engine::ArmGetReg(5, &value), 0);
+    ASSERT_EQ(engine::ArmGetReg(5, &value), engine::RegResult::kOk);
     const std::vector<std::uint32_t> expected = {
         0xE24FF010, kNop, kNop,  // SUB pc, pc, #16
         0xE8000020,              // STMDA r0, {r5}
@@ -55,7 +55,7 @@ TEST_F(SequencesTest, RegisterReadStoresTheRegisterBetweenPcCorrections) {
 
 TEST_F(SequencesTest, StatusRegisterReadKeepsR0AndShowsTheStoppedState) {
     std::uint32_t value = 0;
-    ASSERT_EQ(engine::ArmGetReg(engine::kRegSpsr, &value), 0);
+    ASSERT_EQ(engine::ArmGetReg(engine::kRegSpsr, &value), engine::RegResult::kOk);
     const std::vector<std::uint32_t> words = Instructions(Chain1Words());
     ASSERT_EQ(words.size(), 19u);
     EXPECT_EQ(words[0], 0xE8000001u);   // STMDA r0, {r0}: save r0
@@ -63,13 +63,13 @@ TEST_F(SequencesTest, StatusRegisterReadKeepsR0AndShowsTheStoppedState) {
     EXPECT_EQ(words[7], 0xE8000001u);   // the SPSR onto the bus
     EXPECT_EQ(words[11], 0xE8900001u);  // LDMIA r0, {r0}: r0 back
     EXPECT_EQ(words[16], 0xE24FF038u);  // SUB pc, pc, #56
-    EXPECT_EQ(engine::ArmGetReg(18, &value), engine::kErrParam);
+    EXPECT_EQ(engine::ArmGetReg(18, &value), engine::RegResult::kErrParam);
 }
 
 TEST_F(SequencesTest, RestoreWritesTheCpsrFirstAndR0Last) {
     engine::SetSessionState(engine::SESSION_STOPPED);
     for (int i = 0; i < engine::kSnapshotWords; ++i) engine::g_regSnapshot[i] = 0x1000u + static_cast<std::uint32_t>(i);
-    ASSERT_EQ(engine::ArmRestoreRegs(), 0);
+    ASSERT_EQ(engine::ArmRestoreRegs(), engine::SnapshotResult::kOk);
     const std::vector<std::uint32_t> words = Instructions(Chain1Words());
     // CPSR first, 13 scans: r0 loaded with the value, then MSR CPSR_fsxc, r0.
     ASSERT_EQ(words.size(), 13u + 16u * 8u);
@@ -89,10 +89,10 @@ TEST_F(SequencesTest, SnapshotOperationsRefuseOutsideTheHaltedStates) {
     for (std::int32_t state : {engine::SESSION_NONE, engine::SESSION_SYSDOWN, engine::SESSION_RUNNING}) {
         engine::SetSessionState(state);
         std::uint32_t value = 0;
-        EXPECT_EQ(engine::ArmSaveRegs(), engine::kNotHalted) << state;
-        EXPECT_EQ(engine::ArmRestoreRegs(), engine::kNotHalted) << state;
-        EXPECT_EQ(engine::TargetReadReg(0, 0, &value, 1), engine::kErrState) << state;
-        EXPECT_EQ(engine::TargetWriteReg(0, 0, 1), engine::kErrState) << state;
+        EXPECT_EQ(engine::ArmSaveRegs(), engine::SnapshotResult::kNotHalted) << state;
+        EXPECT_EQ(engine::ArmRestoreRegs(), engine::SnapshotResult::kNotHalted) << state;
+        EXPECT_EQ(engine::TargetReadReg(0, 0, &value, 1), engine::RegResult::kErrState) << state;
+        EXPECT_EQ(engine::TargetWriteReg(0, 0, 1), engine::RegResult::kErrState) << state;
     }
     EXPECT_EQ(RecordPort::PortAccessCount(), 0);
 }
@@ -101,21 +101,21 @@ TEST_F(SequencesTest, CurrentModeReadsAnswerFromTheSnapshotWithoutScanning) {
     engine::SetSessionState(engine::SESSION_ATTACHED);
     engine::g_regSnapshot[7] = 0x77;
     std::uint32_t value = 0;
-    ASSERT_EQ(engine::TargetReadReg(0, 7, &value, 1), 0);
+    ASSERT_EQ(engine::TargetReadReg(0, 7, &value, 1), engine::RegResult::kOk);
     EXPECT_EQ(value, 0x77u);
     EXPECT_EQ(RecordPort::PortAccessCount(), 0);
 }
 
 TEST_F(SequencesTest, ThumbFormOfTheRegisterWriteServesOnlyR0) {
-    EXPECT_EQ(engine::ArmSetReg(1, 5, 0), engine::kThumbFormR0Only);
+    EXPECT_EQ(engine::ArmSetReg(1, 5, 0), engine::RegResult::kThumbFormR0Only);
     EXPECT_EQ(RecordPort::PortAccessCount(), 0);
-    ASSERT_EQ(engine::ArmSetReg(0, 0xCAFE, 0), 0);
+    ASSERT_EQ(engine::ArmSetReg(0, 0xCAFE, 0), engine::RegResult::kOk);
     const std::vector<std::uint32_t> expected = {0xC801C801, 0x46C046C0, 0x46C046C0, 0xCAFE, 0x46C046C0};
     EXPECT_EQ(Instructions(Chain1Words()), expected);
 }
 
 TEST_F(SequencesTest, RestartRunsOneTaggedNopThenBranchesToZero) {
-    ASSERT_EQ(engine::ArmRestart(), 0);
+    engine::ArmRestart();
     const std::vector<Chain1Word> expected = {{kNop, 1}, {0xE3A0F000, 0}};
     EXPECT_EQ(Chain1Words(), expected);
     // RESTART is the last instruction scan, and the TAP ends in Run-Test/Idle

@@ -46,16 +46,16 @@ struct LeaseCase {
 const LeaseCase kCases[] = {
     {"NoLease", [] {}, kDescribedResume},
     {"Unit1WriteWord",
-     [] { ASSERT_EQ(engine::UnitWatchSet(1, 0x2000, 4, engine::kWatchWrite, false, 0, 0), 0); },
+     [] { ASSERT_EQ(engine::UnitWatchSet(1, 0x2000, 4, engine::kWatchWrite, false, 0, 0), engine::UnitResult::kOk); },
      {{12, 0x1F7}, {16, 0x2000}, {17, 3}, {18, 0}, {19, 0xFFFFFFFF}, {21, 0xF6}, {20, 0x109}, {0, 0}}},
     {"Unit0ReadWidenedBlock",  // 0x2003..0x2004 straddles a word: an 8-byte block
-     [] { ASSERT_EQ(engine::UnitWatchSet(0, 0x2003, 2, engine::kWatchRead, false, 0, 0), 0); },
+     [] { ASSERT_EQ(engine::UnitWatchSet(0, 0x2003, 2, engine::kWatchRead, false, 0, 0), engine::UnitResult::kOk); },
      {{8, 0x2000}, {9, 7}, {10, 0}, {11, 0xFFFFFFFF}, {13, 0xF6}, {12, 0x108}, {20, 0x1F7}, {0, 0}}},
     {"Unit1AccessOfOneValue",
-     [] { ASSERT_EQ(engine::UnitWatchSet(1, 0x2001, 1, engine::kWatchAccess, true, 0x5A, 0xFFFFFF00), 0); },
+     [] { ASSERT_EQ(engine::UnitWatchSet(1, 0x2001, 1, engine::kWatchAccess, true, 0x5A, 0xFFFFFF00), engine::UnitResult::kOk); },
      {{12, 0x1F7}, {16, 0x2001}, {17, 0}, {18, 0x5A}, {19, 0xFFFFFF00}, {21, 0xF7}, {20, 0x108}, {0, 0}}},
     {"Unit1SecondHardwareBreakpoint",
-     [] { ASSERT_EQ(engine::UnitBreakSet(0x8010), 0); },
+     [] { ASSERT_EQ(engine::UnitBreakSet(0x8010), engine::UnitResult::kOk); },
      {{12, 0x1F7}, {16, 0x8010}, {17, 1}, {18, 0}, {19, 0xFFFFFFFF}, {21, 0xF7}, {20, 0x1F7}, {0, 0}}},
 };
 
@@ -65,7 +65,7 @@ TEST_P(UnitsResumeTest, ResumeWritesTheDescribedUnitsOrTheLease) {
     engine::SetSessionState(engine::SESSION_STOPPED);
     GetParam().lease();
     RecordPort::ClearRecord();  // a lease itself scans nothing
-    ASSERT_EQ(engine::ArmResume(), 0);
+    engine::ArmResume();
     EXPECT_EQ(IceWrites(), GetParam().expected);
 }
 
@@ -86,16 +86,16 @@ TEST(UnitBlockMask, SmallestAlignedPowerOfTwoBlock) {
 
 TEST_F(EngineRecordTest, LeasesAreRefusedOutsideTheHaltedStatesAndForBadArguments) {
     engine::SetSessionState(engine::SESSION_RUNNING);
-    EXPECT_EQ(engine::UnitWatchSet(1, 0x2000, 4, engine::kWatchWrite, false, 0, 0), engine::kErrState);
-    EXPECT_EQ(engine::UnitBreakSet(0x2000), engine::kErrState);
-    EXPECT_EQ(engine::UnitClear(1), engine::kErrState);
+    EXPECT_EQ(engine::UnitWatchSet(1, 0x2000, 4, engine::kWatchWrite, false, 0, 0), engine::UnitResult::kErrState);
+    EXPECT_EQ(engine::UnitBreakSet(0x2000), engine::UnitResult::kErrState);
+    EXPECT_EQ(engine::UnitClear(1), engine::UnitResult::kErrState);
     engine::SetSessionState(engine::SESSION_STOPPED);
-    EXPECT_EQ(engine::UnitWatchSet(2, 0x2000, 4, engine::kWatchWrite, false, 0, 0), engine::kErrParam);
-    EXPECT_EQ(engine::UnitWatchSet(1, 0x2000, 0, engine::kWatchWrite, false, 0, 0), engine::kErrParam);
-    EXPECT_EQ(engine::UnitWatchSet(1, 0x2000, 4, 4, false, 0, 0), engine::kErrParam);
-    EXPECT_EQ(engine::UnitWatchSet(1, 0xFFFFFFFE, 4, engine::kWatchRead, false, 0, 0), engine::kErrParam);
-    EXPECT_EQ(engine::UnitBreakSet(0x2001), engine::kErrParam);
-    EXPECT_EQ(engine::UnitClear(-1), engine::kErrParam);
+    EXPECT_EQ(engine::UnitWatchSet(2, 0x2000, 4, engine::kWatchWrite, false, 0, 0), engine::UnitResult::kErrParam);
+    EXPECT_EQ(engine::UnitWatchSet(1, 0x2000, 0, engine::kWatchWrite, false, 0, 0), engine::UnitResult::kErrParam);
+    EXPECT_EQ(engine::UnitWatchSet(1, 0x2000, 4, 4, false, 0, 0), engine::UnitResult::kErrParam);
+    EXPECT_EQ(engine::UnitWatchSet(1, 0xFFFFFFFE, 4, engine::kWatchRead, false, 0, 0), engine::UnitResult::kErrParam);
+    EXPECT_EQ(engine::UnitBreakSet(0x2001), engine::UnitResult::kErrParam);
+    EXPECT_EQ(engine::UnitClear(-1), engine::UnitResult::kErrParam);
     EXPECT_TRUE(RecordPort::Accesses().empty());
 }
 

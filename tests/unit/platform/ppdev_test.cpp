@@ -137,9 +137,9 @@ TEST_F(Ppdev, LptIniMovingLpt1MovesItToTheOtherDevice) {
     ASSERT_TRUE(platform::HostProgramPath(program, sizeof program));
     const fs::path ini = fs::path(program).parent_path() / "lpt.ini";
     std::ofstream(ini) << "lpt1=278\n";
-    const int opened = cable::LptOpen(0);
+    const cable::OpenResult opened = cable::LptOpen(0);
     fs::remove(ini);
-    ASSERT_EQ(opened, cable::kCableOk);
+    ASSERT_EQ(opened, cable::OpenResult::kCableOk);
     EXPECT_EQ(cable::g_lptData[0], kLpt3);
     const std::vector<NativeCall> expected = {
         Open(kDevice1, kFirstFd),
@@ -155,7 +155,7 @@ TEST_F(Ppdev, LptIniMovingLpt1MovesItToTheOtherDevice) {
 
 TEST_F(Ppdev, OpenClaimsTheDeviceExclusivelyAndProbesThroughIt) {
     TwoPorts();
-    ASSERT_EQ(cable::LptOpen(0), cable::kCableOk);
+    ASSERT_EQ(cable::LptOpen(0), cable::OpenResult::kCableOk);
     const int fd = kFirstFd;
     const std::vector<NativeCall> expected = {
         Open(kDevice0, fd),
@@ -169,7 +169,7 @@ TEST_F(Ppdev, OpenClaimsTheDeviceExclusivelyAndProbesThroughIt) {
 
     // A second open reuses the claim: no new device, the probe again.
     RecordNativeOs::ClearCalls();
-    ASSERT_EQ(cable::LptOpen(0), cable::kCableOk);
+    ASSERT_EQ(cable::LptOpen(0), cable::OpenResult::kCableOk);
     const std::vector<NativeCall> again = {Io(fd, PPWDATA, cable::kProbeByte), Io(fd, PPRDATA, cable::kProbeByte)};
     EXPECT_EQ(RecordNativeOs::Calls(), again);
     EXPECT_EQ(RecordNativeOs::OpenDescriptors(), 1);
@@ -179,7 +179,7 @@ TEST_F(Ppdev, ExclusiveRefusedBecauseOfThePrinterDriverTheClaimIsShared) {
     TwoPorts();
     // lp is registered on the port but holds it not: no exclusive claim.
     RecordNativeOs::FailIoctl(PPCLAIM, ENXIO, 1);
-    ASSERT_EQ(cable::LptOpen(0), cable::kCableOk);
+    ASSERT_EQ(cable::LptOpen(0), cable::OpenResult::kCableOk);
     const std::vector<NativeCall> expected = {
         Open(kDevice0, kFirstFd),
         Io(kFirstFd, PPEXCL),
@@ -211,12 +211,12 @@ TEST_P(Refusal, OpenFailsWithMinus21AndSaysWhy) {
     const RefusalCase& c = GetParam();
     TwoPorts(c.active);
     // LPT3 was open before: a refused open leaves it selected.
-    ASSERT_EQ(cable::LptOpen(2), cable::kCableOk);
+    ASSERT_EQ(cable::LptOpen(2), cable::OpenResult::kCableOk);
     RecordNativeOs::ClearCalls();
     if (c.openError != 0) RecordNativeOs::FailOpen(kDevice0, c.openError, 2);
     if (c.claimFailures > 0) RecordNativeOs::FailIoctl(PPCLAIM, c.claimError, c.claimFailures);
 
-    EXPECT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0x7F), cable::kCableNoPortAccess);
+    EXPECT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0x7F), cable::OpenResult::kCableNoPortAccess);
     std::string device;
     EXPECT_EQ(Fault(&device), c.fault);
     EXPECT_EQ(device, kDevice0);
@@ -236,7 +236,7 @@ TEST_P(Refusal, OpenFailsWithMinus21AndSaysWhy) {
     RecordNativeOs::FailOpen(kDevice0, 0, 0);
     RecordNativeOs::FailIoctl(PPCLAIM, 0, 0);
     proc.Port(0, "888\n", "none");
-    EXPECT_EQ(cable::LptOpen(0), cable::kCableOk);
+    EXPECT_EQ(cable::LptOpen(0), cable::OpenResult::kCableOk);
     EXPECT_EQ(Fault(&device), platform::PortAccessFault::None);
 }
 
@@ -260,12 +260,12 @@ TEST_F(Ppdev, WithoutADeviceTheRawGrantIsAskedFor) {
         bool listed;     // the kernel lists the port
         bool ppdevFile;  // and ppdev's device file is there
         bool grant;
-        int result;
+        cable::OpenResult result;
         platform::PortAccessFault fault;
     } cases[] = {
-        {"NoParportDriver", false, false, true, cable::kCableOk, platform::PortAccessFault::None},
-        {"NoRights", false, false, false, cable::kCableNoPortAccess, platform::PortAccessFault::NoRawAccess},
-        {"NoPpdevModule", true, false, true, cable::kCableOk, platform::PortAccessFault::None},
+        {"NoParportDriver", false, false, true, cable::OpenResult::kCableOk, platform::PortAccessFault::None},
+        {"NoRights", false, false, false, cable::OpenResult::kCableNoPortAccess, platform::PortAccessFault::NoRawAccess},
+        {"NoPpdevModule", true, false, true, cable::OpenResult::kCableOk, platform::PortAccessFault::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,7 +316,7 @@ PathRun Operations(bool ppdev, ProcTree& proc) {
     RecordNativeOs::QueueStatus(kLpt1, status);
     RecordNativeOs::ConstantStatus(kLpt1, 0x00);
     PathRun run;
-    EXPECT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0x2A), cable::kCableOk);
+    EXPECT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0x2A), cable::OpenResult::kCableOk);
     run.lines = cable::GetCableLines();
     cable::TapReset(true);
     const std::uint32_t in[2] = {0x8765'4321u, 0x1u};
@@ -355,7 +355,7 @@ TEST_F(Ppdev, EveryAccessIsOneIoctlOfTheSameMeaningAsThePortInstruction) {
 
 TEST_F(Ppdev, A33BitSlowScanIsThreeIoctlsPerBit) {
     TwoPorts();
-    ASSERT_EQ(cable::LptOpen(0), cable::kCableOk);
+    ASSERT_EQ(cable::LptOpen(0), cable::OpenResult::kCableOk);
     cable::TapReset(true);
     RecordNativeOs::ClearCalls();
     const std::uint32_t in[2] = {0xFFFF'0000u, 0x1u};
@@ -389,7 +389,7 @@ TEST_F(Ppdev, A33BitSlowScanIsThreeIoctlsPerBit) {
 
 TEST_F(Ppdev, ReleaseGivesTheClaimBackAndLaterAccessesAreDropped) {
     TwoPorts();
-    ASSERT_EQ(cable::LptOpen(0), cable::kCableOk);
+    ASSERT_EQ(cable::LptOpen(0), cable::OpenResult::kCableOk);
     RecordNativeOs::ClearCalls();
     platform::ppdev::ReleaseAll();
     const std::vector<NativeCall> expected = {Io(kFirstFd, PPRELEASE), Close(kFirstFd)};
@@ -415,7 +415,7 @@ TEST_F(Ppdev, TheClaimIsGivenBackAtProcessExit) {
                     calls.size() >= 2 && calls[calls.size() - 2].request == PPRELEASE && calls.back().kind == K::Close;
                 std::_Exit(released && RecordNativeOs::OpenDescriptors() == 0 ? 0 : 1);
             });
-            if (cable::LptOpen(0) != cable::kCableOk) std::_Exit(2);
+            if (cable::LptOpen(0) != cable::OpenResult::kCableOk) std::_Exit(2);
             std::exit(3);
         },
         ::testing::ExitedWithCode(0), "");
@@ -428,10 +428,11 @@ TEST_F(Ppdev, TheClaimIsGivenBackWhenTheLibraryIsUnloaded) {
     g_observed.clear();
     void* module = dlopen(A7_UNLOAD_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
-    using OpenFn = int (*)(const char*, void (*)(const NativeCall&));
+    using OpenFn = cable::OpenResult (*)(const char*, void (*)(const NativeCall&));
     auto open = reinterpret_cast<OpenFn>(dlsym(module, "OpenLpt1"));
     ASSERT_NE(open, nullptr);
-    ASSERT_EQ(open(proc.root().c_str(), [](const NativeCall& c) { g_observed.push_back(c); }), 0);
+    ASSERT_EQ(open(proc.root().c_str(), [](const NativeCall& c) { g_observed.push_back(c); }),
+              cable::OpenResult::kCableOk);
     ASSERT_FALSE(g_observed.empty());
     const int fd = g_observed.front().result;
     EXPECT_EQ(g_observed[2], Io(fd, PPCLAIM));
