@@ -43,7 +43,7 @@ ChainLayout SoloChain();
 // Parses a chain line's value (up to length characters); false (layout
 // untouched) when it is malformed: no or two "arm", a length out of 1..32,
 // a bad IDCODE, more than kMaxChainDevices devices, an empty item.
-bool ParseChain(const char* text, std::size_t length, ChainLayout* layout);
+[[nodiscard]] bool ParseChain(const char* text, std::size_t length, ChainLayout* layout);
 
 // The layout in force (lpt.ini's at the last open).
 extern ChainLayout g_chainLayout;

@@ -23,7 +23,7 @@ void AbortGuardArm();
 // program stopped in abort mode, SPSR_abt shows the entry); the
 // program's CPSR, and r13_abt, r14_abt and SPSR_abt where they were kept, are then
 // put back.
-bool AbortTakenAndUndone();
+[[nodiscard]] bool AbortTakenAndUndone();
 
 // The saved abort-mode registers no longer describe the program: the core
 // was stopped again, or a register was written.

@@ -62,7 +62,7 @@ UnitResult UnitClear(int unit);
 bool UnitLeased(int unit);
 // The registers a lease writes at the next resume (for tests and the
 // EmbeddedICE dump's readers); false when the unit is not leased.
-bool UnitLeaseRegs(int unit, UnitRegs* out);
+[[nodiscard]] bool UnitLeaseRegs(int unit, UnitRegs* out);
 
 // ArmResume's step that arms the units: the control value 0x1F7 for a unit
 // in its breakpoint role, the lease's six registers (control value last)

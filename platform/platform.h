@@ -24,7 +24,7 @@ using Handle = void*;
 
 // ---- os half -------------------------------------------------------------
 
-enum class GuardResult {
+enum class [[nodiscard]] GuardResult {
     Created,        // this process now holds the named guard
     AlreadyExists,  // another copy holds it; nothing is kept open
     Failed,         // the guard could not be created at all
@@ -36,24 +36,24 @@ GuardResult CreateGuard(const char* name, std::size_t size, Handle* handle);
 void CloseGuard(Handle handle);
 
 // Named mutex owned by the thread that takes it (the entry lock).
-Handle CreateNamedMutex(const char* name);
-bool WaitMutex(Handle mutex);  // waits without time limit; false on failure
+[[nodiscard]] Handle CreateNamedMutex(const char* name);
+[[nodiscard]] bool WaitMutex(Handle mutex);  // waits without time limit; false on failure
 void ReleaseMutex(Handle mutex);
 void CloseMutex(Handle mutex);
 
 // Named binary lock that a thread other than the taker may give back (the
 // transfer lock). Created free.
-Handle CreateNamedSemaphore(const char* name);
-bool WaitSemaphore(Handle sem);  // waits without time limit; false on failure
+[[nodiscard]] Handle CreateNamedSemaphore(const char* name);
+[[nodiscard]] bool WaitSemaphore(Handle sem);  // waits without time limit; false on failure
 void ReleaseSemaphore(Handle sem);
 void CloseSemaphore(Handle sem);
 
 // Starts one detached thread of normal priority running proc(arg). The
 // library stays loaded while the thread runs. Returns false when no thread
 // could be started (proc is then not run).
-bool StartDetachedThread(void (*proc)(void*), void* arg);
+[[nodiscard]] bool StartDetachedThread(void (*proc)(void*), void* arg);
 
-enum class ThreadsEnd {
+enum class [[nodiscard]] ThreadsEnd {
     Ended,         // no thread is inside its procedure any more
     Cut,           // the system ended a thread inside its procedure (Windows
                    // ends every other thread before a DLL's exit steps)
@@ -70,12 +70,12 @@ ThreadsEnd EndDetachedThreads(int ms);
 // A real-time tick on a thread of its own: proc(arg) runs every periodMs
 // milliseconds of real time until StopTicker. Null when no thread could be
 // started.
-Handle StartTicker(void (*proc)(void*), void* arg, int periodMs);
+[[nodiscard]] Handle StartTicker(void (*proc)(void*), void* arg, int periodMs);
 // Stops the ticker and gives back its handle. True when proc no longer runs
 // and never will again; false when the thread could not be seen to finish
 // within waitMs (at process exit Windows has already ended it, possibly
 // inside proc): whatever proc uses must then be left alone.
-bool StopTicker(Handle ticker, int waitMs);
+[[nodiscard]] bool StopTicker(Handle ticker, int waitMs);
 
 // True on the NT family of Windows (where port access needs a kernel device).
 bool IsNtFamily();
@@ -83,14 +83,14 @@ bool IsNtFamily();
 // Full path of the host program's executable (not this library) into buf.
 // Returns false when it cannot be obtained or does not fit in size bytes
 // including the terminator.
-bool HostProgramPath(char* buf, std::size_t size);
+[[nodiscard]] bool HostProgramPath(char* buf, std::size_t size);
 
 // Path separator of host-program paths ('\\' on Windows, '/' elsewhere).
 char PathSeparator();
 
 // Opens a device by name for reading (exclusive, existing only).
 // Returns nullptr on failure.
-Handle OpenDevice(const char* name);
+[[nodiscard]] Handle OpenDevice(const char* name);
 void CloseDevice(Handle device);
 
 // ---- io half -------------------------------------------------------------
@@ -98,7 +98,7 @@ void CloseDevice(Handle device);
 // Asks for direct access to the three registers of the port at base on
 // platforms where that is a per-process grant (Linux ioperm). Windows grants
 // it through the device open above and answers true here.
-bool ArrangePortAccess(std::uint16_t base);
+[[nodiscard]] bool ArrangePortAccess(std::uint16_t base);
 
 // Why the last ArrangePortAccess was refused, where the platform knows more
 // than the refusal: the port's device (Linux ppdev) and what stood in the
@@ -129,7 +129,7 @@ void SleepMs(int ms);
 // false when that could not be seen to stop: the port must then be left
 // alone. PortShutdown gives back what stands behind the port (the simulated
 // binding destroys its board; the real port has nothing to give back).
-bool PortQuiesce();
+[[nodiscard]] bool PortQuiesce();
 void PortShutdown();
 
 }  // namespace platform

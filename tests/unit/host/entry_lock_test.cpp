@@ -96,13 +96,19 @@ INSTANTIATE_TEST_SUITE_P(EntryAndQuery, WhileTransferRuns, ::testing::Values(&St
 TEST_F(EntryLocks, CommandWaitsForAnotherThreadHoldingTheEntryLock) {
     std::atomic<bool> release{false};
     std::atomic<bool> held{false};
+    std::atomic<bool> waited{false};
     std::thread owner([&] {
-        platform::WaitMutex(host::g_entryLock);
-        held = true;
+        held = platform::WaitMutex(host::g_entryLock);
+        waited = true;
         while (!release) std::this_thread::sleep_for(1ms);
-        platform::ReleaseMutex(host::g_entryLock);
+        if (held) platform::ReleaseMutex(host::g_entryLock);
     });
-    while (!held) std::this_thread::sleep_for(1ms);
+    while (!waited) std::this_thread::sleep_for(1ms);
+    if (!held) {
+        release = true;
+        owner.join();
+        FAIL() << "the other thread could not take the entry lock";
+    }
 
     Blocked b;
     std::thread caller;

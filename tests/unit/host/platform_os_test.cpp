@@ -41,10 +41,7 @@ TEST(Locks, TransferLockIsGivenBackByAnotherThreadAndStartsFree) {
     ASSERT_TRUE(platform::WaitSemaphore(sem));  // free at creation
 
     std::atomic<bool> taken{false};
-    std::thread waiter([&] {
-        platform::WaitSemaphore(sem);
-        taken = true;
-    });
+    std::thread waiter([&] { taken = platform::WaitSemaphore(sem); });
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(taken);
     std::thread([&] { platform::ReleaseSemaphore(sem); }).join();
@@ -56,14 +53,12 @@ TEST(Locks, TransferLockIsGivenBackByAnotherThreadAndStartsFree) {
     platform::ReleaseSemaphore(sem);
     ASSERT_TRUE(platform::WaitSemaphore(sem));
     std::atomic<bool> second{false};
-    std::thread other([&] {
-        platform::WaitSemaphore(sem);
-        second = true;
-    });
+    std::thread other([&] { second = platform::WaitSemaphore(sem); });
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(second);
     platform::ReleaseSemaphore(sem);
     other.join();
+    EXPECT_TRUE(second);
     platform::ReleaseSemaphore(sem);
     platform::CloseSemaphore(sem);
 }
@@ -74,9 +69,8 @@ TEST(Locks, EntryLockExcludesOtherThreads) {
     ASSERT_TRUE(platform::WaitMutex(m));
     std::atomic<bool> entered{false};
     std::thread other([&] {
-        platform::WaitMutex(m);
-        entered = true;
-        platform::ReleaseMutex(m);
+        entered = platform::WaitMutex(m);
+        if (entered) platform::ReleaseMutex(m);
     });
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(entered);
