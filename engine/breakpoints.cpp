@@ -145,7 +145,8 @@ BreakResult BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pat
     if ((address & 1u) != 0) return BreakResult::kErrParam;
     if (!IsHalted()) return BreakResult::kErrState;
     // A leased unit serves its lease until the host gives it back.
-    if ((kind == kBreakHardware && UnitLeased(0)) || (kind == kBreakSoftware && UnitLeased(1))) return BreakResult::kErrUnitBusy;
+    if ((kind == kBreakHardware && UnitLeased(0)) || (kind == kBreakSoftware && UnitLeased(1)))
+        return BreakResult::kErrUnitBusy;
     if (kind == kBreakHardware) {
         SetHardwareBreak(address);
         return BreakResult::kOk;
@@ -204,7 +205,7 @@ BreakResult BreakClear(std::uint32_t address, std::uint32_t replaced, std::int32
         // Not one of ours (or set past the record): the host's word as it is.
         // A write the map blocks leaves memory as it was: cleared all the same.
         return WriteMemory(address & kWordAlign, 4, bytes, 4, false) == WriteResult::kErrBatch ? BreakResult::kErrBatch
-                                                                                                : BreakResult::kOk;
+                                                                                               : BreakResult::kOk;
     }
     // The word handed out gives back the bytes it replaced; any other word
     // is the host's say for this breakpoint's own bytes.

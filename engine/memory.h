@@ -70,7 +70,7 @@ ReadResult ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* 
 // the core stays halted as the program left it); -19 stopped by
 // ReportProgress; -23 wholly inside a read-only region (nothing sent).
 WriteResult WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source, std::int32_t width,
-                         bool fast);
+                        bool fast);
 
 // Publishes done / total as a percentage (engine/progress.h; capped at 100; a
 // total of 0 or below counts as complete) and answers true when the

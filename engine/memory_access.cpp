@@ -58,7 +58,7 @@ BatchResult WritePartWord(std::uint32_t word, std::uint32_t first, std::uint32_t
 // tells whether the break or the sense lines ended it early), or kErrBatch
 // at the first batch that failed.
 BatchResult WriteBatches(std::uint32_t start, std::int64_t count, const std::uint8_t* from, std::int32_t width,
-                          std::int64_t* i, bool* stopped) {
+                         std::int64_t* i, bool* stopped) {
     while (*i < count) {
         const std::int64_t left = count - *i;
         std::int64_t words = std::min<std::int64_t>(left / 4, kWriteBatchWords);
@@ -146,7 +146,7 @@ ReadResult ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* 
 }
 
 WriteResult WriteMemory(std::uint32_t address, std::int32_t length, const std::uint8_t* source, std::int32_t width,
-                         bool fast) {
+                        bool fast) {
     if (!IsHalted()) return WriteResult::kErrState;
     // A zero stride would never advance; a negative one has no meaning.
     if (width <= 0) return WriteResult::kErrParam;

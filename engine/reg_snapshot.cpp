@@ -99,7 +99,8 @@ RegResult TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value) {
     g_regSnapshot[index] = CoreReg(index);
     // The CPSR as the core now holds it: a write the core did not take
     // (the T bit is never written) is not reported as done.
-    if (index == kRegCpsr && result == RegResult::kOk && ((g_regSnapshot[kRegCpsr] ^ value) & arm::kPsrImplemented) != 0)
+    if (index == kRegCpsr && result == RegResult::kOk &&
+        ((g_regSnapshot[kRegCpsr] ^ value) & arm::kPsrImplemented) != 0)
         return RegResult::kErrNotTaken;
     return result;
 }

@@ -17,16 +17,16 @@ namespace engine {
 
 enum class Code : std::int32_t {
     kOk = 0,
-    kErrParam = -1,                                                 // bad parameter (register index, name, ...)
-    kErrNoScratch = -9,                                             // no scratch memory for a transfer
+    kErrParam = -1,                                                  // bad parameter (register index, name, ...)
+    kErrNoScratch = -9,                                              // no scratch memory for a transfer
     kErrNoInterface = cable::ValueOf(cable::Code::kCableNoAdapter),  // no adapter or no interface opened
-    kErrNoTarget = -15,                                             // target not identified or not stopped
-    kErrState = -16,                                                // operation refused in this session state
-    kErrBatch = -17,                                                // a memory batch failed
-    kErrBreak = -19,                                                // transfer stopped by a break or the sense lines
+    kErrNoTarget = -15,                                              // target not identified or not stopped
+    kErrState = -16,                                                 // operation refused in this session state
+    kErrBatch = -17,                                                 // a memory batch failed
+    kErrBreak = -19,                                                 // transfer stopped by a break or the sense lines
     kErrNoPortAccess = cable::ValueOf(cable::Code::kCableNoPortAccess),  // port access not available
-    kErrSwBreakWriteOnly = -22,                                     // software breakpoint in a write-only region
-    kErrReadOnly = -23,                                             // write wholly inside a read-only region
+    kErrSwBreakWriteOnly = -22,                                          // software breakpoint in a write-only region
+    kErrReadOnly = -23,                                                  // write wholly inside a read-only region
     kErrNotTaken = -24,  // the core does not hold what was written (read back)
     kErrUnitBusy = -40,  // a watchpoint unit already serves something else
 

@@ -25,7 +25,8 @@ constexpr std::uint32_t kWordAlign = 3;
 
 }  // namespace
 
-RoutineResult RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t mask, const std::uint32_t low[kLowRegs]) {
+RoutineResult RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t mask,
+                         const std::uint32_t low[kLowRegs]) {
     if (!IsHalted() || g_held.active) return RoutineResult::kErrState;
     const std::uint32_t mode = cpsr & arm::kPsrModeMask;
     if ((entry & kWordAlign) != 0 || mode == 0 || !ValidModeArg(mode) || (mask & ~kLowMask) != 0 ||

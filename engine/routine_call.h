@@ -21,7 +21,8 @@ constexpr int kRoutineResultWords = 5;  // r0..r3 and the PC where it stopped
 // 0..7) from `low`; the breakpoint units as for a run. kErrState unless
 // halted, kErrParam for an unaligned entry, a mode the core does not have
 // or a mask beyond r7.
-RoutineResult RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t mask, const std::uint32_t low[kLowRegs]);
+RoutineResult RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t mask,
+                         const std::uint32_t low[kLowRegs]);
 
 // Stops the routine (wherever it is) and gives r0.. (`results` of them,
 // 0..4; the rest 0) and its PC in out[4]; the

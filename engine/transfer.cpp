@@ -32,7 +32,8 @@ bool Verify(std::uint32_t address, const std::uint8_t* source, std::int32_t leng
     const std::size_t bytes = length > 0 ? static_cast<std::size_t>(length) : 0;
     std::uint8_t* back = new (std::nothrow) std::uint8_t[bytes > 0 ? bytes : 1];
     if (back == nullptr) return false;
-    const bool same = TargetReadMem(address, back, length) == ReadResult::kOk && (bytes == 0 || std::memcmp(back, source, bytes) == 0);
+    const bool same = TargetReadMem(address, back, length) == ReadResult::kOk &&
+                      (bytes == 0 || std::memcmp(back, source, bytes) == 0);
     delete[] back;
     return same;
 }
@@ -49,7 +50,7 @@ ReadResult TargetReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t
 }
 
 WriteResult TargetWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length, std::int32_t width,
-                            std::int32_t verify, bool fast) {
+                           std::int32_t verify, bool fast) {
     ProgressReset();
     WriteResult r = WriteMemory(address, length, source, width, fast || length >= kFastWriteBytes);
     if (r == WriteResult::kOk && verify == kVerifyRequested && !Verify(address, source, length))
@@ -58,7 +59,7 @@ WriteResult TargetWriteMem(std::uint32_t address, const std::uint8_t* source, st
 }
 
 WriteResult TargetDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
-                            std::int32_t length, std::int32_t verify) {
+                           std::int32_t length, std::int32_t verify) {
     if (length == 0) return WriteResult::kOk;
     // Only a halted core can take an image. A refused download must not
     // leave the session claiming a halted core (the core may be running,

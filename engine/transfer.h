@@ -25,13 +25,13 @@ ReadResult TargetReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t
 // then the read-back when asked. 0, 2 (verify failed), or WriteMemory's
 // failure code.
 WriteResult TargetWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length, std::int32_t width,
-                            std::int32_t verify, bool fast = false);
+                           std::int32_t verify, bool fast = false);
 
 // Writes the image (fast), verifies when asked, keeps r0 and r1, sets the PC
 // to entry and leaves the session stopped (0x400) in ARM state, unless the
 // write released the core (a failed batch) or lost the cable: the session
 // then stays down (0x200). A length of 0 does nothing at all.
 WriteResult TargetDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
-                            std::int32_t length, std::int32_t verify);
+                           std::int32_t length, std::int32_t verify);
 
 }  // namespace engine

@@ -67,7 +67,7 @@ std::uint32_t BlockMask(std::uint32_t address, std::uint32_t length) {
 }
 
 UnitResult UnitWatchSet(int unit, std::uint32_t address, std::uint32_t length, std::int32_t kind, bool useData,
-                          std::uint32_t data, std::uint32_t dataMask) {
+                        std::uint32_t data, std::uint32_t dataMask) {
     if (!ValidUnit(unit) || length == 0 || (kind != kWatchRead && kind != kWatchWrite && kind != kWatchAccess))
         return UnitResult::kErrParam;
     if (address + (length - 1) < address) return UnitResult::kErrParam;  // past the end of the address space

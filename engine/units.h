@@ -53,7 +53,7 @@ std::uint32_t BlockMask(std::uint32_t address, std::uint32_t length);
 
 // 0, -1 bad unit, length or kind, -16 not halted, kErrUnitBusy.
 UnitResult UnitWatchSet(int unit, std::uint32_t address, std::uint32_t length, std::int32_t kind, bool useData,
-                          std::uint32_t data, std::uint32_t dataMask);
+                        std::uint32_t data, std::uint32_t dataMask);
 // Unit 1 stops the core on an instruction fetch at `address` (bit 0
 // ignored). 0, -1 odd address, -16, kErrUnitBusy.
 UnitResult UnitBreakSet(std::uint32_t address);

@@ -25,9 +25,9 @@ constexpr std::int32_t kUseData = 1;
 // The length field answers the address mask of the block the unit watches.
 engine::UnitResult HandleWatchSet(const CommandRecord& in, ResultRecord& out) {
     const int unit = in.Int(JTAG_WATCH_UNIT);
-    const engine::UnitResult result = engine::UnitWatchSet(unit, in.Word(JTAG_WATCH_ADDRESS), in.Word(JTAG_WATCH_LENGTH),
-                                                     in.Int(JTAG_WATCH_KIND), in.Int(JTAG_WATCH_USE_DATA) == kUseData,
-                                                     in.Word(JTAG_WATCH_DATA), in.Word(JTAG_WATCH_DATA_MASK));
+    const engine::UnitResult result = engine::UnitWatchSet(
+        unit, in.Word(JTAG_WATCH_ADDRESS), in.Word(JTAG_WATCH_LENGTH), in.Int(JTAG_WATCH_KIND),
+        in.Int(JTAG_WATCH_USE_DATA) == kUseData, in.Word(JTAG_WATCH_DATA), in.Word(JTAG_WATCH_DATA_MASK));
     engine::UnitRegs regs{};
     if (result == engine::UnitResult::kOk && engine::UnitLeaseRegs(unit, &regs))
         out.SetLength(static_cast<std::int32_t>(regs.addressMask));

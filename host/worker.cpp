@@ -42,7 +42,8 @@ std::int32_t Outcome(engine::ReadResult r) { return r == engine::ReadResult::kOk
 // ... and of a finished download or write body.
 std::int32_t Outcome(std::int32_t kind, engine::WriteResult r) {
     if (r == engine::WriteResult::kOk) return kJobOk;
-    if (r == engine::WriteResult::kVerifyFailed) return kind == kJobDownload ? kJobDownloadVerifyFailed : kJobWriteVerifyFailed;
+    if (r == engine::WriteResult::kVerifyFailed)
+        return kind == kJobDownload ? kJobDownloadVerifyFailed : kJobWriteVerifyFailed;
     return FailureCode(kind);
 }
 
@@ -74,7 +75,8 @@ void JtagTransferThread(void*) {
     std::int32_t outcome = kJobOk;
     switch (job.kind) {
         case kJobDownload:
-            outcome = Outcome(job.kind, engine::TargetDownload(job.address, job.entry, job.source, job.length, job.verify));
+            outcome =
+                Outcome(job.kind, engine::TargetDownload(job.address, job.entry, job.source, job.length, job.verify));
             break;
         case kJobRead: outcome = Outcome(engine::TargetReadMem(job.address, job.dest, job.length)); break;
         case kJobWrite:
@@ -105,11 +107,11 @@ platform::ThreadsEnd WorkerEnd(int ms) {
 engine::WriteResult JtagDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
                                  std::int32_t length, std::int32_t verify) {
     StartJob({.kind = kJobDownload,
-                     .address = loadAddress,
-                     .entry = entry,
-                     .source = image,
-                     .length = length,
-                     .verify = verify});
+              .address = loadAddress,
+              .entry = entry,
+              .source = image,
+              .length = length,
+              .verify = verify});
     return engine::WriteResult::kOk;
 }
 

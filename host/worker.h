@@ -46,8 +46,8 @@ extern TransferJob g_job;
 engine::WriteResult JtagDownload(std::uint32_t loadAddress, std::uint32_t entry, const std::uint8_t* image,
                                  std::int32_t length, std::int32_t verify);
 engine::ReadResult JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length);
-engine::WriteResult JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length, std::int32_t width,
-                          std::int32_t verify);
+engine::WriteResult JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
+                                 std::int32_t width, std::int32_t verify);
 
 // The worker thread's procedure (the argument is not used).
 void JtagTransferThread(void*);

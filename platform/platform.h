@@ -24,7 +24,7 @@ using Handle = void*;
 
 // ---- os half -------------------------------------------------------------
 
-enum class [[nodiscard]] GuardResult {
+enum class [[nodiscard]] GuardResult{
     Created,        // this process now holds the named guard
     AlreadyExists,  // another copy holds it; nothing is kept open
     Failed,         // the guard could not be created at all
@@ -53,7 +53,7 @@ void CloseSemaphore(Handle sem);
 // could be started (proc is then not run).
 [[nodiscard]] bool StartDetachedThread(void (*proc)(void*), void* arg);
 
-enum class [[nodiscard]] ThreadsEnd {
+enum class [[nodiscard]] ThreadsEnd{
     Ended,         // no thread is inside its procedure any more
     Cut,           // the system ended a thread inside its procedure (Windows
                    // ends every other thread before a DLL's exit steps)

@@ -76,8 +76,8 @@ int main() {
     Row("write one word", "14",
         [&] { return engine::WriteMemory(kBreakAt, 4, word, 4, false) == engine::WriteResult::kOk; });
     Row("software break set + clear", "-", [&] {
-        const bool set = engine::BreakSet(kBreakAt, engine::kBreakSoftware, engine::kBreakPattern, word) ==
-                         engine::BreakResult::kOk;
+        const bool set =
+            engine::BreakSet(kBreakAt, engine::kBreakSoftware, engine::kBreakPattern, word) == engine::BreakResult::kOk;
         const std::uint32_t replaced = std::uint32_t{word[0]} | std::uint32_t{word[1]} << 8 |
                                        std::uint32_t{word[2]} << 16 | std::uint32_t{word[3]} << 24;
         return engine::BreakClear(kBreakAt, replaced, engine::kBreakSoftware) == engine::BreakResult::kOk && set;

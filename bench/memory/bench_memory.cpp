@@ -205,11 +205,18 @@ int main() {
              return engine::TargetReadMem(at, buffer.data(), n) == engine::ReadResult::kOk;
          },
          static_cast<double>(kFastReadPerKiB), static_cast<double>(kFastReadPerKiB)},
-        {"write (slow)", [&](std::int32_t n) { return engine::WriteMemory(at, n, buffer.data(), 4, false) == engine::WriteResult::kOk; },
+        {"write (slow)",
+         [&](std::int32_t n) {
+             return engine::WriteMemory(at, n, buffer.data(), 4, false) == engine::WriteResult::kOk;
+         },
          kSlowWriteBatch * (1024.0 / kWriteBatchBytes), kSlowWriteBatch * (1024.0 / kWriteBatchBytes)},
-        {"write (fast)", [&](std::int32_t n) { return engine::TargetWriteMem(at, buffer.data(), n, 4, 0) == engine::WriteResult::kOk; },
+        {"write (fast)",
+         [&](std::int32_t n) { return engine::TargetWriteMem(at, buffer.data(), n, 4, 0) == engine::WriteResult::kOk; },
          kFastWriteBatch * (1024.0 / kWriteBatchBytes), kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes)},
-        {"download", [&](std::int32_t n) { return engine::TargetDownload(at, at, buffer.data(), n, 0) == engine::WriteResult::kOk; },
+        {"download",
+         [&](std::int32_t n) {
+             return engine::TargetDownload(at, at, buffer.data(), n, 0) == engine::WriteResult::kOk;
+         },
          kFastWriteBatch * (1024.0 / kWriteBatchBytes), kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes)},
         // The tools' default: the download, then the whole image read back
         // with the fast read protocol and compared on the host.
@@ -224,7 +231,10 @@ int main() {
          kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes) + kFastReadPerKiB},
         // The library's own verify flag (what the tools' --verify asked for
         // before): its read-back on the described read protocol.
-        {"dl+lib verify", [&](std::int32_t n) { return engine::TargetDownload(at, at, buffer.data(), n, 1) == engine::WriteResult::kOk; },
+        {"dl+lib verify",
+         [&](std::int32_t n) {
+             return engine::TargetDownload(at, at, buffer.data(), n, 1) == engine::WriteResult::kOk;
+         },
          kFastWriteBatch * (1024.0 / kWriteBatchBytes) + kReadBatch * (1024.0 / kReadBatchBytes),
          kFastWriteBatchSeen * (1024.0 / kWriteBatchBytes) + kReadBatch * (1024.0 / kReadBatchBytes)},
     };

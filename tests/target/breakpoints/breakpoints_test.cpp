@@ -113,7 +113,8 @@ TEST_P(PatternNotTaken, SetFailsAndNothingIsRecorded) {
     Board().Ice().WriteRegister(sim::kIceWp1Base + 2, kElse);
     Board().Mem().ResetCounters();
     std::uint8_t replaced[4] = {};
-    EXPECT_EQ(BreakSet(at + (c.thumb ? 2 : 0), kBreakSoftware, kBreakPattern, replaced), engine::BreakResult::kErrNotTaken);
+    EXPECT_EQ(BreakSet(at + (c.thumb ? 2 : 0), kBreakSoftware, kBreakPattern, replaced),
+              engine::BreakResult::kErrNotTaken);
     EXPECT_EQ(Peek(at, 4), code);
     EXPECT_EQ(BusWords(sim::AccessKind::Read), 2u) << "the word, and the read-back";
     EXPECT_LE(BusWords(sim::AccessKind::Write), 1u) << "nothing written after the read-back";
@@ -169,7 +170,8 @@ void Load(const std::string& name, bool big) {
     ASSERT_NO_FATAL_FAILURE(StartSession({}, big));
     const std::vector<std::uint8_t> image = Program(name, big);
     ASSERT_FALSE(image.empty()) << name;
-    ASSERT_EQ(engine::TargetDownload(kCode, kCode, image.data(), static_cast<std::int32_t>(image.size()), 1), engine::WriteResult::kOk);
+    ASSERT_EQ(engine::TargetDownload(kCode, kCode, image.data(), static_cast<std::int32_t>(image.size()), 1),
+              engine::WriteResult::kOk);
 }
 
 // Lets the core run for a while and reports whether it stopped by itself.
@@ -227,7 +229,8 @@ TEST(BreakpointHit, ArmProgramStopsAtTheBreakpointAndGoesOnWhenCleared) {
             SCOPED_TRACE(std::string(kind == kBreakSoftware ? "software" : "hardware") + (big ? " BE" : " LE"));
             ASSERT_NO_FATAL_FAILURE(Load("bp_arm", big));
             std::uint8_t replaced[4] = {};
-            ASSERT_EQ(BreakSet(kArmMark, kind, kBreakPattern, kind == kBreakSoftware ? replaced : nullptr), engine::BreakResult::kOk);
+            ASSERT_EQ(BreakSet(kArmMark, kind, kBreakPattern, kind == kBreakSoftware ? replaced : nullptr),
+                      engine::BreakResult::kOk);
             ASSERT_TRUE(RunUntilStopped());
             EXPECT_EQ(Board().Core().Reg(2), 100u) << "the loop before the mark ran";
             EXPECT_EQ(Board().Core().Reg(3), 0u) << "the instruction at the mark did not";
@@ -306,12 +309,14 @@ TEST(BreakpointHit, TwoThumbBreakpointsInOneWordClearInEitherOrder) {
 
             const std::uint32_t first = aFirst ? kWordA : kHalfB;
             const std::uint32_t second = aFirst ? kHalfB : kWordA;
-            ASSERT_EQ(BreakClear(first, LeWord(aFirst ? replacedA : replacedB), kBreakSoftware), engine::BreakResult::kOk);
+            ASSERT_EQ(BreakClear(first, LeWord(aFirst ? replacedA : replacedB), kBreakSoftware),
+                      engine::BreakResult::kOk);
             std::vector<std::uint8_t> half = kBreakWord;  // the other one still set
             half[first - kWordA] = word[first - kWordA];
             half[first - kWordA + 1] = word[first - kWordA + 1];
             EXPECT_EQ(Peek(kWordA, 4), half);
-            ASSERT_EQ(BreakClear(second, LeWord(aFirst ? replacedB : replacedA), kBreakSoftware), engine::BreakResult::kOk);
+            ASSERT_EQ(BreakClear(second, LeWord(aFirst ? replacedB : replacedA), kBreakSoftware),
+                      engine::BreakResult::kOk);
             EXPECT_EQ(Peek(kWordA, 4), word);
 
             ExpectThumbProgramRanThrough();

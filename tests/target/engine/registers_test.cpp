@@ -46,7 +46,8 @@ protected:
         const host::RegRow* row = host::FindRegByName(name);
         EXPECT_NE(row, nullptr) << name;
         std::uint32_t value = 0;
-        EXPECT_EQ(engine::TargetReadReg(row->mode, static_cast<int>(row->index), &value, 1), engine::RegResult::kOk) << name;
+        EXPECT_EQ(engine::TargetReadReg(row->mode, static_cast<int>(row->index), &value, 1), engine::RegResult::kOk)
+            << name;
         return value;
     }
 
@@ -62,7 +63,8 @@ TEST_F(RegistersTest, EveryTableRowReadsTheBoardsRegister) {
     int rows = 0;
     for (const host::RegRow* row = host::g_regTable; row->name; ++row, ++rows) {
         std::uint32_t value = 0;
-        ASSERT_EQ(engine::TargetReadReg(row->mode, static_cast<int>(row->index), &value, 1), engine::RegResult::kOk) << row->name;
+        ASSERT_EQ(engine::TargetReadReg(row->mode, static_cast<int>(row->index), &value, 1), engine::RegResult::kOk)
+            << row->name;
         EXPECT_EQ(value, OnBoard(row->mode, row->index)) << row->name;
     }
     EXPECT_EQ(rows, host::kRegTableRows);

@@ -50,7 +50,8 @@ TEST_P(FirmwareDownload, RunsToItsKnownResult) {
     const std::vector<std::uint8_t> image = Image(c.name);
     ASSERT_FALSE(image.empty()) << c.name;
 
-    ASSERT_EQ(engine::TargetDownload(0, 0, image.data(), static_cast<std::int32_t>(image.size()), 1), engine::WriteResult::kOk);
+    ASSERT_EQ(engine::TargetDownload(0, 0, image.data(), static_cast<std::int32_t>(image.size()), 1),
+              engine::WriteResult::kOk);
     EXPECT_EQ(Peek(0, image.size()), image);
     ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
     for (int ms = 0; ms < 2000 && Board().Core().Pc() != fw::kDoneAddr; ++ms) platform::SleepMs(1);
@@ -72,7 +73,8 @@ TEST_P(FirmwareDownload, SixtyFourKiBImageVerifiedThenRun) {
     const std::vector<std::uint8_t> pad = Pattern(kImageBytes - image.size(), 7);
     image.insert(image.end(), pad.begin(), pad.end());
 
-    ASSERT_EQ(engine::TargetDownload(0, 0, image.data(), static_cast<std::int32_t>(image.size()), 1), engine::WriteResult::kOk);
+    ASSERT_EQ(engine::TargetDownload(0, 0, image.data(), static_cast<std::int32_t>(image.size()), 1),
+              engine::WriteResult::kOk);
     EXPECT_EQ(Peek(0, image.size()), image);
     EXPECT_EQ(Board().Chain1CapturesWhileRunning(), 0u) << "no scan overran a system-speed store";
     ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);

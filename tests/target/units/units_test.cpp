@@ -158,7 +158,8 @@ TEST_F(Units, EachUnitIsRefusedWhileItServesItsBreakpoints) {
     std::uint8_t replaced[4];
     ASSERT_NO_FATAL_FAILURE(Load({kNop, kNop, kSpin}));
     // A software breakpoint holds unit 1.
-    ASSERT_EQ(engine::BreakSet(kCode + 4, engine::kBreakSoftware, engine::kBreakPattern, replaced), engine::BreakResult::kOk);
+    ASSERT_EQ(engine::BreakSet(kCode + 4, engine::kBreakSoftware, engine::kBreakPattern, replaced),
+              engine::BreakResult::kOk);
     EXPECT_EQ(engine::UnitWatchSet(1, kData, 4, engine::kWatchWrite, false, 0, 0), engine::UnitResult::kErrUnitBusy);
     EXPECT_EQ(engine::UnitBreakSet(kCode), engine::UnitResult::kErrUnitBusy);
     // Unit 0 is free until a hardware breakpoint is set; then the other way round.
@@ -200,7 +201,8 @@ TEST_F(Units, TwoHardwareBreakpointsStopInTurnAndUnitZeroKeepsItsAddress) {
 TEST_F(Units, SoftwareBreakpointStopIsABreakpoint) {
     ASSERT_NO_FATAL_FAILURE(Load({kNop, kNop, kNop, kSpin}));
     std::uint8_t replaced[4];
-    ASSERT_EQ(engine::BreakSet(kCode + 8, engine::kBreakSoftware, engine::kBreakPattern, replaced), engine::BreakResult::kOk);
+    ASSERT_EQ(engine::BreakSet(kCode + 8, engine::kBreakSoftware, engine::kBreakPattern, replaced),
+              engine::BreakResult::kOk);
     EXPECT_EQ(RunToStop(), kCode + 8);
     EXPECT_EQ(engine::UnitStopReason(), engine::kStopBreakpoint);
 }

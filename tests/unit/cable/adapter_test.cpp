@@ -66,14 +66,16 @@ TEST_P(WriteRegTest, DataByteThenItsCode) {
     EXPECT_EQ(RecordPort::PortAccesses(), GetParam().accesses);
 }
 
-INSTANTIATE_TEST_SUITE_P(Registers, WriteRegTest,
-                         ::testing::Values(RegCase{"IrLength", 0, 0xFF, AdapterRegResult::kCableOk, {W(kData, 0x7F), W(kControl, 9)}},
-                                           RegCase{"DrLength", 1, 33, AdapterRegResult::kCableOk, {W(kData, 0xA1), W(kControl, 9)}},
-                                           RegCase{"EndStateIdle", 2, 1, AdapterRegResult::kCableOk, {W(kData, 0x81), W(kControl, 5)}},
-                                           RegCase{"EndStateMasked", 2, 0x41, AdapterRegResult::kCableOk, {W(kData, 0x81), W(kControl, 5)}},
-                                           RegCase{"ModeSecondForm", 3, 0xFF, AdapterRegResult::kCableOk, {W(kData, 0xC1), W(kControl, 5)}},
-                                           RegCase{"UnknownKind", 4, 1, AdapterRegResult::kAdapterUnknownReg, {}}, RegCase{"NegativeKind", -1, 1, AdapterRegResult::kAdapterUnknownReg, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Registers, WriteRegTest,
+    ::testing::Values(RegCase{"IrLength", 0, 0xFF, AdapterRegResult::kCableOk, {W(kData, 0x7F), W(kControl, 9)}},
+                      RegCase{"DrLength", 1, 33, AdapterRegResult::kCableOk, {W(kData, 0xA1), W(kControl, 9)}},
+                      RegCase{"EndStateIdle", 2, 1, AdapterRegResult::kCableOk, {W(kData, 0x81), W(kControl, 5)}},
+                      RegCase{"EndStateMasked", 2, 0x41, AdapterRegResult::kCableOk, {W(kData, 0x81), W(kControl, 5)}},
+                      RegCase{"ModeSecondForm", 3, 0xFF, AdapterRegResult::kCableOk, {W(kData, 0xC1), W(kControl, 5)}},
+                      RegCase{"UnknownKind", 4, 1, AdapterRegResult::kAdapterUnknownReg, {}},
+                      RegCase{"NegativeKind", -1, 1, AdapterRegResult::kAdapterUnknownReg, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SendCase {
     int count;
@@ -166,8 +168,10 @@ TEST_P(ReadyWaitTest, ReadyOnlyWithinTheFirstTenReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Polls, ReadyWaitTest,
-                         ::testing::Values(ReadyCase{"ReadyAtOnce", 0, 1, AdapterScanResult::kCableOk}, ReadyCase{"ReadyOnTenth", 9, 10, AdapterScanResult::kCableOk},
-                                           ReadyCase{"ReadyOnEleventhIsTooLate", 10, 11, AdapterScanResult::kAdapterScanDropped},
+                         ::testing::Values(ReadyCase{"ReadyAtOnce", 0, 1, AdapterScanResult::kCableOk},
+                                           ReadyCase{"ReadyOnTenth", 9, 10, AdapterScanResult::kCableOk},
+                                           ReadyCase{"ReadyOnEleventhIsTooLate", 10, 11,
+                                                     AdapterScanResult::kAdapterScanDropped},
                                            ReadyCase{"NeverReady", 1000, 11, AdapterScanResult::kAdapterScanDropped}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -59,10 +59,14 @@ INSTANTIATE_TEST_SUITE_P(Names, PortNameTest,
                          ::testing::Values(NameCase{"Lpt1", "lpt1", host::OpenResult::kOk, 0, 0x378},
                                            NameCase{"Lpt2Capitals", "LPT2", host::OpenResult::kOk, 1, 0x3BC},
                                            NameCase{"Lpt3Mixed", "lPt3", host::OpenResult::kOk, 2, 0x278},
-                                           NameCase{"Lpt4", "lpt4", host::OpenResult::kOpenUnknownPortName, -1, 0}, NameCase{"Lpt0", "lpt0", host::OpenResult::kOpenUnknownPortName, -1, 0},
-                                           NameCase{"Prefix", "lpt", host::OpenResult::kOpenUnknownPortName, -1, 0}, NameCase{"Longer", "lpt1x", host::OpenResult::kOpenUnknownPortName, -1, 0},
-                                           NameCase{"Com1", "com1", host::OpenResult::kOpenUnknownPortName, -1, 0}, NameCase{"Empty", "", host::OpenResult::kOpenUnknownPortName, -1, 0},
-                                           NameCase{"SlotFullNoTerminator", std::string(64, 'l'), host::OpenResult::kOpenUnknownPortName, -1, 0}),
+                                           NameCase{"Lpt4", "lpt4", host::OpenResult::kOpenUnknownPortName, -1, 0},
+                                           NameCase{"Lpt0", "lpt0", host::OpenResult::kOpenUnknownPortName, -1, 0},
+                                           NameCase{"Prefix", "lpt", host::OpenResult::kOpenUnknownPortName, -1, 0},
+                                           NameCase{"Longer", "lpt1x", host::OpenResult::kOpenUnknownPortName, -1, 0},
+                                           NameCase{"Com1", "com1", host::OpenResult::kOpenUnknownPortName, -1, 0},
+                                           NameCase{"Empty", "", host::OpenResult::kOpenUnknownPortName, -1, 0},
+                                           NameCase{"SlotFullNoTerminator", std::string(64, 'l'),
+                                                    host::OpenResult::kOpenUnknownPortName, -1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpenCommandTest, NoAdapterAnswersMinus13AndKeepsTheSessionState) {

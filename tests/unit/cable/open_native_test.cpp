@@ -28,8 +28,9 @@ TEST(NativeOpen, WithoutPortRightsEveryOpenAnswersMinus21) {
             const cable::OpenResult first = cable::LptOpen(0);
             const bool stillUnarranged = !cable::g_portAccessReady;
             const cable::OpenResult second = cable::OpenInterface(1, 2, 0x7F);
-            std::_Exit(first == cable::OpenResult::kCableNoPortAccess && second == cable::OpenResult::kCableNoPortAccess && stillUnarranged && cable::g_lptIndex == -1 &&
-                               cable::g_transport == -1
+            std::_Exit(first == cable::OpenResult::kCableNoPortAccess &&
+                               second == cable::OpenResult::kCableNoPortAccess && stillUnarranged &&
+                               cable::g_lptIndex == -1 && cable::g_transport == -1
                            ? 0
                            : 1);
         },

@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Ports, ProbeTest,
                          ::testing::Values(ProbeCase{"Lpt1Answers", 0, 0x378, -1, OpenResult::kCableOk, 0},
                                            ProbeCase{"Lpt2At3BCAnswers", 1, 0x3BC, -1, OpenResult::kCableOk, 1},
                                            ProbeCase{"Lpt3At278Answers", 2, 0x278, -1, OpenResult::kCableOk, 2},
-                                           ProbeCase{"EmptyPortReadsFF", 0, 0x378, 0xFF, OpenResult::kCableNoAdapter, -1},
+                                           ProbeCase{"EmptyPortReadsFF", 0, 0x378, 0xFF, OpenResult::kCableNoAdapter,
+                                                     -1},
                                            ProbeCase{"WrongByteBack", 2, 0x278, 0x54, OpenResult::kCableNoAdapter, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -191,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, NoPortTest,
                                                           EXPECT_EQ(GetID(), 0u);
                                                           EXPECT_EQ(CheckID(), cable::IdResult::kCableNotArm7tdmi);
                                                       }},
-                                           NoPortCase{"CableInit", [] { EXPECT_EQ(CableInit(), cable::InitResult::kCableNoPort); }},
+                                           NoPortCase{"CableInit",
+                                                      [] { EXPECT_EQ(CableInit(), cable::InitResult::kCableNoPort); }},
                                            NoPortCase{"AdapterReset",
                                                       [] {
                                                           AdapterReset();

@@ -267,10 +267,12 @@ TEST_P(CheckIdTest, PassesOnLowTwelveBitsF0F) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, CheckIdTest,
-                         ::testing::Values(IdCase{0x3F0F0F0F, IdResult::kCableOk}, IdCase{0x00000F0F, IdResult::kCableOk}, IdCase{0xFFFFFF0F, IdResult::kCableOk},
-                                           IdCase{0x3F0F0F0E, IdResult::kCableNotArm7tdmi}, IdCase{0x3F0F0E0F, IdResult::kCableNotArm7tdmi}, IdCase{0, IdResult::kCableNotArm7tdmi},
-                                           IdCase{0xFFFFFFFF, IdResult::kCableNotArm7tdmi}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, CheckIdTest,
+    ::testing::Values(IdCase{0x3F0F0F0F, IdResult::kCableOk}, IdCase{0x00000F0F, IdResult::kCableOk},
+                      IdCase{0xFFFFFF0F, IdResult::kCableOk}, IdCase{0x3F0F0F0E, IdResult::kCableNotArm7tdmi},
+                      IdCase{0x3F0F0E0F, IdResult::kCableNotArm7tdmi}, IdCase{0, IdResult::kCableNotArm7tdmi},
+                      IdCase{0xFFFFFFFF, IdResult::kCableNotArm7tdmi}));
 
 }  // namespace
 }  // namespace cabletest

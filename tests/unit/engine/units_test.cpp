@@ -52,7 +52,10 @@ const LeaseCase kCases[] = {
      [] { ASSERT_EQ(engine::UnitWatchSet(0, 0x2003, 2, engine::kWatchRead, false, 0, 0), engine::UnitResult::kOk); },
      {{8, 0x2000}, {9, 7}, {10, 0}, {11, 0xFFFFFFFF}, {13, 0xF6}, {12, 0x108}, {20, 0x1F7}, {0, 0}}},
     {"Unit1AccessOfOneValue",
-     [] { ASSERT_EQ(engine::UnitWatchSet(1, 0x2001, 1, engine::kWatchAccess, true, 0x5A, 0xFFFFFF00), engine::UnitResult::kOk); },
+     [] {
+         ASSERT_EQ(engine::UnitWatchSet(1, 0x2001, 1, engine::kWatchAccess, true, 0x5A, 0xFFFFFF00),
+                   engine::UnitResult::kOk);
+     },
      {{12, 0x1F7}, {16, 0x2001}, {17, 0}, {18, 0x5A}, {19, 0xFFFFFF00}, {21, 0xF7}, {20, 0x108}, {0, 0}}},
     {"Unit1SecondHardwareBreakpoint",
      [] { ASSERT_EQ(engine::UnitBreakSet(0x8010), engine::UnitResult::kOk); },

@@ -264,7 +264,8 @@ TEST_F(Ppdev, WithoutADeviceTheRawGrantIsAskedFor) {
         platform::PortAccessFault fault;
     } cases[] = {
         {"NoParportDriver", false, false, true, cable::OpenResult::kCableOk, platform::PortAccessFault::None},
-        {"NoRights", false, false, false, cable::OpenResult::kCableNoPortAccess, platform::PortAccessFault::NoRawAccess},
+        {"NoRights", false, false, false, cable::OpenResult::kCableNoPortAccess,
+         platform::PortAccessFault::NoRawAccess},
         {"NoPpdevModule", true, false, true, cable::OpenResult::kCableOk, platform::PortAccessFault::None},
     };
     for (const Case& c : cases) {

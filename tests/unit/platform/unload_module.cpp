@@ -4,8 +4,8 @@
 #include "cable/cable.h"
 #include "platform/record/native_os/record_native_os.h"
 
-extern "C" __attribute__((visibility("default"))) cable::OpenResult OpenLpt1(const char* procRoot,
-                                                                             void (*observer)(const record::NativeCall&)) {
+extern "C" __attribute__((visibility("default"))) cable::OpenResult OpenLpt1(
+    const char* procRoot, void (*observer)(const record::NativeCall&)) {
     record::RecordNativeOs::Reset();
     record::RecordNativeOs::SetProcRoot(procRoot);
     record::RecordNativeOs::DeviceBase("/dev/parport0", 0x378);
