@@ -14,6 +14,7 @@
 #include "platform/sim/sim_binding.h"
 #include "tests/common/sim_helpers.h"
 #include "tests/common/library_reset.h"
+#include "tests/common/result_print.h"
 
 namespace enginetest {
 

@@ -9,6 +9,7 @@
 
 #include "cable/cable.h"
 #include "platform/record/record_port.h"
+#include "tests/common/result_print.h"
 
 namespace cabletest {
 

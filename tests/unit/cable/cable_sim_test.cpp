@@ -8,6 +8,7 @@
 
 #include "cable/cable.h"
 #include "platform/sim/sim_binding.h"
+#include "tests/common/result_print.h"
 
 namespace {
 

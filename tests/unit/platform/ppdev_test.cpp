@@ -20,6 +20,7 @@
 #include "platform/native/raw_grant.h"
 #include "platform/platform.h"
 #include "platform/record/native_os/record_native_os.h"
+#include "tests/common/result_print.h"
 
 namespace {
 
