@@ -18,15 +18,14 @@
 #include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
 #include "tools/common/next_pc.h"
+#include "tools/common/target_words.h"
 #include "tools/common/vector_catch.h"
 #include "tools/common/jtag_client.h"
 
 namespace gdb {
 
 using tools::ComputeNextPc;
-using tools::CpuReader;
 using tools::CpuState;
-using tools::kCpsrThumb;
 using tools::NextPc;
 
 enum class BreakType { Software, Hardware };
@@ -34,7 +33,7 @@ enum class BreakType { Software, Hardware };
 // GDB's watchpoint packets: Z2 write, Z3 read, Z4 access.
 enum class WatchType { Write = 2, Read = 3, Access = 4 };
 
-class GdbTarget : public CpuReader {
+class GdbTarget {
 public:
     explicit GdbTarget(tools::JtagClient& client);
 
@@ -122,11 +121,6 @@ public:
     // The breakpoint book, whose hardware breakpoint a flash routine hands back.
     tools::BreakpointBook& breaks() { return breaks_; }
 
-    // CpuReader for the next-PC decoder.
-    bool Read32(std::uint32_t address, std::uint32_t* value) override;
-    bool Read16(std::uint32_t address, std::uint16_t* value) override;
-    bool Spsr(std::uint32_t* value) override;
-
 private:
     tools::Status StopSession();
     tools::Status FinishStep();
@@ -167,6 +161,9 @@ private:
     tools::JtagClient& client_;
     std::optional<std::array<std::uint32_t, 17>> regs_;
     tools::BreakpointBook breaks_;  // GDB's Z0 and Z1
+    // Instruction words as GDB would read them (under the patterns), for the
+    // next-PC decoder and the watchpoint's instruction.
+    tools::TargetWords words_;
     std::vector<const tools::SavedWords*> saved_;
     bool stepping_ = false;
     bool verifyWrites_ = true;

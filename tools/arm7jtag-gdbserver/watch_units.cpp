@@ -150,13 +150,13 @@ Status GdbTarget::AfterStop(bool* runOn) {
     std::array<std::uint32_t, 17> r{};
     Status s = Registers(&r);
     if (!s) return s;
-    const bool thumb = (r[kCpsrIndex] & tools::kCpsrThumb) != 0;
+    const bool thumb = (r[kCpsrIndex] & arm::kPsrThumb) != 0;
     const std::uint32_t width = thumb ? 2 : 4;
     const std::uint32_t pc = r[15];
     const std::uint32_t at = pc - width;  // the instruction before the stop
     std::uint32_t word = 0;
     std::uint16_t half = 0;
-    const bool read = thumb ? Read16(at, &half) : Read32(at, &word);
+    const bool read = thumb ? words_.Read16(at, &half) : words_.Read32(at, &word);
     if (thumb) word = half;
     std::array<std::uint32_t, 16> after{};
     for (std::size_t i = 0; i < after.size(); ++i) after[i] = r[i];
@@ -190,7 +190,7 @@ Status GdbTarget::HaltInPlace() {
     std::uint32_t pc = 0;
     tools::TargetStatus st = client_.GetStatus();
     if (st.halted()) return Status::Ok();
-    if (st.session() == tools::kSessionRunning) return StopSession();
+    if (st.session() == JTAG_SESSION_RUNNING) return StopSession();
     return tools::HaltInPlace(client_, client_.big_endian(), &pc);
 }
 

@@ -59,7 +59,7 @@ public:
     // Prints what the target sends over the comms channel until the core
     // stops (as Wait), Ctrl-C or the timeout.
     tools::Status Console(tools::DccFraming framing, int timeoutMs);
-    tools::Status AddRegion(std::uint64_t start, std::uint64_t length, tools::RegionProperty property);
+    tools::Status AddRegion(std::uint64_t start, std::uint64_t length, std::int32_t property);
     tools::Status ListRegions();
     tools::Status SysDown();
     tools::Status Reset();

@@ -105,7 +105,7 @@ void Session::ReportWatchStop(std::uint32_t pc) {
     if (!watch_ || tools::QueryStopReason(client_) != tools::StopReason::Watchpoint) return;
     std::vector<std::uint32_t> regs;
     if (!client_.ReadBank("usr", &regs) || regs.size() <= kCpsrIndex) return;
-    const bool thumb = (regs[kCpsrIndex] & tools::kCpsrThumb) != 0;
+    const bool thumb = (regs[kCpsrIndex] & arm::kPsrThumb) != 0;
     const std::uint32_t at = pc - (thumb ? 2 : 4);
     std::vector<std::uint8_t> code;
     if (!tools::ReadTarget(client_, at, thumb ? 2 : 4, &code)) return;

@@ -110,7 +110,7 @@ Status Session::WatchRunning(int timeoutMs, tools::DccDecoder* dcc, const char* 
 
 Status Session::Console(tools::DccFraming framing, int timeoutMs) {
     tools::TargetStatus st = client_.GetStatus();
-    if (st.session() != tools::kSessionRunning) {
+    if (st.session() != JTAG_SESSION_RUNNING) {
         if (st.halted()) {
             std::fprintf(out_, "target is halted\n");
             return Status::Ok();

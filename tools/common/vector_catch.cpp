@@ -14,7 +14,6 @@ namespace tools {
 namespace {
 
 constexpr int kSigIll = 4, kSigTrap = 5, kSigSegv = 11;
-constexpr std::uint32_t kModeMask = 0x1F;
 
 // The exception vectors of the ARM7TDMI, with the mode each enters.
 constexpr CaughtVector kVectors[] = {
@@ -25,14 +24,9 @@ constexpr CaughtVector kVectors[] = {
 
 // The bank keyword of the mode in a PSR (System shares User's registers).
 const char* BankOf(std::uint32_t psr) {
-    switch (psr & kModeMask) {
-        case 0x11: return "fiq";
-        case 0x12: return "irq";
-        case 0x13: return "svc";
-        case 0x17: return "abt";
-        case 0x1B: return "und";
-        default: return "usr";
-    }
+    const std::uint32_t mode = arm::ModeOf(psr);
+    if (mode == arm::kModeSys || arm::ModeName(mode) == nullptr) return arm::ModeName(arm::kModeUsr);
+    return arm::ModeName(mode);
 }
 
 Status ReadOne(JtagClient& client, const std::string& name, std::uint32_t* value) {
@@ -91,7 +85,6 @@ const CaughtVector* VectorAt(const std::vector<CaughtVector>& vectors, std::uint
 }
 
 Status PlaceVectorPattern(JtagClient& client, BreakpointBook& book, std::uint32_t vector, bool* ram) {
-    constexpr std::uint8_t kPatternByte = 0xBE;
     Status s = book.SetSoftware(vector, BreakForm::ArmPattern);
     // The book refuses a pattern the memory did not take (ROM, flash) and
     // has put nothing there: the vector then needs a hardware unit.
@@ -102,7 +95,7 @@ Status PlaceVectorPattern(JtagClient& client, BreakpointBook& book, std::uint32_
     std::vector<std::uint8_t> back;
     if (s) s = ReadTarget(client, vector, 4, &back);
     if (!s) return s;
-    *ram = back == std::vector<std::uint8_t>(4, kPatternByte);
+    *ram = back == std::vector<std::uint8_t>(4, JTAG_BREAK_PATTERN_BYTE);
     return *ram ? s : book.ClearSoftware(vector);
 }
 
@@ -111,7 +104,7 @@ Status DescribeVectorStop(JtagClient& client, const CaughtVector& v, std::string
     Status s = ReadOne(client, std::string("r14_") + v.mode, &lr);
     if (s) s = ReadOne(client, std::string("spsr_") + v.mode, &spsr);
     if (!s) return s;
-    const bool thumb = (spsr & kCpsrThumb) != 0;
+    const bool thumb = (spsr & arm::kPsrThumb) != 0;
     const std::uint32_t width = thumb ? 2 : 4;
     std::uint32_t word = 0;
     switch (v.kind) {
