@@ -23,9 +23,8 @@ namespace {
 constexpr int kKindThumb = 2;
 constexpr int kKindThumb32 = 3;
 constexpr int kKindArm = 4;
-constexpr int kCpsrIndex = 16;
 
-const char* const kCoreNames[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
+const char* const kCoreNames[kRegPc + 1] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
                                     "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
 
 }  // namespace
@@ -50,13 +49,13 @@ Status GdbTarget::Halt() {
     return client_.Attach(client_.big_endian());
 }
 
-Status GdbTarget::Registers(std::array<std::uint32_t, 17>* regs) {
+Status GdbTarget::Registers(CoreRegisters* regs) {
     if (!regs_) {
         std::vector<std::uint32_t> words;
         Status s = client_.ReadBank("usr", &words);
         if (!s) return s;
-        if (words.size() != 17) return Status::Fail("register bank of " + std::to_string(words.size()) + " words");
-        std::array<std::uint32_t, 17> r{};
+        if (words.size() != kCoreWords) return Status::Fail("register bank of " + std::to_string(words.size()) + " words");
+        CoreRegisters r{};
         for (std::size_t i = 0; i < r.size(); ++i) r[i] = words[i];
         regs_ = r;
     }
@@ -67,7 +66,7 @@ Status GdbTarget::Registers(std::array<std::uint32_t, 17>* regs) {
 
 Status GdbTarget::WriteRegister(int regno, std::uint32_t value) {
     std::string name;
-    if (regno >= 0 && regno < 16)
+    if (regno >= 0 && regno <= kRegPc)
         name = kCoreNames[regno];
     else if (regno == kRegCpsr)
         name = "cpsr";
@@ -131,8 +130,8 @@ void GdbTarget::OnTargetCrc(std::uint32_t address, std::uint32_t length, std::op
 }
 
 bool GdbTarget::HaltedInThumb() {
-    std::array<std::uint32_t, 17> r{};
-    return Registers(&r) && (r[kCpsrIndex] & arm::kPsrThumb) != 0;
+    CoreRegisters r{};
+    return Registers(&r) && (r[kCoreCpsr] & arm::kPsrThumb) != 0;
 }
 
 Status GdbTarget::InsertBreak(BreakType type, std::uint32_t address, int kind) {
@@ -220,13 +219,13 @@ Status GdbTarget::StartStep() {
     if (!suspended_) {
         if (Status lifted = SuspendCatchAtPc(&suspended); !lifted) return lifted;
     }
-    std::array<std::uint32_t, 17> r{};
+    CoreRegisters r{};
     Status s = FlushWrites();
     if (s) s = Registers(&r);
     if (!s) return s;
     CpuState cpu;
     for (int i = 0; i < 16; ++i) cpu.r[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)];
-    cpu.cpsr = r[kCpsrIndex];
+    cpu.cpsr = r[kCoreCpsr];
     NextPc next;
     if (!ComputeNextPc(cpu, words_, &next))
         return Status::Fail("cannot read the instruction at " + base::Hex32(cpu.r[15]));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "tools/arm7jtag-gdbserver/write_gather.h"
 #include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
@@ -43,8 +44,8 @@ public:
     tools::Status Halt();
     void set_halt_in_place(bool on) { haltInPlace_ = on; }
 
-    // r0..r15 and cpsr (cpsr at index 16), from the snapshot.
-    tools::Status Registers(std::array<std::uint32_t, 17>* regs);
+    // r0..r15 and cpsr (at kCoreCpsr), from the snapshot.
+    tools::Status Registers(CoreRegisters* regs);
     tools::Status WriteRegister(int regno, std::uint32_t value);
 
     // What GDB reads: the bytes under every pattern the bridge put there
@@ -159,7 +160,7 @@ private:
     };
 
     tools::JtagClient& client_;
-    std::optional<std::array<std::uint32_t, 17>> regs_;
+    std::optional<CoreRegisters> regs_;
     tools::BreakpointBook breaks_;  // GDB's Z0 and Z1
     // Instruction words as GDB would read them (under the patterns), for the
     // next-PC decoder and the watchpoint's instruction.

@@ -46,7 +46,7 @@ Status ResetHalt(MonitorContext& c, const Words&, std::string* out) {
 Status Halt(MonitorContext& c, const Words&, std::string* out) {
     Status s = c.target.HaltInPlace();
     if (!s) return s;
-    std::array<std::uint32_t, 17> r{};
+    CoreRegisters r{};
     s = c.target.Registers(&r);
     if (s) *out = "halted at " + base::Hex32(r[15]) + "\n";
     return s;

@@ -28,7 +28,6 @@ using tools::Status;
 
 namespace {
 
-constexpr int kCpsrIndex = 16;
 
 tools::WatchKind KindOf(WatchType type) {
     switch (type) {
@@ -136,7 +135,7 @@ Status GdbTarget::AfterStop(bool* runOn) {
     *runOn = false;
     stopReply_ = "S05";
     if (!catches_.empty() && !stepping_) {
-        std::array<std::uint32_t, 17> r{};
+        CoreRegisters r{};
         if (Status s = Registers(&r); !s) return s;
         for (const Catching& c : catches_) {
             if (c.vector.address != r[15]) continue;
@@ -147,10 +146,10 @@ Status GdbTarget::AfterStop(bool* runOn) {
         }
     }
     if (!watch_ || tools::QueryStopReason(client_) != tools::StopReason::Watchpoint) return Status::Ok();
-    std::array<std::uint32_t, 17> r{};
+    CoreRegisters r{};
     Status s = Registers(&r);
     if (!s) return s;
-    const bool thumb = (r[kCpsrIndex] & arm::kPsrThumb) != 0;
+    const bool thumb = (r[kCoreCpsr] & arm::kPsrThumb) != 0;
     const std::uint32_t width = thumb ? 2 : 4;
     const std::uint32_t pc = r[15];
     const std::uint32_t at = pc - width;  // the instruction before the stop
