@@ -13,15 +13,13 @@ namespace base {
 // The value of the `size` bytes at p (1, 2 or 4) as a load of that width sees it.
 constexpr std::uint32_t LoadTarget(const std::uint8_t* p, std::size_t size, bool bigEndian) {
     std::uint32_t v = 0;
-    for (std::size_t k = 0; k < size; ++k)
-        v |= std::uint32_t{p[k]} << (8 * (bigEndian ? size - 1 - k : k));
+    for (std::size_t k = 0; k < size; ++k) v |= std::uint32_t{p[k]} << (8 * (bigEndian ? size - 1 - k : k));
     return v;
 }
 
 // Stores the low `size` bytes of v at p (1, 2 or 4) as a store of that width would.
 constexpr void StoreTarget(std::uint8_t* p, std::size_t size, std::uint32_t v, bool bigEndian) {
-    for (std::size_t k = 0; k < size; ++k)
-        p[k] = static_cast<std::uint8_t>(v >> (8 * (bigEndian ? size - 1 - k : k)));
+    for (std::size_t k = 0; k < size; ++k) p[k] = static_cast<std::uint8_t>(v >> (8 * (bigEndian ? size - 1 - k : k)));
 }
 
 constexpr std::uint32_t Load32(const std::uint8_t* p, bool bigEndian) { return LoadTarget(p, 4, bigEndian); }

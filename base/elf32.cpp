@@ -45,12 +45,8 @@ public:
         return offset <= f_.size() && size <= f_.size() - offset;
     }
     std::uint8_t U8(std::uint64_t off) const { return f_[static_cast<std::size_t>(off)]; }
-    std::uint16_t U16(std::uint64_t off) const {
-        return Load16(f_.data() + off, msb_);
-    }
-    std::uint32_t U32(std::uint64_t off) const {
-        return Load32(f_.data() + off, msb_);
-    }
+    std::uint16_t U16(std::uint64_t off) const { return Load16(f_.data() + off, msb_); }
+    std::uint32_t U32(std::uint64_t off) const { return Load32(f_.data() + off, msb_); }
     const char* Chars(std::uint64_t off) const { return reinterpret_cast<const char*>(f_.data() + off); }
     std::uint64_t Size() const { return f_.size(); }
 

@@ -7,7 +7,7 @@
 # and cmake/check_layers.cmake, a test of every build, checks the sources
 # against the same table.
 set(A7_LAYER_FOLDERS platform cable engine host client base sim tools firmware)
-set(A7_USES_platform platform sim)        # the io half binds the simulated board
+set(A7_USES_platform platform sim base)   # the io half binds the simulated board (whose PSR facts are base's)
 set(A7_USES_cable cable platform)
 set(A7_USES_engine engine cable platform base)   # base: the PSR's mode numbers
 set(A7_USES_host host engine cable platform base arm7jtag)

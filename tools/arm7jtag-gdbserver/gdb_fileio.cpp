@@ -86,8 +86,7 @@ tools::IoResult GdbFileIo::Request(const std::string& request) {
     return tools::IoResult::Ok(reply.result);
 }
 
-bool FileIoExchange(Connection& connection, const std::string& request, const PacketServer& serve,
-                    FileIoReply* reply) {
+bool FileIoExchange(Connection& connection, const std::string& request, const PacketServer& serve, FileIoReply* reply) {
     if (!connection.Send(request)) return false;
     for (;;) {
         std::vector<rsp::Event> events;

@@ -33,8 +33,7 @@ using PacketServer = std::function<void(const std::string& packet, std::string* 
 // anything else (nothing may resume the target before the answer) is
 // refused. False when GDB has gone, a signal ended the wait, or the answer
 // is malformed.
-bool FileIoExchange(Connection& connection, const std::string& request, const PacketServer& serve,
-                    FileIoReply* reply);
+bool FileIoExchange(Connection& connection, const std::string& request, const PacketServer& serve, FileIoReply* reply);
 
 class GdbFileIo : public tools::HostIo {
 public:

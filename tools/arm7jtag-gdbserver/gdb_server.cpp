@@ -167,7 +167,6 @@ bool GdbServer::ReportStop(Connection& connection) {
     return true;
 }
 
-
 bool GdbServer::FileIoCall(const std::string& request, FileIoReply* reply) {
     if (connection_ == nullptr) return false;
     return FileIoExchange(

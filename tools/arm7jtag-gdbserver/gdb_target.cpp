@@ -25,17 +25,15 @@ constexpr int kKindThumb32 = 3;
 constexpr int kKindArm = 4;
 
 const char* const kCoreNames[kRegPc + 1] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
-                                    "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
+                                            "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
 
 }  // namespace
 
 GdbTarget::GdbTarget(tools::JtagClient& client)
     : client_(client),
       breaks_(client),
-      words_(client,
-             [this](std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>* bytes) {
-                 return ReadMemory(address, length, bytes);
-             }),
+      words_(client, [this](std::uint32_t address, std::uint32_t length,
+                            std::vector<std::uint8_t>* bytes) { return ReadMemory(address, length, bytes); }),
       gather_([this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
           return SendWrite(address, bytes);
       }) {}
@@ -54,7 +52,8 @@ Status GdbTarget::Registers(CoreRegisters* regs) {
         std::vector<std::uint32_t> words;
         Status s = client_.ReadBank("usr", &words);
         if (!s) return s;
-        if (words.size() != kCoreWords) return Status::Fail("register bank of " + std::to_string(words.size()) + " words");
+        if (words.size() != kCoreWords)
+            return Status::Fail("register bank of " + std::to_string(words.size()) + " words");
         CoreRegisters r{};
         for (std::size_t i = 0; i < r.size(); ++i) r[i] = words[i];
         regs_ = r;

@@ -82,8 +82,8 @@ Status MapAdd(MonitorContext& c, const Words& w, std::string* out) {
     if (!start || !length || (w[2] != "ro" && w[2] != "wo" && w[2] != "rw"))
         return Status::Fail("usage: monitor map add START LEN ro|wo|rw");
     std::int32_t prop = w[2] == "ro"   ? JTAG_REGION_READ_ONLY
-                                 : w[2] == "wo" ? JTAG_REGION_WRITE_ONLY
-                                                : JTAG_REGION_READ_WRITE;
+                        : w[2] == "wo" ? JTAG_REGION_WRITE_ONLY
+                                       : JTAG_REGION_READ_WRITE;
     Status s = c.target.client().AddRegion(*start, *length, prop);
     if (s) *out = "region added\n";
     return s;

@@ -28,7 +28,6 @@ using tools::Status;
 
 namespace {
 
-
 tools::WatchKind KindOf(WatchType type) {
     switch (type) {
         case WatchType::Read: return tools::WatchKind::Read;

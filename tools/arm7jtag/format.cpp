@@ -10,7 +10,6 @@ namespace cli {
 
 namespace {
 
-
 std::vector<std::string> Suffixed(std::initializer_list<const char*> regs, const std::string& mode) {
     std::vector<std::string> v;
     for (const char* r : regs) v.push_back(std::string(r) + "_" + mode);

@@ -342,8 +342,8 @@ StepBuilder DeclareMap(CLI::App& app) {
                 return false;
             }
             std::int32_t prop = p == "ro"   ? JTAG_REGION_READ_ONLY
-                                         : p == "wo" ? JTAG_REGION_WRITE_ONLY
-                                                     : JTAG_REGION_READ_WRITE;
+                                : p == "wo" ? JTAG_REGION_WRITE_ONLY
+                                            : JTAG_REGION_READ_WRITE;
             step->run = [s0 = *start, l0 = *length, prop](Session& s) { return s.AddRegion(s0, l0, prop); };
             return true;
         }

@@ -156,8 +156,7 @@ Status JtagClient::Attach(bool bigEndian) {
 }
 
 Status JtagClient::SetReadProtocol(bool fast) {
-    return Result(
-        arm7jtag_read_protocol(&c_, fast ? JTAG_READ_PROTOCOL_FAST : JTAG_READ_PROTOCOL_DESCRIBED, nullptr));
+    return Result(arm7jtag_read_protocol(&c_, fast ? JTAG_READ_PROTOCOL_FAST : JTAG_READ_PROTOCOL_DESCRIBED, nullptr));
 }
 
 Status JtagClient::SysDown() { return Result(arm7jtag_sysdown(&c_)); }

@@ -47,13 +47,9 @@ bool CheckRelativePath(const std::string& path) {
 Semihost::Semihost(SemihostMemory& memory, HostIo& io, const TargetRanges& ranges, std::FILE* log)
     : memory_(memory), io_(io), ranges_(ranges), log_(log) {}
 
-std::uint32_t Semihost::Word(const std::uint8_t* b) const {
-    return base::Load32(b, memory_.big_endian());
-}
+std::uint32_t Semihost::Word(const std::uint8_t* b) const { return base::Load32(b, memory_.big_endian()); }
 
-void Semihost::PutWord(std::uint8_t* b, std::uint32_t v) const {
-    base::Store32(b, v, memory_.big_endian());
-}
+void Semihost::PutWord(std::uint8_t* b, std::uint32_t v) const { base::Store32(b, v, memory_.big_endian()); }
 
 std::uint32_t Semihost::Fail(int error, const char* call, const std::string& why) {
     errno_ = error;
