@@ -15,6 +15,9 @@ namespace gdb {
 
 using tools::Status;
 
+// The snapshot is the library's "usr" bank as it comes.
+static_assert(kCoreWords == tools::kUsrBankWords && kCoreCpsr == tools::kUsrBankCpsr);
+
 namespace {
 
 // GDB's breakpoint kinds: the instruction's size in bytes; 3 is a 32-bit
@@ -223,8 +226,7 @@ Status GdbTarget::StartStep() {
     if (s) s = Registers(&r);
     if (!s) return s;
     CpuState cpu;
-    for (int i = 0; i < 16; ++i) cpu.r[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)];
-    cpu.cpsr = r[kCoreCpsr];
+    tools::CpuStateOfBank(r, &cpu);  // a whole bank: the snapshot holds every word
     NextPc next;
     if (!ComputeNextPc(cpu, words_, &next))
         return Status::Fail("cannot read the instruction at " + base::Hex32(cpu.r[15]));

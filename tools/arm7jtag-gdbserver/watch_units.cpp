@@ -153,9 +153,7 @@ Status GdbTarget::AfterStop(bool* runOn) {
     const std::uint32_t pc = r[15];
     const std::uint32_t at = pc - width;  // the instruction before the stop
     std::uint32_t word = 0;
-    std::uint16_t half = 0;
-    const bool read = thumb ? words_.Read16(at, &half) : words_.Read32(at, &word);
-    if (thumb) word = half;
+    const bool read = words_.Instruction(at, thumb, &word).ok();
     std::array<std::uint32_t, 16> after{};
     for (std::size_t i = 0; i < after.size(); ++i) after[i] = r[i];
     const tools::DataAccess access = read ? tools::DecodeDataAccess(word, thumb, after) : tools::DataAccess{};

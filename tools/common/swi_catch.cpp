@@ -206,10 +206,10 @@ Status SwiCatch::Forward(const Stop& stop, bool resume) {
     Status s = client_.ReadBank("usr", &r);
     if (!s) return s;
     CpuState cpu;
-    for (int i = 0; i < 16; ++i) cpu.r[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)];
-    cpu.cpsr = r[16];
     NextPc next;
-    if (!ComputeNextPc(cpu, words_, &next))
+    if (!CpuStateOfBank(r, &cpu))
+        s = Status::Fail("semihosting: register bank of " + std::to_string(r.size()) + " words");
+    else if (!ComputeNextPc(cpu, words_, &next))
         s = Status::Fail("semihosting: cannot decode the SWI vector's instruction");
     else if (next.address == kSwiVector)
         s = Status::Fail("semihosting: the SWI vector branches to itself");

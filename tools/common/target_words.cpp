@@ -32,6 +32,10 @@ Status TargetWords::Half(std::uint32_t address, std::uint16_t* value) {
     return s;
 }
 
+Status TargetWords::Instruction(std::uint32_t address, bool thumb, std::uint32_t* value) {
+    return Load(address, thumb ? kHalfBytes : kWordBytes, value);
+}
+
 Status TargetWords::WriteWord(std::uint32_t address, std::uint32_t value) {
     std::uint8_t b[kWordBytes];
     base::Store32(b, value, client_.big_endian());
@@ -42,6 +46,13 @@ bool TargetWords::Spsr(std::uint32_t* value) {
     std::vector<std::uint32_t> w;
     if (!client_.ReadRegisters({"spsr"}, &w)) return false;
     *value = w[0];
+    return true;
+}
+
+bool CpuStateOfBank(std::span<const std::uint32_t> bank, CpuState* cpu) {
+    if (bank.size() < kUsrBankWords) return false;
+    for (std::size_t i = 0; i < cpu->r.size(); ++i) cpu->r[i] = bank[i];
+    cpu->cpsr = bank[kUsrBankCpsr];
     return true;
 }
 

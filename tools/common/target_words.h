@@ -4,8 +4,10 @@
 // instructions and the SPSR of the halted core through the same reader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "tools/common/jtag_client.h"
@@ -22,6 +24,9 @@ public:
 
     Status Word(std::uint32_t address, std::uint32_t* value);
     Status Half(std::uint32_t address, std::uint16_t* value);
+    // The instruction at address in the given state: a Thumb halfword or an
+    // ARM word.
+    Status Instruction(std::uint32_t address, bool thumb, std::uint32_t* value);
     Status WriteWord(std::uint32_t address, std::uint32_t value);
 
     bool Read32(std::uint32_t address, std::uint32_t* value) override { return Word(address, value).ok(); }
@@ -34,5 +39,13 @@ private:
     JtagClient& client_;
     ByteSource source_;
 };
+
+// The library's "usr" register bank (ReadBank): r0..r15, then the CPSR.
+inline constexpr std::size_t kUsrBankWords = 17;
+inline constexpr std::size_t kUsrBankCpsr = 16;
+
+// The decoder's view of the core from such a bank; false when the bank is
+// shorter.
+bool CpuStateOfBank(std::span<const std::uint32_t> bank, CpuState* cpu);
 
 }  // namespace tools

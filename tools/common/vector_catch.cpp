@@ -8,6 +8,7 @@
 #include "tools/common/next_pc.h"
 #include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
+#include "tools/common/target_words.h"
 
 namespace tools {
 
@@ -37,13 +38,7 @@ Status ReadOne(JtagClient& client, const std::string& name, std::uint32_t* value
 }
 
 Status ReadCode(JtagClient& client, std::uint32_t address, bool thumb, std::uint32_t* word) {
-    std::vector<std::uint8_t> b;
-    const std::uint32_t n = thumb ? 2 : 4;
-    Status s = ReadTarget(client, address, n, &b);
-    if (!s) return s;
-    *word = 0;
-    for (std::uint32_t i = 0; i < n; ++i) *word |= std::uint32_t{b[i]} << (8 * (client.big_endian() ? n - 1 - i : i));
-    return s;
+    return TargetWords(client).Instruction(address, thumb, word);
 }
 
 std::string Hex(std::uint32_t v) { return base::Hex32(v); }
