@@ -3,6 +3,7 @@
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "tools/arm7jtag-gdbserver/monitor_commands.h"
 #include "tools/arm7jtag-gdbserver/packet_args.h"
@@ -37,34 +38,56 @@ std::string GdbServer::HandleMonitor(const std::string& command) {
     return "OK";
 }
 
+// One table of the queries served: the first row whose name the packet is
+// (or, for a prefix row, begins with) answers with what follows the name;
+// a query no row names gets the empty reply (not supported).
 std::string GdbServer::HandleQuery(const std::string& packet, bool* binary) {
-    if (packet.rfind("qSupported", 0) == 0) {
-        char size[16];
-        std::snprintf(size, sizeof size, "%zx", kPacketSize);
-        return std::string("PacketSize=") + size + ";QStartNoAckMode+;qXfer:features:read+;vContSupported+" +
-               (flash_ != nullptr && flash_->HasMap() ? ";qXfer:memory-map:read+" : "");
+    using Handler = std::string (*)(GdbServer&, const std::string& args, bool* binary);
+    struct QueryRow {
+        const char* name;
+        bool prefix;  // the name begins the packet; else it is the whole packet
+        Handler run;
+    };
+    static const QueryRow kRows[] = {
+        {"qSupported", true,
+         [](GdbServer& server, const std::string&, bool*) {
+             char size[16];
+             std::snprintf(size, sizeof size, "%zx", kPacketSize);
+             return std::string("PacketSize=") + size + ";QStartNoAckMode+;qXfer:features:read+;vContSupported+" +
+                    (server.flash_ != nullptr && server.flash_->HasMap() ? ";qXfer:memory-map:read+" : "");
+         }},
+        {"QStartNoAckMode", false,
+         [](GdbServer& server, const std::string&, bool*) {
+             server.noAckRequested_ = true;
+             return std::string("OK");
+         }},
+        {"qXfer:features:read:target.xml:", true,
+         [](GdbServer&, const std::string& args, bool* binary) { return XferPart(TargetXml(), args, binary); }},
+        {"qXfer:features:read:", true,
+         [](GdbServer&, const std::string&, bool*) { return std::string("E00"); }},  // only target.xml
+        {"qXfer:memory-map:read::", true,
+         [](GdbServer& server, const std::string& args, bool* binary) {
+             if (server.flash_ == nullptr || !server.flash_->HasMap()) return std::string();
+             return XferPart(server.flash_->MemoryMap(), args, binary);
+         }},
+        {"qRcmd,", true,
+         [](GdbServer& server, const std::string& args, bool*) {
+             std::vector<std::uint8_t> text;
+             if (!rsp::FromHex(args, &text)) return std::string(kErrorArgs);
+             return server.HandleMonitor(std::string(text.begin(), text.end()));
+         }},
+        {"qCRC:", true, [](GdbServer& server, const std::string& args, bool*) { return server.Crc(args); }},
+        {"qAttached", false, [](GdbServer&, const std::string&, bool*) { return std::string("1"); }},
+        {"qC", false, [](GdbServer&, const std::string&, bool*) { return std::string("QC1"); }},
+        {"qfThreadInfo", false, [](GdbServer&, const std::string&, bool*) { return std::string("m1"); }},
+        {"qsThreadInfo", false, [](GdbServer&, const std::string&, bool*) { return std::string("l"); }},
+        {"qSymbol", true, [](GdbServer&, const std::string&, bool*) { return std::string("OK"); }},
+    };
+    for (const QueryRow& row : kRows) {
+        const std::size_t n = std::strlen(row.name);
+        if (row.prefix ? packet.compare(0, n, row.name) == 0 : packet == row.name)
+            return row.run(*this, packet.substr(n), binary);
     }
-    if (packet == "QStartNoAckMode") {
-        noAckRequested_ = true;
-        return "OK";
-    }
-    const std::string features = "qXfer:features:read:target.xml:";
-    if (packet.rfind(features, 0) == 0) return XferPart(TargetXml(), packet.substr(features.size()), binary);
-    if (packet.rfind("qXfer:features:read:", 0) == 0) return "E00";  // only target.xml
-    const std::string memoryMap = "qXfer:memory-map:read::";
-    if (packet.rfind(memoryMap, 0) == 0 && flash_ != nullptr && flash_->HasMap())
-        return XferPart(flash_->MemoryMap(), packet.substr(memoryMap.size()), binary);
-    if (packet.rfind("qRcmd,", 0) == 0) {
-        std::vector<std::uint8_t> text;
-        if (!rsp::FromHex(packet.substr(6), &text)) return kErrorArgs;
-        return HandleMonitor(std::string(text.begin(), text.end()));
-    }
-    if (packet.rfind("qCRC:", 0) == 0) return Crc(packet.substr(5));
-    if (packet == "qAttached") return "1";
-    if (packet == "qC") return "QC1";
-    if (packet == "qfThreadInfo") return "m1";
-    if (packet == "qsThreadInfo") return "l";
-    if (packet.rfind("qSymbol", 0) == 0) return "OK";
     return "";
 }
 
