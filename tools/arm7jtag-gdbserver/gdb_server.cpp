@@ -76,11 +76,7 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
             return;
         }
         case 'k': {  // no reply: GDB does not wait for one
-            Cleanup();
-            Status s = target_.SysDown();
-            if (!s) Error(s);
-            outcome_ = Outcome::Killed;
-            finished_ = true;
+            if (Status s = Kill(); !s) Error(s);
             silent_ = true;
             return;
         }
@@ -94,11 +90,8 @@ void GdbServer::Handle(const std::string& packet, std::string* reply, bool* bina
             else if (packet.rfind("vFlash", 0) == 0 && flash_ != nullptr)
                 *reply = flash_->Packet(packet);
             else if (packet.rfind("vKill", 0) == 0) {  // answered, then the connection ends
-                Cleanup();
-                Status s = target_.SysDown();
+                Status s = Kill();
                 *reply = s ? "OK" : Error(s);
-                outcome_ = Outcome::Killed;
-                finished_ = true;
             }
             return;
         default: return;
@@ -113,6 +106,14 @@ Status GdbServer::Detach() {
     if (options_.onDetach == DetachAction::Run && !released) return target_.Resume();
     if (options_.onDetach == DetachAction::SysDown && !released) return target_.SysDown();
     return Status::Ok();
+}
+
+// GDB kills the program: the target released, and the connection ends.
+Status GdbServer::Kill() {
+    Cleanup();
+    outcome_ = Outcome::Killed;
+    finished_ = true;
+    return target_.SysDown();
 }
 
 // Leaves the target as GDB found it: halted for the removal, then the

@@ -68,6 +68,7 @@ private:
     bool Resume(const std::string& packet, std::string* error);
     std::string Error(const tools::Status& s);
     void Cleanup();
+    tools::Status Kill();
     // A stop of the running target: reported to GDB, or served and resumed.
     // False while the target runs on.
     bool ReportStop(Connection& connection);
