@@ -234,6 +234,17 @@ Status JtagClient::Download(std::uint32_t load, std::uint32_t entry, const void*
                     [&] { return arm7jtag_download(&c_, load, entry, image, length, verify ? 1 : 0); });
 }
 
+Status JtagClient::DccRead(std::vector<std::uint32_t>* words) {
+    std::uint32_t received[JTAG_DCC_MAX_WORDS];
+    int count = 0;
+    Status s = Result(arm7jtag_dcc_read(&c_, received, JTAG_DCC_MAX_WORDS, &count));
+    if (s)
+        words->assign(received, received + count);
+    else
+        words->clear();
+    return s;
+}
+
 Status JtagClient::AddRegion(std::uint64_t start, std::uint64_t length, std::int32_t property) {
     return Result(arm7jtag_add_region(&c_, start, length, property));
 }

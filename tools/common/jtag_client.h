@@ -111,6 +111,10 @@ public:
     Status WriteMemory(std::uint32_t address, const void* source, std::uint32_t length, bool verify);
     Status Download(std::uint32_t load, std::uint32_t entry, const void* image, std::uint32_t length, bool verify);
 
+    // What the target has sent on the comms channel, up to
+    // JTAG_DCC_MAX_WORDS words; none when it has sent nothing.
+    Status DccRead(std::vector<std::uint32_t>* words);
+
     Status AddRegion(std::uint64_t start, std::uint64_t length, std::int32_t property);  // JTAG_REGION_*
     Status ListRegions(std::string* listing);
 
