@@ -55,6 +55,7 @@ public:
     tools::Status Detach();
 
 private:
+    // The packets' handlers, each in the file of its job (above).
     std::string HandleQuery(const std::string& packet, bool* binary);
     std::string HandleMonitor(const std::string& command);
     std::string ReadRegisters();

@@ -23,12 +23,12 @@ Status BreakHint(const Status& s, std::uint32_t address) {
     return Status::Fail(s.message() + "; use break --hw " + base::Hex32(address));
 }
 
+}  // namespace
+
 Status Context(const char* what, Status s) {
     if (s) return s;
     return Status::Fail(std::string(what) + ": " + s.message());
 }
-
-}  // namespace
 
 Session::Session(tools::JtagClient& client, std::FILE* out, bool progress)
     : client_(client), out_(out), progress_(stderr, progress), breaks_(client) {

@@ -23,6 +23,9 @@
 
 namespace cli {
 
+// A subcommand's failure names the subcommand: "what: message".
+tools::Status Context(const char* what, tools::Status s);
+
 class TargetOutput;
 
 class Session {

@@ -16,11 +16,6 @@ using tools::Status;
 
 namespace {
 
-Status Context(const char* what, Status s) {
-    if (s) return s;
-    return Status::Fail(std::string(what) + ": " + s.message());
-}
-
 const char* KindName(tools::WatchKind kind) {
     switch (kind) {
         case tools::WatchKind::Read: return "read";

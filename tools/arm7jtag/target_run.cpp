@@ -13,15 +13,6 @@ namespace cli {
 
 using tools::Status;
 
-namespace {
-
-Status Context(const char* what, Status s) {
-    if (s) return s;
-    return Status::Fail(std::string(what) + ": " + s.message());
-}
-
-}  // namespace
-
 Status Session::PrepareOutput() { return output_ != nullptr ? output_->BeforeRun() : Status::Ok(); }
 
 void Session::set_output(TargetOutput* output) {
