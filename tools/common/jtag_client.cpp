@@ -10,17 +10,6 @@ static_assert(sizeof(void*) == 4, "the command record carries 32-bit host pointe
 
 namespace {
 
-arm7jtag_exports CExports(const Exports& e) {
-    arm7jtag_exports c{};
-    c.entry = e.entry;
-    c.dbg_status = e.dbgStatus;
-    c.process = e.process;
-    c.process_break = e.processBreak;
-    c.last_error = e.lastError;
-    c.clear_last_error = e.clearLastError;
-    return c;
-}
-
 // The C client's outcomes that follow a job the library started.
 bool JobStarted(int result) {
     return result == JTAG_RESULT_OK || result == ARM7JTAG_CLIENT_JOB_FAILED || result == ARM7JTAG_CLIENT_INTERRUPTED;
@@ -105,8 +94,7 @@ std::uint32_t Reply::Word(std::size_t n) const {
 }
 
 JtagClient::JtagClient(const Exports& exports, std::int32_t kind) {
-    const arm7jtag_exports e = CExports(exports);
-    arm7jtag_client_init(&c_, &e);
+    arm7jtag_client_init(&c_, &exports);
     c_.kind = kind;
 }
 
