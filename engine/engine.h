@@ -3,7 +3,7 @@
 // cable/ and platform/.
 //
 //   session_state.h  session state word, byte order
-//   result_codes.h   the engine's integer results
+//   result_codes.h   the engine's results, one type per operation family
 //   arm_opcodes.h    the instruction words it injects
 //   scan_chain.h     scan chains 1 and 2, EmbeddedICE registers
 //   halt.h           entering and leaving debug state, watchpoint settings
