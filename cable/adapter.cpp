@@ -20,6 +20,11 @@ void AdapterForgetCaches() {
     g_lastEndState = kAdapterUnknown;
 }
 
+void AdapterResetForTest() {
+    AdapterForgetCaches();
+    g_fastScansDropped = 0;
+}
+
 namespace {
 
 // The three registers of the selected port, looked up once per operation.

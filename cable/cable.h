@@ -236,5 +236,7 @@ void ChainResetForTest();
 // port is touched).
 void FastBracketResetForTest();
 void LeanClocksResetForTest();
+// The register caches forgotten and the dropped-scan count back to 0.
+void AdapterResetForTest();
 
 }  // namespace cable

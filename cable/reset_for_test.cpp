@@ -15,7 +15,7 @@ void CableResetForTest(bool portAccessArranged) {
     ResetLinesResetForTest();
     CableKindResetForTest();
     ChainResetForTest();
-    AdapterForgetCaches();
+    AdapterResetForTest();
     FastBracketResetForTest();
     LeanClocksResetForTest();
 }

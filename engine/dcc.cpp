@@ -58,6 +58,9 @@ void DccKeepCaptured(std::uint32_t word) {
     g_dccKept[g_dccKeptCount++] = word;
 }
 
-void DccResetForTest() { g_dccKeptCount = 0; }
+void DccResetForTest() {
+    for (std::uint32_t& w : g_dccKept) w = 0;
+    g_dccKeptCount = 0;
+}
 
 }  // namespace engine

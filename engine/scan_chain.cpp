@@ -77,6 +77,11 @@ void MarkFirstBreakpt() {
 
 int FirstBreakpt() { return g_firstBreakpt; }
 
+void ScanChainResetForTest() {
+    g_breakptArmed = false;
+    g_firstBreakpt = 0;
+}
+
 void FeedChain1(std::uint32_t instruction, int breakpt) {
     Chain1Scan(cable::ActivePath(), instruction, breakpt, nullptr);
 }
