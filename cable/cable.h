@@ -17,10 +17,6 @@
 #include <cstdint>
 
 #include "cable/adapter_codes.h"
-#include "cable/cable_kind.h"
-#include "cable/chain.h"
-#include "cable/lines.h"
-#include "cable/port_access.h"
 #include "cable/result_codes.h"
 #include "cable/scan_path.h"
 #include "cable/tap_codes.h"
@@ -36,16 +32,6 @@ inline constexpr std::int32_t kLptDefaultData[kLptCount] = {0x378, 0x3BC, 0x278}
 inline constexpr std::int32_t kLptStatusOffset = 1;
 inline constexpr std::int32_t kLptControlOffset = 2;
 
-// Port table: register addresses of LPT1..LPT3 (status = data + 1,
-// control = data + 2). Stored as 32-bit values, used as 16-bit I/O addresses.
-extern std::int32_t g_lptData[kLptCount];
-extern std::int32_t g_lptStatus[kLptCount];
-extern std::int32_t g_lptControl[kLptCount];
-// Selected port 0..2, or kLptNone while no port has answered the probe.
-extern std::int32_t g_lptIndex;
-// Iterations of the busy wait after every port access: the cable's clock
-// divider. Never negative.
-extern std::int32_t g_ioDelay;
 inline constexpr std::int32_t kNoIoDelay = 0;  // without lpt.ini
 
 // The only writers of the port table: port index 0..2 at data register
@@ -54,14 +40,6 @@ inline constexpr std::int32_t kNoIoDelay = 0;  // without lpt.ini
 void SetLptAddress(int index, std::int32_t data);
 void SetIoDelay(std::int32_t iterations);
 void SelectLpt(std::int32_t index);
-// Direct port access has been arranged once; never cleared.
-extern bool g_portAccessReady;
-// Interface opened: 1 once a parallel port has been opened, -1 before.
-extern std::int32_t g_transport;
-// Cable sense lines as last read by GetCableLines: bit 0 ACK low, bit 1
-// paper-end low; 3 healthy, -1 never read.
-extern std::int32_t g_cableLines;
-
 inline constexpr std::int32_t kTransportNone = -1;
 inline constexpr std::int32_t kTransportLpt = 1;
 inline constexpr std::int32_t kCableLinesUnknown = -1;
@@ -72,20 +50,18 @@ inline constexpr int kInterfaceLpt = 1;
 
 // Result codes of this layer: cable/result_codes.h.
 
-// LptOut (port, value) and LptIn (port): cable/port_access.h.
+// Port access itself (LptOut, LptIn, the selected port's registers) and the
+// layer's module data are the layer's own: cable/state.h.
 
-// The registers of the selected port. With no port selected the write is
-// dropped and the read answers 0xFF (an undriven port), and no port is
-// touched.
-inline constexpr std::int32_t kNoPortReads = 0xFF;
-inline bool LptSelected() { return g_lptIndex >= 0 && g_lptIndex < kLptCount; }
-inline void LptWriteData(std::int32_t value) {
-    if (LptSelected()) LptOut(g_lptData[g_lptIndex], value);
-}
-inline void LptWriteControl(std::int32_t value) {
-    if (LptSelected()) LptOut(g_lptControl[g_lptIndex], value);
-}
-inline std::int32_t LptReadStatus() { return LptSelected() ? LptIn(g_lptStatus[g_lptIndex]) : kNoPortReads; }
+// A port is selected (0..2 answered the probe at the last open).
+bool LptSelected();
+// The data register address of port index 0..2 in the port table.
+std::int32_t LptDataAddress(int index);
+// A parallel port has been opened (the interface of a session).
+bool TransportOpen();
+// The sense lines as last read by GetCableLines show a fault: read, and
+// not healthy.
+bool CableLinesFaulty();
 
 // How memory reads are made: the described protocol, or the fast one (its
 // bit-banged clocks read TDO only where it is kept, 14-word batches).
@@ -93,14 +69,14 @@ inline std::int32_t LptReadStatus() { return LptSelected() ? LptIn(g_lptStatus[g
 // protocol command for the session after that.
 inline constexpr std::int32_t kReadsDescribed = 0;
 inline constexpr std::int32_t kReadsFast = 1;
-extern std::int32_t g_readProtocol;
 // kReadsFast or kReadsDescribed (any other value).
 void SetReadProtocol(std::int32_t protocol);
+// The protocol in force.
+std::int32_t ReadProtocol();
 
 // The cable kind lpt.ini names (cable_kind.h), kCableUnknown for a name
 // no kind has; the adapter without the line.
 inline constexpr int kCableUnknown = -2;
-extern int g_cableKind;
 
 // Reads lpt.ini from the host program's folder into the port table,
 // g_ioDelay, g_readProtocol and g_cableKind. A missing or unreadable file
@@ -123,6 +99,10 @@ void SetAdapterConfig(std::int32_t value);
 // -1 with no port selected, else 0..3; also stored in g_cableLines.
 std::int32_t GetCableLines();
 
+// The data register as the cable wants it once the library lets the port
+// go (a plain cable's close value, cable_kind.cpp); nothing on the adapter.
+void ReleaseCable();
+
 // ---- reset lines (reset_lines.cpp) -----------------------------------------
 
 // nSRST held low and the wait after its release, in ms: lpt.ini's
@@ -130,8 +110,6 @@ std::int32_t GetCableLines();
 // OpenOCD set them: 100 ms each).
 inline constexpr std::int32_t kSrstHoldDefaultMs = 100;
 inline constexpr std::int32_t kSrstSettleDefaultMs = 100;
-extern std::int32_t g_srstHoldMs;
-extern std::int32_t g_srstSettleMs;
 // nTRST low and released, where the active cable wires it.
 void PulseTrst();
 // The active cable wires nSRST and a port is selected.
@@ -143,7 +121,7 @@ bool PulseSrst();
 // ---- TAP control and bit-level shifting ----------------------------------
 
 // The last TAP reset ended in Run-Test/Idle.
-extern bool g_tapActive;
+bool TapActive();
 
 // One TCK cycle; returns the TDO sample (0 or 1), taken while TCK is low.
 int TapClock(int tdi, int tms, bool endLow);
@@ -178,17 +156,11 @@ int CheckID();
 
 // ---- adapter fast protocol -------------------------------------------------
 
-// What the driver last wrote to the adapter's registers; -1 unknown.
-extern std::int32_t g_lastStrobe;
-extern std::int32_t g_lastIrLength;
-extern std::int32_t g_lastDrLength;
-extern std::int32_t g_lastEndState;
-inline constexpr std::int32_t kAdapterUnknown = -1;
+inline constexpr std::int32_t kAdapterUnknown = -1;  // a register cache not yet written
 // Fast scans dropped because the adapter did not show ready in time, counted
 // since load (wrapping). A caller compares the count before and after its
 // scans to learn whether all of them ran.
-extern std::uint32_t g_fastScansDropped;
-inline std::uint32_t FastScansDropped() { return g_fastScansDropped; }
+std::uint32_t FastScansDropped();
 
 // A command code, preceded by code 11 when the adapter would not see a change.
 void AdapterStrobe(int code);
@@ -223,20 +195,6 @@ int CableInit();
 // successful open in the same process (on NT the grant device is then not
 // needed again).
 void CableResetForTest(bool portAccessArranged = false);
-// The parts of it, one per file that owns globals.
-void PortResetForTest();
-void OpenResetForTest(bool portAccessArranged);
-void SenseResetForTest();
-void TapResetForTest();
-void LptIniResetForTest();
-void ResetLinesResetForTest();
-void CableKindResetForTest();
-void ChainResetForTest();
-// The data register holds the TAP pins again, every clock reads TDO (no
-// port is touched).
-void FastBracketResetForTest();
-void LeanClocksResetForTest();
-// The register caches forgotten and the dropped-scan count back to 0.
-void AdapterResetForTest();
+// Its parts, one per file that owns data: cable/state.h.
 
 }  // namespace cable

@@ -1,5 +1,6 @@
 // Comms channel transfers over scan chain 2 (see dcc.h).
 #include "engine/dcc.h"
+#include "engine/state.h"
 
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"

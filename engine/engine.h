@@ -28,6 +28,7 @@
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
 #include "engine/session.h"
+#include "engine/session_open.h"
 #include "engine/session_state.h"
 #include "engine/transfer.h"
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/session_state.h"
+#include "engine/state.h"
 
 namespace engine {
 

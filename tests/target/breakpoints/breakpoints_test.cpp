@@ -10,6 +10,7 @@
 
 #include "engine/breakpoints.h"
 #include "engine/transfer.h"
+#include "engine/state.h"
 #include "platform/platform.h"
 #include "tests/target/memory/sim_session.h"
 

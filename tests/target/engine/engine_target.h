@@ -10,6 +10,7 @@
 
 #include "cable/cable.h"
 #include "engine/engine.h"
+#include "engine/state.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_binding.h"
 #include "tests/common/sim_helpers.h"
@@ -33,9 +34,7 @@ protected:
     }
 
     static void Open() {
-        ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
-        engine::SetSessionState(engine::SESSION_OPENING);
-        engine::SetSessionState(engine::SESSION_SYSDOWN);
+        ASSERT_EQ(engine::OpenSession(cable::kInterfaceLpt, 0, 0), 0);
     }
 
     static void OpenAndAttach() {

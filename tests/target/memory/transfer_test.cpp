@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/transfer.h"
+#include "engine/state.h"
 #include "sim_session.h"
 
 namespace memtest {

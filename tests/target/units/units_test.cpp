@@ -14,6 +14,7 @@
 #include "engine/registers.h"
 #include "engine/session.h"
 #include "engine/units.h"
+#include "engine/state.h"
 #include "firmware/known_values.h"
 #include "sim/mem/image.h"
 #include "platform/platform.h"

@@ -6,6 +6,7 @@
 #include "open_fixture.h"
 #include "host/commands.h"
 #include "host/records.h"
+#include "engine/state.h"
 
 namespace cabletest {
 namespace {

@@ -6,6 +6,7 @@
 #include "arm7jtag/arm7jtag.h"
 #include "open_fixture.h"
 #include "platform/platform.h"
+#include "engine/state.h"
 
 namespace cabletest {
 namespace {
