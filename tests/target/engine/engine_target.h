@@ -33,9 +33,7 @@ protected:
         ASSERT_TRUE(Board().LoadBytes(0, std::vector<std::uint8_t>(image, image + N)));
     }
 
-    static void Open() {
-        ASSERT_EQ(engine::OpenSession(cable::kInterfaceLpt, 0, 0), 0);
-    }
+    static void Open() { ASSERT_EQ(engine::OpenSession(cable::kInterfaceLpt, 0, 0), 0); }
 
     static void OpenAndAttach() {
         Open();

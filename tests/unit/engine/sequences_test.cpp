@@ -68,7 +68,8 @@ TEST_F(SequencesTest, StatusRegisterReadKeepsR0AndShowsTheStoppedState) {
 
 TEST_F(SequencesTest, RestoreWritesTheCpsrFirstAndR0Last) {
     engine::SetSessionState(engine::SESSION_STOPPED);
-    for (int i = 0; i < engine::kSnapshotWords; ++i) engine::SetSnapshotWordForTest(i, 0x1000u + static_cast<std::uint32_t>(i));
+    for (int i = 0; i < engine::kSnapshotWords; ++i)
+        engine::SetSnapshotWordForTest(i, 0x1000u + static_cast<std::uint32_t>(i));
     ASSERT_EQ(engine::ArmRestoreRegs(), 0);
     const std::vector<std::uint32_t> words = Instructions(Chain1Words());
     // CPSR first, 13 scans: r0 loaded with the value, then MSR CPSR_fsxc, r0.

@@ -52,7 +52,7 @@ struct Symbol {
 struct Section {
     std::string name;
     std::uint32_t flags = 0;
-    std::vector<std::size_t> refs;  // symbol indices its relocations name
+    std::vector<std::size_t> refs;      // symbol indices its relocations name
     std::set<std::uint32_t> functions;  // start addresses (constructors have aliases)
     int objects = 0;
 };
