@@ -1,7 +1,7 @@
 // The parallel-port JTAG cable: everything that knows the port and the
-// adapter. Callers are the engine (scans, TAP reset, cable start, the fast
-// memory write) and the host (open, sense lines, reset at unload). The layer
-// calls only platform/.
+// adapter. Callers are the engine (the open, scans, TAP reset, cable start,
+// the fast memory write) and the host (sense lines, reset at unload). The
+// layer calls only platform/.
 //
 // Three concerns, three groups below:
 //   port access and set-up    port.cpp (port_access.h), lpt_ini.cpp, open.cpp, sense.cpp
@@ -11,7 +11,8 @@
 //
 // All state is process-wide and serialised by the host's entry lock; nothing
 // here may be interleaved with another port access, since the TAP state is
-// implied by the sequence of port writes.
+// implied by the sequence of port writes. The state itself is the layer's
+// own (cable/state.h); callers read it through the functions below.
 #pragma once
 
 #include <cstdint>
