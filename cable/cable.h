@@ -28,19 +28,6 @@ namespace cable {
 
 inline constexpr int kLptCount = 3;  // LPT1, LPT2, LPT3 at index 0, 1, 2
 inline constexpr std::int32_t kLptNone = -1;
-// Data register addresses of LPT1, LPT2, LPT3 unless lpt.ini moves them.
-inline constexpr std::int32_t kLptDefaultData[kLptCount] = {0x378, 0x3BC, 0x278};
-inline constexpr std::int32_t kLptStatusOffset = 1;
-inline constexpr std::int32_t kLptControlOffset = 2;
-
-inline constexpr std::int32_t kNoIoDelay = 0;  // without lpt.ini
-
-// The only writers of the port table: port index 0..2 at data register
-// address data (status and control follow it); the busy-wait count (a
-// negative one counts as 0); the selected port or kLptNone.
-void SetLptAddress(int index, std::int32_t data);
-void SetIoDelay(std::int32_t iterations);
-void SelectLpt(std::int32_t index);
 inline constexpr std::int32_t kTransportNone = -1;
 inline constexpr std::int32_t kTransportLpt = 1;
 inline constexpr std::int32_t kCableLinesUnknown = -1;
@@ -51,8 +38,9 @@ inline constexpr int kInterfaceLpt = 1;
 
 // Result codes of this layer: cable/result_codes.h.
 
-// Port access itself (LptOut, LptIn, the selected port's registers) and the
-// layer's module data are the layer's own: cable/state.h.
+// The layer's own steps (port access, the port table's writers, lpt.ini,
+// the port probe, bit-level TAP clocks, the adapter's registers) and its
+// module data: cable/state.h.
 
 // A port is selected (0..2 answered the probe at the last open).
 bool LptSelected();
@@ -79,23 +67,10 @@ std::int32_t ReadProtocol();
 // no kind has; the adapter without the line.
 inline constexpr int kCableUnknown = -2;
 
-// Reads lpt.ini from the host program's folder into the port table,
-// g_ioDelay, g_readProtocol and g_cableKind. A missing or unreadable file
-// changes nothing but the cable kind, which is then the adapter.
-void ReadLptIni();
-
-// index 0..2. Re-reads lpt.ini, arranges port access, probes the port.
-// 0 port selected, -21 no port access, -13 no adapter answers, -1 bad index.
-int LptOpen(int index);
-
 // kind 1: LptOpen(index), then on success g_transport = 1 and the adapter
 // configuration. Other kinds: -1, nothing changes. The caller moves the
 // session state on success (this layer does not know the session).
 int OpenInterface(int kind, int index, std::int32_t configValue);
-
-// Writes the low 7 bits of value to the adapter, framed by codes 11 and 12
-// written straight to the control register (the code cache is not used).
-void SetAdapterConfig(std::int32_t value);
 
 // -1 with no port selected, else 0..3; also stored in g_cableLines.
 std::int32_t GetCableLines();
@@ -111,8 +86,6 @@ void ReleaseCable();
 // OpenOCD set them: 100 ms each).
 inline constexpr std::int32_t kSrstHoldDefaultMs = 100;
 inline constexpr std::int32_t kSrstSettleDefaultMs = 100;
-// nTRST low and released, where the active cable wires it.
-void PulseTrst();
 // The active cable wires nSRST and a port is selected.
 bool SrstWired();
 // nSRST low for the hold time, released, then the settle time; false (and
@@ -124,17 +97,8 @@ bool PulseSrst();
 // The last TAP reset ended in Run-Test/Idle.
 bool TapActive();
 
-// One TCK cycle; returns the TDO sample (0 or 1), taken while TCK is low.
-int TapClock(int tdi, int tms, bool endLow);
-
 // Bits of a scan held in each word of a bit string.
 inline constexpr int kScanWordBits = 32;
-
-// Shifts count bits in Shift-IR/Shift-DR and leaves the TAP in Exit1.
-// Bit strings: bit i in bit (i mod 32) of word i/32, bit 0 first on the
-// wire. in / out may be null (zeros shifted; nothing captured). count < 1
-// does nothing.
-void TapShift(int count, const std::uint32_t* in, std::uint32_t* out);
 
 // One scan on the path chosen by `fast`: AdapterPath() (nothing captured)
 // or BitBangPath() (cable/scan_path.h). ScanIR takes the low count
@@ -149,42 +113,19 @@ void TapReset(bool toIdle);
 // TapReset to idle.
 void TapForgetIdle();
 
-// Identification code, or 0 when no port is selected (no port touched).
-std::uint32_t GetID();
 // kCableOk when the target identifies as an ARM7TDMI (low 12 bits 0xF0F),
 // else kCableNotArm7tdmi.
 int CheckID();
 
 // ---- adapter fast protocol -------------------------------------------------
 
-inline constexpr std::int32_t kAdapterUnknown = -1;  // a register cache not yet written
 // Fast scans dropped because the adapter did not show ready in time, counted
 // since load (wrapping). A caller compares the count before and after its
 // scans to learn whether all of them ran.
 std::uint32_t FastScansDropped();
 
-// A command code, preceded by code 11 when the adapter would not see a change.
-void AdapterStrobe(int code);
-// Code 11 written directly; the cache then holds 11.
-void AdapterIdle();
-// Code 7 (fast) or 15 (slow).
-void AdapterSetMode(bool fast);
-// kind 0..3 (see adapter_codes.h): kCableOk written, kAdapterUnknownReg (nothing written).
-int AdapterWriteReg(int kind, int value);
-// Bytes alternately with codes 1 and 10.
-void AdapterSendBytes(const std::uint8_t* bytes, int count);
-// Fast scans on the cached lengths; kCableOk started, kAdapterScanDropped.
-int AdapterScanIR(std::uint32_t value);
-int AdapterScanDR(const std::uint32_t* words, int count);
-// The status register AND 0xF8.
-int AdapterStatus();
-// One byte to the data register.
-void AdapterWriteData(int value);
 // Ends fast operation and forgets the register caches.
 void AdapterReset();
-// The register caches to unknown, as at load: the next fast scan writes its
-// end state and lengths again.
-void AdapterForgetCaches();
 // Cable start of an attach: slow mode, start pulse, TAP reset to idle.
 // kCableOk done, kCableNoPort.
 int CableInit();

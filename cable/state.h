@@ -1,8 +1,9 @@
-// The cable layer's module data: the port table, the opened interface, the
-// sense lines, the TAP and adapter caches, the lpt.ini settings. Each item
-// is defined in the one file that owns it and written only through that
+// The cable layer's own part: its module data (the port table, the opened
+// interface, the sense lines, the TAP and adapter caches, the lpt.ini
+// settings) and the steps only its own files call. Each item of data is
+// defined in the one file that owns it and written only through that
 // file's functions; this header is for the layer's own files (and the tests
-// that look at them). The layers above use the functions of cable/cable.h:
+// that drive them). The layers above use the functions of cable/cable.h:
 // the layering check refuses their includes of any header that declares
 // module data.
 #pragma once
@@ -87,6 +88,73 @@ extern std::int32_t g_lastEndState;
 // Fast scans dropped because the adapter did not show ready in time, counted
 // since load (wrapping): FastScansDropped.
 extern std::uint32_t g_fastScansDropped;
+
+// ---- the layer's own steps (port.cpp, lpt_ini.cpp, open.cpp, reset_lines.cpp,
+// tap.cpp, tap_id.cpp, adapter.cpp) --------------------------------------------
+
+// Data register addresses of LPT1, LPT2, LPT3 unless lpt.ini moves them.
+inline constexpr std::int32_t kLptDefaultData[kLptCount] = {0x378, 0x3BC, 0x278};
+inline constexpr std::int32_t kLptStatusOffset = 1;
+inline constexpr std::int32_t kLptControlOffset = 2;
+
+inline constexpr std::int32_t kNoIoDelay = 0;  // without lpt.ini
+
+// The only writers of the port table: port index 0..2 at data register
+// address data (status and control follow it); the busy-wait count (a
+// negative one counts as 0); the selected port or kLptNone.
+void SetLptAddress(int index, std::int32_t data);
+void SetIoDelay(std::int32_t iterations);
+void SelectLpt(std::int32_t index);
+
+// Reads lpt.ini from the host program's folder into the port table,
+// g_ioDelay, g_readProtocol and g_cableKind. A missing or unreadable file
+// changes nothing but the cable kind, which is then the adapter.
+void ReadLptIni();
+
+// index 0..2. Re-reads lpt.ini, arranges port access, probes the port.
+// 0 port selected, -21 no port access, -13 no adapter answers, -1 bad index.
+int LptOpen(int index);
+
+// Writes the low 7 bits of value to the adapter, framed by codes 11 and 12
+// written straight to the control register (the code cache is not used).
+void SetAdapterConfig(std::int32_t value);
+
+// nTRST low and released, where the active cable wires it.
+void PulseTrst();
+
+// One TCK cycle; returns the TDO sample (0 or 1), taken while TCK is low.
+int TapClock(int tdi, int tms, bool endLow);
+
+// Shifts count bits in Shift-IR/Shift-DR and leaves the TAP in Exit1.
+// Bit strings: bit i in bit (i mod 32) of word i/32, bit 0 first on the
+// wire. in / out may be null (zeros shifted; nothing captured). count < 1
+// does nothing.
+void TapShift(int count, const std::uint32_t* in, std::uint32_t* out);
+
+// Identification code, or 0 when no port is selected (no port touched).
+std::uint32_t GetID();
+
+inline constexpr std::int32_t kAdapterUnknown = -1;  // a register cache not yet written
+// A command code, preceded by code 11 when the adapter would not see a change.
+void AdapterStrobe(int code);
+// Code 11 written directly; the cache then holds 11.
+void AdapterIdle();
+// Code 7 (fast) or 15 (slow).
+void AdapterSetMode(bool fast);
+// kind 0..3 (see adapter_codes.h): kCableOk written, kAdapterUnknownReg (nothing written).
+int AdapterWriteReg(int kind, int value);
+// Bytes alternately with codes 1 and 10.
+void AdapterSendBytes(const std::uint8_t* bytes, int count);
+// Fast scans on the cached lengths; kCableOk started, kAdapterScanDropped.
+int AdapterScanIR(std::uint32_t value);
+int AdapterScanDR(const std::uint32_t* words, int count);
+// The status register AND 0xF8.
+int AdapterStatus();
+// One byte to the data register.
+void AdapterWriteData(int value);
+// The register caches to unknown, as at load: the next fast scan writes its
+// end state and lengths again.
+void AdapterForgetCaches();
 
 // ---- tests ---------------------------------------------------------------------
 
