@@ -23,8 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cable/state.h"
 #include "cable/lpt_ini.h"
+#include "cable/state.h"
 #include "platform/platform.h"
 
 namespace cable {

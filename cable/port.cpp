@@ -1,7 +1,7 @@
 // The port table and the selected port. The port is touched only through
 // LptOut and LptIn (cable/port_access.h).
-#include "cable/state.h"
 #include "cable/port_access.h"
+#include "cable/state.h"
 
 namespace cable {
 

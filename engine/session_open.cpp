@@ -38,4 +38,12 @@ const cable::ChainLayout& ChainInForce() { return cable::ChainInForce(); }
 
 const cable::ChainMismatch& ChainMismatchFound() { return cable::LastChainMismatch(); }
 
+std::int32_t CableLines() { return cable::GetCableLines(); }
+
+void ParkCable() {
+    if (!cable::LptSelected()) return;
+    cable::TapReset(false);
+    cable::ReleaseCable();
+}
+
 }  // namespace engine

@@ -36,4 +36,13 @@ std::int32_t ReadProtocolInForce();
 const cable::ChainLayout& ChainInForce();
 const cable::ChainMismatch& ChainMismatchFound();
 
+// The sense lines read now: -1 with no port selected, else 0..3 (bit 0 ACK
+// low, bit 1 paper-end low; 3 healthy).
+std::int32_t CableLines();
+
+// At unload: the target's TAP parked in Test-Logic-Reset and the cable's
+// data register at its close value; with no port selected no port is
+// touched.
+void ParkCable();
+
 }  // namespace engine

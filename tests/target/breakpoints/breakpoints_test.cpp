@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/breakpoints.h"
-#include "engine/transfer.h"
 #include "engine/state.h"
+#include "engine/transfer.h"
 #include "platform/platform.h"
 #include "tests/target/memory/sim_session.h"
 

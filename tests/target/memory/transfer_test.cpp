@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/transfer.h"
 #include "engine/state.h"
+#include "engine/transfer.h"
 #include "sim_session.h"
 
 namespace memtest {

@@ -5,8 +5,8 @@
 
 #include "arm7jtag/arm7jtag.h"
 #include "open_fixture.h"
-#include "platform/platform.h"
 #include "engine/state.h"
+#include "platform/platform.h"
 
 namespace cabletest {
 namespace {
