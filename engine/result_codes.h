@@ -53,6 +53,21 @@ constexpr std::int32_t ValueOf(Code c) { return static_cast<std::int32_t>(c); }
 
 // ---- operations ------------------------------------------------------------
 
+// Opening the session's interface: the cable's open, its failures under
+// the engine's names.
+enum class [[nodiscard]] OpenResult : std::int32_t {
+    kOk = ValueOf(Code::kOk),
+    kErrParam = ValueOf(Code::kErrParam),  // a kind or port the cable does not serve
+    kErrNoInterface = ValueOf(Code::kErrNoInterface),
+    kErrNoPortAccess = ValueOf(Code::kErrNoPortAccess),
+};
+
+// The memory read protocol for the session.
+enum class [[nodiscard]] ProtocolResult : std::int32_t {
+    kOk = ValueOf(Code::kOk),
+    kErrParam = ValueOf(Code::kErrParam),
+};
+
 // Attach, reset, halt in place, reset-halt: the cable started and the core
 // stopped.
 enum class [[nodiscard]] AttachResult : std::int32_t {

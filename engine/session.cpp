@@ -1,4 +1,5 @@
 #include "engine/session.h"
+#include "engine/state.h"
 
 #include "cable/cable.h"
 #include "engine/breakpoints.h"
@@ -45,7 +46,7 @@ AttachResult AttachAndStop() {
 }
 
 AttachResult TargetAttach() {
-    if (cable::g_transport == cable::kTransportNone) return AttachResult::kErrNoInterface;
+    if (!cable::TransportOpen()) return AttachResult::kErrNoInterface;
     if (g_sessionState == SESSION_ATTACHED) return AttachResult::kOk;
     if (const AttachResult stopped = AttachAndStop(); stopped != AttachResult::kOk) return stopped;
     // The program starts again from the reset vector, which is ARM code,

@@ -22,8 +22,7 @@ namespace {
 template <typename Result>
 void FallBackIfCableLost(Result r) {
     if (r == Result::kOk || r == Result::kErrState) return;
-    if (cable::g_cableLines != cable::kCableLinesHealthy && cable::g_cableLines != cable::kCableLinesUnknown)
-        SetSessionState(SESSION_SYSDOWN);
+    if (cable::CableLinesFaulty()) SetSessionState(SESSION_SYSDOWN);
 }
 
 // Reads [address, address + length) back and compares it with source.

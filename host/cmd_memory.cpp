@@ -2,8 +2,8 @@
 // read (82, 84), and the memory map (85, 86).
 #include <cstdint>
 
-#include "cable/cable.h"
 #include "engine/result_codes.h"
+#include "engine/session_open.h"
 #include "host/commands.h"
 #include "host/memmap.h"
 #include "host/records.h"
@@ -30,12 +30,10 @@ engine::ReadResult HandleReadMem(const CommandRecord& in, ResultRecord&) {
 // The read protocol for the session (until the next open reads lpt.ini
 // again): 0 the described one, 1 the fast one; anything else is refused
 // and changes nothing. The answer's length field is the protocol in force.
-ProtocolResult HandleReadProtocol(const CommandRecord& in, ResultRecord& out) {
-    const std::int32_t wanted = in.Int(JTAG_READ_PROTOCOL_MODE);
-    if (wanted != cable::kReadsDescribed && wanted != cable::kReadsFast) return ProtocolResult::kErrParam;
-    cable::SetReadProtocol(wanted);
-    out.SetLength(cable::g_readProtocol);
-    return ProtocolResult::kOk;
+engine::ProtocolResult HandleReadProtocol(const CommandRecord& in, ResultRecord& out) {
+    const engine::ProtocolResult result = engine::SelectReadProtocol(in.Int(JTAG_READ_PROTOCOL_MODE));
+    if (result == engine::ProtocolResult::kOk) out.SetLength(engine::ReadProtocolInForce());
+    return result;
 }
 
 RegionResult HandleAddRegion(const CommandRecord& in, ResultRecord&) {

@@ -42,7 +42,7 @@ RegionResult HandleAddRegion(const CommandRecord& in, ResultRecord& out);       
 AnswerResult HandleListRegions(const CommandRecord& in, ResultRecord& out);            // 86  cmd_memory.cpp
 engine::DccResult HandleDccRead(const CommandRecord& in, ResultRecord& out);           // 97  cmd_dcc.cpp
 engine::DccResult HandleDccWrite(const CommandRecord& in, ResultRecord& out);          // 98  cmd_dcc.cpp
-ProtocolResult HandleReadProtocol(const CommandRecord& in, ResultRecord& out);         // 99  cmd_memory.cpp
+engine::ProtocolResult HandleReadProtocol(const CommandRecord& in, ResultRecord& out);         // 99  cmd_memory.cpp
 engine::UnitResult HandleWatchSet(const CommandRecord& in, ResultRecord& out);         // 100 cmd_units.cpp
 engine::UnitResult HandleUnitClear(const CommandRecord& in, ResultRecord& out);        // 101 cmd_units.cpp
 engine::UnitResult HandleUnitBreak(const CommandRecord& in, ResultRecord& out);        // 102 cmd_units.cpp

@@ -120,8 +120,8 @@ constexpr Outcomes<DccResult> kDccStream = {{DccResult::kOk, kStatusOk},
                                             {DccResult::kErrState, kStatusFail, M::StatusError},
                                             {DccResult::kErrParam, kStatusFail, M::InvalidParameters},
                                             {DccResult::kErrBatch, kStatusFail, M::WriteBusError}};
-constexpr Outcomes<ProtocolResult> kParamOnly = {{ProtocolResult::kOk, kStatusOk},
-                                                 {ProtocolResult::kErrParam, kStatusFail, M::InvalidParameters}};
+constexpr Outcomes<engine::ProtocolResult> kParamOnly = {
+    {engine::ProtocolResult::kOk, kStatusOk}, {engine::ProtocolResult::kErrParam, kStatusFail, M::InvalidParameters}};
 constexpr Outcomes<RegionResult> kAddRegion = {{RegionResult::kOk, kStatusOk},
                                                {RegionResult::kRegionOverlap, kStatusFail, M::RegionOverlap},
                                                {RegionResult::kRegionsFull, kStatusFail, M::RegionsFull}};

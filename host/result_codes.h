@@ -23,7 +23,7 @@ enum class Code : std::int32_t {
 
 constexpr std::int32_t ValueOf(Code c) { return static_cast<std::int32_t>(c); }
 
-// Open: the cable's open, its failures under the engine's names.
+// Open: the engine's open of the session, and the host's own refusals.
 enum class [[nodiscard]] OpenResult : std::int32_t {
     kOk = engine::ValueOf(engine::Code::kOk),
     kErrNoInterface = engine::ValueOf(engine::Code::kErrNoInterface),
@@ -37,12 +37,6 @@ enum class [[nodiscard]] RegionResult : std::int32_t {
     kOk = engine::ValueOf(engine::Code::kOk),
     kRegionOverlap = ValueOf(Code::kRegionOverlap),
     kRegionsFull = ValueOf(Code::kRegionsFull),
-};
-
-// The read protocol for the session.
-enum class [[nodiscard]] ProtocolResult : std::int32_t {
-    kOk = engine::ValueOf(engine::Code::kOk),
-    kErrParam = engine::ValueOf(engine::Code::kErrParam),
 };
 
 // Answers that cannot fail: name, version, the region listing, the stop

@@ -130,6 +130,10 @@ engine::WriteResult JtagWriteMem(std::uint32_t address, const std::uint8_t* sour
     return engine::WriteResult::kOk;
 }
 
-void WorkerResetForTest() { g_job = TransferJob{}; }
+// Between sessions, with no worker alive: no job is running.
+void WorkerResetForTest() {
+    g_job = TransferJob{};
+    g_jobRunning.store(false, std::memory_order_release);
+}
 
 }  // namespace host

@@ -1,0 +1,64 @@
+#include "engine/session_open.h"
+
+#include "engine/result_codes.h"
+#include "engine/session_state.h"
+#include "engine/state.h"
+
+namespace engine {
+
+namespace {
+
+// The cable's open under the engine's names.
+OpenResult FromCableOpen(cable::OpenResult r) {
+    switch (r) {
+        case cable::OpenResult::kCableOk: return OpenResult::kOk;
+        case cable::OpenResult::kCableBadParameter: return OpenResult::kErrParam;
+        case cable::OpenResult::kCableNoAdapter: return OpenResult::kErrNoInterface;
+        case cable::OpenResult::kCableNoPortAccess: return OpenResult::kErrNoPortAccess;
+    }
+    return OpenResult::kErrParam;
+}
+
+}  // namespace
+
+OpenResult OpenSession(int kind, int index, std::int32_t configValue) {
+    const OpenResult result = FromCableOpen(cable::OpenInterface(kind, index, configValue));
+    if (kind != cable::kInterfaceLpt) return result;
+    if (result == OpenResult::kOk) {
+        // The cable layer knows nothing of the session: a successful open
+        // moves it here.
+        SetSessionState(SESSION_OPENING);
+        SetSessionState(SESSION_SYSDOWN);
+    } else if (!cable::LptSelected() && g_sessionState != SESSION_NONE) {
+        // The probe found no adapter and the old port is no longer selected:
+        // the session it served is gone as well. Back in sys down, every
+        // target operation is refused ("status error") until an open and an
+        // attach succeed, as after a successful open of another port.
+        SetSessionState(SESSION_SYSDOWN);
+    }
+    return result;
+}
+
+std::int32_t PortAddress(int index) { return cable::LptDataAddress(index); }
+
+ProtocolResult SelectReadProtocol(std::int32_t protocol) {
+    if (protocol != cable::kReadsDescribed && protocol != cable::kReadsFast) return ProtocolResult::kErrParam;
+    cable::SetReadProtocol(protocol);
+    return ProtocolResult::kOk;
+}
+
+std::int32_t ReadProtocolInForce() { return cable::ReadProtocol(); }
+
+const cable::ChainLayout& ChainInForce() { return cable::ChainInForce(); }
+
+const cable::ChainMismatch& ChainMismatchFound() { return cable::LastChainMismatch(); }
+
+std::int32_t CableLines() { return cable::GetCableLines(); }
+
+void ParkCable() {
+    if (!cable::LptSelected()) return;
+    cable::TapReset(false);
+    cable::ReleaseCable();
+}
+
+}  // namespace engine
