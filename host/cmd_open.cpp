@@ -71,7 +71,7 @@ OpenResult HandleOpen(const CommandRecord& in, ResultRecord& out) {
     if (in.Kind() != cable::kInterfaceLpt) {
         // The cable layer refuses every other kind; nothing changes.
         return engine::OpenSession(in.Kind(), 0, config) == engine::OpenResult::kOk ? OpenResult::kOk
-                                                                                     : OpenResult::kOpenKindRefused;
+                                                                                    : OpenResult::kOpenKindRefused;
     }
     int index = -1;
     for (int i = 0; i < cable::kLptCount; ++i)

@@ -20,15 +20,21 @@ void PrintNumber(const E& e, std::ostream* os) {
 
 namespace cable {
 template <result_print::ScopedEnum E>
-void PrintTo(const E& e, std::ostream* os) { result_print::PrintNumber(e, os); }
+void PrintTo(const E& e, std::ostream* os) {
+    result_print::PrintNumber(e, os);
+}
 }  // namespace cable
 
 namespace engine {
 template <result_print::ScopedEnum E>
-void PrintTo(const E& e, std::ostream* os) { result_print::PrintNumber(e, os); }
+void PrintTo(const E& e, std::ostream* os) {
+    result_print::PrintNumber(e, os);
+}
 }  // namespace engine
 
 namespace host {
 template <result_print::ScopedEnum E>
-void PrintTo(const E& e, std::ostream* os) { result_print::PrintNumber(e, os); }
+void PrintTo(const E& e, std::ostream* os) {
+    result_print::PrintNumber(e, os);
+}
 }  // namespace host
