@@ -124,6 +124,23 @@ TEST(MemoryCommands, ReadInsideAWriteOnlyRegionFailsWithoutText) {
     EXPECT_EQ(dest, std::vector<std::uint8_t>(64, 0xFF));
 }
 
+// A write's 2 is a failed verify and says so, where a read's 2 (above) has
+// no text: each row reads its own operation's results.
+TEST(MemoryCommands, VerifiedWriteIntoMemoryThatKeepsItsContentsSaysVerifyFailed) {
+    constexpr std::uint32_t kRom = 0x200000;
+    sim::TargetConfig config;
+    config.read_only.push_back({kRom, 0x1000});
+    ASSERT_NO_FATAL_FAILURE(OpenAndAttach(config));
+    const std::vector<std::uint8_t> source = Pattern(64, 7);
+    const Result r = WriteMem(kRom, source.data(), 64, JTAG_WIDTH_CONTIGUOUS, 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.echo, JTAG_CMD_WRITE_MEM);
+    EXPECT_EQ(r.Text(), "verify failed, please check hardware or memory configurature(mem.set)");
+    std::vector<std::uint8_t> back(64, 0);
+    ASSERT_EQ(ReadMem(kRom, back.data(), 64).status, 0);
+    EXPECT_NE(back, source) << "the ROM kept its contents";
+}
+
 TEST(MemoryMapCommands, AddListAndTheTwoRefusals) {
     ASSERT_NO_FATAL_FAILURE(OpenAndAttach());
     Result r = List();
