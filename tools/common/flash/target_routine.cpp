@@ -65,13 +65,22 @@ Status TargetRoutine::SaveArea(std::uint32_t end) {
     return Status::Ok();
 }
 
+Status TargetRoutine::SaveRegisters() {
+    if (!regs_.empty()) return Status::Ok();
+    Status s = client_.ReadRegisters(savedNames_, &regs_);
+    if (!s) return Status::Fail("saving the registers: " + s.message());
+    return s;
+}
+
 Status TargetRoutine::Begin() {
     if (codeSize_ + 4 > area_.size)
         return Status::Fail("the work area of " + std::to_string(area_.size) + " bytes cannot hold the " +
                             std::to_string(codeSize_) + "-byte flash routine and a buffer");
     if (!client_.GetStatus().halted()) return Status::Fail("the core must be halted to run a flash routine");
-    Status s = client_.ReadRegisters(savedNames_, &regs_);
-    if (!s) return Status::Fail("saving the registers: " + s.message());
+    // The library's routine call keeps the program's registers itself: they
+    // are read only if the call turns out not to be there.
+    Status s = libraryKeeps_ ? Status::Ok() : SaveRegisters();
+    if (!s) return s;
     begun_ = true;
     if (s = SaveArea(codeSize_); !s) return s;
     std::vector<std::uint8_t> code(code_.begin(), code_.end());
@@ -122,6 +131,7 @@ Status TargetRoutine::StartWith(const std::array<std::uint32_t, 5>* in, const st
         }
         if (!s) return Status::Fail(what + ": starting the flash routine: " + s.message());
         libraryKeeps_ = false;  // a library without the call: the registers by hand
+        if (s = SaveRegisters(); !s) return Status::Fail(what + ": " + s.message());
     }
     Status s = client_.SetRegister("cpsr", kCpsrRoutine);
     for (std::size_t i = 0; s && in != nullptr && i < in->size(); ++i) s = client_.SetRegister(kArgNames[i], (*in)[i]);
@@ -191,10 +201,11 @@ Status TargetRoutine::End() {
     // Only what the routine changed is written back (each write costs a
     // register transfer; reading them is the stop's snapshot).
     std::vector<std::uint32_t> now;
-    if (!client_.ReadRegisters(savedNames_, &now) || now.size() != regs_.size()) now.clear();
-    for (std::size_t i = 0; i < savedNames_.size(); ++i)
+    if (regs_.empty() || !client_.ReadRegisters(savedNames_, &now) || now.size() != regs_.size()) now.clear();
+    for (std::size_t i = 0; i < regs_.size(); ++i)
         if (now.empty() || now[i] != regs_[i])
             keep(client_.SetRegister(savedNames_[i], regs_[i]), "putting back the registers");
+    regs_.clear();
     keep(book_ != nullptr ? book_->RestoreHardware() : client_.ClearHardwareBreak(), "putting back the hardware breakpoint");
     return first;
 }
