@@ -73,83 +73,92 @@
         cmd555  \a, \b, \cmd
         .endm
 
-@ Programs r4 halfwords from r3 (advanced) to flash from r2 (advanced),
-@ then goes on by r0: to stream_sum for the stream, else to ok; a failure
-@ ends at done with r0 and r2.
 entry:
-        cmp     r0, #0
-        beq     program
-        cmp     r0, #1
-        beq     erase_sectors
-        cmp     r0, #2
-        beq     erase_chip
-        cmp     r0, #3
-        beq     identify
-        cmp     r0, #4
-        beq     protection
+        str     r0, operation
+        str     r1, part_base
+        add     r6, r1, #kUnlock1Page
+        add     r6, r6, #kUnlock1Low
+        str     r6, unlock1_at
+        add     r6, r1, #kUnlock2Page
+        add     r6, r6, #kUnlock2Low
+        str     r6, unlock2_at
+        mvn     r5, #0                  @ the wait takes no words but the stream's
         cmp     r0, #5
-        beq     stream
-        mov     r0, #2                  @ no such operation
-        b       done
-
-program:
-        subs    r4, r4, #1
-        bmi     programmed
-        ldrh    r5, [r3], #2
-        add     r6, r5, #1
-        cmp     r6, #0x10000            @ erased flash already holds 0xFFFF
-        beq     program_next
-        command r6, r7, 0xA0
-        strh    r5, [r2]
-        b       wait_ready
-program_next:
-        add     r2, r2, #2
+        addls   pc, pc, r0, lsl #2
+        b       no_such_operation
         b       program
-programmed:
-        cmp     r0, #5
-        beq     stream_sum
-        b       ok
-
-@ Waits for the embedded operation at r2 to end and checks that the flash
-@ holds r5 there; goes back to the operation r0 names (a program goes on
-@ with its next halfword); a failure ends the routine with r0 1 or 2 and r2.
-wait_ready:
-        ldrh    r6, [r2]
-        ldrh    r7, [r2]
-        eor     r6, r6, r7
-        tst     r6, #kDQ6
-        beq     ended
-        tst     r7, #kDQ5
-        beq     wait_ready
-        ldrh    r6, [r2]
-        ldrh    r7, [r2]
-        eor     r6, r6, r7
-        tst     r6, #kDQ6
-        beq     ended
-        mov     r6, #0xF0               @ a time-out needs a reset to read array
-        strh    r6, [r1]
-        mov     r0, #1
+        b       erase_sectors
+        b       erase_chip
+        b       identify
+        b       protection
+        b       stream
+no_such_operation:
+        mov     r0, #2
         b       done
-ended:
-        ldrh    r7, [r2]
-        cmp     r7, r5
-        movne   r0, #2
-        bne     done
-        cmp     r0, #1
-        beq     erase_sectors
-        cmp     r0, #2
-        beq     ok
-        b       program_next
 
-@ Blocks from the comms channel: a header of three words (flash address,
-@ halfword count, address ^ count ^ kStreamKey), then the halfwords two to
-@ a word as the buffer's loads see them. The routine answers each block
-@ twice: kReceived once its words are in the buffer (the tool streams
-@ without waiting for each word, so a block that lost a word never gets
-@ this answer), then, once programmed, the checksum (rotate left by one,
-@ add the halfword) of what the flash holds there. A header of count 0
-@ ends the stream (r0 = 0); a header that fails its check ends it with
-@ r0 = 3, unanswered.
+@ Programs r4 halfwords from r3 (advanced) to flash from r2 (advanced) by
+@ the stream's loop, with no next block and no answer; a failure ends at
+@ done with r0 and r2.
+program:
+        b       block_program
+
+@ A range from the comms channel, in blocks programmed while the next one
+@ comes in: a header of three words (flash address, halfword count,
+@ address ^ count ^ kStreamKey), then the range's halfwords two to a word
+@ as the buffer's loads see them, in blocks of kBlockHalves (the last may be
+@ shorter) that take turns in the two halves of the buffer. The routine
+@ answers each block twice: kReceived once its words are in (the tool
+@ streams without waiting for each word, so a block that lost a word never
+@ gets this answer), then, once programmed, the checksum (rotate left by
+@ one, add the halfword) of what the flash holds there. The receipt of the
+@ next block may come before or after the checksum of the one being
+@ programmed: the tool streams it once the block before it is received, and
+@ the one after only when both answers are in, so a half of the buffer is
+@ never written while it is programmed. A header that fails its check ends
+@ the stream with r0 = 3, unanswered; the end of the range ends it, r0 = 0.
+@
+@ Registers while a block is programmed: r1 where the next block's next
+@ word goes, r2 the flash address, r3 the block's next halfword, r4 its
+@ halfwords left, r5 the next block's words still to come (0: all in, the
+@ receipt not yet sent; -1: sent, or no next block); r0, r6, r7 scratch.
+        .equ    kBlockHalves, 256
+        .equ    kBlockBytes, kBlockHalves * 2
+
+@ Takes a word of the next block if one waits, or sends its receipt once it
+@ is all in and the channel is free (r6 is overwritten).
+        .macro  poll_next
+        mrc     p14, 0, r6, c0, c0
+        cmp     r5, #0
+        bmi     polled\@
+        bne     take\@
+        tst     r6, #kCommsW
+        bne     polled\@
+        ldr     r6, stream_received
+        mcr     p14, 0, r6, c1, c0
+        mvn     r5, #0
+        b       polled\@
+take\@: tst     r6, #kCommsR
+        beq     polled\@
+        mrc     p14, 0, r6, c1, c0
+        str     r6, [r1], #4
+        sub     r5, r5, #1
+polled\@:
+        .endm
+
+@ The unlock cycles and \cmd at 0x555, their addresses from unlock1_at and
+@ unlock2_at (r6 and r7 are overwritten).
+        .macro  command_at cmd
+        ldr     r6, unlock1_at
+        mov     r7, #0xAA
+        strh    r7, [r6]
+        ldr     r6, unlock2_at
+        mov     r7, #0x55
+        strh    r7, [r6]
+        ldr     r6, unlock1_at
+        mov     r7, #\cmd
+        strh    r7, [r6]
+        .endm
+
 stream:
         comms_receive r2, r7
         comms_receive r4, r7
@@ -160,53 +169,132 @@ stream:
         cmp     r0, r5
         movne   r0, #3
         bne     done
-        cmp     r4, #0
-        beq     ok
-        adr     r3, buffer
-        add     r5, r4, #1
-        mov     r5, r5, lsr #1          @ words in the block
-stream_word:
-        comms_receive r0, r7
-        str     r0, [r3], #4
-        subs    r5, r5, #1
-        bne     stream_word
-        ldr     r0, stream_received
-        comms_answer r0, r7
-        adr     r3, buffer
-        mov     r0, #5                  @ the program goes on at stream_sum
-        b       program
-stream_sum:
-        adr     r5, buffer
-        sub     r5, r3, r5              @ the block's bytes
-        sub     r5, r2, r5              @ its first flash address
+        str     r4, stream_left
+        adrl    r3, buffer + kBlockBytes @ as if a block were in the second half
+        mov     r4, #0                  @ with nothing to program: the first comes in whole
+block:
+        @ r3 the block's half of the buffer, r4 its halfwords, r2 its flash
+        @ address; the next block (if any) comes into the other half
         mov     r6, #0
-stream_sum_next:
-        ldrh    r7, [r5], #2
-        add     r6, r7, r6, ror #31
-        cmp     r5, r2
-        bne     stream_sum_next
-        comms_answer r6, r7
-        b       stream
+        str     r6, block_sum
+        ldr     r6, stream_left
+        cmp     r6, #kBlockHalves
+        movhi   r7, #kBlockHalves
+        movls   r7, r6
+        sub     r6, r6, r7
+        str     r6, stream_left
+        str     r7, next_halves
+        add     r5, r7, #1
+        movs    r5, r5, lsr #1          @ its words
+        mvneq   r5, #0                  @ none: nothing to take or announce
+        adrl    r1, buffer
+        cmp     r3, r1
+        addeq   r1, r1, #kBlockBytes
+        cmp     r4, #0
+        beq     block_rest
+block_program:
+        poll_next
+        subs    r4, r4, #1
+        bmi     block_done
+        ldrh    r0, [r3], #2
+        add     r6, r0, #1
+        cmp     r6, #0x10000            @ erased flash already holds 0xFFFF
+        beq     block_next
+        command_at 0xA0
+        strh    r0, [r2]
+        adr     r6, block_next
+        str     r6, after_wait
 
+@ Waits for the embedded operation at r2 to end, taking the next block's
+@ words meanwhile, checks that the flash holds r0 there and goes on at
+@ after_wait; a failure ends the routine with r0 1 or 2 and r2.
+block_wait:
+        ldrh    r6, [r2]
+        ldrh    r7, [r2]
+        eor     r6, r6, r7
+        tst     r6, #kDQ6
+        beq     block_ended
+        tst     r7, #kDQ5
+        bne     block_dq5
+        poll_next
+        b       block_wait
+block_dq5:
+        ldrh    r6, [r2]
+        ldrh    r7, [r2]
+        eor     r6, r6, r7
+        tst     r6, #kDQ6
+        beq     block_ended
+        ldr     r1, part_base
+        mov     r6, #0xF0               @ a time-out needs a reset to read array
+        strh    r6, [r1]
+        mov     r0, #1
+        b       done
+block_ended:
+        ldrh    r7, [r2]
+        cmp     r7, r0
+        movne   r0, #2
+        bne     done
+        ldr     pc, after_wait
+block_next:
+        ldrh    r7, [r2], #2            @ what the flash now holds, into the checksum
+        ldr     r6, block_sum
+        add     r6, r7, r6, ror #31
+        str     r6, block_sum
+        b       block_program
+block_done:
+        ldr     r6, operation
+        cmp     r6, #5
+        bne     ok                      @ the program operation ends here, unanswered
+        ldr     r4, block_sum
+        comms_answer r4, r6
+block_rest:
+        ldr     r4, next_halves
+        cmp     r4, #0
+        beq     ok                      @ the range is programmed
+block_rest_next:
+        cmp     r5, #0
+        ble     block_received
+        comms_receive r6, r7
+        str     r6, [r1], #4
+        sub     r5, r5, #1
+        b       block_rest_next
+block_received:
+        cmp     r5, #0
+        bne     block_turn              @ -1: the receipt went out while programming
+        ldr     r6, stream_received
+        comms_answer r6, r7
+block_turn:
+        adrl    r3, buffer              @ the half the block came into
+        add     r6, r3, #kBlockBytes
+        cmp     r1, r6
+        movhi   r3, r6
+        b       block
+
+@ The chip erase is a sector erase's sequence with 0x10 at 0x555.
+erase_chip:
+        ldr     r2, unlock1_at
+        mov     r0, #0x10
+        mov     r4, #0
+        b       erase_one
 erase_sectors:
         subs    r4, r4, #1
         bmi     ok
         ldr     r2, [r3], #4
-        command r6, r7, 0x80
-        unlock  r6, r7
-        mov     r7, #0x30
-        strh    r7, [r2]
-        mvn     r5, #0
-        mov     r5, r5, lsr #16         @ erased array data
-        b       wait_ready
-
-erase_chip:
-        command r6, r7, 0x80
-        command r6, r7, 0x10
-        mov     r2, r1
-        mvn     r5, #0
-        mov     r5, r5, lsr #16
-        b       wait_ready
+        mov     r0, #0x30
+erase_one:
+        command_at 0x80
+        ldr     r6, unlock1_at
+        mov     r7, #0xAA
+        strh    r7, [r6]
+        ldr     r6, unlock2_at
+        mov     r7, #0x55
+        strh    r7, [r6]
+        strh    r0, [r2]
+        adr     r6, erase_sectors
+        str     r6, after_wait
+        mvn     r0, #0
+        mov     r0, r0, lsr #16         @ erased array data
+        b       block_wait
 
 identify:
         mov     r7, #0x98
@@ -284,6 +372,22 @@ ok:
 
 list_end:
         .word   0                       @ identify: where the protection list stops
+operation:
+        .word   0                       @ r0 as the routine started
+part_base:
+        .word   0                       @ the part's base (the stream's r1 holds the next block's place)
+unlock1_at:
+        .word   0                       @ the part's word address 0x555
+unlock2_at:
+        .word   0                       @ the part's word address 0x2AA
+stream_left:
+        .word   0                       @ the stream: halfwords behind the next block
+next_halves:
+        .word   0                       @ the stream: the next block's halfwords
+block_sum:
+        .word   0                       @ the stream: the checksum of the block programmed so far
+after_wait:
+        .word   0                       @ where the wait goes on when the operation ended well
 stream_key:
         .word   0x5A17F1A5
 stream_received:

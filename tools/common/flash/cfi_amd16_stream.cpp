@@ -19,10 +19,10 @@ using namespace cfi_amd16_routine;
 namespace {
 
 constexpr std::uint32_t kStreamKey = 0x5A17F1A5;  // the header check (cfi_amd16.S)
-// A block: 512 halfwords. Its buffer is saved and put back once (about 72
-// port accesses a byte); each block costs two answers (a few hundred
-// accesses each): about 1 KiB balances the two.
-constexpr std::uint32_t kBlockBytes = 1024;
+// A block: 256 halfwords (kBlockHalves in cfi_amd16.S), two of them in the
+// buffer. The buffer is saved and put back once (about 100 port accesses a
+// byte); each block costs a few hundred accesses of answers.
+constexpr std::uint32_t kBlockBytes = 512;
 // The shortest range worth the stream's answers and the channel's check.
 constexpr std::uint32_t kMinStreamBytes = 4096;
 
@@ -34,15 +34,16 @@ Status CfiAmd16Driver::ProgramStreamed(std::uint32_t address, const std::uint8_t
     if (length < kMinStreamBytes) return Status::Ok();
     TargetRoutine* r = nullptr;
     if (Status s = Routine(&r); !s) return s;
-    if (r->buffer_size() < kBlockBytes) return Status::Ok();
+    if (r->buffer_size() < 2 * kBlockBytes) return Status::Ok();
     // A word of the program's in the channel would be taken for ours.
     if (std::uint32_t control = 0; !DccControl(context_.client, &control) || (control & 3u) != 0)
         return Status::Ok();
-    if (Status s = r->ReserveBuffer(kBlockBytes); !s) return s;
+    if (Status s = r->ReserveBuffer(2 * kBlockBytes); !s) return s;
     StreamProtocol protocol;
     protocol.key = kStreamKey;
     protocol.blockBytes = kBlockBytes;
     protocol.unitBytes = 2;
+    protocol.range = true;
     protocol.limit = [this](std::uint32_t n) { return ProgramLimit(n / 2); };
     protocol.failure = [](const std::array<std::uint32_t, 4>& out) { return ProgramOutcome(out); };
     auto confirm = [&](std::uint32_t at, std::uint32_t n) { Confirm(at, bytes + (at - address), n); };
