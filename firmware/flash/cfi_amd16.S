@@ -51,6 +51,12 @@
         .equ    kDQ6, 0x40
         .equ    kRegionCount, 0x2C * 2  @ query table word addresses, as buffer offsets
         .equ    kRegionInfo, 0x2D * 2
+@ A query byte is the low byte of its halfword in the buffer.
+#ifdef __ARMEB__
+        .equ    kLowByte, 1
+#else
+        .equ    kLowByte, 0
+#endif
 
 @ \cmd at word address 0x555 (\a and \b are overwritten).
         .macro  cmd555 a, b, cmd
@@ -100,6 +106,8 @@ no_such_operation:
 @ the stream's loop, with no next block and no answer; a failure ends at
 @ done with r0 and r2.
 program:
+        adr     r6, block_next
+        str     r6, after_wait
         b       block_program
 
 @ A range from the comms channel, in blocks programmed while the next one
@@ -121,7 +129,7 @@ program:
 @ word goes, r2 the flash address, r3 the block's next halfword, r4 its
 @ halfwords left, r5 the next block's words still to come (0: all in, the
 @ receipt not yet sent; -1: sent, or no next block); r0, r6, r7 scratch.
-        .equ    kBlockHalves, 256
+        .equ    kBlockHalves, 128       @ the tool's kBlockBytes / 2 (cfi_amd16_stream.cpp)
         .equ    kBlockBytes, kBlockHalves * 2
 
 @ Takes a word of the next block if one waits, or sends its receipt once it
@@ -190,35 +198,32 @@ block:
         adrl    r1, buffer
         cmp     r3, r1
         addeq   r1, r1, #kBlockBytes
+        adr     r6, block_next
+        str     r6, after_wait
         cmp     r4, #0
         beq     block_rest
 block_program:
-        poll_next
         subs    r4, r4, #1
         bmi     block_done
         ldrh    r0, [r3], #2
         add     r6, r0, #1
-        cmp     r6, #0x10000            @ erased flash already holds 0xFFFF
-        beq     block_next
+        cmp     r6, #0x10000            @ erased flash already holds 0xFFFF: only checked
+        beq     block_wait
         command_at 0xA0
         strh    r0, [r2]
-        adr     r6, block_next
-        str     r6, after_wait
 
 @ Waits for the embedded operation at r2 to end, taking the next block's
 @ words meanwhile, checks that the flash holds r0 there and goes on at
 @ after_wait; a failure ends the routine with r0 1 or 2 and r2.
 block_wait:
+        poll_next
         ldrh    r6, [r2]
         ldrh    r7, [r2]
         eor     r6, r6, r7
         tst     r6, #kDQ6
         beq     block_ended
         tst     r7, #kDQ5
-        bne     block_dq5
-        poll_next
-        b       block_wait
-block_dq5:
+        beq     block_wait
         ldrh    r6, [r2]
         ldrh    r7, [r2]
         eor     r6, r6, r7
@@ -315,23 +320,18 @@ query_done:
         add     r7, r6, r2, lsl #1
         str     r7, list_end
         command r0, r7, 0x90            @ autoselect
-        add     r2, r3, #kRegionInfo    @ the first region's four words
-        ldrh    r3, [r3, #kRegionCount]
-        and     r3, r3, #0xFF           @ regions left
+        add     r2, r3, #kRegionInfo + kLowByte @ the first region's four bytes
+        ldrb    r3, [r3, #kRegionCount + kLowByte] @ regions left
         mov     r0, r1                  @ the block's address
 regions:
         subs    r3, r3, #1
         bmi     regions_done
-        ldrh    r4, [r2]
-        and     r4, r4, #0xFF
-        ldrh    r7, [r2, #2]
-        and     r7, r7, #0xFF
+        ldrb    r4, [r2]
+        ldrb    r7, [r2, #2]
         orr     r4, r4, r7, lsl #8
         add     r4, r4, #1              @ blocks in the region
-        ldrh    r5, [r2, #4]
-        and     r5, r5, #0xFF
-        ldrh    r7, [r2, #6]
-        and     r7, r7, #0xFF
+        ldrb    r5, [r2, #4]
+        ldrb    r7, [r2, #6]
         orr     r5, r5, r7, lsl #8
         movs    r5, r5, lsl #8          @ block size in 256-byte units
         moveq   r5, #128                @ (0: 128 bytes)
@@ -389,7 +389,7 @@ block_sum:
 after_wait:
         .word   0                       @ where the wait goes on when the operation ended well
 stream_key:
-        .word   0x5A17F1A5
+        .word   0x5A17F1A5              @ the tool's kStreamKey
 stream_received:
         .word   0x52454356              @ "RECV": a block's words are all in the buffer
         .balign 4

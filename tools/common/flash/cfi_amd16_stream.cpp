@@ -19,10 +19,10 @@ using namespace cfi_amd16_routine;
 namespace {
 
 constexpr std::uint32_t kStreamKey = 0x5A17F1A5;  // the header check (cfi_amd16.S)
-// A block: 256 halfwords (kBlockHalves in cfi_amd16.S), two of them in the
-// buffer. The buffer is saved and put back once (about 100 port accesses a
-// byte); each block costs a few hundred accesses of answers.
-constexpr std::uint32_t kBlockBytes = 512;
+// A block: kBlockHalves halfwords of cfi_amd16.S, two of them in the buffer,
+// which is saved once and put back once; each block costs its two answers
+// (a few hundred port accesses).
+constexpr std::uint32_t kBlockBytes = 256;
 // The shortest range worth the stream's answers and the channel's check.
 constexpr std::uint32_t kMinStreamBytes = 4096;
 

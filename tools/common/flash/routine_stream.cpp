@@ -207,16 +207,17 @@ Status StreamRange(JtagClient& client, TargetRoutine& routine, const std::array<
         const std::uint32_t sum = blockSum(i);
         const std::chrono::milliseconds limit = protocol.limit(blockBytes(i));
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        bool programmed = false;
-        while (s && !programmed && std::chrono::steady_clock::now() < deadline) {
+        bool programmed = false, ended = false;
+        while (s && !programmed && !ended && std::chrono::steady_clock::now() < deadline) {
             std::uint32_t answer = 0;
             bool arrived = false;
             s = answers.Next(kAnswerPolls, limit, &answer, &arrived);
-            if (!s) break;
-            if (!arrived) {
-                if (client.GetStatus().dbgack()) break;
-                continue;
+            if (s && !arrived && client.GetStatus().dbgack()) {
+                // Ended: its last answer may have come just before.
+                ended = true;
+                s = answers.Next(1, limit, &answer, &arrived);
             }
+            if (!s || !arrived) continue;
             if (answer == sum) {
                 programmed = true;
             } else if (answer == kStreamReceived && receipts < sent) {
