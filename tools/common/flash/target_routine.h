@@ -85,6 +85,7 @@ public:
 private:
     Status SaveArea(std::uint32_t end);
     Status SaveRegisters();  // what End puts back, read once
+    Status PutBackArea();    // saved_ back where it came from
     Status StartWith(const std::array<std::uint32_t, 5>* in, const std::string& what);
 
     JtagClient& client_;
