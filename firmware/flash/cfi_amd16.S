@@ -129,7 +129,7 @@ program:
 @ word goes, r2 the flash address, r3 the block's next halfword, r4 its
 @ halfwords left, r5 the next block's words still to come (0: all in, the
 @ receipt not yet sent; -1: sent, or no next block); r0, r6, r7 scratch.
-        .equ    kBlockHalves, 128       @ the tool's kBlockBytes / 2 (cfi_amd16_stream.cpp)
+        .equ    kBlockHalves, 256       @ the tool's kBlockBytes / 2 (cfi_amd16_stream.cpp)
         .equ    kBlockBytes, kBlockHalves * 2
 
 @ Takes a word of the next block if one waits, or sends its receipt once it

@@ -22,7 +22,7 @@ constexpr std::uint32_t kStreamKey = 0x5A17F1A5;  // the header check (cfi_amd16
 // A block: kBlockHalves halfwords of cfi_amd16.S, two of them in the buffer,
 // which is saved once and put back once; each block costs its two answers
 // (a few hundred port accesses).
-constexpr std::uint32_t kBlockBytes = 256;
+constexpr std::uint32_t kBlockBytes = 512;
 // The shortest range worth the stream's answers and the channel's check.
 constexpr std::uint32_t kMinStreamBytes = 4096;
 
