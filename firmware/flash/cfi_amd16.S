@@ -128,27 +128,28 @@ program:
 @ Registers while a block is programmed: r1 where the next block's next
 @ word goes, r2 the flash address, r3 the block's next halfword, r4 its
 @ halfwords left, r5 the next block's words still to come (0: all in, the
-@ receipt not yet sent; -1: sent, or no next block); r0, r6, r7 scratch.
+@ receipt not yet sent; -1: sent, or no next block); r0 the halfword being
+@ programmed, r6 the part's last read in the wait, r7 scratch.
         .equ    kBlockHalves, 256       @ the tool's kBlockBytes / 2 (cfi_amd16_stream.cpp)
         .equ    kBlockBytes, kBlockHalves * 2
 
 @ Takes a word of the next block if one waits, or sends its receipt once it
-@ is all in and the channel is free (r6 is overwritten).
+@ is all in and the channel is free (r7 is overwritten).
         .macro  poll_next
-        mrc     p14, 0, r6, c0, c0
         cmp     r5, #0
         bmi     polled\@
+        mrc     p14, 0, r7, c0, c0
         bne     take\@
-        tst     r6, #kCommsW
+        tst     r7, #kCommsW
         bne     polled\@
-        ldr     r6, stream_received
-        mcr     p14, 0, r6, c1, c0
+        ldr     r7, stream_received
+        mcr     p14, 0, r7, c1, c0
         mvn     r5, #0
         b       polled\@
-take\@: tst     r6, #kCommsR
+take\@: tst     r7, #kCommsR
         beq     polled\@
-        mrc     p14, 0, r6, c1, c0
-        str     r6, [r1], #4
+        mrc     p14, 0, r7, c1, c0
+        str     r7, [r1], #4
         sub     r5, r5, #1
 polled\@:
         .endm
@@ -214,16 +215,24 @@ block_program:
 
 @ Waits for the embedded operation at r2 to end, taking the next block's
 @ words meanwhile, checks that the flash holds r0 there and goes on at
-@ after_wait; a failure ends the routine with r0 1 or 2 and r2.
+@ after_wait; a failure ends the routine with r0 1 or 2 and r2. One read a
+@ turn: the part shows r0 only once it is done (data polling); a read whose
+@ DQ6 did not toggle since the one before means it ended with other data,
+@ and DQ5 that it exceeded its limit, which two more reads confirm (it may
+@ have ended in between).
 block_wait:
-        poll_next
         ldrh    r6, [r2]
+block_wait_next:
+        poll_next
         ldrh    r7, [r2]
+        cmp     r7, r0
+        beq     block_waited
         eor     r6, r6, r7
         tst     r6, #kDQ6
+        mov     r6, r7
         beq     block_ended
         tst     r7, #kDQ5
-        beq     block_wait
+        beq     block_wait_next
         ldrh    r6, [r2]
         ldrh    r7, [r2]
         eor     r6, r6, r7
@@ -239,6 +248,7 @@ block_ended:
         cmp     r7, r0
         movne   r0, #2
         bne     done
+block_waited:
         ldr     pc, after_wait
 block_next:
         ldrh    r7, [r2], #2            @ what the flash now holds, into the checksum
