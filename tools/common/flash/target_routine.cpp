@@ -30,11 +30,11 @@ const char* const kArgNames[5] = {"r0", "r1", "r2", "r3", "r4"};
 
 std::uint32_t RoundUp4(std::size_t n) { return static_cast<std::uint32_t>((n + 3) & ~std::size_t{3}); }
 
-// A work area used this far and more goes back through the streamed
-// download's loader, placed right behind it: its placing, run and put-back
-// (some 55 000 port accesses) and about 3 a byte, against about 66 a byte of
-// the library's write below 4096 bytes. The loader's checksums are of what
-// memory then holds.
+// Code this long and more is placed, and a work area used this far and
+// more put back, through the streamed download's loader placed right behind
+// it: its placing, run and put-back (some 55 000 port accesses) and about 3
+// a byte, against about 66 a byte of the library's write below 4096 bytes.
+// The loader's checksums are of what memory then holds.
 constexpr std::uint32_t kStreamedPutBack = 1024;
 
 }  // namespace
@@ -81,20 +81,20 @@ Status TargetRoutine::SaveRegisters() {
     return s;
 }
 
-Status TargetRoutine::PutBackArea() {
-    const std::uint32_t used = static_cast<std::uint32_t>(saved_.size());
+Status TargetRoutine::WriteArea(const std::vector<std::uint8_t>& bytes) {
+    const std::uint32_t used = static_cast<std::uint32_t>(bytes.size());
     const std::uint32_t loader = RoundUp4(sizeof target_routine_dcc_loader::kLittleEndian);
     if (used >= kStreamedPutBack && area_.size - used >= loader + 4) {
         StreamOptions options;
         options.minBytes = kStreamedPutBack;
         StreamOutcome outcome;
         Status s = StreamedWrite(client_, WorkArea{area_.base + used, area_.size - used}, book_, area_.base,
-                                 saved_.data(), used, options, &outcome);
+                                 bytes.data(), used, options, &outcome);
         // What the fast write took over is checked as the short write would.
-        if (s && outcome.written != 0 && checkCode_) s = WriteShort(client_, area_.base, saved_.data(), used, true);
+        if (s && outcome.written != 0 && checkCode_) s = WriteShort(client_, area_.base, bytes.data(), used, true);
         return s;
     }
-    return WriteShort(client_, area_.base, saved_.data(), used, checkCode_);
+    return WriteShort(client_, area_.base, bytes.data(), used, checkCode_);
 }
 
 Status TargetRoutine::Begin() {
@@ -110,7 +110,7 @@ Status TargetRoutine::Begin() {
     if (s = SaveArea(codeSize_); !s) return s;
     std::vector<std::uint8_t> code(code_.begin(), code_.end());
     code.resize(codeSize_, 0);
-    s = WriteShort(client_, area_.base, code.data(), codeSize_, checkCode_);
+    s = WriteArea(code);
     if (!s)
         return Status::Fail("placing the flash routine in the work area at " + base::Hex32(area_.base) + ": " +
                             s.message());
@@ -219,7 +219,7 @@ Status TargetRoutine::End() {
     };
     // A routine that ran from the area without its code checked proved the
     // area RAM by its answers: the area goes back unchecked.
-    if (!saved_.empty()) keep(PutBackArea(), "putting back the work area");
+    if (!saved_.empty()) keep(WriteArea(saved_), "putting back the work area");
     saved_.clear();
     // Only what the routine changed is written back (each write costs a
     // register transfer; reading them is the stop's snapshot).

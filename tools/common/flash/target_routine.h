@@ -85,7 +85,8 @@ public:
 private:
     Status SaveArea(std::uint32_t end);
     Status SaveRegisters();  // what End puts back, read once
-    Status PutBackArea();    // saved_ back where it came from
+    // Bytes into the work area from its base (the code, or what was saved).
+    Status WriteArea(const std::vector<std::uint8_t>& bytes);
     Status StartWith(const std::array<std::uint32_t, 5>* in, const std::string& what);
 
     JtagClient& client_;
