@@ -154,15 +154,20 @@ take\@: tst     r7, #kCommsR
 polled\@:
         .endm
 
-@ The unlock cycles and \cmd at 0x555, their addresses from unlock1_at and
-@ unlock2_at (r6 and r7 are overwritten).
-        .macro  command_at cmd
+@ The unlock cycles, their addresses from unlock1_at and unlock2_at (r6 and
+@ r7 are overwritten).
+        .macro  unlock_at
         ldr     r6, unlock1_at
         mov     r7, #0xAA
         strh    r7, [r6]
         ldr     r6, unlock2_at
         mov     r7, #0x55
         strh    r7, [r6]
+        .endm
+
+@ The unlock cycles and \cmd at 0x555.
+        .macro  command_at cmd
+        unlock_at
         ldr     r6, unlock1_at
         mov     r7, #\cmd
         strh    r7, [r6]
@@ -298,12 +303,7 @@ erase_sectors:
         mov     r0, #0x30
 erase_one:
         command_at 0x80
-        ldr     r6, unlock1_at
-        mov     r7, #0xAA
-        strh    r7, [r6]
-        ldr     r6, unlock2_at
-        mov     r7, #0x55
-        strh    r7, [r6]
+        unlock_at
         strh    r0, [r2]
         adr     r6, erase_sectors
         str     r6, after_wait
