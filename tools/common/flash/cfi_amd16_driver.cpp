@@ -36,10 +36,10 @@ constexpr std::uint32_t kMaxListedBlocks = 64;
 // routine lost, and never less than the floor.
 constexpr std::uint32_t kTimeoutFactor = 4;
 constexpr std::uint32_t kTimeoutFloorMs = 3000;
-// How much data one call of the routine programs. Each call costs a resume
-// and a stop (some 60 000 port accesses with the register writes), each
-// byte of buffer its save, put-back and check (about 72 accesses): about
-// 8 KiB balances the two for a large image.
+// How much data one call of the routine programs (where the stream does
+// not serve). Each call costs the library's routine call (about 19 000 port
+// accesses), each byte of buffer its save by the fast reads (about 32) and
+// its put-back: 8 KiB keeps both small for a large image.
 constexpr std::uint32_t kMaxChunk = 8192;
 
 std::chrono::milliseconds Limit(std::uint64_t ms) {

@@ -1,13 +1,16 @@
 // Programming the CFI part from the comms channel: the routine placed in the
-// work area takes blocks of halfwords streamed by the library's command 110
-// (12 port accesses a word, no handshake per word) into a small buffer and
-// programs them, so no large buffer is saved and put back and one call of
-// the routine serves the whole range. Each block is answered twice: once its
-// words are in (a block that lost a word is never answered: words go at the
-// adapter's pace, and a core too slow for it misses some), and once it is
-// programmed, with a checksum of what the flash then holds, so a confirmed
-// block is a verified one. A block that lost words is streamed again with
-// pad bits; if it is lost again, the buffer takes the rest.
+// work area takes the range's halfwords streamed by the library's command
+// 110 (12 port accesses a word, no handshake per word) in blocks that take
+// turns in the two halves of a small buffer, the next block coming in while
+// the routine programs one, so no large buffer is saved and put back, the
+// stream costs no time of its own beside the part's, and one call of the
+// routine serves the whole range (routine_stream.h, StreamRange). Each block
+// is answered twice: once its words are in (a block that lost a word is
+// never answered: words go at the adapter's pace, and a core too slow for it
+// misses some), and once it is programmed, with a checksum of what the flash
+// then holds, so a confirmed block is a verified one. After a lost block the
+// rest is streamed a block at a time with pad bits; if that loses words too,
+// the buffer takes the rest.
 #include "tools/common/dcc_stream.h"
 #include "tools/common/flash/cfi_amd16_driver.h"
 #include "tools/common/flash/routine_stream.h"
