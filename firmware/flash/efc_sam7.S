@@ -3,7 +3,8 @@
 @
 @ The tool places it in the work area like every routine of its flash
 @ drivers (see cfi_amd16.S): entry at offset 0, its end at offset 4, where
-@ the tool's hardware breakpoint sits. Uses r0-r9 only.
+@ the tool's hardware breakpoint sits. Uses r0-r7 only (the registers every
+@ mode shares), so the library's routine call keeps the program's registers.
 @
 @ In:  r0 operation: 0 write pages; r2 the flash address of the first page
 @      (in the 0x00100000 window), r3 the buffer, r4 the number of pages;
@@ -17,16 +18,11 @@
 @ until FRDY; the write erases the page first (MC_FMR NEBP clear, which the
 @ tool sees to).
 #include "sim/flash/sam7_regs.h"
+#include "firmware/flash/efc_sam7_calls.h"
 #include "firmware/routines/comms.inc"
+#include "firmware/routines/routine.inc"
 
-        .syntax unified
-        .arm
-        .text
-        .global routine_start
-routine_start:
-        b       entry
-done:
-        b       done                    @ the tool's hardware breakpoint
+        routine_head entry
 
         .equ    kMcBase, 0xFFFFFF00     @ MC_FCR and MC_FSR as offsets from here
         .equ    kWordsPerPage, SAM7_PAGE_SIZE / 4
@@ -40,24 +36,24 @@ done:
         mov     r7, r7, lsl #MC_FCR_PAGEN_SHIFT
         orr     r7, r7, #MC_FCR_KEY
         orr     r7, r7, #MC_FCMD_WP
-        str     r7, [r8, #(MC_FCR - kMcBase)]
-1:      ldr     r7, [r8, #(MC_FSR - kMcBase)]
+        str     r7, [r1, #(MC_FCR - kMcBase)]
+1:      ldr     r7, [r1, #(MC_FSR - kMcBase)]
         tst     r7, #MC_FSR_FRDY
         beq     1b
         tst     r7, #MC_FSR_PROGE
-        movne   r0, #1
+        movne   r0, #EFC_PROGE
         bne     done
         tst     r7, #MC_FSR_LOCKE
-        movne   r0, #2
+        movne   r0, #EFC_LOCKE
         bne     done
         .endm
 
 entry:
-        mvn     r8, #0xFF               @ r8 = kMcBase
-        cmp     r0, #1
+        mvn     r1, #0xFF               @ r1 = kMcBase
+        cmp     r0, #EFC_OP_STREAM
         beq     stream
-        cmp     r0, #0
-        movne   r0, #3
+        cmp     r0, #EFC_OP_WRITE_PAGES
+        movne   r0, #EFC_NO_SUCH_OP
         bne     done
 page:
         cmp     r4, #0
@@ -74,7 +70,7 @@ latch:
         subs    r4, r4, #1
         bne     page
 ok:
-        mov     r0, #0
+        mov     r0, #EFC_DONE
         b       done
 
 @ Pages from the comms channel, one a block: a header of three words (the
@@ -84,9 +80,9 @@ ok:
 @ flash holds after the write. A header of count 0 ends the stream (r0 =
 @ 0); one that fails its check, or asks for another count, with r0 = 4.
 stream:
-        comms_receive r2, r9
-        comms_receive r4, r9
-        comms_receive r0, r9
+        comms_receive r2, r6
+        comms_receive r4, r6
+        comms_receive r0, r6
         ldr     r5, stream_key
         eor     r0, r0, r2
         eor     r0, r0, r4
@@ -98,12 +94,12 @@ stream:
         bne     stream_lost
         mov     r5, r2
 stream_word:
-        comms_receive r0, r9
+        comms_receive r0, r6
         str     r0, [r5], #4
         subs    r4, r4, #1
         bne     stream_word
         ldr     r0, stream_received
-        comms_answer r0, r9
+        comms_answer r0, r6
         write_page
         mov     r5, r2
         mov     r6, #0
@@ -113,13 +109,13 @@ stream_sum:
         subs    r4, r4, #1
         cmn     r4, #kWordsPerPage      @ 64 words read back
         bne     stream_sum
-        comms_answer r6, r9
+        comms_answer r6, r7
         b       stream
 stream_lost:
-        mov     r0, #4
+        mov     r0, #EFC_HEADER_LOST
         b       done
 
 stream_key:
-        .word   0x5A17E1FC
+        .word   EFC_STREAM_KEY
 stream_received:
-        .word   0x52454356              @ "RECV": the block's words are all in
+        .word   ROUTINE_STREAM_RECEIVED @ the block's words are all in

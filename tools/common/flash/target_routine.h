@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/routines/routine_calls.h"
 #include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
 #include "tools/common/jtag_client.h"
@@ -28,8 +29,8 @@ namespace tools {
 class TargetRoutine {
 public:
     // Offsets inside every routine: where the core starts, where it stops.
-    static constexpr std::uint32_t kEntryOffset = 0;
-    static constexpr std::uint32_t kDoneOffset = 4;
+    static constexpr std::uint32_t kEntryOffset = ROUTINE_ENTRY_OFFSET;
+    static constexpr std::uint32_t kDoneOffset = ROUTINE_DONE_OFFSET;
 
     // What a routine of ours may touch, when it says less than every
     // register: the registers it changes besides pc and cpsr, as names of
@@ -84,6 +85,9 @@ public:
 
 private:
     Status SaveArea(std::uint32_t end);
+    Status SaveRegisters();  // what End puts back, read once
+    // Bytes into the work area from its base (the code, or what was saved).
+    Status WriteArea(const std::vector<std::uint8_t>& bytes);
     Status StartWith(const std::array<std::uint32_t, 5>* in, const std::string& what);
 
     JtagClient& client_;
@@ -98,7 +102,7 @@ private:
     int results_ = 4;             // r0.. that Finish reads back
     bool libraryKeeps_ = false;   // the library's routine call keeps the program's registers
     bool inRoutineCall_ = false;  // running by that call: Finish ends it
-    std::vector<std::uint32_t> regs_;  // savedNames_, in order
+    std::vector<std::uint32_t> regs_;  // savedNames_, in order; empty while the library keeps them
 };
 
 }  // namespace tools
