@@ -122,6 +122,9 @@ void SetAdapterConfig(std::int32_t value);
 
 // -1 with no port selected, else 0..3; also stored in g_cableLines.
 std::int32_t GetCableLines();
+// The sense lines, as last read, show the cable or the target's power gone:
+// anything but both present, lines never read counting as healthy.
+bool CableLinesFaulty();
 
 // ---- reset lines (reset_lines.cpp) -----------------------------------------
 
@@ -156,12 +159,6 @@ inline constexpr int kScanWordBits = 32;
 // wire. in / out may be null (zeros shifted; nothing captured). count < 1
 // does nothing.
 void TapShift(int count, const std::uint32_t* in, std::uint32_t* out);
-
-// One scan on the path chosen by `fast`: AdapterPath() (nothing captured)
-// or BitBangPath() (cable/scan_path.h). ScanIR takes the low count
-// (1..kScanWordBits) bits of value.
-void ScanIR(int count, std::uint32_t value, bool toIdle, bool fast);
-void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle, bool fast);
 
 // Test-Logic-Reset from any state, then Run-Test/Idle when toIdle.
 void TapReset(bool toIdle);

@@ -24,4 +24,6 @@ std::int32_t GetCableLines() {
     return g_cableLines;
 }
 
+bool CableLinesFaulty() { return g_cableLines != kCableLinesHealthy && g_cableLines != kCableLinesUnknown; }
+
 }  // namespace cable
