@@ -38,6 +38,9 @@ std::int32_t ArmEnterDebug();
 void ArmSetupWatchpoints();
 // Leaves debug state and runs from address 0, both units off. Returns 0.
 std::int32_t ArmRestart();
+// The end of every run from address 0: a tagged NOP and MOV pc, #0 on
+// chain 1, then RESTART (watchpoint units as the caller set them).
+void LeaveDebugAtZero();
 // Leaves debug state and runs from the snapshot PC in the state the core
 // was stopped in, both units on. Returns 0.
 std::int32_t ArmResume();

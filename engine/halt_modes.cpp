@@ -18,20 +18,11 @@ namespace {
 constexpr std::uint32_t kResetVector = 0;
 // The CPSR the core takes at reset: Supervisor mode, IRQ and FIQ disabled,
 // ARM state.
-constexpr std::uint32_t kResetCpsr = 0xD3;
+constexpr std::uint32_t kResetCpsr = arm::kPsrIrqMask | arm::kPsrFiqMask | arm::kModeSvc;
 // As long as a stop waits for the core (ArmEnterDebug's 10 ms and 50 polls).
 constexpr int kVectorSettleMs = 10;
 constexpr int kVectorPolls = 50;
 constexpr int kVectorPollMs = 1;
-
-// The two instructions that leave debug state for address 0: the tagged NOP
-// runs at system speed, the MOV behind it flushes the pipeline.
-constexpr ScanStep kRunFromZero[] = {
-    // clang-format off
-    {arm::kNop, 1},
-    {arm::kMovPcZero, 0},   // MOV pc, #0
-    // clang-format on
-};
 
 bool CoreHalted() { return (GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted) == kDbgStHalted; }
 
@@ -67,9 +58,7 @@ bool RunToResetVector() {
     ArmVectorUnit();
     ArmSetReg(kRegCpsr, kResetCpsr, 1);
     LeaveInterruptsToCore();
-    SelectChain1();
-    ScanSequence(kRunFromZero);
-    ScanRestart();
+    LeaveDebugAtZero();
     return WaitForHalt();
 }
 
@@ -114,7 +103,7 @@ std::int32_t TargetResetHalt(std::int32_t* how) {
     if (!atVector) {
         SetICEReg(ARMICE_DEBUG_CTRL, GetICEReg(ARMICE_DEBUG_CTRL) | kDbgCtrlDbgrq);
         for (int poll = 0; poll < kVectorPolls; ++poll) {
-            cable::ScanIR(kIrBits, kJtagIntest, true, false);
+            cable::BitBangPath().ScanIR(kIrBits, kJtagIntest, true);
             platform::SleepMs(kVectorPollMs);
             if (CoreHalted()) break;
         }

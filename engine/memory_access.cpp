@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cable/cable.h"
+#include "engine/arm_opcodes.h"
 #include "engine/halt.h"
 #include "engine/memory.h"
 #include "engine/memory_abort.h"
@@ -31,12 +32,6 @@ void AbandonTarget() {
     ArmRestart();
     cable::TapReset(false);
     SetSessionState(SESSION_SYSDOWN);
-}
-
-// The sense lines, as the host last read them, show the cable or the
-// target's power gone (never read counts as healthy).
-bool CableLinesFaulty() {
-    return cable::g_cableLines != cable::kCableLinesHealthy && cable::g_cableLines != cable::kCableLinesUnknown;
 }
 
 // The bus stores whole words only, so the n bytes of a contiguous write that
@@ -89,7 +84,7 @@ bool ReportProgress(std::int32_t done, std::int32_t total) {
     if (BreakRequested()) return true;
     // Sense lines other than both present (and other than never read) mean
     // the cable or the target's power went away.
-    return CableLinesFaulty();
+    return cable::CableLinesFaulty();
 }
 
 std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* dest) {
@@ -104,7 +99,7 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
     }
     // The batches read whole aligned words; the scratch holds exactly the
     // words that cover the part to read.
-    const std::uint32_t offsetInWord = cut.start & 3u;
+    const std::uint32_t offsetInWord = cut.start & arm::kWordOffsetMask;
     const std::uint32_t first = cut.start - offsetInWord;
     const std::int64_t words = cut.count > 0 ? (static_cast<std::int64_t>(offsetInWord) + cut.count + 3) / 4 : 0;
     const std::size_t scratchBytes = static_cast<std::size_t>(words) * 4;
@@ -126,7 +121,7 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
     }
     // A read the sense lines stopped has not read what was asked for; one
     // the host stopped delivers what it read.
-    const bool cableStop = r == kErrBreak && !BreakRequested() && CableLinesFaulty();
+    const bool cableStop = r == kErrBreak && !BreakRequested() && cable::CableLinesFaulty();
     // Words from memory that is not there are no data: the core is put back
     // as the program left it, the read fails and the destination is not
     // written.
@@ -161,7 +156,7 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
 
     // The batches store whole aligned words: a part word at the head is
     // left to the end.
-    const std::uint32_t head = (4u - (cut.start & 3u)) & 3u;
+    const std::uint32_t head = (4u - (cut.start & arm::kWordOffsetMask)) & arm::kWordOffsetMask;
     const std::uint32_t start = cut.start + head;
     const std::int64_t count = static_cast<std::int64_t>(cut.count) - head;
     const std::uint8_t* from = source + (start - address);
@@ -191,7 +186,7 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
 
     // The part words at either end of a contiguous copy, on the slow path.
     if (!stopped && width == 4 && cut.count > 0) {
-        const std::uint32_t first = cut.start & 3u;
+        const std::uint32_t first = cut.start & arm::kWordOffsetMask;
         const std::uint32_t headBytes = std::min<std::uint32_t>(head, static_cast<std::uint32_t>(cut.count));
         std::int32_t part = kOk;
         if (headBytes > 0) part = WritePartWord(cut.start - first, first, headBytes, source + (cut.start - address));

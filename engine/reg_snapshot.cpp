@@ -18,9 +18,7 @@ void SetSnapshotPc(std::uint32_t pc) { g_regSnapshot[kRegPc] = pc; }
 
 namespace {
 
-constexpr std::uint32_t kWordAlign = ~3u;
 constexpr std::uint32_t kThumbHalfword = 2;
-constexpr std::uint32_t kThumbBit = 1;  // bit 0 of an interworking address
 constexpr int kFirstBankedReg = 8;
 constexpr int kFirstAbortBanked = 13;  // r8..r14 are banked in some mode (r8..r12 in fiq only)
 
@@ -40,10 +38,10 @@ std::int32_t ArmSaveRegs() {
     // A Thumb stop at a halfword address: the core's PC goes word aligned,
     // the snapshot keeps the halfword address to resume at.
     const std::uint32_t pc = g_regSnapshot[kRegPc];
-    const bool realigned = (pc & ~kWordAlign) != 0;
-    if (realigned) ArmSetReg(kRegPc, pc & kWordAlign, 1);
+    const bool realigned = (pc & ~arm::kWordAlign) != 0;
+    if (realigned) ArmSetReg(kRegPc, pc & arm::kWordAlign, 1);
     ArmGetReg(kRegCpsr, &g_regSnapshot[kRegCpsr]);
-    if (realigned) SetSnapshotPc((pc & kWordAlign) + kThumbHalfword);
+    if (realigned) SetSnapshotPc((pc & arm::kWordAlign) + kThumbHalfword);
     return kOk;
 }
 
@@ -108,7 +106,7 @@ std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value) 
 void SetResumePc(std::uint32_t value) {
     // A Thumb core ignores bit 0 of its PC; kept, it would send the resume's
     // BX into ARM state (a Thumb symbol's value has it set).
-    SetSnapshotPc(g_haltedInArm == 0 ? value & ~kThumbBit : value);
+    SetSnapshotPc(g_haltedInArm == 0 ? value & ~arm::kThumbAddressBit : value);
 }
 
 void RegistersResetForTest() {

@@ -3,7 +3,6 @@
 // session-checked reads and writes the register commands use.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "engine/result_codes.h"
@@ -17,12 +16,6 @@ constexpr int kRegSpsr = 17;
 constexpr int kRegCount = 18;
 constexpr int kSnapshotWords = 17;  // r0..r15 and CPSR
 constexpr int kLowRegs = 8;         // r0..r7, the same in every mode
-
-// 0..15 STMDA r0,{rn}; 16/17 MRS r0,CPSR/SPSR; 18..33 LDMIA r0,{rn};
-// 34/35 MSR CPSR/SPSR_fsxc, r0.
-constexpr int kInstrTableSize = 36;
-constexpr int kInstrLoadBase = 18;
-extern const std::array<std::uint32_t, kInstrTableSize> g_instrTable;
 
 // r0..r15 and CPSR of the mode in force at the stop; word 15 is the PC at
 // which the core resumes. While halted this is the program's view; the

@@ -7,6 +7,7 @@
 
 #include "cable/cable.h"
 #include "engine/engine.h"
+#include "engine/sequence.h"
 #include "engine_fixture.h"
 
 namespace engineunit {
@@ -112,6 +113,47 @@ TEST_F(SequencesTest, ThumbFormOfTheRegisterWriteServesOnlyR0) {
     ASSERT_EQ(engine::ArmSetReg(0, 0xCAFE, 0), 0);
     const std::vector<std::uint32_t> expected = {0xC801C801, 0x46C046C0, 0x46C046C0, 0xCAFE, 0x46C046C0};
     EXPECT_EQ(Instructions(Chain1Words()), expected);
+}
+
+// The PC correction counted from a sequence's rows, against the worked
+// examples of ARM's ARM7TDMI manual (behaviour of the PC during debug) and
+// the pipeline timing of a store: what reaches the TAP is the SUB pc, pc
+// whose branch lands where the manual's does.
+TEST_F(SequencesTest, PcCorrectionCountsTheFetchedRows) {
+    using engine::Bus;
+    struct Case {
+        const char* what;
+        std::vector<engine::ScanStep> rows;
+        int start;  // first row's fetch, in instructions past the return address
+        std::uint32_t sub;
+    };
+    const std::vector<Case> cases = {
+        // Breakpoint entry (three past A), ADD and ORR at debug speed, then
+        // the branch back to A: SUB pc, pc, #28.
+        {"breakpoint",
+         {{0xE0802000, 0, Bus::Fetch}, {0xE1826001, 1, Bus::Fetch}, {0, 0, Bus::PcBack}},
+         engine::kBreakEntryAhead,
+         0xE24FF01C},
+        // Debug request (two past the next instruction R), two NOPs, then
+        // back to R: the manual's B -6, as SUB pc, pc, #24.
+        {"debug request", {{kNop, 0, Bus::Fetch}, {kNop, 1, Bus::Fetch}, {0, 0, Bus::PcBack}}, 2, 0xE24FF018},
+        // A store's data cycle fetches nothing: STMDA r0, {r0} and two NOPs
+        // are fetched, the capture is not.
+        {"store",
+         {{0xE8000001, 0, Bus::Fetch}, {kNop, 0, Bus::Fetch}, {kNop, 0, Bus::Fetch}, {kNop, 0, Bus::Capture},
+          {0, 0, Bus::PcBack}},
+         0,
+         0xE24FF014},
+    };
+    for (const Case& c : cases) {
+        std::vector<engine::ScanStep> rows = c.rows;
+        engine::FillPcCorrections(rows, c.start);
+        RecordPort::ClearRecord();
+        engine::ScanSequence(rows);
+        const std::vector<std::uint32_t> words = Instructions(Chain1Words());
+        ASSERT_EQ(words.size(), rows.size()) << c.what;
+        EXPECT_EQ(words.back(), c.sub) << c.what;
+    }
 }
 
 TEST_F(SequencesTest, RestartRunsOneTaggedNopThenBranchesToZero) {
