@@ -153,7 +153,7 @@ std::int32_t ArmEnterDebug() {
         WatchpointUnitsOff();
         SetICEReg(ARMICE_WP0_ADDR_MASK, kWpMaskAll);
         SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
-        SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskAnyFetch);
+        SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskOpcAndRw);
         SetICEReg(ARMICE_WP0_CTRL, kWpCtrlAnyFetch);
         platform::SleepMs(kStopSettleMs);
         for (int poll = 0; poll < kStopPolls; ++poll) {
@@ -190,12 +190,12 @@ void ArmSetupWatchpoints() {
     SetICEReg(ARMICE_WP1_ADDR_MASK, kWpMaskAll);
     SetICEReg(ARMICE_WP1_DATA, kBreakPattern);
     SetICEReg(ARMICE_WP1_DATA_MASK, kWpMaskNone);
-    SetICEReg(ARMICE_WP1_CTRL_MASK, kWpMaskFetch);
+    SetICEReg(ARMICE_WP1_CTRL_MASK, kWpMaskOpc);
     SetICEReg(ARMICE_WP1_CTRL, kWpCtrlFetch);
     // Unit 0: a fetch at the hardware-breakpoint address, whatever is fetched.
     SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
     SetICEReg(ARMICE_WP0_ADDR_MASK, kWpAddrMaskBit0);
-    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskFetch);
+    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskOpc);
     SetICEReg(ARMICE_WP0_CTRL, kWpCtrlFetch);
     platform::SleepMs(kWatchpointSettleMs);
     DebugCtrlWith(kDbgCtrlIntdis, ~0u);

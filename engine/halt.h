@@ -20,10 +20,10 @@ void SetHaltedInArm(bool arm);
 // Watchpoint control values and masks (ENABLE bit 8, nOPC bit 3, nRW bit 0;
 // a 1 in a mask takes the bit out of the comparison).
 constexpr std::uint32_t kWpCtrlOff = 0xF0;        // ENABLE clear
-constexpr std::uint32_t kWpCtrlAnyFetch = 0x1F0;  // with kWpMaskAnyFetch: every fetch
-constexpr std::uint32_t kWpMaskAnyFetch = 0xF6;   // only nOPC = 0 and nRW = 0 compared
-constexpr std::uint32_t kWpCtrlFetch = 0x1F7;     // with kWpMaskFetch: fetch whose address and data pass
-constexpr std::uint32_t kWpMaskFetch = 0xF7;      // only nOPC = 0 compared
+constexpr std::uint32_t kWpCtrlAnyFetch = 0x1F0;  // with kWpMaskOpcAndRw: every fetch
+constexpr std::uint32_t kWpMaskOpcAndRw = 0xF6;   // only nOPC and nRW compared
+constexpr std::uint32_t kWpCtrlFetch = 0x1F7;     // with kWpMaskOpc: fetch whose address and data pass
+constexpr std::uint32_t kWpMaskOpc = 0xF7;        // only nOPC compared
 constexpr std::uint32_t kWpMaskAll = 0xFFFFFFFF;  // value takes no part
 constexpr std::uint32_t kWpMaskNone = 0;          // every bit compared
 constexpr std::uint32_t kWpAddrMaskBit0 = 1;      // address compared but for bit 0

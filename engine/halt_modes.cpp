@@ -33,7 +33,7 @@ void ArmVectorUnit() {
     SetICEReg(ARMICE_WP0_ADDR, kResetVector);
     SetICEReg(ARMICE_WP0_ADDR_MASK, kWpAddrMaskBit0);
     SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
-    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskFetch);
+    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskOpc);
     SetICEReg(ARMICE_WP0_CTRL, kWpCtrlFetch);
 }
 

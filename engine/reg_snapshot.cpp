@@ -18,7 +18,6 @@ void SetSnapshotPc(std::uint32_t pc) { g_regSnapshot[kRegPc] = pc; }
 
 namespace {
 
-constexpr std::uint32_t kThumbHalfword = 2;
 constexpr int kFirstBankedReg = 8;
 constexpr int kFirstAbortBanked = 13;  // r8..r14 are banked in some mode (r8..r12 in fiq only)
 
@@ -41,7 +40,7 @@ std::int32_t ArmSaveRegs() {
     const bool realigned = (pc & ~arm::kWordAlign) != 0;
     if (realigned) ArmSetReg(kRegPc, pc & arm::kWordAlign, 1);
     ArmGetReg(kRegCpsr, &g_regSnapshot[kRegCpsr]);
-    if (realigned) SetSnapshotPc((pc & arm::kWordAlign) + kThumbHalfword);
+    if (realigned) SetSnapshotPc((pc & arm::kWordAlign) + arm::kThumbWidth);
     return kOk;
 }
 
