@@ -19,9 +19,6 @@ void SetHaltedInArm(bool arm) { g_haltedInArm = arm ? 1 : 0; }
 
 namespace {
 
-constexpr int kStopSettleMs = 10;
-constexpr int kStopPolls = 50;
-constexpr int kStopPollMs = 1;
 constexpr int kWatchpointSettleMs = 1;
 
 // Thumb to ARM, from a stop in Thumb state. r0 is on the bus in the fourth

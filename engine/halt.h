@@ -28,6 +28,12 @@ constexpr std::uint32_t kWpMaskAll = 0xFFFFFFFF;  // value takes no part
 constexpr std::uint32_t kWpMaskNone = 0;          // every bit compared
 constexpr std::uint32_t kWpAddrMaskBit0 = 1;      // address compared but for bit 0
 
+// How long a stop waits for the core: a settle, then this many status
+// polls with a pause before each.
+constexpr int kStopSettleMs = 10;
+constexpr int kStopPolls = 50;
+constexpr int kStopPollMs = 1;
+
 // Debug control bits kept when DBGRQ is dropped: DBGACK, INTDIS, bits 3..5.
 constexpr std::uint32_t kDbgCtrlKeep = 0x3D;
 

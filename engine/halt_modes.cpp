@@ -19,10 +19,6 @@ constexpr std::uint32_t kResetVector = 0;
 // The CPSR the core takes at reset: Supervisor mode, IRQ and FIQ disabled,
 // ARM state.
 constexpr std::uint32_t kResetCpsr = arm::kPsrIrqMask | arm::kPsrFiqMask | arm::kModeSvc;
-// As long as a stop waits for the core (ArmEnterDebug's 10 ms and 50 polls).
-constexpr int kVectorSettleMs = 10;
-constexpr int kVectorPolls = 50;
-constexpr int kVectorPollMs = 1;
 
 bool CoreHalted() { return (GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted) == kDbgStHalted; }
 
@@ -44,10 +40,10 @@ void LeaveInterruptsToCore() {
 
 // As long as a stop waits for the core; true when it is halted.
 bool WaitForHalt() {
-    platform::SleepMs(kVectorSettleMs);
-    for (int poll = 0; poll < kVectorPolls; ++poll) {
+    platform::SleepMs(kStopSettleMs);
+    for (int poll = 0; poll < kStopPolls; ++poll) {
         if (CoreHalted()) return true;
-        platform::SleepMs(kVectorPollMs);
+        platform::SleepMs(kStopPollMs);
     }
     return CoreHalted();
 }
@@ -102,9 +98,9 @@ std::int32_t TargetResetHalt(std::int32_t* how) {
     // rests in Run-Test/Idle (with chain 2 selected, which clocks nothing).
     if (!atVector) {
         SetICEReg(ARMICE_DEBUG_CTRL, GetICEReg(ARMICE_DEBUG_CTRL) | kDbgCtrlDbgrq);
-        for (int poll = 0; poll < kVectorPolls; ++poll) {
+        for (int poll = 0; poll < kStopPolls; ++poll) {
             cable::BitBangPath().ScanIR(kIrBits, kJtagIntest, true);
-            platform::SleepMs(kVectorPollMs);
+            platform::SleepMs(kStopPollMs);
             if (CoreHalted()) break;
         }
     }

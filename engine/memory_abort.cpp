@@ -8,9 +8,6 @@
 namespace engine {
 namespace {
 
-constexpr int kStackReg = 13;
-constexpr int kLinkReg = 14;
-
 // The CPSR onto the bus through r0, a work register of the batches. The PC
 // is not corrected: the batches leave it anywhere, and the program's PC
 // lives in the snapshot. Captured: the CPSR.
@@ -25,8 +22,8 @@ constexpr auto kCpsrFromBus = Join(LoadFromBus(arm::kLoadR0),     // LDMIA r0, {
 // In abort mode, from another privileged mode: r13, r14 and the SPSR onto
 // the bus (the SPSR through r0). Captured in that order.
 constexpr auto kAbortBankToBus = Join(kCpsrFromBus,                              // into abort mode
-                                      StoreToBus(arm::StoreReg(kStackReg)),      // STMDA r0, {r13}
-                                      StoreToBus(arm::StoreReg(kLinkReg)),       // STMDA r0, {r14}
+                                      StoreToBus(arm::StoreReg(kRegSp)),      // STMDA r0, {r13}
+                                      StoreToBus(arm::StoreReg(kRegLr)),       // STMDA r0, {r14}
                                       PsrToR0(arm::kMrsR0Spsr),                  // MRS r0, SPSR
                                       StoreToBus(arm::kStoreR0));                // STMDA r0, {r0}
 
@@ -56,8 +53,8 @@ void KeepAbortBank() {
     g_abortBank.armed = true;
     // r0..r7 are work registers of the transfer that follows: not kept.
     if (ProgramMode() == arm::kModeAbt) {
-        g_abortBank.r13 = g_regSnapshot[kStackReg];
-        g_abortBank.r14 = g_regSnapshot[kLinkReg];
+        g_abortBank.r13 = g_regSnapshot[kRegSp];
+        g_abortBank.r14 = g_regSnapshot[kRegLr];
         ArmGetReg(kRegSpsr, &g_abortBank.spsr);
     } else {
         const std::uint32_t abortCpsr = (ProgramCpsr() & ~arm::kPsrModeMask) | arm::kModeAbt;
@@ -108,8 +105,8 @@ bool AbortTakenAndUndone() {
     // In abort mode now: r13, r14 and the SPSR are the abort mode's own
     // (the write batches after the abort loaded r13 and r14 too).
     if (g_abortBank.kept) {
-        ArmSetReg(kStackReg, g_abortBank.r13, 1);
-        ArmSetReg(kLinkReg, g_abortBank.r14, 1);
+        ArmSetReg(kRegSp, g_abortBank.r13, 1);
+        ArmSetReg(kRegLr, g_abortBank.r14, 1);
         ArmSetReg(kRegSpsr, g_abortBank.spsr, 1);
     }
     ArmSetReg(kRegCpsr, ProgramCpsr(), 1);

@@ -79,8 +79,6 @@ std::uint32_t LoadInstruction(int index) {
 // while the engine works in it.
 std::uint32_t AccessMode(std::uint32_t mode) { return mode == arm::kModeUsr ? arm::kModeSys : mode; }
 
-constexpr int kFirstFiqBanked = 8;  // r8..r14 banked in fiq mode
-constexpr int kFirstBanked = 13;    // r13, r14 banked in every privileged mode
 
 bool HasSpsr(std::uint32_t mode) { return mode != arm::kModeUsr && mode != arm::kModeSys; }
 

@@ -16,6 +16,10 @@ constexpr int kRegSpsr = 17;
 constexpr int kRegCount = 18;
 constexpr int kSnapshotWords = 17;  // r0..r15 and CPSR
 constexpr int kLowRegs = 8;         // r0..r7, the same in every mode
+constexpr int kRegSp = 13;
+constexpr int kRegLr = 14;
+constexpr int kFirstFiqBanked = kLowRegs;  // r8..r14 banked in fiq mode
+constexpr int kFirstBanked = kRegSp;       // r13, r14 banked in every privileged mode
 
 // r0..r15 and CPSR of the mode in force at the stop; word 15 is the PC at
 // which the core resumes. While halted this is the program's view; the
