@@ -156,6 +156,46 @@ TEST_F(SequencesTest, PcCorrectionCountsTheFetchedRows) {
     }
 }
 
+// The return to the program at P: the PC written so far before P that the
+// return's last instruction lands on P, in the state the core stopped in.
+TEST_F(SequencesTest, ResumeLandsTheLastInstructionOnThePc) {
+    constexpr std::uint32_t kP = 0x2000;
+    constexpr std::uint32_t kThumbNop = 0x46C046C0;
+    constexpr int kAnyWord = -1;  // breakpt value of a row whose word is not checked
+    struct Case {
+        bool arm;
+        std::vector<Chain1Word> tail;  // the last scan chain 1 words
+    };
+    const Case cases[] = {
+        // LDMIA r0, {pc} with P - 12, SUB pc, pc, #12; then NOP, the tagged
+        // NOP and SUB pc, pc, #0, fetched at P - 8.
+        {true,
+         {{0xE8908000, 0}, {kNop, 0}, {kNop, 0}, {kP - 12, 0}, {kNop, 0}, {0xE24FF00C, 0}, {kNop, 0}, {kNop, 0},
+          {kNop, 0}, {kNop, 1}, {0xE24FF000, 0}}},
+        // r0 = P - 15, BX r0 to Thumb state at P - 16, the Thumb r0 write
+        // (the program's r0 back), two NOPs (the second tagged) and B P
+        // from P - 6.
+        {false,
+         {{0xE8900001, 0}, {kNop, 0},       {kNop, 0},       {kP - 15, 0},    {kNop, 0},       {0xE24FF014, 0},
+          {kNop, 0},       {kNop, 0},       {0xE12FFF10, 0}, {0xE1A08008, 0}, {0xE1A08008, 0}, {0xC801C801, 0},
+          {kThumbNop, 0},  {kThumbNop, 0},  {0, kAnyWord},   {kThumbNop, 0},  {kThumbNop, 0},  {kThumbNop, 1},
+          {0xE001E001, 0}}},
+    };
+    for (const Case& c : cases) {
+        RecordPort::ClearRecord();
+        engine::SetHaltedInArm(c.arm);
+        engine::SetSnapshotPc(kP);
+        ASSERT_EQ(engine::ArmResume(), 0);
+        const std::vector<Chain1Word> words = Chain1Words();
+        ASSERT_GE(words.size(), c.tail.size());
+        const std::size_t from = words.size() - c.tail.size();
+        for (std::size_t k = 0; k < c.tail.size(); ++k) {
+            if (c.tail[k].breakpt == kAnyWord) continue;
+            EXPECT_EQ(words[from + k], c.tail[k]) << (c.arm ? "arm " : "thumb ") << k;
+        }
+    }
+}
+
 TEST_F(SequencesTest, RestartRunsOneTaggedNopThenBranchesToZero) {
     ASSERT_EQ(engine::ArmRestart(), 0);
     const std::vector<Chain1Word> expected = {{kNop, 1}, {0xE3A0F000, 0}};
