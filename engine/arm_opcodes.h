@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "base/arm_modes.h"
+
 namespace arm {
 
 // ---- Pipeline facts the PC corrections count with --------------------------
@@ -71,22 +73,9 @@ constexpr std::uint32_t ThumbB(int halfwords) {
     return BothHalves(static_cast<std::uint16_t>(kThumbB | (static_cast<std::uint32_t>(halfwords) & kThumbBOffsetMask)));
 }
 
-// ---- Program status register fields ---------------------------------------------
-constexpr std::uint32_t kPsrModeMask = 0x1F;
-constexpr std::uint32_t kPsrThumb = 0x20;  // T bit
-constexpr std::uint32_t kPsrFiqMask = 0x40;  // F bit
-constexpr std::uint32_t kPsrIrqMask = 0x80;  // I bit
-constexpr std::uint32_t kPsrOverflow = 1u << 28;  // V flag
+// ---- Program status register fields (mode numbers, flags, T bit: base/arm_modes.h)
 // NZCV, I, F and M[4:0]: the bits of a PSR the ARM7TDMI implements, T aside.
 constexpr std::uint32_t kPsrImplemented = 0xF00000DF;
-
-constexpr std::uint32_t kModeUsr = 0x10;
-constexpr std::uint32_t kModeFiq = 0x11;
-constexpr std::uint32_t kModeIrq = 0x12;
-constexpr std::uint32_t kModeSvc = 0x13;
-constexpr std::uint32_t kModeAbt = 0x17;
-constexpr std::uint32_t kModeUnd = 0x1B;
-constexpr std::uint32_t kModeSys = 0x1F;
 
 // ---- Words and alignment -------------------------------------------------------
 // The byte offset within a 32-bit word, and what clears it.

@@ -45,7 +45,7 @@ std::uint32_t ProgramMode() { return g_regSnapshot[kRegCpsr] & arm::kPsrModeMask
 // the program's SPSR_abt already equals its CPSR (an abort taken in abort
 // mode), a transfer runs with this flag of it flipped, so that the entry
 // cannot go unseen.
-constexpr std::uint32_t kSpsrMark = arm::kPsrOverflow;
+constexpr std::uint32_t kSpsrMark = arm::kPsrV;
 std::uint32_t MarkedSpsr() { return ProgramCpsr() ^ kSpsrMark; }
 
 void KeepAbortBank() {
