@@ -1,12 +1,14 @@
 // The cable's two sense lines, held low by the cable while the target is
 // connected and powered.
-#include "cable/cable.h"
+#include "cable/state.h"
 
 namespace cable {
 
 std::int32_t g_cableLines = kCableLinesUnknown;
 
 void SenseResetForTest() { g_cableLines = kCableLinesUnknown; }
+
+bool CableLinesFaulty() { return g_cableLines != kCableLinesHealthy && g_cableLines != kCableLinesUnknown; }
 
 namespace {
 constexpr std::int32_t kSenseAckLow = 0x1;
@@ -23,7 +25,5 @@ std::int32_t GetCableLines() {
     if ((LptReadStatus() & kStatusSensePaperEnd) == 0) g_cableLines |= kSensePaperEndLow;
     return g_cableLines;
 }
-
-bool CableLinesFaulty() { return g_cableLines != kCableLinesHealthy && g_cableLines != kCableLinesUnknown; }
 
 }  // namespace cable

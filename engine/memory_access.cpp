@@ -16,6 +16,7 @@
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
 #include "engine/session_state.h"
+#include "engine/state.h"
 #include "platform/platform.h"
 
 namespace engine {

@@ -5,6 +5,7 @@
 // load. Each sequence ends with the PC correction that takes back the words
 // it fed, so that the next one finds the fetches where this one did.
 #include "engine/registers.h"
+#include "engine/state.h"
 
 #include "engine/arm_opcodes.h"
 #include "engine/halt.h"
