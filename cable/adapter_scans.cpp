@@ -73,7 +73,6 @@ public:
             static_cast<void>(AdapterScanDR(in, count));
         }
     }
-    bool Captures() const override { return false; }
 };
 
 }  // namespace

@@ -22,7 +22,6 @@ struct Held {
 Held g_held;
 
 constexpr std::uint32_t kLowMask = (1u << kLowRegs) - 1;
-constexpr std::uint32_t kWordAlign = 3;
 
 }  // namespace
 
@@ -30,7 +29,7 @@ RoutineResult RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t 
                          const std::uint32_t low[kLowRegs]) {
     if (!IsHalted() || g_held.active) return RoutineResult::kErrState;
     const std::uint32_t mode = cpsr & arm::kPsrModeMask;
-    if ((entry & kWordAlign) != 0 || mode == 0 || !ValidModeArg(mode) || (mask & ~kLowMask) != 0 ||
+    if ((entry & arm::kWordOffsetMask) != 0 || mode == 0 || !ValidModeArg(mode) || (mask & ~kLowMask) != 0 ||
         (mask != 0 && low == nullptr))
         return RoutineResult::kErrParam;
     g_held.active = true;
