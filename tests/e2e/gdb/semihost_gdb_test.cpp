@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "firmware/known_values.h"
+#include "tests/common/hello_program.h"
 #include "tests/common/read_text.h"
 #include "gdb_bridge.h"
 #include "process.h"
@@ -58,17 +59,11 @@ TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     const std::string all = gdb.out + gdb.err;
     EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all << server.ErrorOutput();
-    std::size_t at = 0;
-    for (const char* text : {"hello from the target, 20 + 22 = 42\n",
-                             "read back 30 bytes: written by the target, line 1\n", "exit status 7\n"}) {
-        std::size_t found = all.find(text, at);
-        EXPECT_NE(found, std::string::npos) << text << "in:\n" << all;
-        if (found != std::string::npos) at = found;
-    }
+    EXPECT_EQ(testsupport::hello::LinesInOrder(all), testsupport::hello::kLines) << all;
     if (run.byMonitor) {
         EXPECT_NE(all.find("semihosting is enabled"), std::string::npos) << all;
     }
-    EXPECT_EQ(testsupport::ReadText(folder / "semihost_hello.txt"), "written by the target, line 1\n");
+    EXPECT_EQ(testsupport::ReadText(folder / testsupport::hello::kFileName), testsupport::hello::kFileText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,

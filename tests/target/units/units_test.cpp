@@ -16,6 +16,7 @@
 #include "engine/units.h"
 #include "firmware/known_values.h"
 #include "sim/mem/image.h"
+#include "tests/common/halted_units.h"
 #include "platform/platform.h"
 #include "tests/target/memory/sim_session.h"
 
@@ -87,17 +88,8 @@ protected:
     // matcher, unit 0 the fetch at the hardware-breakpoint address.
     static void ExpectDescribedHaltedUnits() {
         const sim::WatchpointRegs u0 = Board().Ice().Watchpoint(0);
-        const sim::WatchpointRegs u1 = Board().Ice().Watchpoint(1);
         EXPECT_EQ(u0.address, engine::HardwareBreakAddress());
-        EXPECT_EQ(u0.address_mask, 1u);
-        EXPECT_EQ(u0.data_mask, 0xFFFFFFFFu);
-        EXPECT_EQ(u0.control, 0x1F7u);
-        EXPECT_EQ(u0.control_mask, 0xF7u);
-        EXPECT_EQ(u1.address_mask, 0xFFFFFFFFu);
-        EXPECT_EQ(u1.data, 0xBEBEBEBEu);
-        EXPECT_EQ(u1.data_mask, 0u);
-        EXPECT_EQ(u1.control, 0x1F7u);
-        EXPECT_EQ(u1.control_mask, 0xF7u);
+        testsupport::ExpectUnitsAsAStopLeavesThem(u0, Board().Ice().Watchpoint(1));
     }
 };
 
