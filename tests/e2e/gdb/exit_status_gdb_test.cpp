@@ -32,11 +32,9 @@ TEST_P(GdbProgramExit, ReachesGdbAsTheExitCode) {
                           << "load\n"
                           << "set var exit_status = " << e.status << "\n"
                           << "continue\n";
-    e2e::ProcessResult gdb = e2egdb::RunGdb(script.string(), std::string(A7_FIRMWARE_DIR) + "/semihost_exit.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, script.string(), std::string(A7_FIRMWARE_DIR) + "/semihost_exit.elf");
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     EXPECT_NE(all.find(e.gdbSays), std::string::npos) << all << server.ErrorOutput();
 }
 

@@ -18,20 +18,11 @@
 
 namespace {
 
+using e2egdb::Hex;
 using e2egdb::kScriptStart;
-using e2egdb::RunGdb;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
-
-std::uint32_t Hex(const std::string& out, const std::string& pattern) {
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(pattern))) {
-        ADD_FAILURE() << "no match for " << pattern << " in:\n" << out;
-        return 0xDEADDEAD;
-    }
-    return static_cast<std::uint32_t>(std::stoul(m[1].str(), nullptr, 16));
-}
 
 TEST(FlashGdb, LoadIntoFlashCompareBreakAndRun) {
     const std::string dir = testing::TempDir();
@@ -64,9 +55,7 @@ TEST(FlashGdb, LoadIntoFlashCompareBreakAndRun) {
                              "monitor flash erase 0x500000 1\n"
                              "detach\n";
     const std::string elf = kFirmware + "/call_loop_flash.elf";
-    e2e::ProcessResult gdb = RunGdb(script, elf);
-    bool serverTimedOut = false;
-    const int serverExit = server.Wait(20000, &serverTimedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] = e2egdb::RunGdbWith(server, script, elf, 20000);
     const std::string& out = gdb.out;
     const std::string log = server.ErrorOutput();
     ASSERT_FALSE(gdb.timedOut) << out << gdb.err;

@@ -14,8 +14,8 @@
 
 namespace {
 
+using e2egdb::Hex;
 using e2egdb::kScriptStart;
-using e2egdb::RunGdb;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
@@ -26,15 +26,6 @@ struct Program {
     std::uint32_t insnBytes;  // 4 ARM, 2 Thumb
     bool thumb;
 };
-
-std::uint32_t Hex(const std::string& out, const std::string& pattern) {
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(pattern))) {
-        ADD_FAILURE() << "no match for " << pattern << " in:\n" << out;
-        return 0xDEADDEAD;
-    }
-    return static_cast<std::uint32_t>(std::stoul(m[1].str(), nullptr, 16));
-}
 
 class GdbSession : public testing::TestWithParam<Program> {};
 
@@ -66,9 +57,7 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
                              "x/3wx 0xf0000\n"
                              "detach\n";
     std::string elf = kFirmware + "/" + p.name + ".elf";
-    e2e::ProcessResult gdb = RunGdb(script, elf);
-    bool serverTimedOut = false;
-    int serverExit = server.Wait(10000, &serverTimedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] = e2egdb::RunGdbWith(server, script, elf);
     const std::string& out = gdb.out;
     ASSERT_FALSE(gdb.timedOut) << out << gdb.err;
     EXPECT_EQ(gdb.exitCode, 0) << out << gdb.err;
@@ -124,9 +113,8 @@ TEST(GdbDefaults, BreakOnAThumbBlPairThenKill) {
                              "printf \"BL pc=%#x r4=%#x\\n\", $pc, $r4\n"
                              "kill\n"
                              "echo AFTER-KILL\\n\n";
-    e2e::ProcessResult gdb = RunGdb(script, kFirmware + "/call_loop_thumb.elf");
-    bool serverTimedOut = false;
-    int serverExit = server.Wait(10000, &serverTimedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, script, kFirmware + "/call_loop_thumb.elf");
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     EXPECT_EQ(gdb.exitCode, 0) << gdb.out << gdb.err;
     EXPECT_NE(server.ErrorOutput().find("-> Z0,11c,3"), std::string::npos) << "GDB asked another kind";

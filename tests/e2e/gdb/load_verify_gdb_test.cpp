@@ -39,11 +39,9 @@ TEST_P(GdbLoad, FailsWhereTheTargetDoesNotHoldWhatWasWritten) {
                           << "load\n"
                              "printf \"LOADED\\n\"\n"
                              "detach\n";
-    e2e::ProcessResult gdb = e2egdb::RunGdb(script.string(), std::string(A7_FIRMWARE_DIR) + "/regs_arm.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, script.string(), std::string(A7_FIRMWARE_DIR) + "/regs_arm.elf");
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     EXPECT_EQ(all.find("LOADED") != std::string::npos, l.loads) << all;
     EXPECT_EQ(all.find("Load failed") != std::string::npos, !l.loads) << all;
 }

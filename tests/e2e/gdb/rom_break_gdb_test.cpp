@@ -14,7 +14,6 @@
 namespace {
 
 using e2egdb::kScriptStart;
-using e2egdb::RunGdb;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
@@ -35,11 +34,9 @@ TEST(GdbRomBreak, InsertingASoftwareBreakpointInRomFailsInGdb) {
                              "break *0x200000\n"
                              "stepi\n"
                              "printf \"STEPPED\\n\"\n";
-    e2e::ProcessResult gdb = RunGdb(script, kFirmware + "/call_loop_arm.elf");
-    bool serverTimedOut = false;
-    server.Wait(10000, &serverTimedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, script, kFirmware + "/call_loop_arm.elf");
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     EXPECT_NE(all.find("Cannot insert breakpoint 1.\nCannot access memory at address 0x200000"), std::string::npos)
         << all;
     EXPECT_EQ(all.find("STEPPED"), std::string::npos) << "the step ran with the breakpoint missing\n" << all;

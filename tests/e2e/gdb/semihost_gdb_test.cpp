@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using e2egdb::kScriptStart;
-using e2egdb::RunGdb;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
@@ -53,11 +52,9 @@ TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
                           << (run.byMonitor ? "monitor arm semihosting enable\n" : "")
                           << "load\n"
                              "continue\n";
-    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/" + run.program + ".elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, script.string(), kFirmware + "/" + run.program + ".elf");
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all << server.ErrorOutput();
     EXPECT_EQ(testsupport::hello::LinesInOrder(all), testsupport::hello::kLines) << all;
     if (run.byMonitor) {
@@ -93,11 +90,9 @@ TEST(GdbSemihostingBoard, ThePlainProgramTakesItsStackFromTheBoardDescription) {
     const fs::path script = folder / "run.gdb";
     std::ofstream(script) << kScriptStart << "cd " << folder.string() << "\n"
                           << "target remote 127.0.0.1:" << port << "\nload\ncontinue\n";
-    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/semihost_hello_plain.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, script.string(), kFirmware + "/semihost_hello_plain.elf");
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     EXPECT_NE(all.find("hello from the target, 20 + 22 = 42"), std::string::npos) << all << server.ErrorOutput();
     EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all;
     EXPECT_EQ(server.ErrorOutput().find("no RAM is known"), std::string::npos) << server.ErrorOutput();
@@ -125,11 +120,9 @@ TEST(GdbSemihostingStep, AStepOverTheSwiPerformsTheCallAndStopsAfterIt) {
                              "stepi\n"
                              "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
                              "continue\n";
-    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/semihost_hello.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, script.string(), kFirmware + "/semihost_hello.elf");
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     std::smatch entry;
     ASSERT_TRUE(std::regex_search(all, entry, std::regex("ENTRY pc=0x([0-9a-f]+)"))) << all;
     const std::uint32_t pc = static_cast<std::uint32_t>(std::stoul(entry[1].str(), nullptr, 16));
@@ -154,11 +147,9 @@ TEST(GdbComms, TheTargetsCommsOutputShowsInGdbsConsole) {
                              "continue\n"
                              "printf \"END pc=%#x\\n\", $pc\n"
                              "detach\n";
-    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/dcc_print_msgs.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, script.string(), kFirmware + "/dcc_print_msgs.elf");
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     const std::string lines = std::string(FW_DCC_LINE0) + "\n" + FW_DCC_LINE1 + "\n" + FW_DCC_LINE2 + "\n";
     EXPECT_NE(all.find(lines), std::string::npos) << all << server.ErrorOutput();
     EXPECT_NE(all.find("END pc=0x20"), std::string::npos) << all;

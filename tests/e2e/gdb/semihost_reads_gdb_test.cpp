@@ -38,11 +38,9 @@ TEST(GdbReads, ShowTheProgramsWordsUnderBreakpointsAndTheSwiCatch) {
                              "x/4xw 0\n"
                              "compare-sections .text\n"
                              "detach\n";
-    e2e::ProcessResult gdb = e2egdb::RunGdb(script.string(), kFirmware + "/semihost_vectors.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, script.string(), kFirmware + "/semihost_vectors.elf");
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     // The program's console bytes, as GDB read them for its SYS_WRITE (a
     // batch GDB writes the target's console to its standard error).
     EXPECT_NE(all.find(image.substr(0, kVectorBytes)), std::string::npos) << all << server.ErrorOutput();
