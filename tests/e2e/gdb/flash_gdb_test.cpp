@@ -19,7 +19,6 @@
 namespace {
 
 using e2egdb::Hex;
-using e2egdb::kScriptStart;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
@@ -37,25 +36,27 @@ TEST(FlashGdb, LoadIntoFlashCompareBreakAndRun) {
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
 
     const std::string script = dir + "gdb_flash.gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "info mem\n"
-                             "load\n"
-                             "compare-sections\n"
-                             "break add4\n"
-                             "continue\n"
-                             "printf \"ARGS r2=%#x r3=%#x\\n\", $r2, $r3\n"
-                             "delete\n"
-                             "break done\n"
-                             "continue\n"
-                             "printf \"END pc=%#x\\n\", $pc\n"
-                             "x/3wx 0xf0000\n"
-                             "monitor flash info\n"
-                             "monitor flash erase 0x104000 1\n"
-                             "monitor flash erase 0x500000 1\n"
-                             "detach\n";
     const std::string elf = kFirmware + "/call_loop_flash.elf";
-    const auto [gdb, all, serverExit, serverTimedOut] = e2egdb::RunGdbWith(server, script, elf, 20000);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script,
+                            .body = "info mem\n"
+                                    "load\n"
+                                    "compare-sections\n"
+                                    "break add4\n"
+                                    "continue\n"
+                                    "printf \"ARGS r2=%#x r3=%#x\\n\", $r2, $r3\n"
+                                    "delete\n"
+                                    "break done\n"
+                                    "continue\n"
+                                    "printf \"END pc=%#x\\n\", $pc\n"
+                                    "x/3wx 0xf0000\n"
+                                    "monitor flash info\n"
+                                    "monitor flash erase 0x104000 1\n"
+                                    "monitor flash erase 0x500000 1\n"
+                                    "detach\n",
+                            .elf = elf,
+                            .serverMs = 20000});
     const std::string& out = gdb.out;
     const std::string log = server.ErrorOutput();
     ASSERT_FALSE(gdb.timedOut) << out << gdb.err;

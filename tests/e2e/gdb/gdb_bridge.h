@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -43,6 +44,17 @@ inline e2e::ProcessResult RunGdb(const std::string& script, const std::string& e
     return e2e::RunProcess({"gdb-multiarch", "-batch", "-nx", "-x", script, elf}, {}, kGdbMs);
 }
 
+// A GDB session's script and the file GDB debugs. The script holds the
+// lines every script starts with, `setup`, the connection to the bridge,
+// then `body`.
+struct GdbScript {
+    std::string path;        // where the script is written
+    std::string setup = "";  // before the connection (GDB's working folder)
+    std::string body;        // the session's commands
+    std::string elf;         // the file GDB debugs
+    int serverMs = 10000;    // how long the bridge may take to end after GDB
+};
+
 // One GDB session against the bridge and how the bridge ended after it.
 struct GdbRun {
     e2e::ProcessResult gdb;
@@ -51,14 +63,14 @@ struct GdbRun {
     bool serverTimedOut = false;
 };
 
-// gdb-multiarch over the script, debugging the ELF file, against the bridge
-// `server` (started with StartBridge); then the bridge's end, at most
-// serverMs after GDB's (GDB's detach or kill lets it go).
-inline GdbRun RunGdbWith(e2e::BackgroundProcess& server, const std::string& script, const std::string& elf,
-                         int serverMs = 10000) {
+// gdb-multiarch over the script against the bridge `server` (started with
+// StartBridge, listening on `port`); then the bridge's end (GDB's detach or
+// kill lets it go).
+inline GdbRun RunGdbWith(e2e::BackgroundProcess& server, const std::string& port, const GdbScript& s) {
+    std::ofstream(s.path) << kScriptStart << s.setup << "target remote 127.0.0.1:" << port << "\n" << s.body;
     GdbRun r;
-    r.gdb = RunGdb(script, elf);
-    r.serverExit = server.Wait(serverMs, &r.serverTimedOut);
+    r.gdb = RunGdb(s.path, s.elf);
+    r.serverExit = server.Wait(s.serverMs, &r.serverTimedOut);
     r.all = r.gdb.out + r.gdb.err;
     return r;
 }

@@ -15,7 +15,6 @@
 namespace {
 
 using e2egdb::Hex;
-using e2egdb::kScriptStart;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
@@ -37,27 +36,28 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
 
     std::string script = testing::TempDir() + "gdb_" + p.name + ".gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "compare-sections\n"
-                             "break add4\n"
-                             "continue\n"
-                             "info registers\n"
-                             "x/8wx 0x20\n"
-                             "stepi\n"
-                             "stepi\n"
-                             "stepi\n"
-                             "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
-                             "finish\n"
-                             "delete\n"
-                             "hbreak done\n"
-                             "continue\n"
-                             "printf \"END pc=%#x\\n\", $pc\n"
-                             "x/3wx 0xf0000\n"
-                             "detach\n";
     std::string elf = kFirmware + "/" + p.name + ".elf";
-    const auto [gdb, all, serverExit, serverTimedOut] = e2egdb::RunGdbWith(server, script, elf);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script,
+                            .body = "load\n"
+                                    "compare-sections\n"
+                                    "break add4\n"
+                                    "continue\n"
+                                    "info registers\n"
+                                    "x/8wx 0x20\n"
+                                    "stepi\n"
+                                    "stepi\n"
+                                    "stepi\n"
+                                    "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
+                                    "finish\n"
+                                    "delete\n"
+                                    "hbreak done\n"
+                                    "continue\n"
+                                    "printf \"END pc=%#x\\n\", $pc\n"
+                                    "x/3wx 0xf0000\n"
+                                    "detach\n",
+                            .elf = elf});
     const std::string& out = gdb.out;
     ASSERT_FALSE(gdb.timedOut) << out << gdb.err;
     EXPECT_EQ(gdb.exitCode, 0) << out << gdb.err;
@@ -103,18 +103,18 @@ TEST(GdbDefaults, BreakOnAThumbBlPairThenKill) {
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     constexpr std::uint32_t kBlInMain = 0x11C;  // bl add4, the first call of main
     std::string script = testing::TempDir() + "gdb_defaults.gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "break *"
-                          << kBlInMain
-                          << "\n"
-                             "continue\n"
-                             "printf \"BL pc=%#x r4=%#x\\n\", $pc, $r4\n"
-                             "kill\n"
-                             "echo AFTER-KILL\\n\n";
     const auto [gdb, all, serverExit, serverTimedOut] =
-        e2egdb::RunGdbWith(server, script, kFirmware + "/call_loop_thumb.elf");
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script,
+                            .body = "load\n"
+                                    "break *" +
+                                    std::to_string(kBlInMain) +
+                                    "\n"
+                                    "continue\n"
+                                    "printf \"BL pc=%#x r4=%#x\\n\", $pc, $r4\n"
+                                    "kill\n"
+                                    "echo AFTER-KILL\\n\n",
+                            .elf = kFirmware + "/call_loop_thumb.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     EXPECT_EQ(gdb.exitCode, 0) << gdb.out << gdb.err;
     EXPECT_NE(server.ErrorOutput().find("-> Z0,11c,3"), std::string::npos) << "GDB asked another kind";

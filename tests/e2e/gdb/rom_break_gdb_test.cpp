@@ -13,7 +13,6 @@
 
 namespace {
 
-using e2egdb::kScriptStart;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
@@ -27,15 +26,15 @@ TEST(GdbRomBreak, InsertingASoftwareBreakpointInRomFailsInGdb) {
     const std::string script = testing::TempDir() + "gdb_rom_break.gdb";
     // GDB inserts its breakpoints when the core resumes: the step does, and
     // GDB's batch mode ends the script at the failure.
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "monitor map add 0x200000 0x1000 ro\n"
-                             "break *0x200000\n"
-                             "stepi\n"
-                             "printf \"STEPPED\\n\"\n";
     const auto [gdb, all, serverExit, serverTimedOut] =
-        e2egdb::RunGdbWith(server, script, kFirmware + "/call_loop_arm.elf");
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script,
+                            .body = "load\n"
+                                    "monitor map add 0x200000 0x1000 ro\n"
+                                    "break *0x200000\n"
+                                    "stepi\n"
+                                    "printf \"STEPPED\\n\"\n",
+                            .elf = kFirmware + "/call_loop_arm.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     EXPECT_NE(all.find("Cannot insert breakpoint 1.\nCannot access memory at address 0x200000"), std::string::npos)
         << all;

@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using e2egdb::kScriptStart;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
@@ -47,13 +46,12 @@ TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
 
     fs::path script = folder / "run.gdb";
-    std::ofstream(script) << kScriptStart << "cd " << folder.string() << "\n"
-                          << "target remote 127.0.0.1:" << port << "\n"
-                          << (run.byMonitor ? "monitor arm semihosting enable\n" : "")
-                          << "load\n"
-                             "continue\n";
-    const auto [gdb, all, serverExit, serverTimedOut] =
-        e2egdb::RunGdbWith(server, script.string(), kFirmware + "/" + run.program + ".elf");
+    const auto [gdb, all, serverExit, serverTimedOut] = e2egdb::RunGdbWith(
+        server, port,
+        {.path = script.string(),
+         .setup = "cd " + folder.string() + "\n",
+         .body = std::string(run.byMonitor ? "monitor arm semihosting enable\n" : "") + "load\ncontinue\n",
+         .elf = kFirmware + "/" + run.program + ".elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all << server.ErrorOutput();
     EXPECT_EQ(testsupport::hello::LinesInOrder(all), testsupport::hello::kLines) << all;
@@ -88,10 +86,12 @@ TEST(GdbSemihostingBoard, ThePlainProgramTakesItsStackFromTheBoardDescription) {
         &line);
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     const fs::path script = folder / "run.gdb";
-    std::ofstream(script) << kScriptStart << "cd " << folder.string() << "\n"
-                          << "target remote 127.0.0.1:" << port << "\nload\ncontinue\n";
     const auto [gdb, all, serverExit, serverTimedOut] =
-        e2egdb::RunGdbWith(server, script.string(), kFirmware + "/semihost_hello_plain.elf");
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script.string(),
+                            .setup = "cd " + folder.string() + "\n",
+                            .body = "load\ncontinue\n",
+                            .elf = kFirmware + "/semihost_hello_plain.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     EXPECT_NE(all.find("hello from the target, 20 + 22 = 42"), std::string::npos) << all << server.ErrorOutput();
     EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all;
@@ -110,18 +110,18 @@ TEST(GdbSemihostingStep, AStepOverTheSwiPerformsTheCallAndStopsAfterIt) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::path script = folder / "step.gdb";
-    std::ofstream(script) << kScriptStart << "cd " << folder.string() << "\n"
-                          << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "printf \"ENTRY pc=%#x\\n\", $pc\n"
-                             "stepi\n"
-                             "stepi\n"
-                             "stepi\n"
-                             "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
-                             "continue\n";
     const auto [gdb, all, serverExit, serverTimedOut] =
-        e2egdb::RunGdbWith(server, script.string(), kFirmware + "/semihost_hello.elf");
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script.string(),
+                            .setup = "cd " + folder.string() + "\n",
+                            .body = "load\n"
+                                    "printf \"ENTRY pc=%#x\\n\", $pc\n"
+                                    "stepi\n"
+                                    "stepi\n"
+                                    "stepi\n"
+                                    "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
+                                    "continue\n",
+                            .elf = kFirmware + "/semihost_hello.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     std::smatch entry;
     ASSERT_TRUE(std::regex_search(all, entry, std::regex("ENTRY pc=0x([0-9a-f]+)"))) << all;
@@ -140,15 +140,15 @@ TEST(GdbComms, TheTargetsCommsOutputShowsInGdbsConsole) {
     const std::string port = StartBridge(server, {"--dcc", "debugmsgs"}, &line);
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     fs::path script = fs::path(testing::TempDir()) / "gdb_comms.gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "hbreak *0x20\n"
-                             "continue\n"
-                             "printf \"END pc=%#x\\n\", $pc\n"
-                             "detach\n";
     const auto [gdb, all, serverExit, serverTimedOut] =
-        e2egdb::RunGdbWith(server, script.string(), kFirmware + "/dcc_print_msgs.elf");
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script.string(),
+                            .body = "load\n"
+                                    "hbreak *0x20\n"
+                                    "continue\n"
+                                    "printf \"END pc=%#x\\n\", $pc\n"
+                                    "detach\n",
+                            .elf = kFirmware + "/dcc_print_msgs.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     const std::string lines = std::string(FW_DCC_LINE0) + "\n" + FW_DCC_LINE1 + "\n" + FW_DCC_LINE2 + "\n";
     EXPECT_NE(all.find(lines), std::string::npos) << all << server.ErrorOutput();

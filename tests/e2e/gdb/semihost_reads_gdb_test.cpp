@@ -28,18 +28,18 @@ TEST(GdbReads, ShowTheProgramsWordsUnderBreakpointsAndTheSwiCatch) {
     const std::string port = e2egdb::StartBridge(server, {"--semihosting"}, &line);
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     const fs::path script = fs::path(testing::TempDir()) / "gdb_semihost_reads.gdb";
-    std::ofstream(script) << e2egdb::kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "set breakpoint always-inserted on\n"
-                             "break *0x4\n"
-                             "break *0x20\n"
-                             "continue\n"
-                             "x/4xw 0\n"
-                             "compare-sections .text\n"
-                             "detach\n";
     const auto [gdb, all, serverExit, serverTimedOut] =
-        e2egdb::RunGdbWith(server, script.string(), kFirmware + "/semihost_vectors.elf");
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script.string(),
+                            .body = "load\n"
+                                    "set breakpoint always-inserted on\n"
+                                    "break *0x4\n"
+                                    "break *0x20\n"
+                                    "continue\n"
+                                    "x/4xw 0\n"
+                                    "compare-sections .text\n"
+                                    "detach\n",
+                            .elf = kFirmware + "/semihost_vectors.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     // The program's console bytes, as GDB read them for its SYS_WRITE (a
     // batch GDB writes the target's console to its standard error).
