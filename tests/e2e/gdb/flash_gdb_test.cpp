@@ -40,21 +40,22 @@ TEST(FlashGdb, LoadIntoFlashCompareBreakAndRun) {
     const auto [gdb, all, serverExit, serverTimedOut] =
         e2egdb::RunGdbWith(server, port,
                            {.path = script,
-                            .body = "info mem\n"
-                                    "load\n"
-                                    "compare-sections\n"
-                                    "break add4\n"
-                                    "continue\n"
-                                    "printf \"ARGS r2=%#x r3=%#x\\n\", $r2, $r3\n"
-                                    "delete\n"
-                                    "break done\n"
-                                    "continue\n"
-                                    "printf \"END pc=%#x\\n\", $pc\n"
-                                    "x/3wx 0xf0000\n"
-                                    "monitor flash info\n"
-                                    "monitor flash erase 0x104000 1\n"
-                                    "monitor flash erase 0x500000 1\n"
-                                    "detach\n",
+                            .body = R"(info mem
+load
+compare-sections
+break add4
+continue
+printf "ARGS r2=%#x r3=%#x\n", $r2, $r3
+delete
+break done
+continue
+printf "END pc=%#x\n", $pc
+x/3wx 0xf0000
+monitor flash info
+monitor flash erase 0x104000 1
+monitor flash erase 0x500000 1
+detach
+)",
                             .elf = elf,
                             .serverMs = 20000});
     const std::string& out = gdb.out;

@@ -40,23 +40,24 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
     const auto [gdb, all, serverExit, serverTimedOut] =
         e2egdb::RunGdbWith(server, port,
                            {.path = script,
-                            .body = "load\n"
-                                    "compare-sections\n"
-                                    "break add4\n"
-                                    "continue\n"
-                                    "info registers\n"
-                                    "x/8wx 0x20\n"
-                                    "stepi\n"
-                                    "stepi\n"
-                                    "stepi\n"
-                                    "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
-                                    "finish\n"
-                                    "delete\n"
-                                    "hbreak done\n"
-                                    "continue\n"
-                                    "printf \"END pc=%#x\\n\", $pc\n"
-                                    "x/3wx 0xf0000\n"
-                                    "detach\n",
+                            .body = R"(load
+compare-sections
+break add4
+continue
+info registers
+x/8wx 0x20
+stepi
+stepi
+stepi
+printf "STEP pc=%#x r0=%#x\n", $pc, $r0
+finish
+delete
+hbreak done
+continue
+printf "END pc=%#x\n", $pc
+x/3wx 0xf0000
+detach
+)",
                             .elf = elf});
     const std::string& out = gdb.out;
     ASSERT_FALSE(gdb.timedOut) << out << gdb.err;

@@ -38,9 +38,10 @@ TEST_P(GdbLoad, FailsWhereTheTargetDoesNotHoldWhatWasWritten) {
     const auto [gdb, all, serverExit, serverTimedOut] =
         e2egdb::RunGdbWith(server, port,
                            {.path = script.string(),
-                            .body = "load\n"
-                                    "printf \"LOADED\\n\"\n"
-                                    "detach\n",
+                            .body = R"(load
+printf "LOADED\n"
+detach
+)",
                             .elf = std::string(A7_FIRMWARE_DIR) + "/regs_arm.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     EXPECT_EQ(all.find("LOADED") != std::string::npos, l.loads) << all;

@@ -29,11 +29,12 @@ TEST(GdbRomBreak, InsertingASoftwareBreakpointInRomFailsInGdb) {
     const auto [gdb, all, serverExit, serverTimedOut] =
         e2egdb::RunGdbWith(server, port,
                            {.path = script,
-                            .body = "load\n"
-                                    "monitor map add 0x200000 0x1000 ro\n"
-                                    "break *0x200000\n"
-                                    "stepi\n"
-                                    "printf \"STEPPED\\n\"\n",
+                            .body = R"(load
+monitor map add 0x200000 0x1000 ro
+break *0x200000
+stepi
+printf "STEPPED\n"
+)",
                             .elf = kFirmware + "/call_loop_arm.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     EXPECT_NE(all.find("Cannot insert breakpoint 1.\nCannot access memory at address 0x200000"), std::string::npos)

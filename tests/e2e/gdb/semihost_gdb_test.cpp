@@ -90,7 +90,9 @@ TEST(GdbSemihostingBoard, ThePlainProgramTakesItsStackFromTheBoardDescription) {
         e2egdb::RunGdbWith(server, port,
                            {.path = script.string(),
                             .setup = "cd " + folder.string() + "\n",
-                            .body = "load\ncontinue\n",
+                            .body = R"(load
+continue
+)",
                             .elf = kFirmware + "/semihost_hello_plain.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     EXPECT_NE(all.find("hello from the target, 20 + 22 = 42"), std::string::npos) << all << server.ErrorOutput();
@@ -114,13 +116,14 @@ TEST(GdbSemihostingStep, AStepOverTheSwiPerformsTheCallAndStopsAfterIt) {
         e2egdb::RunGdbWith(server, port,
                            {.path = script.string(),
                             .setup = "cd " + folder.string() + "\n",
-                            .body = "load\n"
-                                    "printf \"ENTRY pc=%#x\\n\", $pc\n"
-                                    "stepi\n"
-                                    "stepi\n"
-                                    "stepi\n"
-                                    "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
-                                    "continue\n",
+                            .body = R"(load
+printf "ENTRY pc=%#x\n", $pc
+stepi
+stepi
+stepi
+printf "STEP pc=%#x r0=%#x\n", $pc, $r0
+continue
+)",
                             .elf = kFirmware + "/semihost_hello.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     std::smatch entry;
@@ -143,11 +146,12 @@ TEST(GdbComms, TheTargetsCommsOutputShowsInGdbsConsole) {
     const auto [gdb, all, serverExit, serverTimedOut] =
         e2egdb::RunGdbWith(server, port,
                            {.path = script.string(),
-                            .body = "load\n"
-                                    "hbreak *0x20\n"
-                                    "continue\n"
-                                    "printf \"END pc=%#x\\n\", $pc\n"
-                                    "detach\n",
+                            .body = R"(load
+hbreak *0x20
+continue
+printf "END pc=%#x\n", $pc
+detach
+)",
                             .elf = kFirmware + "/dcc_print_msgs.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     const std::string lines = std::string(FW_DCC_LINE0) + "\n" + FW_DCC_LINE1 + "\n" + FW_DCC_LINE2 + "\n";

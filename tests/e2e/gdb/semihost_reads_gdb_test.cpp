@@ -31,14 +31,15 @@ TEST(GdbReads, ShowTheProgramsWordsUnderBreakpointsAndTheSwiCatch) {
     const auto [gdb, all, serverExit, serverTimedOut] =
         e2egdb::RunGdbWith(server, port,
                            {.path = script.string(),
-                            .body = "load\n"
-                                    "set breakpoint always-inserted on\n"
-                                    "break *0x4\n"
-                                    "break *0x20\n"
-                                    "continue\n"
-                                    "x/4xw 0\n"
-                                    "compare-sections .text\n"
-                                    "detach\n",
+                            .body = R"(load
+set breakpoint always-inserted on
+break *0x4
+break *0x20
+continue
+x/4xw 0
+compare-sections .text
+detach
+)",
                             .elf = kFirmware + "/semihost_vectors.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     // The program's console bytes, as GDB read them for its SYS_WRITE (a
