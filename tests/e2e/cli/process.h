@@ -2,6 +2,8 @@
 // environment, its output captured, and a time limit that kills it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -63,5 +65,17 @@ private:
     std::string pending_;
     std::string errText_;
 };
+
+// The child ends by itself within withinMs with exit code `code` (128 +
+// signal for a signal); otherwise a failure that says how it ended and what
+// it wrote to its standard error.
+inline testing::AssertionResult EndsWith(BackgroundProcess& p, int code, int withinMs) {
+    bool timedOut = false;
+    const int got = p.Wait(withinMs, &timedOut);
+    if (!timedOut && got == code) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << (timedOut ? "still running after " + std::to_string(withinMs) + " ms" : "")
+                                       << " exit code " << got << ", not " << code << "; its errors:\n"
+                                       << p.ErrorOutput();
+}
 
 }  // namespace e2e

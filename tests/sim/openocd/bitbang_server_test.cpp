@@ -105,9 +105,7 @@ TEST(BitbangServer, OnceEndsTheServerWithTheFirstClient) {
     ASSERT_TRUE(c.Connect(port));
     ASSERT_TRUE(c.Send("RQ"));
     EXPECT_EQ(c.Read(1, 5000).size(), 1u);
-    bool timedOut = false;
-    EXPECT_EQ(server.Wait(10000, &timedOut), 0) << server.ErrorOutput();
-    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(e2e::EndsWith(server, 0, 10000));
 }
 
 TEST(BitbangServer, SurvivesAClientThatVanishesMidReply) {
@@ -137,9 +135,8 @@ TEST(BitbangServer, AClientThatNeverReadsIsDroppedAndTheTimeLimitHolds) {
     ASSERT_TRUE(c.Connect(port, "127.0.0.1", 4096));
     const std::size_t sent = e2e::SendWithoutReading(c.fd(), std::string(4096, 'R'), 64u << 20, 2000);
     EXPECT_GT(sent, 0u);
-    bool timedOut = false;
-    EXPECT_EQ(server.Wait(10000, &timedOut), 2) << server.ErrorOutput();
-    EXPECT_FALSE(timedOut) << "a client that does not read must not keep the server past --timeout";
+    EXPECT_TRUE(e2e::EndsWith(server, 2, 10000))
+        << "a client that does not read must not keep the server past --timeout";
     EXPECT_NE(server.ErrorOutput().find("read none of its answers"), std::string::npos) << server.ErrorOutput();
 }
 
