@@ -46,6 +46,13 @@ protected:
     // Lets the program run: simulated time passes while the host waits.
     static void Wait(int ms) { platform::SleepMs(ms); }
 
+    // Lets the program run for a millisecond, then stops it.
+    static void RunAndStop() {
+        ASSERT_EQ(engine::TargetRun(), 0);
+        Wait(1);
+        ASSERT_EQ(engine::TargetStop(), 0);
+    }
+
     static std::uint32_t Snap(int index) { return engine::g_regSnapshot[index]; }
 };
 

@@ -35,12 +35,6 @@ protected:
         OpenAndAttach();
     }
 
-    static void RunAndStop() {
-        ASSERT_EQ(engine::TargetRun(), 0);
-        Wait(1);
-        ASSERT_EQ(engine::TargetStop(), 0);
-    }
-
     static std::vector<std::uint32_t> Bank(const char* keyword) {
         const host::RegReadResult r = host::ReadRegBank(keyword);
         EXPECT_EQ(r.code, 0) << keyword;

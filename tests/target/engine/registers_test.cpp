@@ -25,9 +25,7 @@ protected:
     void SetUp() override {
         Boot(prog::kImage);
         OpenAndAttach();
-        ASSERT_EQ(engine::TargetRun(), 0);
-        Wait(1);
-        ASSERT_EQ(engine::TargetStop(), 0);
+        ASSERT_NO_FATAL_FAILURE(RunAndStop());
         ASSERT_EQ(Board().Core().Cpsr() & 0x1F, kSvc);
     }
 
@@ -50,12 +48,6 @@ protected:
         return value;
     }
 
-    // Runs the spin loop a while and stops again.
-    static void RunAndStop() {
-        ASSERT_EQ(engine::TargetRun(), 0);
-        Wait(1);
-        ASSERT_EQ(engine::TargetStop(), 0);
-    }
 };
 
 TEST_F(RegistersTest, EveryTableRowReadsTheBoardsRegister) {
@@ -246,9 +238,7 @@ protected:
     void SetUp() override {
         Boot(prog_user_spin::kImage);
         OpenAndAttach();
-        ASSERT_EQ(engine::TargetRun(), 0);
-        Wait(1);
-        ASSERT_EQ(engine::TargetStop(), 0);
+        ASSERT_NO_FATAL_FAILURE(RunAndStop());
         ASSERT_EQ(Board().Core().Cpsr() & 0x1F, 0x10u);
     }
 };

@@ -146,9 +146,7 @@ TEST_F(SessionTest, ResetStopsTheRunningProgramAndAttachesAgain) {
     EXPECT_TRUE(Board().InDebug());
     EXPECT_EQ(Snap(engine::kRegPc), 0u);
     // The program runs again from the start.
-    ASSERT_EQ(engine::TargetRun(), 0);
-    Wait(1);
-    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_NO_FATAL_FAILURE(RunAndStop());
     EXPECT_GE(Snap(engine::kRegPc), prog::loop);
     EXPECT_LT(Snap(engine::kRegPc), prog::done);
 }

@@ -144,9 +144,7 @@ TEST_P(StopRunTest, DownloadAfterAStopShowsTheImageEnteredInArmState) {
     ASSERT_EQ(engine::TargetReadReg(0, engine::kRegCpsr, &cpsr, 1), 0);
     EXPECT_EQ(cpsr & kThumbBit, 0u);
     EXPECT_EQ(Snap(engine::kRegPc), kImageAt);
-    ASSERT_EQ(engine::TargetRun(), 0);
-    Wait(1);
-    ASSERT_EQ(engine::TargetStop(), 0);
+    ASSERT_NO_FATAL_FAILURE(RunAndStop());
     EXPECT_FALSE(Board().Core().Cpsr() & kThumbBit) << "the image ran as ARM code";
     EXPECT_EQ(Snap(engine::kRegPc), kImageAt + 60);
 }
