@@ -15,6 +15,7 @@
 #include "sim/dev/irq_timer_regs.h"
 #include "sim/target/target.h"
 #include "tests/sim/debug/ice_probe.h"
+#include "tests/common/little_endian.h"
 
 namespace {
 
@@ -80,12 +81,7 @@ const Case kCases[] = {
     // clang-format on
 };
 
-std::vector<std::uint8_t> LittleEndian(const std::vector<std::uint32_t>& words) {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t w : words)
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    return bytes;
-}
+using testsupport::LittleEndian;
 
 std::vector<std::uint8_t> Program(const Case& c) {
     std::vector<std::uint32_t> words(0x60 / 4, kSpin);  // every vector: B .

@@ -16,8 +16,9 @@
 #include "engine/units.h"
 #include "firmware/known_values.h"
 #include "sim/mem/image.h"
-#include "tests/common/halted_units.h"
 #include "platform/platform.h"
+#include "tests/common/halted_units.h"
+#include "tests/common/little_endian.h"
 #include "tests/target/memory/sim_session.h"
 
 namespace {
@@ -34,12 +35,7 @@ constexpr std::uint32_t kNop = 0xE1A00000;    // MOV r0, r0
 constexpr std::uint16_t kThumbNop = 0x46C0;   // MOV r8, r8
 constexpr std::uint16_t kThumbSpin = 0xE7FE;  // B .
 
-std::vector<std::uint8_t> LittleEndian(const std::vector<std::uint32_t>& words) {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t w : words)
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    return bytes;
-}
+using testsupport::LittleEndian;
 
 std::uint32_t WordAt(std::uint32_t address) { return Board().Mem().Word(address); }
 
