@@ -32,6 +32,24 @@ std::vector<std::string> WithMemoryLimit(std::vector<std::string> argv, long lim
 // soon.
 int ConnectLoopback(int port, const char* address = "127.0.0.1", int receiveBuffer = 0);
 
+// A client connection made by ConnectLoopback, closed with its owner.
+class LoopbackClient {
+public:
+    LoopbackClient() = default;
+    LoopbackClient(const LoopbackClient&) = delete;
+    LoopbackClient& operator=(const LoopbackClient&) = delete;
+    ~LoopbackClient() { Close(); }
+    bool Connect(int port, const char* address = "127.0.0.1", int receiveBuffer = 0) {
+        fd_ = ConnectLoopback(port, address, receiveBuffer);
+        return fd_ >= 0;
+    }
+    int fd() const { return fd_; }
+    void Close();
+
+private:
+    int fd_ = -1;
+};
+
 // Sends unit again and again on fd without ever reading, until maxBytes are
 // sent or nothing more was taken for stallMs; the count of bytes sent.
 std::size_t SendWithoutReading(int fd, const std::string& unit, std::size_t maxBytes, int stallMs);
