@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/common/fresh_folder.h"
 #include "tests/common/hello_program.h"
 #include "tests/common/read_text.h"
 #include "process.h"
@@ -33,12 +34,7 @@ e2e::ProcessResult Cli(std::vector<std::string> args, e2e::Env env = e2e::SimBoa
 }
 
 // A fresh, empty folder for one test's files.
-fs::path Folder(const std::string& name) {
-    fs::path p = fs::path(testing::TempDir()) / ("semihost_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+fs::path Folder(const std::string& name) { return testsupport::FreshFolder("semihost_" + name); }
 
 void ExpectRdimonRun(const e2e::ProcessResult& r, const fs::path& root) {
     EXPECT_EQ(r.exitCode, hello::kExitStatus) << r.out << r.err;

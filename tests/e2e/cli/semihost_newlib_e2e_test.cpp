@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/common/fresh_folder.h"
 #include "tests/common/hello_program.h"
 #include "tests/common/read_text.h"
 #include "process.h"
@@ -33,12 +34,7 @@ namespace hello = testsupport::hello;
 
 std::string Fw(const std::string& name) { return kFirmware + "/" + name + ".elf"; }
 
-fs::path Folder(const std::string& name) {
-    fs::path p = fs::path(testing::TempDir()) / ("semihost_newlib_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+fs::path Folder(const std::string& name) { return testsupport::FreshFolder("semihost_newlib_" + name); }
 
 // The program's own lines in order, its status and its file.
 void ExpectHello(const e2e::ProcessResult& r, const fs::path& root, const char* who) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "firmware/known_values.h"
+#include "tests/common/fresh_folder.h"
 #include "tests/common/hello_program.h"
 #include "tests/common/read_text.h"
 #include "gdb_bridge.h"
@@ -34,9 +35,7 @@ class GdbSemihosting : public testing::TestWithParam<ServedRun> {};
 
 TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
     const ServedRun& run = GetParam();
-    fs::path folder = fs::path(testing::TempDir()) / (std::string("gdb_semihost_") + run.program);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = testsupport::FreshFolder(std::string("gdb_semihost_") + run.program);
 
     e2e::BackgroundProcess server;
     std::vector<std::string> options;
@@ -72,9 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
 // its description: SYS_HEAPINFO takes the RAM from --board, so the plain
 // program's start-up reaches main.
 TEST(GdbSemihostingBoard, ThePlainProgramTakesItsStackFromTheBoardDescription) {
-    const fs::path folder = fs::path(testing::TempDir()) / "gdb_semihost_board";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = testsupport::FreshFolder("gdb_semihost_board");
     const std::string board = (folder / "board.ini").string();
     std::ofstream(board) << "ram=0:0x100000\nflash=am29lv160db@0x01000000\n";
     e2e::BackgroundProcess server;
@@ -108,9 +105,7 @@ TEST(GdbSemihostingStep, AStepOverTheSwiPerformsTheCallAndStopsAfterIt) {
     std::string line;
     const std::string port = StartBridge(server, {"--semihosting"}, &line);
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
-    fs::path folder = fs::path(testing::TempDir()) / "gdb_semihost_step";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = testsupport::FreshFolder("gdb_semihost_step");
     fs::path script = folder / "step.gdb";
     const auto [gdb, all, serverExit, serverTimedOut] =
         e2egdb::RunGdbWith(server, port,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/fresh_folder.h"
 #include "tests/common/hello_program.h"
 #include "tests/common/read_text.h"
 #include "bitbang_server.h"
@@ -39,8 +40,7 @@ TEST_P(OpenocdSemihosting, RunsTheRdimonProgramWithTheSameOutputAsOurTools) {
     sim::ElfImage image;
     ASSERT_TRUE(bytes && sim::ParseElf(*bytes, image) == sim::ImageError::None);
 
-    const fs::path base = fs::path(testing::TempDir()) / ("openocd_semihost_" + name);
-    fs::remove_all(base);
+    const fs::path base = testsupport::FreshFolder("openocd_semihost_" + name);
     fs::create_directories(base / "openocd");
     fs::create_directories(base / "arm7jtag");
 
