@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/byte_order.h"
+
 namespace base::elf {
 namespace {
 
@@ -43,15 +45,8 @@ public:
         return offset <= f_.size() && size <= f_.size() - offset;
     }
     std::uint8_t U8(std::uint64_t off) const { return f_[static_cast<std::size_t>(off)]; }
-    std::uint16_t U16(std::uint64_t off) const {
-        const std::uint8_t* p = f_.data() + off;
-        return msb_ ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
-    }
-    std::uint32_t U32(std::uint64_t off) const {
-        const std::uint8_t* p = f_.data() + off;
-        if (msb_) return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-        return std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-    }
+    std::uint16_t U16(std::uint64_t off) const { return Load16(f_.data() + off, msb_); }
+    std::uint32_t U32(std::uint64_t off) const { return Load32(f_.data() + off, msb_); }
     const char* Chars(std::uint64_t off) const { return reinterpret_cast<const char*>(f_.data() + off); }
     std::uint64_t Size() const { return f_.size(); }
 

@@ -37,15 +37,20 @@ int a7c_set_text(a7c_record* r, size_t offset, size_t slot, const char* text) {
     return 1;
 }
 
-void a7c_send(arm7jtag_client* c, a7c_record* r, a7c_reply* reply) {
-    uint8_t out[JTAG_OUT_SIZE];
-    memset(out, 0, sizeof out);
-    c->exports.entry(r->bytes, out);
-    reply->code = (int32_t)a7c_get32(r->bytes + JTAG_IN_CODE);
+/* One record out, the result record into out (JTAG_OUT_SIZE bytes) and its fields into reply. */
+static void exchange(arm7jtag_client* c, const uint8_t* record, uint8_t* out, a7c_reply* reply) {
+    memset(out, 0, JTAG_OUT_SIZE);
+    c->exports.entry((void*)record, out);
+    reply->code = (int32_t)a7c_get32(record + JTAG_IN_CODE);
     reply->echo = (int32_t)a7c_get32(out + JTAG_OUT_ECHO);
     reply->status = (int32_t)a7c_get32(out + JTAG_OUT_STATUS);
     reply->length = (int32_t)a7c_get32(out + JTAG_OUT_LENGTH);
     memcpy(reply->area, out + JTAG_OUT_AREA, sizeof reply->area);
+}
+
+void a7c_send(arm7jtag_client* c, a7c_record* r, a7c_reply* reply) {
+    uint8_t out[JTAG_OUT_SIZE];
+    exchange(c, r->bytes, out, reply);
 }
 
 /* The code echo the library writes for a command it has run; the commands
@@ -64,7 +69,8 @@ static int32_t expected_echo(int32_t code) {
         case JTAG_CMD_READ_MEM:
         case JTAG_CMD_DCC_READ:
         case JTAG_CMD_DCC_WRITE:
-        case JTAG_CMD_READ_PROTOCOL: return code;
+        case JTAG_CMD_READ_PROTOCOL:
+        case JTAG_CMD_DCC_STREAM: return code;
         case JTAG_CMD_WRITE_MEM2: return JTAG_CMD_WRITE_MEM;
         case JTAG_CMD_READ_MEM2: return JTAG_CMD_READ_MEM;
         default: return 0;
@@ -93,6 +99,14 @@ void a7c_ok(arm7jtag_client* c) {
     c->advice[0] = '\0';
 }
 
+/* A failed command's outcome: its status, with the library's text as the
+   message, or one naming what failed when the library gave none. */
+static int failed(arm7jtag_client* c, const a7c_reply* reply, const char* what) {
+    a7c_copy_text(reply, c->message, sizeof c->message);
+    if (c->message[0] == '\0') a7c_fail(c, 0, "%s failed (status %d)", what, (int)reply->status);
+    return reply->status;
+}
+
 int a7c_check(arm7jtag_client* c, const a7c_reply* reply, const char* what) {
     a7c_ok(c);
     if (reply->status == JTAG_RESULT_OK) {
@@ -101,9 +115,14 @@ int a7c_check(arm7jtag_client* c, const a7c_reply* reply, const char* what) {
                             (int)reply->code, (int)reply->echo);
         return JTAG_RESULT_OK;
     }
-    a7c_copy_text(reply, c->message, sizeof c->message);
-    if (c->message[0] == '\0') a7c_fail(c, 0, "%s failed (status %d)", what, (int)reply->status);
-    return reply->status;
+    return failed(c, reply, what);
+}
+
+int arm7jtag_command(arm7jtag_client* c, const void* record, void* result, const char* what) {
+    a7c_reply reply;
+    exchange(c, record, result, &reply);
+    a7c_ok(c);
+    return reply.status == JTAG_RESULT_OK ? JTAG_RESULT_OK : failed(c, &reply, what);
 }
 
 int a7c_plain(arm7jtag_client* c, int32_t code, const char* what) {

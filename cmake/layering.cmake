@@ -7,10 +7,10 @@
 # and cmake/check_layers.cmake, a test of every build, checks the sources
 # against the same table.
 set(A7_LAYER_FOLDERS platform cable engine host client base sim tools firmware)
-set(A7_USES_platform platform sim)        # the io half binds the simulated board
+set(A7_USES_platform platform sim base)   # the io half binds the simulated board (whose PSR facts are base's)
 set(A7_USES_cable cable platform)
-set(A7_USES_engine engine cable platform)
-set(A7_USES_host host engine cable platform arm7jtag)
+set(A7_USES_engine engine cable platform base)   # base: the PSR's modes, target byte order
+set(A7_USES_host host engine cable platform base arm7jtag)
 set(A7_USES_client client arm7jtag)   # the C client for hosts: the public headers alone
 set(A7_USES_base base)                   # a leaf: image files and numbers
 set(A7_USES_sim sim base)

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "base/arm_modes.h"
+
 namespace arm {
 
 // ---- ARM state -------------------------------------------------------------
@@ -44,18 +46,8 @@ constexpr std::uint32_t kThumbLdmiaR0R0 = 0xC801C801;  // LDMIA r0!, {r0}
 constexpr std::uint16_t kThumbB = 0xE000;
 constexpr std::uint32_t kThumbBOffsetMask = 0x7FF;
 
-// ---- Program status register fields ---------------------------------------------
-constexpr std::uint32_t kPsrModeMask = 0x1F;
-constexpr std::uint32_t kPsrThumb = 0x20;  // T bit
+// ---- Program status register fields (mode numbers and T bit: base/arm_modes.h)
 // NZCV, I, F and M[4:0]: the bits of a PSR the ARM7TDMI implements, T aside.
 constexpr std::uint32_t kPsrImplemented = 0xF00000DF;
-
-constexpr std::uint32_t kModeUsr = 0x10;
-constexpr std::uint32_t kModeFiq = 0x11;
-constexpr std::uint32_t kModeIrq = 0x12;
-constexpr std::uint32_t kModeSvc = 0x13;
-constexpr std::uint32_t kModeAbt = 0x17;
-constexpr std::uint32_t kModeUnd = 0x1B;
-constexpr std::uint32_t kModeSys = 0x1F;
 
 }  // namespace arm

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "engine/halt.h"
 #include "engine/memory.h"
 #include "engine/result_codes.h"
@@ -55,13 +56,9 @@ bool SpanIsPattern(const SoftBreak& b, const std::uint8_t word[4]) {
     return true;
 }
 
-std::uint32_t PackWord(const std::uint8_t b[4]) {
-    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
-}
+std::uint32_t PackWord(const std::uint8_t b[4]) { return base::LoadLe32(b); }
 
-void UnpackWord(std::uint32_t value, std::uint8_t b[4]) {
-    for (int k = 0; k < 4; ++k) b[k] = static_cast<std::uint8_t>(value >> (8 * k));
-}
+void UnpackWord(std::uint32_t value, std::uint8_t b[4]) { base::StoreLe32(b, value); }
 
 // Notes a breakpoint just set over `read` (the aligned word before it).
 void RecordBreak(std::uint32_t address, bool thumb, const std::uint8_t read[4]) {

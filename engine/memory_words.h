@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/byte_order.h"
 #include "engine/session_state.h"
 
 namespace engine {
@@ -13,18 +14,9 @@ namespace engine {
 inline bool TargetIsBigEndian() { return g_bigEndian == 1; }
 
 // The bus value of the four host bytes at p.
-inline std::uint32_t BusWordFromBytes(const std::uint8_t* p) {
-    if (TargetIsBigEndian())
-        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-    return std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-}
+inline std::uint32_t BusWordFromBytes(const std::uint8_t* p) { return base::Load32(p, TargetIsBigEndian()); }
 
 // Stores the bus value v as its four host bytes at p.
-inline void BusWordToBytes(std::uint32_t v, std::uint8_t* p) {
-    for (int k = 0; k < 4; ++k) {
-        const int shift = TargetIsBigEndian() ? 24 - 8 * k : 8 * k;
-        p[k] = static_cast<std::uint8_t>(v >> shift);
-    }
-}
+inline void BusWordToBytes(std::uint32_t v, std::uint8_t* p) { base::Store32(p, v, TargetIsBigEndian()); }
 
 }  // namespace engine

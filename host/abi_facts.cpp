@@ -1,10 +1,12 @@
 // The values the public header gives hosts are the ones the library works
-// with: a host that reads the status word, names a region property or
-// expects a background job sees what the engine and the worker mean.
+// with: a host that reads the status word, names a region property, expects
+// a background job or writes a breakpoint pattern of its own sees what the
+// engine and the worker mean.
 #include <string_view>
 
 #include "arm7jtag/arm7jtag.h"
 #include "cable/lpt_ini.h"
+#include "engine/breakpoints.h"
 #include "engine/memory_map.h"
 #include "engine/session_state.h"
 #include "host/worker.h"
@@ -20,3 +22,5 @@ static_assert(JTAG_REGION_WRITE_ONLY == engine::kRegionWriteOnly);
 static_assert(JTAG_REGION_READ_WRITE == engine::kRegionReadWrite);
 static_assert(JTAG_BACKGROUND_BYTES == host::kBackgroundBytes);
 static_assert(std::string_view(JTAG_LPT_INI_VARIABLE) == cable::kLptIniVariable);
+static_assert(JTAG_BREAK_PATTERN == engine::kBreakPattern);
+static_assert(JTAG_BREAK_PATTERN_BYTE == engine::kBreakByte);

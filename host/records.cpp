@@ -2,19 +2,13 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
+
 namespace host {
 
-std::uint32_t LoadLe32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+std::uint32_t LoadLe32(const std::uint8_t* p) { return base::LoadLe32(p); }
 
-void StoreLe32(std::uint8_t* p, std::uint32_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-    p[2] = static_cast<std::uint8_t>(value >> 16);
-    p[3] = static_cast<std::uint8_t>(value >> 24);
-}
+void StoreLe32(std::uint8_t* p, std::uint32_t value) { base::StoreLe32(p, value); }
 
 namespace {
 

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     }
     tools::Exports exports = testsupport::InProcessExports();
     exports.entry = &CountingEntry;
-    exports.dbgStatus = &CountingStatus;
+    exports.dbg_status = &CountingStatus;
     tools::JtagClient client(exports);
     if (!client.SetReadProtocol(true)) return 1;
     std::vector<std::uint8_t> image(kBytes);

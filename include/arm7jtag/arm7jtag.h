@@ -100,6 +100,13 @@ extern "C" {
 
 /* 49 and 50 set a breakpoint */
 #define JTAG_BREAK_ADDRESS 16
+/* What 50 writes over the instruction: the whole word in ARM state, the
+   instruction's halfword in Thumb state. The breakpoint unit stops the core
+   on the fetch of this word (an ARM fetch) or of either of its halves (a
+   Thumb fetch compares only its halfword), so a host may write the bytes
+   itself over exactly a 2- or 4-byte instruction. */
+#define JTAG_BREAK_PATTERN 0xBEBEBEBEu
+#define JTAG_BREAK_PATTERN_BYTE 0xBE
 
 /* 51 clear a breakpoint */
 #define JTAG_CLEAR_KIND 16    /* JTAG_CLEAR_HARDWARE, any other value software */

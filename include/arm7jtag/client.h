@@ -130,6 +130,14 @@ int arm7jtag_dcc_read(arm7jtag_client* c, uint32_t* words, int max, int* count);
 /* *written: 1 when the word went, 0 when the target has not taken the last one */
 int arm7jtag_dcc_write(arm7jtag_client* c, uint32_t word, int* written);
 
+/* ---- any other command (the extensions beyond the calls above) ---- */
+/* Sends record (JTAG_IN_MAX_SIZE bytes laid out as <arm7jtag/arm7jtag.h>
+   says, kind and code included) and copies the JTAG_OUT_SIZE-byte result
+   record into result. Returns the status; a failure's message is the
+   library's text, or names what failed when the library gave none. The code
+   echo and the result's fields are the caller's to judge. */
+int arm7jtag_command(arm7jtag_client* c, const void* record, void* result, const char* what);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,29 +4,31 @@
 
 #include <cstdint>
 
+#include "base/arm_modes.h"
+
 namespace sim {
 
-// M[4:0] of a PSR.
+// M[4:0] of a PSR (the numbers: base/arm_modes.h).
 enum class Mode : std::uint8_t {
-    User = 0x10,
-    Fiq = 0x11,
-    Irq = 0x12,
-    Supervisor = 0x13,
-    Abort = 0x17,
-    Undefined = 0x1B,
-    System = 0x1F,
+    User = arm::kModeUsr,
+    Fiq = arm::kModeFiq,
+    Irq = arm::kModeIrq,
+    Supervisor = arm::kModeSvc,
+    Abort = arm::kModeAbt,
+    Undefined = arm::kModeUnd,
+    System = arm::kModeSys,
 };
 
 namespace psr {
 
-constexpr std::uint32_t kN = 1u << 31;
-constexpr std::uint32_t kZ = 1u << 30;
-constexpr std::uint32_t kC = 1u << 29;
-constexpr std::uint32_t kV = 1u << 28;
-constexpr std::uint32_t kI = 1u << 7;  // IRQ disable
-constexpr std::uint32_t kF = 1u << 6;  // FIQ disable
-constexpr std::uint32_t kT = 1u << 5;  // Thumb state
-constexpr std::uint32_t kModeMask = 0x1F;
+constexpr std::uint32_t kN = arm::kPsrN;
+constexpr std::uint32_t kZ = arm::kPsrZ;
+constexpr std::uint32_t kC = arm::kPsrC;
+constexpr std::uint32_t kV = arm::kPsrV;
+constexpr std::uint32_t kI = arm::kPsrIrqMask;  // IRQ disable
+constexpr std::uint32_t kF = arm::kPsrFiqMask;  // FIQ disable
+constexpr std::uint32_t kT = arm::kPsrThumb;    // Thumb state
+constexpr std::uint32_t kModeMask = arm::kPsrModeMask;
 constexpr std::uint32_t kFlagsMask = 0xF0000000;
 
 // MSR field masks: c = bits 7:0, x = 15:8, s = 23:16, f = 31:24.
@@ -49,18 +51,7 @@ constexpr std::uint32_t WithNzcv(std::uint32_t p, bool n, bool z, bool c, bool v
 }
 
 // True for the seven mode encodings the core implements.
-constexpr bool IsValidMode(std::uint32_t bits) {
-    switch (bits) {
-        case 0x10:
-        case 0x11:
-        case 0x12:
-        case 0x13:
-        case 0x17:
-        case 0x1B:
-        case 0x1F: return true;
-        default: return false;
-    }
-}
+constexpr bool IsValidMode(std::uint32_t bits) { return arm::ModeName(bits) != nullptr; }
 
 }  // namespace psr
 }  // namespace sim

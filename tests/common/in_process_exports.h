@@ -3,20 +3,11 @@
 // library and the simulated board in-process.
 #pragma once
 
-#include "arm7jtag/arm7jtag.h"
+#include "arm7jtag/client.h"
 #include "tools/common/library.h"
 
 namespace testsupport {
 
-inline tools::Exports InProcessExports() {
-    tools::Exports e;
-    e.entry = &Dll_Jtag_Entry;
-    e.dbgStatus = &getDbgStatus;
-    e.process = &getJtagProcess;
-    e.processBreak = &setJtagProcessBreak;
-    e.lastError = &jtagGetLastError;
-    e.clearLastError = &jtagClearLastError;
-    return e;
-}
+inline tools::Exports InProcessExports() { return arm7jtag_linked_exports(); }
 
 }  // namespace testsupport

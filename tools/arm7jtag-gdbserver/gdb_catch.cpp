@@ -57,7 +57,7 @@ Status GdbTarget::CatchOff() {
 Status GdbTarget::SuspendCatchAtPc(bool* suspended) {
     *suspended = false;
     if (catches_.empty()) return Status::Ok();
-    std::array<std::uint32_t, 17> r{};
+    CoreRegisters r{};
     Status s = Registers(&r);
     if (!s) return s;
     for (const Catching& c : catches_) {

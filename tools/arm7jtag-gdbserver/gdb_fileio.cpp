@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "tools/arm7jtag-gdbserver/packet_args.h"
+#include "tools/common/end_signals.h"
+
 namespace gdb {
 
 namespace {
@@ -81,6 +84,27 @@ tools::IoResult GdbFileIo::Request(const std::string& request) {
     if (reply.interrupted) interrupted_ = true;
     if (reply.result < 0) return tools::IoResult::Fail(reply.error != 0 ? reply.error : tools::fio::kEunknown);
     return tools::IoResult::Ok(reply.result);
+}
+
+bool FileIoExchange(Connection& connection, const std::string& request, const PacketServer& serve, FileIoReply* reply) {
+    if (!connection.Send(request)) return false;
+    for (;;) {
+        std::vector<rsp::Event> events;
+        if (!connection.Read(-1, &events) || tools::Interrupted()) return false;
+        for (const rsp::Event& e : events) {
+            if (e.kind != rsp::EventKind::Packet) continue;  // GDB passes a Ctrl-C in its answer
+            const std::string& p = e.payload;
+            if (!p.empty() && p[0] == 'F') {
+                if (ParseFileIoReply(p.substr(1), reply)) return true;
+                std::fprintf(stderr, "arm7jtag-gdbserver: malformed File-I/O answer %s\n", p.c_str());
+                return false;
+            }
+            std::string answer = kErrorGeneric;
+            bool binary = false;
+            if (!p.empty() && std::string("mMXgpqQ").find(p[0]) != std::string::npos) serve(p, &answer, &binary);
+            connection.Send(answer, binary);
+        }
+    }
 }
 
 bool GdbFileIo::TakeInterrupt() {

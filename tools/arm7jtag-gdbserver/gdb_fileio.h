@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "tools/arm7jtag-gdbserver/rsp_framing.h"
 #include "tools/common/semihost_io.h"
 
 namespace gdb {
@@ -23,6 +24,16 @@ struct FileIoReply {
 
 // "F..." without the leading F; false when malformed.
 bool ParseFileIoReply(const std::string& body, FileIoReply* reply);
+
+// Answers one packet GDB sends while a request is open.
+using PacketServer = std::function<void(const std::string& packet, std::string* answer, bool* binary)>;
+
+// One File-I/O request to GDB and its answer. Meanwhile GDB reads and writes
+// the call's buffers: its memory, register and query packets go to serve,
+// anything else (nothing may resume the target before the answer) is
+// refused. False when GDB has gone, a signal ended the wait, or the answer
+// is malformed.
+bool FileIoExchange(Connection& connection, const std::string& request, const PacketServer& serve, FileIoReply* reply);
 
 class GdbFileIo : public tools::HostIo {
 public:

@@ -1,11 +1,18 @@
 // GDB remote serial protocol commands on one connection, over the target
-// of gdb_target.h. Framing lives in rsp_framing.h.
+// of gdb_target.h. The connection and its framing live in rsp_framing.h;
+// the packets are handled by job: registers (gdb_registers.cpp, in the
+// layout of target_xml.h), memory (gdb_memory.cpp), breakpoints and
+// watchpoints (gdb_breakpoints.cpp), resume (gdb_resume.cpp), the checksum
+// (gdb_crc.cpp), queries and monitor commands (gdb_query.cpp, the commands'
+// table in monitor_commands.cpp) and File-I/O (gdb_fileio.h);
+// gdb_server.cpp dispatches them and serves the connection.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/arm7jtag-gdbserver/gdb_fileio.h"
 #include "tools/arm7jtag-gdbserver/gdb_flash.h"
 #include "tools/arm7jtag-gdbserver/gdb_output.h"
 #include "tools/arm7jtag-gdbserver/gdb_target.h"
@@ -21,44 +28,6 @@ struct ServerOptions {
     DetachAction onDetach = DetachAction::Run;
     bool verbose = false;
 };
-
-// How long a reply may wait for GDB to read: a GDB that reads nothing for
-// this long is dropped as one that has gone, so it cannot pin the bridge.
-inline constexpr int kSendDeadlineMs = 10000;
-
-// One connection's framing state: acknowledgements, no-ack mode, resends.
-class Connection {
-public:
-    explicit Connection(tools::TcpConnection tcp, bool verbose) : tcp_(std::move(tcp)), verbose_(verbose) {
-        tcp_.set_send_deadline_ms(kSendDeadlineMs);
-    }
-    bool Send(const std::string& payload, bool binary = false);
-    // Waits up to timeoutMs for input; false when the peer has gone.
-    bool Read(int timeoutMs, std::vector<rsp::Event>* events);
-    // True when GDB has sent Ctrl-C (or has gone) since the last Read: a
-    // long request gives up. Packets that came meanwhile wait for Read.
-    bool InterruptRequested();
-    void set_no_ack(bool on) { noAck_ = on; }
-    void Close() { tcp_.Close(); }
-
-private:
-    // Sends within the deadline; false, and the peer counted as gone, else.
-    bool SendRaw(const std::string& bytes);
-    // Acknowledges and decodes what arrived; false when the peer has gone.
-    bool Take(const char* data, std::size_t size, std::vector<rsp::Event>* events);
-
-    tools::TcpConnection tcp_;
-    rsp::PacketDecoder decoder_;
-    std::vector<rsp::Event> early_;  // read while a request ran
-    bool gone_ = false;
-    std::string lastSent_;
-    bool noAck_ = false;
-    bool verbose_;
-};
-
-// Tells a GDB that connects while another is served that the server is
-// busy (it shows the text), then closes its connection.
-void TurnAway(tools::TcpConnection& tcp);
 
 class GdbServer {
 public:
@@ -86,6 +55,7 @@ public:
     tools::Status Detach();
 
 private:
+    // The packets' handlers, each in the file of its job (above).
     std::string HandleQuery(const std::string& packet, bool* binary);
     std::string HandleMonitor(const std::string& command);
     std::string ReadRegisters();
@@ -98,8 +68,8 @@ private:
     std::string Crc(const std::string& args);
     bool Resume(const std::string& packet, std::string* error);
     std::string Error(const tools::Status& s);
-    std::string EncodeWord(std::uint32_t v) const;
     void Cleanup();
+    tools::Status Kill();
     // A stop of the running target: reported to GDB, or served and resumed.
     // False while the target runs on.
     bool ReportStop(Connection& connection);

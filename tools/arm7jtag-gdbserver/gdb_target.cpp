@@ -15,6 +15,9 @@ namespace gdb {
 
 using tools::Status;
 
+// The snapshot is the library's "usr" bank as it comes.
+static_assert(kCoreWords == tools::kUsrBankWords && kCoreCpsr == tools::kUsrBankCpsr);
+
 namespace {
 
 // GDB's breakpoint kinds: the instruction's size in bytes; 3 is a 32-bit
@@ -23,16 +26,17 @@ namespace {
 constexpr int kKindThumb = 2;
 constexpr int kKindThumb32 = 3;
 constexpr int kKindArm = 4;
-constexpr int kCpsrIndex = 16;
 
-const char* const kCoreNames[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
-                                    "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
+const char* const kCoreNames[kRegPc + 1] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
+                                            "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
 
 }  // namespace
 
 GdbTarget::GdbTarget(tools::JtagClient& client)
     : client_(client),
       breaks_(client),
+      words_(client, [this](std::uint32_t address, std::uint32_t length,
+                            std::vector<std::uint8_t>* bytes) { return ReadMemory(address, length, bytes); }),
       gather_([this](std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
           return SendWrite(address, bytes);
       }) {}
@@ -41,18 +45,19 @@ Status GdbTarget::Halt() {
     regs_.reset();
     tools::TargetStatus st = client_.GetStatus();
     if (st.halted()) return Status::Ok();
-    if (st.session() == tools::kSessionRunning) return StopSession();
+    if (st.session() == JTAG_SESSION_RUNNING) return StopSession();
     if (haltInPlace_) return tools::HaltInPlace(client_, client_.big_endian(), nullptr);
     return client_.Attach(client_.big_endian());
 }
 
-Status GdbTarget::Registers(std::array<std::uint32_t, 17>* regs) {
+Status GdbTarget::Registers(CoreRegisters* regs) {
     if (!regs_) {
         std::vector<std::uint32_t> words;
         Status s = client_.ReadBank("usr", &words);
         if (!s) return s;
-        if (words.size() != 17) return Status::Fail("register bank of " + std::to_string(words.size()) + " words");
-        std::array<std::uint32_t, 17> r{};
+        if (words.size() != kCoreWords)
+            return Status::Fail("register bank of " + std::to_string(words.size()) + " words");
+        CoreRegisters r{};
         for (std::size_t i = 0; i < r.size(); ++i) r[i] = words[i];
         regs_ = r;
     }
@@ -63,7 +68,7 @@ Status GdbTarget::Registers(std::array<std::uint32_t, 17>* regs) {
 
 Status GdbTarget::WriteRegister(int regno, std::uint32_t value) {
     std::string name;
-    if (regno >= 0 && regno < 16)
+    if (regno >= 0 && regno <= kRegPc)
         name = kCoreNames[regno];
     else if (regno == kRegCpsr)
         name = "cpsr";
@@ -127,8 +132,8 @@ void GdbTarget::OnTargetCrc(std::uint32_t address, std::uint32_t length, std::op
 }
 
 bool GdbTarget::HaltedInThumb() {
-    std::array<std::uint32_t, 17> r{};
-    return Registers(&r) && (r[kCpsrIndex] & kCpsrThumb) != 0;
+    CoreRegisters r{};
+    return Registers(&r) && (r[kCoreCpsr] & arm::kPsrThumb) != 0;
 }
 
 Status GdbTarget::InsertBreak(BreakType type, std::uint32_t address, int kind) {
@@ -216,15 +221,14 @@ Status GdbTarget::StartStep() {
     if (!suspended_) {
         if (Status lifted = SuspendCatchAtPc(&suspended); !lifted) return lifted;
     }
-    std::array<std::uint32_t, 17> r{};
+    CoreRegisters r{};
     Status s = FlushWrites();
     if (s) s = Registers(&r);
     if (!s) return s;
     CpuState cpu;
-    for (int i = 0; i < 16; ++i) cpu.r[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)];
-    cpu.cpsr = r[kCpsrIndex];
+    tools::CpuStateOfBank(r, &cpu);  // a whole bank: the snapshot holds every word
     NextPc next;
-    if (!ComputeNextPc(cpu, *this, &next))
+    if (!ComputeNextPc(cpu, words_, &next))
         return Status::Fail("cannot read the instruction at " + base::Hex32(cpu.r[15]));
     // A breakpoint unit serves the step; GDB's own breakpoints go back in
     // when the step ends.
@@ -261,7 +265,7 @@ Status GdbTarget::Poll(bool* stopped) {
         return Status::Ok();
     }
     tools::TargetStatus st = client_.GetStatus();
-    if (st.session() != tools::kSessionRunning) {
+    if (st.session() != JTAG_SESSION_RUNNING) {
         running_ = false;
         *stopped = true;
         return FinishStep();
@@ -315,28 +319,6 @@ Status GdbTarget::SysDown() {
     return s ? d : s;
 }
 
-bool GdbTarget::Released() { return client_.GetStatus().session() == tools::kSessionSysDown; }
-
-bool GdbTarget::Read32(std::uint32_t address, std::uint32_t* value) {
-    std::vector<std::uint8_t> b;
-    if (!ReadMemory(address, 4, &b)) return false;
-    *value = big_endian() ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
-                          : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
-    return true;
-}
-
-bool GdbTarget::Read16(std::uint32_t address, std::uint16_t* value) {
-    std::vector<std::uint8_t> b;
-    if (!ReadMemory(address, 2, &b)) return false;
-    *value = static_cast<std::uint16_t>(big_endian() ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]));
-    return true;
-}
-
-bool GdbTarget::Spsr(std::uint32_t* value) {
-    std::vector<std::uint32_t> w;
-    if (!client_.ReadRegisters({"spsr"}, &w)) return false;
-    *value = w[0];
-    return true;
-}
+bool GdbTarget::Released() { return client_.GetStatus().session() == JTAG_SESSION_SYSDOWN; }
 
 }  // namespace gdb

@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "tools/arm7jtag-gdbserver/target_xml.h"
 #include "tools/arm7jtag-gdbserver/write_gather.h"
 #include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
 #include "tools/common/next_pc.h"
+#include "tools/common/target_words.h"
 #include "tools/common/vector_catch.h"
 #include "tools/common/jtag_client.h"
 
 namespace gdb {
 
 using tools::ComputeNextPc;
-using tools::CpuReader;
 using tools::CpuState;
-using tools::kCpsrThumb;
 using tools::NextPc;
 
 enum class BreakType { Software, Hardware };
@@ -34,7 +34,7 @@ enum class BreakType { Software, Hardware };
 // GDB's watchpoint packets: Z2 write, Z3 read, Z4 access.
 enum class WatchType { Write = 2, Read = 3, Access = 4 };
 
-class GdbTarget : public CpuReader {
+class GdbTarget {
 public:
     explicit GdbTarget(tools::JtagClient& client);
 
@@ -44,8 +44,8 @@ public:
     tools::Status Halt();
     void set_halt_in_place(bool on) { haltInPlace_ = on; }
 
-    // r0..r15 and cpsr (cpsr at index 16), from the snapshot.
-    tools::Status Registers(std::array<std::uint32_t, 17>* regs);
+    // r0..r15 and cpsr (at kCoreCpsr), from the snapshot.
+    tools::Status Registers(CoreRegisters* regs);
     tools::Status WriteRegister(int regno, std::uint32_t value);
 
     // What GDB reads: the bytes under every pattern the bridge put there
@@ -122,11 +122,6 @@ public:
     // The breakpoint book, whose hardware breakpoint a flash routine hands back.
     tools::BreakpointBook& breaks() { return breaks_; }
 
-    // CpuReader for the next-PC decoder.
-    bool Read32(std::uint32_t address, std::uint32_t* value) override;
-    bool Read16(std::uint32_t address, std::uint16_t* value) override;
-    bool Spsr(std::uint32_t* value) override;
-
 private:
     tools::Status StopSession();
     tools::Status FinishStep();
@@ -165,8 +160,11 @@ private:
     };
 
     tools::JtagClient& client_;
-    std::optional<std::array<std::uint32_t, 17>> regs_;
+    std::optional<CoreRegisters> regs_;
     tools::BreakpointBook breaks_;  // GDB's Z0 and Z1
+    // Instruction words as GDB would read them (under the patterns), for the
+    // next-PC decoder and the watchpoint's instruction.
+    tools::TargetWords words_;
     std::vector<const tools::SavedWords*> saved_;
     bool stepping_ = false;
     bool verifyWrites_ = true;

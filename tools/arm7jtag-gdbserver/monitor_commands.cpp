@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/byte_order.h"
 #include "base/numbers.h"
 #include "tools/common/jtag_client.h"
 
@@ -45,7 +46,7 @@ Status ResetHalt(MonitorContext& c, const Words&, std::string* out) {
 Status Halt(MonitorContext& c, const Words&, std::string* out) {
     Status s = c.target.HaltInPlace();
     if (!s) return s;
-    std::array<std::uint32_t, 17> r{};
+    CoreRegisters r{};
     s = c.target.Registers(&r);
     if (s) *out = "halted at " + base::Hex32(r[15]) + "\n";
     return s;
@@ -80,9 +81,9 @@ Status MapAdd(MonitorContext& c, const Words& w, std::string* out) {
     const auto length = base::ParseU64(w[1]);
     if (!start || !length || (w[2] != "ro" && w[2] != "wo" && w[2] != "rw"))
         return Status::Fail("usage: monitor map add START LEN ro|wo|rw");
-    tools::RegionProperty prop = w[2] == "ro"   ? tools::kRegionReadOnly
-                                 : w[2] == "wo" ? tools::kRegionWriteOnly
-                                                : tools::kRegionReadWrite;
+    std::int32_t prop = w[2] == "ro"   ? JTAG_REGION_READ_ONLY
+                        : w[2] == "wo" ? JTAG_REGION_WRITE_ONLY
+                                       : JTAG_REGION_READ_WRITE;
     Status s = c.target.client().AddRegion(*start, *length, prop);
     if (s) *out = "region added\n";
     return s;
@@ -119,11 +120,7 @@ Status Display(MonitorContext& c, const Words& w, std::string* out) {
     char text[16];
     for (std::uint32_t i = 0; i < *count; ++i) {
         if (i % kPerLine == 0) *out += base::Hex32(*address + i * Size) + ": ";
-        std::uint32_t v = 0;
-        for (unsigned k = 0; k < Size; ++k) {
-            const std::uint8_t b = bytes[i * Size + k];
-            v |= big ? std::uint32_t{b} << (8 * (Size - 1 - k)) : std::uint32_t{b} << (8 * k);
-        }
+        const std::uint32_t v = base::LoadTarget(bytes.data() + i * Size, Size, big);
         std::snprintf(text, sizeof text, "%0*x ", static_cast<int>(2 * Size), v);
         *out += text;
         if (i % kPerLine == kPerLine - 1 || i + 1 == *count) *out += "\n";
@@ -145,10 +142,8 @@ Status Write(MonitorContext& c, const Words& w, std::string*) {
     }
     if (*address % Size != 0) return Status::Fail("the address is not aligned to " + std::to_string(Size) + " bytes");
     const bool big = c.target.big_endian();
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t i = 0; i < *count; ++i)
-        for (unsigned k = 0; k < Size; ++k)
-            bytes.push_back(static_cast<std::uint8_t>(*value >> (8 * (big ? Size - 1 - k : k))));
+    std::vector<std::uint8_t> bytes(*count * Size);
+    for (std::uint32_t i = 0; i < *count; ++i) base::StoreTarget(bytes.data() + i * Size, Size, *value, big);
     return c.target.WriteMemory(*address, bytes);
 }
 

@@ -1,5 +1,10 @@
 #include "tools/arm7jtag-gdbserver/rsp_framing.h"
 
+#include <cstdio>
+#include <iterator>
+
+#include "tools/common/end_signals.h"
+
 namespace rsp {
 
 namespace {
@@ -173,3 +178,116 @@ bool FromHex(std::string_view hex, std::vector<std::uint8_t>* bytes) {
 }
 
 }  // namespace rsp
+
+namespace gdb {
+
+namespace {
+
+// What a second GDB is told (GDB shows the text of an "E." reply).
+constexpr const char* kBusyReply = "E.arm7jtag-gdbserver is busy: another GDB is connected";
+constexpr int kTurnAwayWaitMs = 2000;
+constexpr int kTurnAwayDrainMs = 200;
+
+}  // namespace
+
+bool Connection::Send(const std::string& payload, bool binary) {
+    lastSent_ = rsp::FramePacket(payload, binary);
+    if (verbose_) std::fprintf(stderr, "<- %s\n", payload.substr(0, 200).c_str());
+    return SendRaw(lastSent_);
+}
+
+bool Connection::SendRaw(const std::string& bytes) {
+    if (gone_) return false;
+    if (tcp_.SendAll(bytes)) return true;
+    // A GDB that stops reading is dropped as one that has gone.
+    if (tcp_.SendTimedOut())
+        std::fprintf(stderr, "arm7jtag-gdbserver: GDB read nothing for %d s: dropping the connection\n",
+                     kSendDeadlineMs / 1000);
+    gone_ = true;
+    return false;
+}
+
+bool Connection::Read(int timeoutMs, std::vector<rsp::Event>* events) {
+    if (!early_.empty()) {
+        events->insert(events->end(), std::make_move_iterator(early_.begin()), std::make_move_iterator(early_.end()));
+        early_.clear();
+        return true;
+    }
+    if (gone_) return false;
+    char buf[4096];
+    long n = tcp_.Receive(buf, sizeof buf, timeoutMs);
+    if (n < 0) return false;
+    return Take(buf, static_cast<std::size_t>(n), events);
+}
+
+bool Connection::InterruptRequested() {
+    if (gone_ || tools::Interrupted()) return true;
+    char buf[4096];
+    const long n = tcp_.Receive(buf, sizeof buf, 0);
+    if (n == 0) return false;
+    std::vector<rsp::Event> events;
+    if (n < 0 || !Take(buf, static_cast<std::size_t>(n), &events)) {
+        gone_ = true;
+        return true;
+    }
+    bool interrupt = false;
+    for (rsp::Event& e : events) {
+        if (e.kind == rsp::EventKind::Interrupt)
+            interrupt = true;
+        else
+            early_.push_back(std::move(e));
+    }
+    return interrupt;
+}
+
+bool Connection::Take(const char* data, std::size_t size, std::vector<rsp::Event>* events) {
+    std::vector<rsp::Event> raw;
+    decoder_.Feed(data, size, &raw);
+    for (rsp::Event& e : raw) {
+        switch (e.kind) {
+            case rsp::EventKind::Ack: break;
+            case rsp::EventKind::Nak:
+                if (!noAck_ && !lastSent_.empty() && !SendRaw(lastSent_)) return false;
+                break;
+            case rsp::EventKind::BadPacket:
+                if (!noAck_ && !SendRaw(std::string(1, rsp::kNak))) return false;
+                break;
+            case rsp::EventKind::Packet:
+                if (verbose_) std::fprintf(stderr, "-> %s\n", e.payload.substr(0, 200).c_str());
+                if (!noAck_ && !SendRaw(std::string(1, rsp::kAck))) return false;
+                events->push_back(std::move(e));
+                break;
+            case rsp::EventKind::Interrupt: events->push_back(std::move(e)); break;
+        }
+    }
+    return true;
+}
+
+void TurnAway(tools::TcpConnection& tcp) {
+    // GDB opens with a packet and shows the reply's text; the connection is
+    // closed only after GDB has had time to read it. One that reads nothing
+    // cannot hold the doorman past the send deadline.
+    tcp.set_send_deadline_ms(kSendDeadlineMs);
+    char buf[512];
+    rsp::PacketDecoder decoder;
+    std::vector<rsp::Event> events;
+    const auto packetSeen = [&] {
+        for (const rsp::Event& e : events)
+            if (e.kind == rsp::EventKind::Packet) return true;
+        return false;
+    };
+    for (int waited = 0; waited < kTurnAwayWaitMs && !packetSeen(); waited += kTurnAwayDrainMs) {
+        const long n = tcp.Receive(buf, sizeof buf, kTurnAwayDrainMs);
+        if (n < 0) return;
+        decoder.Feed(buf, static_cast<std::size_t>(n), &events);
+    }
+    if (!tcp.SendAll(std::string(1, rsp::kAck) + rsp::FramePacket(kBusyReply))) return;
+    // What GDB sends after it (its acknowledgement) is read, for a while at
+    // most, so that the close does not reset the connection under the reply.
+    for (int waited = 0; waited < kTurnAwayWaitMs && tcp.Receive(buf, sizeof buf, kTurnAwayDrainMs) > 0;
+         waited += kTurnAwayDrainMs) {
+    }
+    tcp.Close();
+}
+
+}  // namespace gdb

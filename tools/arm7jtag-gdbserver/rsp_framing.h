@@ -1,4 +1,5 @@
-// GDB remote serial protocol framing, apart from what the packets mean.
+// GDB remote serial protocol framing, apart from what the packets mean, and
+// one GDB's connection that carries the frames.
 //
 // On the wire a packet is $payload#cc: cc the modulo-256 sum of the payload
 // bytes in two hex digits. Inside the payload '}' escapes the next byte
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/common/tcp.h"
 
 namespace rsp {
 
@@ -72,3 +75,45 @@ std::string ToHex(std::string_view text);
 bool FromHex(std::string_view hex, std::vector<std::uint8_t>* bytes);
 
 }  // namespace rsp
+
+namespace gdb {
+
+// How long a reply may wait for GDB to read: a GDB that reads nothing for
+// this long is dropped as one that has gone, so it cannot pin the bridge.
+inline constexpr int kSendDeadlineMs = 10000;
+
+// One connection's framing state: acknowledgements, no-ack mode, resends.
+class Connection {
+public:
+    explicit Connection(tools::TcpConnection tcp, bool verbose) : tcp_(std::move(tcp)), verbose_(verbose) {
+        tcp_.set_send_deadline_ms(kSendDeadlineMs);
+    }
+    bool Send(const std::string& payload, bool binary = false);
+    // Waits up to timeoutMs for input; false when the peer has gone.
+    bool Read(int timeoutMs, std::vector<rsp::Event>* events);
+    // True when GDB has sent Ctrl-C (or has gone) since the last Read: a
+    // long request gives up. Packets that came meanwhile wait for Read.
+    bool InterruptRequested();
+    void set_no_ack(bool on) { noAck_ = on; }
+    void Close() { tcp_.Close(); }
+
+private:
+    // Sends within the deadline; false, and the peer counted as gone, else.
+    bool SendRaw(const std::string& bytes);
+    // Acknowledges and decodes what arrived; false when the peer has gone.
+    bool Take(const char* data, std::size_t size, std::vector<rsp::Event>* events);
+
+    tools::TcpConnection tcp_;
+    rsp::PacketDecoder decoder_;
+    std::vector<rsp::Event> early_;  // read while a request ran
+    bool gone_ = false;
+    std::string lastSent_;
+    bool noAck_ = false;
+    bool verbose_;
+};
+
+// Tells a GDB that connects while another is served that the server is
+// busy (it shows the text), then closes its connection.
+void TurnAway(tools::TcpConnection& tcp);
+
+}  // namespace gdb

@@ -1,5 +1,8 @@
 #include "tools/arm7jtag-gdbserver/target_xml.h"
 
+#include "base/byte_order.h"
+#include "tools/arm7jtag-gdbserver/rsp_framing.h"
+
 namespace gdb {
 
 int RegisterSize(int regno) { return regno >= kRegFirstFpa && regno < kRegFps ? kFpaBytes : 4; }
@@ -42,6 +45,30 @@ const std::string& TargetXml() {
         "  </feature>\n"
         "</target>\n";
     return xml;
+}
+
+std::optional<std::size_t> CoreIndex(int regno) {
+    if (regno >= 0 && regno <= kRegPc) return static_cast<std::size_t>(regno);
+    if (regno == kRegCpsr) return kCoreCpsr;
+    return std::nullopt;
+}
+
+std::string EncodeRegister(int regno, const CoreRegisters& regs, bool bigEndian) {
+    const auto index = CoreIndex(regno);
+    if (!index) return std::string(static_cast<std::size_t>(RegisterSize(regno)) * 2, '0');
+    std::uint8_t b[4];
+    base::Store32(b, regs[*index], bigEndian);
+    return rsp::ToHex(b, sizeof b);
+}
+
+std::string EncodeRegisters(const CoreRegisters& regs, bool bigEndian) {
+    std::string out;
+    for (int i = 0; i < kRegCount; ++i) out += EncodeRegister(i, regs, bigEndian);
+    return out;
+}
+
+std::uint32_t DecodeRegister(int regno, const std::uint8_t* bytes, bool bigEndian) {
+    return RegisterSize(regno) == 4 ? base::Load32(bytes, bigEndian) : 0;
 }
 
 }  // namespace gdb

@@ -6,6 +6,10 @@
 // they keep the numbering GDB expects for the 'g' packet.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace gdb {
@@ -21,5 +25,24 @@ constexpr int kFpaBytes = 12;
 int RegisterSize(int regno);
 
 const std::string& TargetXml();
+
+// The core's registers as the bridge keeps them: the library's register
+// bank, r0..r15 and then the CPSR.
+inline constexpr std::size_t kCoreWords = 17;
+inline constexpr std::size_t kCoreCpsr = 16;
+using CoreRegisters = std::array<std::uint32_t, kCoreWords>;
+
+// Where GDB's register regno is kept among the core's; none for f0-f7 and
+// fps, which the core does not have.
+std::optional<std::size_t> CoreIndex(int regno);
+
+// Register regno as the 'g' and 'p' packets carry it: its bytes in the
+// target's byte order, in hex; f0-f7 and fps read as zero.
+std::string EncodeRegister(int regno, const CoreRegisters& regs, bool bigEndian);
+// The whole register file of a 'g' packet, registers 0 to kRegCount - 1.
+std::string EncodeRegisters(const CoreRegisters& regs, bool bigEndian);
+// The value of register regno from its RegisterSize(regno) bytes in a 'G'
+// or 'P' packet; 0 for the FPA registers, which this core ignores.
+std::uint32_t DecodeRegister(int regno, const std::uint8_t* bytes, bool bigEndian);
 
 }  // namespace gdb

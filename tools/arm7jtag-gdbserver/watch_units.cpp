@@ -28,8 +28,6 @@ using tools::Status;
 
 namespace {
 
-constexpr int kCpsrIndex = 16;
-
 tools::WatchKind KindOf(WatchType type) {
     switch (type) {
         case WatchType::Read: return tools::WatchKind::Read;
@@ -136,7 +134,7 @@ Status GdbTarget::AfterStop(bool* runOn) {
     *runOn = false;
     stopReply_ = "S05";
     if (!catches_.empty() && !stepping_) {
-        std::array<std::uint32_t, 17> r{};
+        CoreRegisters r{};
         if (Status s = Registers(&r); !s) return s;
         for (const Catching& c : catches_) {
             if (c.vector.address != r[15]) continue;
@@ -147,17 +145,15 @@ Status GdbTarget::AfterStop(bool* runOn) {
         }
     }
     if (!watch_ || tools::QueryStopReason(client_) != tools::StopReason::Watchpoint) return Status::Ok();
-    std::array<std::uint32_t, 17> r{};
+    CoreRegisters r{};
     Status s = Registers(&r);
     if (!s) return s;
-    const bool thumb = (r[kCpsrIndex] & tools::kCpsrThumb) != 0;
+    const bool thumb = (r[kCoreCpsr] & arm::kPsrThumb) != 0;
     const std::uint32_t width = thumb ? 2 : 4;
     const std::uint32_t pc = r[15];
     const std::uint32_t at = pc - width;  // the instruction before the stop
     std::uint32_t word = 0;
-    std::uint16_t half = 0;
-    const bool read = thumb ? Read16(at, &half) : Read32(at, &word);
-    if (thumb) word = half;
+    const bool read = words_.Instruction(at, thumb, &word).ok();
     std::array<std::uint32_t, 16> after{};
     for (std::size_t i = 0; i < after.size(); ++i) after[i] = r[i];
     const tools::DataAccess access = read ? tools::DecodeDataAccess(word, thumb, after) : tools::DataAccess{};
@@ -190,7 +186,7 @@ Status GdbTarget::HaltInPlace() {
     std::uint32_t pc = 0;
     tools::TargetStatus st = client_.GetStatus();
     if (st.halted()) return Status::Ok();
-    if (st.session() == tools::kSessionRunning) return StopSession();
+    if (st.session() == JTAG_SESSION_RUNNING) return StopSession();
     return tools::HaltInPlace(client_, client_.big_endian(), &pc);
 }
 

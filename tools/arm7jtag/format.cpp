@@ -3,28 +3,12 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/arm_modes.h"
 #include "tools/common/jtag_client.h"
 
 namespace cli {
 
 namespace {
-
-constexpr std::uint32_t kPsrN = 1u << 31, kPsrZ = 1u << 30, kPsrC = 1u << 29, kPsrV = 1u << 28;
-constexpr std::uint32_t kPsrI = 1u << 7, kPsrF = 1u << 6, kPsrT = 1u << 5;
-constexpr std::uint32_t kPsrModeMask = 0x1F;
-
-const char* ModeName(std::uint32_t mode) {
-    switch (mode) {
-        case 0x10: return "usr";
-        case 0x11: return "fiq";
-        case 0x12: return "irq";
-        case 0x13: return "svc";
-        case 0x17: return "abt";
-        case 0x1B: return "und";
-        case 0x1F: return "sys";
-        default: return "invalid";
-    }
-}
 
 std::vector<std::string> Suffixed(std::initializer_list<const char*> regs, const std::string& mode) {
     std::vector<std::string> v;
@@ -99,15 +83,16 @@ std::string FormatRegisters(const std::vector<std::string>& names, const std::ve
 
 std::string DescribePsr(std::uint32_t psr) {
     std::string s;
-    s += (psr & kPsrN) ? 'N' : 'n';
-    s += (psr & kPsrZ) ? 'Z' : 'z';
-    s += (psr & kPsrC) ? 'C' : 'c';
-    s += (psr & kPsrV) ? 'V' : 'v';
+    s += (psr & arm::kPsrN) ? 'N' : 'n';
+    s += (psr & arm::kPsrZ) ? 'Z' : 'z';
+    s += (psr & arm::kPsrC) ? 'C' : 'c';
+    s += (psr & arm::kPsrV) ? 'V' : 'v';
     s += ' ';
-    s += (psr & kPsrI) ? 'I' : 'i';
-    s += (psr & kPsrF) ? 'F' : 'f';
-    s += (psr & kPsrT) ? " Thumb" : " ARM";
-    s += std::string(" mode ") + ModeName(psr & kPsrModeMask);
+    s += (psr & arm::kPsrIrqMask) ? 'I' : 'i';
+    s += (psr & arm::kPsrFiqMask) ? 'F' : 'f';
+    s += (psr & arm::kPsrThumb) ? " Thumb" : " ARM";
+    const char* mode = arm::ModeName(arm::ModeOf(psr));
+    s += std::string(" mode ") + (mode != nullptr ? mode : "invalid");
     return s;
 }
 

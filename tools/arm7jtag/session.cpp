@@ -23,12 +23,12 @@ Status BreakHint(const Status& s, std::uint32_t address) {
     return Status::Fail(s.message() + "; use break --hw " + base::Hex32(address));
 }
 
+}  // namespace
+
 Status Context(const char* what, Status s) {
     if (s) return s;
     return Status::Fail(std::string(what) + ": " + s.message());
 }
-
-}  // namespace
 
 Session::Session(tools::JtagClient& client, std::FILE* out, bool progress)
     : client_(client), out_(out), progress_(stderr, progress), breaks_(client) {
@@ -216,7 +216,7 @@ Status Session::Stop() {
 
 Status Session::Wait(int timeoutMs) {
     tools::TargetStatus st = client_.GetStatus();
-    if (st.session() != tools::kSessionRunning) {
+    if (st.session() != JTAG_SESSION_RUNNING) {
         if (st.halted()) {
             std::fprintf(out_, "target is halted\n");
             return Status::Ok();
@@ -226,7 +226,7 @@ Status Session::Wait(int timeoutMs) {
     return WatchRunning(timeoutMs, nullptr, "wait");
 }
 
-Status Session::AddRegion(std::uint64_t start, std::uint64_t length, tools::RegionProperty property) {
+Status Session::AddRegion(std::uint64_t start, std::uint64_t length, std::int32_t property) {
     Status s = client_.AddRegion(start, length, property);
     return Context("map add", s);
 }
@@ -244,7 +244,7 @@ Status Session::ListRegions() {
 }
 
 Status Session::SysDown() {
-    if ((breaks_.HasAnySoftware() || output_ != nullptr) && client_.GetStatus().session() == tools::kSessionRunning) {
+    if ((breaks_.HasAnySoftware() || output_ != nullptr) && client_.GetStatus().session() == JTAG_SESSION_RUNNING) {
         Status s = client_.Stop();
         if (!s) return Context("sysdown", s);
     }
@@ -263,7 +263,7 @@ Status Session::SysDown() {
 
 Status Session::Reset() {
     if (breaks_.HasAnySoftware() || output_ != nullptr) {
-        if (client_.GetStatus().session() == tools::kSessionRunning) {
+        if (client_.GetStatus().session() == JTAG_SESSION_RUNNING) {
             Status s = client_.Stop();
             if (!s) return Context("reset", s);
         }
@@ -282,7 +282,7 @@ Status Session::Reset() {
 
 Status Session::Finish() {
     if (!breaks_.HasAnySoftware() && output_ == nullptr) return Status::Ok();
-    bool running = client_.GetStatus().session() == tools::kSessionRunning;
+    bool running = client_.GetStatus().session() == JTAG_SESSION_RUNNING;
     if (running) {
         Status s = client_.Stop();
         if (!s) return Context("clearing breakpoints", s);

@@ -23,6 +23,9 @@
 
 namespace cli {
 
+// A subcommand's failure names the subcommand: "what: message".
+tools::Status Context(const char* what, tools::Status s);
+
 class TargetOutput;
 
 class Session {
@@ -59,7 +62,7 @@ public:
     // Prints what the target sends over the comms channel until the core
     // stops (as Wait), Ctrl-C or the timeout.
     tools::Status Console(tools::DccFraming framing, int timeoutMs);
-    tools::Status AddRegion(std::uint64_t start, std::uint64_t length, tools::RegionProperty property);
+    tools::Status AddRegion(std::uint64_t start, std::uint64_t length, std::int32_t property);
     tools::Status ListRegions();
     tools::Status SysDown();
     tools::Status Reset();

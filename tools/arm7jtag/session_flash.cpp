@@ -7,15 +7,6 @@ namespace cli {
 
 using tools::Status;
 
-namespace {
-
-Status Context(const char* what, Status s) {
-    if (s) return s;
-    return Status::Fail(std::string(what) + ": " + s.message());
-}
-
-}  // namespace
-
 tools::FlashSet& Session::Flash() {
     static const tools::BoardDescription kNone;
     if (!flash_)

@@ -1,25 +1,20 @@
 // The session's use of the two EmbeddedICE units beyond the one hardware
 // breakpoint: a data watchpoint, unit 1 as a second hardware breakpoint,
 // halt in place and reset-halt, and what a watchpoint stop printed.
+#include "base/byte_order.h"
 #include "base/numbers.h"
 #include "tools/arm7jtag/format.h"
 #include "tools/arm7jtag/session.h"
 #include "tools/common/data_access.h"
 #include "tools/common/next_pc.h"
 #include "tools/common/target_memory.h"
+#include "tools/common/target_words.h"
 
 namespace cli {
 
 using tools::Status;
 
 namespace {
-
-constexpr int kCpsrIndex = 16;
-
-Status Context(const char* what, Status s) {
-    if (s) return s;
-    return Status::Fail(std::string(what) + ": " + s.message());
-}
 
 const char* KindName(tools::WatchKind kind) {
     switch (kind) {
@@ -104,18 +99,13 @@ Status Session::ResetHalt() {
 void Session::ReportWatchStop(std::uint32_t pc) {
     if (!watch_ || tools::QueryStopReason(client_) != tools::StopReason::Watchpoint) return;
     std::vector<std::uint32_t> regs;
-    if (!client_.ReadBank("usr", &regs) || regs.size() <= kCpsrIndex) return;
-    const bool thumb = (regs[kCpsrIndex] & tools::kCpsrThumb) != 0;
+    tools::CpuState cpu;
+    if (!client_.ReadBank("usr", &regs) || !tools::CpuStateOfBank(regs, &cpu)) return;
+    const bool thumb = (cpu.cpsr & arm::kPsrThumb) != 0;
     const std::uint32_t at = pc - (thumb ? 2 : 4);
-    std::vector<std::uint8_t> code;
-    if (!tools::ReadTarget(client_, at, thumb ? 2 : 4, &code)) return;
-    const bool big = client_.big_endian();
     std::uint32_t word = 0;
-    for (std::size_t i = 0; i < code.size(); ++i)
-        word |= std::uint32_t{code[i]} << (8 * (big ? code.size() - 1 - i : i));
-    std::array<std::uint32_t, 16> after{};
-    for (std::size_t i = 0; i < after.size(); ++i) after[i] = regs[i];
-    const tools::DataAccess a = tools::DecodeDataAccess(word, thumb, after);
+    if (!tools::TargetWords(client_).Instruction(at, thumb, &word)) return;
+    const tools::DataAccess a = tools::DecodeDataAccess(word, thumb, cpu.r);
     std::uint32_t address = watch_->address, size = std::min<std::uint32_t>(watch_->length, 4);
     if (a.loadStore && a.known && a.size <= 4) {
         address = a.address;
@@ -123,9 +113,7 @@ void Session::ReportWatchStop(std::uint32_t pc) {
     }
     std::vector<std::uint8_t> value;
     if (!tools::ReadTarget(client_, address, size, &value)) return;
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < value.size(); ++i)
-        v |= std::uint32_t{value[i]} << (8 * (big ? value.size() - 1 - i : i));
+    const std::uint32_t v = base::LoadTarget(value.data(), value.size(), client_.big_endian());
     const char* what = a.loadStore ? (a.write && a.read ? "swap" : a.write ? "write" : "read") : "access";
     char digits[16];
     std::snprintf(digits, sizeof digits, thumb ? "0x%04x" : "0x%08x", word);

@@ -341,9 +341,9 @@ StepBuilder DeclareMap(CLI::App& app) {
                 *error = "map add: expected START LEN ro|wo|rw";
                 return false;
             }
-            tools::RegionProperty prop = p == "ro"   ? tools::kRegionReadOnly
-                                         : p == "wo" ? tools::kRegionWriteOnly
-                                                     : tools::kRegionReadWrite;
+            std::int32_t prop = p == "ro"   ? JTAG_REGION_READ_ONLY
+                                : p == "wo" ? JTAG_REGION_WRITE_ONLY
+                                            : JTAG_REGION_READ_WRITE;
             step->run = [s0 = *start, l0 = *length, prop](Session& s) { return s.AddRegion(s0, l0, prop); };
             return true;
         }

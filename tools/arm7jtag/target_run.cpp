@@ -13,15 +13,6 @@ namespace cli {
 
 using tools::Status;
 
-namespace {
-
-Status Context(const char* what, Status s) {
-    if (s) return s;
-    return Status::Fail(std::string(what) + ": " + s.message());
-}
-
-}  // namespace
-
 Status Session::PrepareOutput() { return output_ != nullptr ? output_->BeforeRun() : Status::Ok(); }
 
 void Session::set_output(TargetOutput* output) {
@@ -110,7 +101,7 @@ Status Session::WatchRunning(int timeoutMs, tools::DccDecoder* dcc, const char* 
 
 Status Session::Console(tools::DccFraming framing, int timeoutMs) {
     tools::TargetStatus st = client_.GetStatus();
-    if (st.session() != tools::kSessionRunning) {
+    if (st.session() != JTAG_SESSION_RUNNING) {
         if (st.halted()) {
             std::fprintf(out_, "target is halted\n");
             return Status::Ok();

@@ -99,20 +99,6 @@ std::unique_ptr<DccDecoder> MakeDccDecoder(DccFraming framing) {
     return std::make_unique<DebugMsgDecoder>();
 }
 
-Status DccRead(JtagClient& client, std::vector<std::uint32_t>* words) {
-    words->clear();
-    CommandRecord rec(JTAG_KIND_LPT, JTAG_CMD_DCC_READ);
-    rec.Set32(JTAG_IN_PARAM, JTAG_DCC_MAX_WORDS);
-    Reply r = client.Send(rec);
-    if (r.status != 0) {
-        std::string text = r.Text();
-        return Status::Fail(text.empty() ? "comms channel read failed (status " + std::to_string(r.status) + ")"
-                                         : text);
-    }
-    if (r.length < 0 || r.length > JTAG_DCC_MAX_WORDS)
-        return Status::Fail("comms channel read: the library answered " + std::to_string(r.length) + " words");
-    for (std::int32_t i = 0; i < r.length; ++i) words->push_back(r.Word(static_cast<std::size_t>(i)));
-    return Status::Ok();
-}
+Status DccRead(JtagClient& client, std::vector<std::uint32_t>* words) { return client.DccRead(words); }
 
 }  // namespace tools

@@ -1,51 +1,33 @@
-// A typed host API over the library's command records.
+// The tools' typed host API: a thin C++ layer over the C client for hosts
+// (arm7jtag/client.h), which fills the command records, sends them through
+// Dll_Jtag_Entry and follows background jobs.
 //
-// Every call fills one command record at the offsets of the public header,
-// sends it through Dll_Jtag_Entry and reads the result record back. A failed
-// command returns the library's own message text; when the library gives none
-// the text names the command and its status. Memory transfers of 256 bytes
-// and more, and every download, run in the library's background worker: the
-// client clears the last error, starts the job and polls it to the end,
-// reporting progress and passing a break request on to the library.
+// A failed command returns the library's own message text; when the library
+// gives none the text names the command and its status. Memory transfers of
+// JTAG_BACKGROUND_BYTES and more, and every download, run in the library's
+// background worker: the observer sees the job begin, its progress and its
+// end, and may ask for it to be stopped.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "arm7jtag/arm7jtag.h"
+#include "arm7jtag/client.h"
 #include "tools/common/library.h"
 #include "tools/common/status.h"
 
 namespace tools {
-
-// Session states of the status word (bits 8 and up).
-enum SessionState : std::int32_t {
-    kSessionNone = 0xFF00,
-    kSessionOpening = 0x100,
-    kSessionSysDown = 0x200,
-    kSessionAttached = 0x300,
-    kSessionStopped = 0x400,
-    kSessionRunning = 0x500,
-};
-
-// Transfers of this many bytes and more run in the library's background worker.
-constexpr std::uint32_t kBackgroundThreshold = 256;
-
-// Memory region properties of command 85.
-enum RegionProperty : std::int32_t {
-    kRegionReadOnly = 0,
-    kRegionWriteOnly = 1,
-    kRegionReadWrite = 2,
-};
 
 struct TargetStatus {
     std::uint32_t word = 0;
     bool dbgack() const { return (word & JTAG_STATUS_DBGACK) != 0; }
     bool thumb() const { return (word & JTAG_STATUS_THUMB) != 0; }
     std::int32_t session() const { return static_cast<std::int32_t>(word >> JTAG_STATUS_SESSION_SHIFT); }
-    bool halted() const { return session() == kSessionAttached || session() == kSessionStopped; }
+    bool halted() const { return session() == JTAG_SESSION_ATTACHED || session() == JTAG_SESSION_STOPPED; }
 };
 
 const char* SessionName(std::int32_t session);
@@ -61,7 +43,7 @@ public:
     virtual bool BreakRequested() { return false; }
 };
 
-// The raw 1240-byte command record.
+// A command record for the commands the C client has no call for.
 class CommandRecord {
 public:
     CommandRecord(std::int32_t kind, std::int32_t code);
@@ -87,10 +69,7 @@ struct Reply {
 
     // The text result, bounded by the area.
     std::string Text() const;
-    // The text after the first one's terminator (a failed open's advice),
-    // "" when there is none.
-    std::string SecondText() const;
-    // The n-th little-endian word of a binary result.
+    // The n-th little-endian word of a binary result (0 past the area).
     std::uint32_t Word(std::size_t n) const;
 };
 
@@ -98,6 +77,8 @@ class JtagClient {
 public:
     explicit JtagClient(const Exports& exports, std::int32_t kind = JTAG_KIND_LPT);
 
+    // Sends a command the calls below do not cover; the reply is the
+    // caller's to judge.
     Reply Send(CommandRecord& record);
 
     Status Name(std::string* name);
@@ -122,7 +103,7 @@ public:
     Status SetRegister(const std::string& name, std::uint32_t value);
     Status ReadBank(const std::string& keyword, std::vector<std::uint32_t>* words);
     Status ReadRegisters(const std::vector<std::string>& names, std::vector<std::uint32_t>* words);
-    Status ReadIce(std::array<std::uint32_t, 16>* words);
+    Status ReadIce(std::array<std::uint32_t, JTAG_ICE_DUMP_WORDS>* words);
 
     // Plain memory commands; the library moves whole words (see target_memory.h
     // for any address and length).
@@ -130,7 +111,11 @@ public:
     Status WriteMemory(std::uint32_t address, const void* source, std::uint32_t length, bool verify);
     Status Download(std::uint32_t load, std::uint32_t entry, const void* image, std::uint32_t length, bool verify);
 
-    Status AddRegion(std::uint64_t start, std::uint64_t length, RegionProperty property);
+    // What the target has sent on the comms channel, up to
+    // JTAG_DCC_MAX_WORDS words; none when it has sent nothing.
+    Status DccRead(std::vector<std::uint32_t>* words);
+
+    Status AddRegion(std::uint64_t start, std::uint64_t length, std::int32_t property);  // JTAG_REGION_*
     Status ListRegions(std::string* listing);
 
     TargetStatus GetStatus();
@@ -143,13 +128,12 @@ public:
     void set_big_endian(bool bigEndian) { bigEndian_ = bigEndian; }
 
 private:
-    Status Check(const Reply& reply, const char* what) const;
-    // A command that carries nothing but its code.
-    Status Plain(std::int32_t code, const char* what);
-    Status RunJob(CommandRecord& record, const char* what);
+    // The C client's result as a status with its message.
+    Status Result(int result);
+    // A transfer of `background` size or a download: the observer follows it.
+    Status Transfer(bool background, const char* what, const std::function<int()>& call);
 
-    Exports exports_;
-    std::int32_t kind_;
+    arm7jtag_client c_{};
     TransferObserver* observer_ = nullptr;
     bool bigEndian_ = false;
 };

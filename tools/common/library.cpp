@@ -50,11 +50,11 @@ void Resolve(void* handle, const char* name, Fn* out, std::string* error) {
 void ResolveAll(void* h, Exports* e, std::string* error) {
     error->clear();
     Resolve(h, "Dll_Jtag_Entry", &e->entry, error);
-    Resolve(h, "getDbgStatus", &e->dbgStatus, error);
+    Resolve(h, "getDbgStatus", &e->dbg_status, error);
     Resolve(h, "getJtagProcess", &e->process, error);
-    Resolve(h, "setJtagProcessBreak", &e->processBreak, error);
-    Resolve(h, "jtagGetLastError", &e->lastError, error);
-    Resolve(h, "jtagClearLastError", &e->clearLastError, error);
+    Resolve(h, "setJtagProcessBreak", &e->process_break, error);
+    Resolve(h, "jtagGetLastError", &e->last_error, error);
+    Resolve(h, "jtagClearLastError", &e->clear_last_error, error);
 }
 
 }  // namespace
@@ -127,8 +127,8 @@ bool Library::Open(const std::string& path, std::string* error) {
 }
 
 bool Library::complete() const {
-    return exports_.entry && exports_.dbgStatus && exports_.process && exports_.processBreak && exports_.lastError &&
-           exports_.clearLastError;
+    return exports_.entry && exports_.dbg_status && exports_.process && exports_.process_break && exports_.last_error &&
+           exports_.clear_last_error;
 }
 
 void* Library::Symbol(const char* name) const { return handle_ == nullptr ? nullptr : FindSymbol(handle_, name); }

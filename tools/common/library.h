@@ -9,17 +9,12 @@
 #include <string>
 
 #include "arm7jtag/arm7jtag.h"
+#include "arm7jtag/client.h"
 
 namespace tools {
 
-struct Exports {
-    void(ARM7JTAG_CALL* entry)(void*, void*) = nullptr;  // Dll_Jtag_Entry
-    int(ARM7JTAG_CALL* dbgStatus)(int) = nullptr;        // getDbgStatus
-    int(ARM7JTAG_CALL* process)() = nullptr;             // getJtagProcess
-    void(ARM7JTAG_CALL* processBreak)() = nullptr;       // setJtagProcessBreak
-    int(ARM7JTAG_CALL* lastError)() = nullptr;           // jtagGetLastError
-    void(ARM7JTAG_CALL* clearLastError)() = nullptr;     // jtagClearLastError
-};
+// The six exports as the C client for hosts takes them.
+using Exports = arm7jtag_exports;
 
 // File name of the library variant in the tool's own folder.
 std::string LibraryFileName(bool simulated);
@@ -61,7 +56,7 @@ public:
 
 private:
     void* handle_ = nullptr;
-    Exports exports_;
+    Exports exports_{};
     std::string path_;
     std::string missing_;  // the first export Open did not find
 };

@@ -181,7 +181,7 @@ private:
         if (restoresPsr) {
             std::uint32_t spsr = 0;
             if (!reader_.Spsr(&spsr)) return false;
-            thumb = (spsr & kCpsrThumb) != 0;
+            thumb = (spsr & arm::kPsrThumb) != 0;
         }
         *next = {thumb ? value & ~1u : value & ~3u, thumb};
         return true;
@@ -322,7 +322,7 @@ bool DecodeThumb(const CpuState& cpu, CpuReader& reader, NextPc* next) {
 }  // namespace
 
 bool ComputeNextPc(const CpuState& cpu, CpuReader& reader, NextPc* next) {
-    if ((cpu.cpsr & kCpsrThumb) != 0) return DecodeThumb(cpu, reader, next);
+    if ((cpu.cpsr & arm::kPsrThumb) != 0) return DecodeThumb(cpu, reader, next);
     std::uint32_t insn = 0;
     if (!reader.Read32(cpu.r[kPc] & ~3u, &insn)) return false;
     ArmDecoder d(cpu, reader);

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/arm_modes.h"
+
 namespace tools {
 
 struct CpuState {
@@ -36,7 +38,5 @@ struct NextPc {
 
 // False when a needed memory word or the SPSR could not be read.
 bool ComputeNextPc(const CpuState& cpu, CpuReader& reader, NextPc* next);
-
-constexpr std::uint32_t kCpsrThumb = 1u << 5;
 
 }  // namespace tools

@@ -11,7 +11,7 @@ Status InsertPatternBreak(JtagClient& client, std::uint32_t address, std::uint32
         return Status::Fail("breakpoint of " + std::to_string(size) + " bytes at a misaligned address");
     Status s = ReadTarget(client, address, size, saved);
     if (!s) return s;
-    std::vector<std::uint8_t> pattern(size, kBreakPatternByte);
+    std::vector<std::uint8_t> pattern(size, JTAG_BREAK_PATTERN_BYTE);
     s = WriteTarget(client, address, pattern.data(), size, false);
     if (!s) return s;
     // Memory that ignores writes (ROM, flash) keeps the instruction, and

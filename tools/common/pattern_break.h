@@ -4,9 +4,10 @@
 // state the core was halted in, so a Thumb instruction while the core is in
 // ARM state (or an ARM one while it is in Thumb state) gets the wrong form.
 // The library's breakpoint unit stops on the fetch of the pattern word
-// 0xBEBEBEBE wherever it lies, and a Thumb fetch compares only its
-// halfword: writing 0xBE over exactly the instruction's 2 or 4 bytes is a
-// breakpoint of either form, and neighbours in the same word stay intact.
+// (JTAG_BREAK_PATTERN) wherever it lies, and a Thumb fetch compares only its
+// halfword: writing JTAG_BREAK_PATTERN_BYTE over exactly the instruction's
+// 2 or 4 bytes is a breakpoint of either form, and neighbours in the same
+// word stay intact.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,6 @@
 
 namespace tools {
 
-constexpr std::uint8_t kBreakPatternByte = 0xBE;
 constexpr std::uint32_t kThumbInstructionBytes = 2;
 constexpr std::uint32_t kArmInstructionBytes = 4;
 

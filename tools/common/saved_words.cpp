@@ -11,7 +11,7 @@ void ShowSavedSpan(std::uint32_t span, const std::uint8_t* saved, std::uint32_t 
         const std::uint64_t at = static_cast<std::uint64_t>(span) + k;
         if (at < address || at >= readEnd) continue;
         std::uint8_t& b = (*bytes)[static_cast<std::size_t>(at - address)];
-        if (b == kBreakPatternByte) b = saved[k];
+        if (b == JTAG_BREAK_PATTERN_BYTE) b = saved[k];
     }
 }
 
@@ -25,10 +25,10 @@ bool SavedWithin(const std::vector<const SavedWords*>& sources, std::uint32_t ad
     // Every span shows its saved bytes over a pattern byte: a range read as
     // all pattern bytes changes where a span lies in it (a saved byte equal
     // to the pattern byte leaves the memory as the program had it anyway).
-    std::vector<std::uint8_t> probe(length, kBreakPatternByte);
+    std::vector<std::uint8_t> probe(length, JTAG_BREAK_PATTERN_BYTE);
     ShowSavedAll(sources, address, &probe);
     for (std::uint8_t b : probe)
-        if (b != kBreakPatternByte) return true;
+        if (b != JTAG_BREAK_PATTERN_BYTE) return true;
     return false;
 }
 

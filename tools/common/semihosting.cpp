@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/byte_order.h"
 #include "base/numbers.h"
 
 namespace tools {
@@ -46,18 +47,9 @@ bool CheckRelativePath(const std::string& path) {
 Semihost::Semihost(SemihostMemory& memory, HostIo& io, const TargetRanges& ranges, std::FILE* log)
     : memory_(memory), io_(io), ranges_(ranges), log_(log) {}
 
-std::uint32_t Semihost::Word(const std::uint8_t* b) const {
-    return memory_.big_endian()
-               ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
-               : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
-}
+std::uint32_t Semihost::Word(const std::uint8_t* b) const { return base::Load32(b, memory_.big_endian()); }
 
-void Semihost::PutWord(std::uint8_t* b, std::uint32_t v) const {
-    for (unsigned i = 0; i < kWordBytes; ++i) {
-        unsigned shift = memory_.big_endian() ? 24 - 8 * i : 8 * i;
-        b[i] = static_cast<std::uint8_t>(v >> shift);
-    }
-}
+void Semihost::PutWord(std::uint8_t* b, std::uint32_t v) const { base::Store32(b, v, memory_.big_endian()); }
 
 std::uint32_t Semihost::Fail(int error, const char* call, const std::string& why) {
     errno_ = error;

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "base/numbers.h"
 #include "target_routine_dcc_loader.h"
 #include "tools/common/dcc_stream.h"
@@ -30,9 +31,7 @@ std::uint32_t Rol1(std::uint32_t v) { return (v << 1) | (v >> 31); }
 std::vector<std::uint32_t> TargetWords(const std::uint8_t* bytes, std::uint32_t count, bool bigEndian) {
     std::vector<std::uint32_t> words(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t* b = bytes + 4 * i;
-        words[i] = bigEndian ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
-                             : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
+        words[i] = base::Load32(bytes + 4 * i, bigEndian);
     }
     return words;
 }

@@ -5,6 +5,7 @@
 
 #include "tools/common/console.h"
 #include "tools/common/next_pc.h"
+#include "base/byte_order.h"
 #include "base/numbers.h"
 #include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
@@ -19,45 +20,11 @@ constexpr std::uint32_t kArmSwiNumber = 0x00FFFFFF;
 constexpr std::uint16_t kThumbSwiMask = 0xFF00;
 constexpr std::uint16_t kThumbSwi = 0xDF00;
 constexpr std::uint16_t kThumbSwiNumber = 0x00FF;
-constexpr std::uint32_t kModeMask = 0x1F;
-constexpr std::uint32_t kModeSvc = 0x13;
-constexpr std::uint32_t kPatternWord = 0x01010101u * kBreakPatternByte;
+constexpr std::uint32_t kPatternWord = JTAG_BREAK_PATTERN;
 
 // A return to the caller takes one instruction; far more than enough.
 constexpr auto kRunToLimit = std::chrono::seconds(10);
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
-
-std::uint32_t FromBytes(const std::vector<std::uint8_t>& b, bool big) {
-    return big ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
-               : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
-}
-
-// The next-PC decoder's view of the halted core.
-class HaltedCore : public CpuReader {
-public:
-    explicit HaltedCore(JtagClient& client) : client_(client) {}
-    bool Read32(std::uint32_t address, std::uint32_t* value) override {
-        std::vector<std::uint8_t> b;
-        if (!ReadTarget(client_, address, 4, &b)) return false;
-        *value = FromBytes(b, client_.big_endian());
-        return true;
-    }
-    bool Read16(std::uint32_t address, std::uint16_t* value) override {
-        std::vector<std::uint8_t> b;
-        if (!ReadTarget(client_, address, 2, &b)) return false;
-        *value = static_cast<std::uint16_t>(client_.big_endian() ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]));
-        return true;
-    }
-    bool Spsr(std::uint32_t* value) override {
-        std::vector<std::uint32_t> w;
-        if (!client_.ReadRegisters({"spsr"}, &w)) return false;
-        *value = w[0];
-        return true;
-    }
-
-private:
-    JtagClient& client_;
-};
 
 }  // namespace
 
@@ -89,20 +56,7 @@ bool ClientMemory::Write(std::uint32_t address, const std::uint8_t* bytes, std::
 
 SwiCatch::SwiCatch(JtagClient& client, const TargetRanges& ranges,
                    std::function<std::optional<std::uint32_t>()> userHardwareBreak)
-    : client_(client), ranges_(ranges), userHardwareBreak_(std::move(userHardwareBreak)) {}
-
-Status SwiCatch::ReadWord(std::uint32_t address, std::uint32_t* word) {
-    std::vector<std::uint8_t> b;
-    Status s = ReadTarget(client_, address, 4, &b);
-    if (s) *word = FromBytes(b, client_.big_endian());
-    return s;
-}
-
-Status SwiCatch::WriteWord(std::uint32_t address, std::uint32_t word) {
-    std::uint8_t b[4];
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(word >> (client_.big_endian() ? 24 - 8 * i : 8 * i));
-    return WriteTarget(client_, address, b, 4, false);
-}
+    : client_(client), words_(client), ranges_(ranges), userHardwareBreak_(std::move(userHardwareBreak)) {}
 
 Status SwiCatch::Arm() {
     // Other users of the hardware unit (a single step) may have moved it.
@@ -138,8 +92,7 @@ Status SwiCatch::Arm() {
 void SwiCatch::ShowSaved(std::uint32_t address, std::vector<std::uint8_t>* bytes) const {
     if (!armed_ || readOnly_) return;
     std::uint8_t word[4];
-    for (int i = 0; i < 4; ++i)
-        word[i] = static_cast<std::uint8_t>(saved_ >> (client_.big_endian() ? 24 - 8 * i : 8 * i));
+    base::Store32(word, saved_, client_.big_endian());
     ShowSavedSpan(kSwiVector, word, 4, address, bytes);
 }
 
@@ -167,23 +120,21 @@ Status SwiCatch::Classify(Stop* stop) {
     if (!s) return s;
     if (r[0] != kSwiVector) return s;
     stop->kind = Stop::Kind::ProgramSwi;  // the vector's instruction runs, whatever brought the core there
-    if ((r[1] & kModeMask) != kModeSvc) return s;
+    if (arm::ModeOf(r[1]) != arm::kModeSvc) return s;
     stop->spsr = r[2];
     stop->lr = r[5];
-    stop->thumb = (r[2] & kCpsrThumb) != 0;
+    stop->thumb = (r[2] & arm::kPsrThumb) != 0;
     const std::uint32_t size = stop->thumb ? 2 : 4;
     const std::uint32_t at = stop->lr - size;
     if (!ranges_.Contains(at, size)) return s;
-    std::vector<std::uint8_t> b;
-    s = ReadTarget(client_, at, size, &b);
-    if (!s) return s;
     bool semihosting = false;
     if (stop->thumb) {
-        const std::uint16_t h =
-            static_cast<std::uint16_t>(client_.big_endian() ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]));
+        std::uint16_t h = 0;
+        if (s = words_.Half(at, &h); !s) return s;
         semihosting = (h & kThumbSwiMask) == kThumbSwi && (h & kThumbSwiNumber) == kSemihostSwiThumb;
     } else {
-        const std::uint32_t w = FromBytes(b, client_.big_endian());
+        std::uint32_t w = 0;
+        if (s = words_.Word(at, &w); !s) return s;
         semihosting = (w & kArmSwiMask) == kArmSwiMask && (w & kArmSwiNumber) == kSemihostSwiArm;
     }
     if (semihosting) {
@@ -255,11 +206,10 @@ Status SwiCatch::Forward(const Stop& stop, bool resume) {
     Status s = client_.ReadBank("usr", &r);
     if (!s) return s;
     CpuState cpu;
-    for (int i = 0; i < 16; ++i) cpu.r[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)];
-    cpu.cpsr = r[16];
-    HaltedCore core(client_);
     NextPc next;
-    if (!ComputeNextPc(cpu, core, &next))
+    if (!CpuStateOfBank(r, &cpu))
+        s = Status::Fail("semihosting: register bank of " + std::to_string(r.size()) + " words");
+    else if (!ComputeNextPc(cpu, words_, &next))
         s = Status::Fail("semihosting: cannot decode the SWI vector's instruction");
     else if (next.address == kSwiVector)
         s = Status::Fail("semihosting: the SWI vector branches to itself");

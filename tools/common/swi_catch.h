@@ -27,6 +27,7 @@
 #include "tools/common/saved_words.h"
 #include "tools/common/semihost_io.h"
 #include "tools/common/semihosting.h"
+#include "tools/common/target_words.h"
 
 namespace tools {
 
@@ -92,10 +93,11 @@ private:
     // then gives the unit back.
     Status RunTo(std::uint32_t address);
     Status RestoreHardwareUnit();
-    Status WriteWord(std::uint32_t address, std::uint32_t word);
-    Status ReadWord(std::uint32_t address, std::uint32_t* word);
+    Status WriteWord(std::uint32_t address, std::uint32_t word) { return words_.WriteWord(address, word); }
+    Status ReadWord(std::uint32_t address, std::uint32_t* word) { return words_.Word(address, word); }
 
     JtagClient& client_;
+    TargetWords words_;
     const TargetRanges& ranges_;
     std::function<std::optional<std::uint32_t>()> userHardwareBreak_;
     bool armed_ = false;

@@ -8,13 +8,13 @@
 #include "tools/common/next_pc.h"
 #include "tools/common/pattern_break.h"
 #include "tools/common/target_memory.h"
+#include "tools/common/target_words.h"
 
 namespace tools {
 
 namespace {
 
 constexpr int kSigIll = 4, kSigTrap = 5, kSigSegv = 11;
-constexpr std::uint32_t kModeMask = 0x1F;
 
 // The exception vectors of the ARM7TDMI, with the mode each enters.
 constexpr CaughtVector kVectors[] = {
@@ -25,14 +25,9 @@ constexpr CaughtVector kVectors[] = {
 
 // The bank keyword of the mode in a PSR (System shares User's registers).
 const char* BankOf(std::uint32_t psr) {
-    switch (psr & kModeMask) {
-        case 0x11: return "fiq";
-        case 0x12: return "irq";
-        case 0x13: return "svc";
-        case 0x17: return "abt";
-        case 0x1B: return "und";
-        default: return "usr";
-    }
+    const std::uint32_t mode = arm::ModeOf(psr);
+    if (mode == arm::kModeSys || arm::ModeName(mode) == nullptr) return arm::ModeName(arm::kModeUsr);
+    return arm::ModeName(mode);
 }
 
 Status ReadOne(JtagClient& client, const std::string& name, std::uint32_t* value) {
@@ -43,13 +38,7 @@ Status ReadOne(JtagClient& client, const std::string& name, std::uint32_t* value
 }
 
 Status ReadCode(JtagClient& client, std::uint32_t address, bool thumb, std::uint32_t* word) {
-    std::vector<std::uint8_t> b;
-    const std::uint32_t n = thumb ? 2 : 4;
-    Status s = ReadTarget(client, address, n, &b);
-    if (!s) return s;
-    *word = 0;
-    for (std::uint32_t i = 0; i < n; ++i) *word |= std::uint32_t{b[i]} << (8 * (client.big_endian() ? n - 1 - i : i));
-    return s;
+    return TargetWords(client).Instruction(address, thumb, word);
 }
 
 std::string Hex(std::uint32_t v) { return base::Hex32(v); }
@@ -91,7 +80,6 @@ const CaughtVector* VectorAt(const std::vector<CaughtVector>& vectors, std::uint
 }
 
 Status PlaceVectorPattern(JtagClient& client, BreakpointBook& book, std::uint32_t vector, bool* ram) {
-    constexpr std::uint8_t kPatternByte = 0xBE;
     Status s = book.SetSoftware(vector, BreakForm::ArmPattern);
     // The book refuses a pattern the memory did not take (ROM, flash) and
     // has put nothing there: the vector then needs a hardware unit.
@@ -102,7 +90,7 @@ Status PlaceVectorPattern(JtagClient& client, BreakpointBook& book, std::uint32_
     std::vector<std::uint8_t> back;
     if (s) s = ReadTarget(client, vector, 4, &back);
     if (!s) return s;
-    *ram = back == std::vector<std::uint8_t>(4, kPatternByte);
+    *ram = back == std::vector<std::uint8_t>(4, JTAG_BREAK_PATTERN_BYTE);
     return *ram ? s : book.ClearSoftware(vector);
 }
 
@@ -111,7 +99,7 @@ Status DescribeVectorStop(JtagClient& client, const CaughtVector& v, std::string
     Status s = ReadOne(client, std::string("r14_") + v.mode, &lr);
     if (s) s = ReadOne(client, std::string("spsr_") + v.mode, &spsr);
     if (!s) return s;
-    const bool thumb = (spsr & kCpsrThumb) != 0;
+    const bool thumb = (spsr & arm::kPsrThumb) != 0;
     const std::uint32_t width = thumb ? 2 : 4;
     std::uint32_t word = 0;
     switch (v.kind) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -188,6 +189,38 @@ TEST_F(Client, HardwareBreakpointStopsTheRunningCore) {
     char listing[JTAG_OUT_AREA_SIZE] = {};
     ASSERT_EQ(arm7jtag_list_regions(&c_, listing, sizeof listing), JTAG_RESULT_OK) << arm7jtag_message(&c_);
     EXPECT_NE(std::string(listing).find("-R"), std::string::npos) << listing;
+}
+
+// A command the client has no call for goes through as its raw record: the
+// short fast write lands in the board's memory, and a refusal of the
+// library comes back with its status and text.
+TEST_F(Client, AnyOtherCommandAsItsRecord) {
+    ASSERT_NO_FATAL_FAILURE(OpenAttach());
+    const std::vector<std::uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<std::uint8_t> record(JTAG_IN_MAX_SIZE), result(JTAG_OUT_SIZE);
+    const auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) record[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+    };
+    put(JTAG_IN_KIND, JTAG_KIND_LPT);
+    put(JTAG_IN_CODE, JTAG_CMD_WRITE_SHORT_FAST);
+    put(JTAG_WRITE_ADDRESS, FW_RAM_BASE + 0x100);
+    put(JTAG_WRITE_SOURCE, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(data.data())));
+    put(JTAG_WRITE_LENGTH, static_cast<std::uint32_t>(data.size()));
+    put(JTAG_WRITE_WIDTH, JTAG_WIDTH_CONTIGUOUS);
+    ASSERT_EQ(arm7jtag_command(&c_, record.data(), result.data(), "short write"), JTAG_RESULT_OK)
+        << arm7jtag_message(&c_);
+    EXPECT_EQ(Le32(result, JTAG_OUT_STATUS), std::uint32_t{JTAG_RESULT_OK});
+    EXPECT_EQ(Peek(FW_RAM_BASE + 0x100, data.size()), data);
+    EXPECT_STREQ(arm7jtag_message(&c_), "");
+
+    std::fill(record.begin(), record.end(), 0);
+    put(JTAG_IN_KIND, JTAG_KIND_LPT);
+    put(JTAG_IN_CODE, JTAG_CMD_UNIT_CLEAR);
+    put(JTAG_UNIT_CLEAR_UNIT, 7);  // the core has units 0 and 1
+    const int refused = arm7jtag_command(&c_, record.data(), result.data(), "unit clear");
+    EXPECT_NE(refused, JTAG_RESULT_OK);
+    EXPECT_EQ(static_cast<int>(Le32(result, JTAG_OUT_STATUS)), refused);
+    EXPECT_STRNE(arm7jtag_message(&c_), "");
 }
 
 // Bad input answered by the client (nothing sent) and the library's own

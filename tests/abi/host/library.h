@@ -49,11 +49,11 @@ public:
 private:
     void Take(const tools::Exports& e) {
         entry = e.entry;
-        query = e.dbgStatus;
+        query = e.dbg_status;
         process = e.process;
-        setBreak = e.processBreak;
-        lastError = e.lastError;
-        clearLastError = e.clearLastError;
+        setBreak = e.process_break;
+        lastError = e.last_error;
+        clearLastError = e.clear_last_error;
     }
 
     tools::Library lib_;

@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint32_t kZ = 1u << 30;
 constexpr std::uint32_t kC = 1u << 29;
 constexpr std::uint32_t kArmSvc = 0x13;
-constexpr std::uint32_t kThumbSvc = 0x13 | tools::kCpsrThumb;
+constexpr std::uint32_t kThumbSvc = 0x13 | arm::kPsrThumb;
 
 class FakeCpu : public tools::CpuReader {
 public:
