@@ -3,7 +3,7 @@
 // what the adapter's registers hold, so that a fast scan writes only what
 // changed; they are valid only while every command goes through here, and
 // change only when the write really reached a port.
-#include "cable/cable.h"
+#include "cable/state.h"
 
 namespace cable {
 
@@ -13,11 +13,18 @@ std::int32_t g_lastDrLength = kAdapterUnknown;
 std::int32_t g_lastEndState = kAdapterUnknown;
 std::uint32_t g_fastScansDropped = 0;
 
+std::uint32_t FastScansDropped() { return g_fastScansDropped; }
+
 void AdapterForgetCaches() {
     g_lastStrobe = kAdapterUnknown;
     g_lastDrLength = kAdapterUnknown;
     g_lastIrLength = kAdapterUnknown;
     g_lastEndState = kAdapterUnknown;
+}
+
+void AdapterResetForTest() {
+    AdapterForgetCaches();
+    g_fastScansDropped = 0;
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // length registers are rewritten only when they differ from what was last
 // written, so repeated scans of one shape cost only their bytes, the ready
 // wait and the go code. Nothing is captured.
-#include "cable/cable.h"
+#include "cable/state.h"
 
 namespace cable {
 namespace {

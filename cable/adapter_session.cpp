@@ -1,6 +1,6 @@
 // The adapter at the edges of a session: the cable start of an attach and
 // the reset at system down.
-#include "cable/cable.h"
+#include "cable/state.h"
 
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "cable/cable.h"
+#include "cable/state.h"
 
 namespace cable {
 

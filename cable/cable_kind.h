@@ -82,8 +82,5 @@ inline int TdoFromStatus(std::int32_t status) { return ((status & g_lines.tdo) !
 // with the TAP pins low.
 bool CableHasLine(std::uint8_t line);
 void SetResetLines(bool ntrstAsserted, bool nsrstAsserted);
-// The data register as the cable wants it once the library lets the port
-// go (a plain cable's close value); nothing on the adapter.
-void ReleaseCable();
 
 }  // namespace cable

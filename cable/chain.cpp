@@ -1,5 +1,6 @@
 // The chain's layout from lpt.ini, and the other devices' padding.
 #include "cable/chain.h"
+#include "cable/state.h"
 
 #include "cable/tap_codes.h"
 
@@ -7,6 +8,8 @@ namespace cable {
 
 ChainLayout g_chainLayout = SoloChain();
 bool g_chainMalformed = false;
+
+const ChainLayout& ChainInForce() { return g_chainLayout; }
 
 void ChainResetForTest() {
     g_chainLayout = SoloChain();

@@ -46,12 +46,7 @@ ChainLayout SoloChain();
 bool ParseChain(const char* text, std::size_t length, ChainLayout* layout);
 
 // The layout in force (lpt.ini's at the last open).
-extern ChainLayout g_chainLayout;
-inline bool ChainPadded() { return g_chainLayout.count > 1; }
-
-// A chain line that did not parse at the last read of lpt.ini: the open
-// then fails.
-extern bool g_chainMalformed;
+const ChainLayout& ChainInForce();
 
 }  // namespace cable
 
@@ -97,11 +92,6 @@ struct ChainMismatch {
     std::uint32_t found;   // the IDCODE it put out
     std::uint32_t wanted;  // the expected one (the ARM: its identification bits)
 };
-extern ChainMismatch g_chainMismatch;
-
-inline int PaddedInstructionBits(int count) {
-    return g_chainLayout.tdoSideIrBits + count + g_chainLayout.tdiSideIrBits;
-}
-inline int PaddedDataBits(int count) { return g_chainLayout.tdoSideDevices + count + g_chainLayout.tdiSideDevices; }
+const ChainMismatch& LastChainMismatch();
 
 }  // namespace cable

@@ -1,6 +1,6 @@
 // Who holds the TAP pins during a fast memory write: the adapter inside the
 // bracket, the data register outside it and while a captured scan needs it.
-#include "cable/cable.h"
+#include "cable/state.h"
 #include "platform/platform.h"
 
 namespace cable {

@@ -23,8 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cable/cable.h"
 #include "cable/lpt_ini.h"
+#include "cable/state.h"
 #include "platform/platform.h"
 
 namespace cable {
@@ -221,5 +221,7 @@ void ReadLptIni() {
 }
 
 void SetReadProtocol(std::int32_t protocol) { g_readProtocol = protocol == kReadsFast ? kReadsFast : kReadsDescribed; }
+
+std::int32_t ReadProtocol() { return g_readProtocol; }
 
 }  // namespace cable

@@ -1,6 +1,6 @@
 // Opening the parallel port: port access, the probe, the adapter's
 // configuration value.
-#include "cable/cable.h"
+#include "cable/state.h"
 
 #include "platform/platform.h"
 
@@ -8,6 +8,8 @@ namespace cable {
 
 bool g_portAccessReady = false;
 std::int32_t g_transport = kTransportNone;
+
+bool TransportOpen() { return g_transport != kTransportNone; }
 
 void OpenResetForTest(bool portAccessArranged) {
     g_portAccessReady = portAccessArranged;

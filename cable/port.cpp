@@ -1,7 +1,7 @@
 // The port table and the selected port. The port is touched only through
 // LptOut and LptIn (cable/port_access.h).
-#include "cable/cable.h"
 #include "cable/port_access.h"
+#include "cable/state.h"
 
 namespace cable {
 
@@ -27,6 +27,10 @@ void IoWaitIterations(std::int32_t iterations) {
 void SetIoDelay(std::int32_t iterations) { g_ioDelay = iterations < 0 ? kNoIoDelay : iterations; }
 
 void SelectLpt(std::int32_t index) { g_lptIndex = index; }
+
+bool LptSelected() { return g_lptIndex >= 0 && g_lptIndex < kLptCount; }
+
+std::int32_t LptDataAddress(int index) { return g_lptData[index]; }
 
 void PortResetForTest() {
     for (int i = 0; i < kLptCount; ++i) SetLptAddress(i, kLptDefaultData[i]);

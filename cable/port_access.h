@@ -9,6 +9,8 @@
 
 namespace cable {
 
+// Iterations of the busy wait after every port access: the cable's clock
+// divider (SetIoDelay). Never negative.
 extern std::int32_t g_ioDelay;
 
 // The busy wait itself (port.cpp), out of line: its volatile counter keeps

@@ -1,6 +1,6 @@
 // Puts the cable layer back to its state at library load, for tests that
 // run many sessions in one process.
-#include "cable/cable.h"
+#include "cable/state.h"
 
 namespace cable {
 
@@ -15,7 +15,7 @@ void CableResetForTest(bool portAccessArranged) {
     ResetLinesResetForTest();
     CableKindResetForTest();
     ChainResetForTest();
-    AdapterForgetCaches();
+    AdapterResetForTest();
     FastBracketResetForTest();
     LeanClocksResetForTest();
 }

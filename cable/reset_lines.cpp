@@ -1,6 +1,6 @@
 // The target's reset lines on a cable that wires them (cable_kind.h): nTRST
 // pulsed at open, nSRST pulsed where the adapter would reset the target.
-#include "cable/cable.h"
+#include "cable/state.h"
 
 #include "platform/platform.h"
 

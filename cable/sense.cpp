@@ -1,12 +1,14 @@
 // The cable's two sense lines, held low by the cable while the target is
 // connected and powered.
-#include "cable/cable.h"
+#include "cable/state.h"
 
 namespace cable {
 
 std::int32_t g_cableLines = kCableLinesUnknown;
 
 void SenseResetForTest() { g_cableLines = kCableLinesUnknown; }
+
+bool CableLinesFaulty() { return g_cableLines != kCableLinesHealthy && g_cableLines != kCableLinesUnknown; }
 
 namespace {
 constexpr std::int32_t kSenseAckLow = 0x1;

@@ -6,11 +6,13 @@
 // inside a shift TCK stays high between bits (three accesses) and the next
 // bit's first write is the falling edge, after which the target has put the
 // next TDO bit out.
-#include "cable/cable.h"
+#include "cable/state.h"
 
 namespace cable {
 
 bool g_tapActive = false;
+
+bool TapActive() { return g_tapActive; }
 
 void TapResetForTest() { g_tapActive = false; }
 

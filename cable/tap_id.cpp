@@ -1,5 +1,5 @@
 // Reading and checking the target's identification code.
-#include "cable/cable.h"
+#include "cable/state.h"
 
 namespace cable {
 
@@ -12,6 +12,8 @@ std::uint32_t GetID() {
 }
 
 ChainMismatch g_chainMismatch = {};
+
+const ChainMismatch& LastChainMismatch() { return g_chainMismatch; }
 
 namespace {
 

@@ -2,7 +2,8 @@
 #
 # Fails, naming each offending line, when a source file of a layer folder
 # includes from a folder its layer may not use (cmake/layering.cmake): an
-# include that runs upwards or sideways.
+# include that runs upwards or sideways, or that reaches another layer's module
+# data (a header declaring it, see below).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/layering.cmake)
 if(NOT SOURCE_DIR)
@@ -11,6 +12,46 @@ endif()
 
 set(bad "")
 set(files_checked 0)
+
+# Module data belongs to its layer: a header that declares an object that is
+# not const (`extern std::int32_t g_lptIndex;`), or includes such a header of
+# its own folder, may be included only by the files of that folder. The
+# layers above read and set the data through its owner's functions.
+set(private_headers "")
+foreach(folder ${A7_LAYER_FOLDERS})
+  file(GLOB_RECURSE headers ${SOURCE_DIR}/${folder}/*.h)
+  foreach(h ${headers})
+    file(STRINGS ${h} data REGEX "^[ \t]*extern[ \t]+")
+    list(FILTER data EXCLUDE REGEX "^[ \t]*extern[ \t]+(const[ \t]|\"C\")")
+    if(data)
+      file(RELATIVE_PATH rel ${SOURCE_DIR} ${h})
+      list(APPEND private_headers ${rel})
+    endif()
+  endforeach()
+endforeach()
+# ... and every header of the same folder that includes one of them.
+set(grown TRUE)
+while(grown)
+  set(grown FALSE)
+  foreach(folder ${A7_LAYER_FOLDERS})
+    file(GLOB_RECURSE headers ${SOURCE_DIR}/${folder}/*.h)
+    foreach(h ${headers})
+      file(RELATIVE_PATH rel ${SOURCE_DIR} ${h})
+      if(rel IN_LIST private_headers)
+        continue()
+      endif()
+      file(STRINGS ${h} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"${folder}/[^\"]+\"")
+      foreach(line ${lines})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
+        if(inc IN_LIST private_headers)
+          list(APPEND private_headers ${rel})
+          set(grown TRUE)
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endwhile()
 foreach(folder ${A7_LAYER_FOLDERS})
   file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h
        ${SOURCE_DIR}/${folder}/*.c ${SOURCE_DIR}/${folder}/*.S ${SOURCE_DIR}/${folder}/*.inc)
@@ -24,6 +65,12 @@ foreach(folder ${A7_LAYER_FOLDERS})
         string(STRIP "${line}" line)
         string(REPLACE ";" ", " uses "${A7_USES_${folder}}")
         string(APPEND bad "  ${rel}: ${line} (${folder}/ may include from: ${uses})\n")
+      endif()
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
+      if(NOT top STREQUAL folder AND inc IN_LIST private_headers)
+        file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+        string(STRIP "${line}" line)
+        string(APPEND bad "  ${rel}: ${line} (${top}/ module data: use its owner's functions)\n")
       endif()
     endforeach()
   endforeach()

@@ -14,6 +14,17 @@ function(a7_layer)
   endforeach()
   add_library(${L_NAME} OBJECT ${srcs})
   a7_layer_includes(${L_NAME} ${L_LAYER})
+  a7_symbol_sections(${L_NAME})
+endfunction()
+
+# a7_symbol_sections(target) — one function and one datum per section in the
+# ELF objects, so that every reference a function makes is a relocation that
+# names what it reaches: the reset check (tests/unit/resets) reads them.
+# Only the placement of the code changes.
+function(a7_symbol_sections target)
+  if(NOT WIN32)
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+  endif()
 endfunction()
 
 # a7_subdirs(dir) — add every direct subfolder of dir that has a CMakeLists.txt.

@@ -1,4 +1,5 @@
 #include "engine/breakpoints.h"
+#include "engine/state.h"
 
 #include <cstring>
 

@@ -24,9 +24,6 @@ inline constexpr std::uint8_t kBreakByte = 0xBE;
 // ARMICE_WP0_ADDR value that matches no fetch the breakpoint unit sees.
 inline constexpr std::uint32_t kNoHardwareBreak = 0xFFFFFFFF;
 
-// The last pattern written into ARMICE_WP1_DATA here; 0xFFFFFFFF at load.
-extern std::uint32_t g_breakPattern;
-
 // 0 set; -1 odd address or unknown kind; -16 not halted; -22 the software
 // breakpoint's word lies in a write-only region; kErrUnitBusy (engine/units.h)
 // while the unit the kind needs is leased; -17 a batch failed; -24 the word

@@ -1,5 +1,6 @@
 // Comms channel transfers over scan chain 2 (see dcc.h).
 #include "engine/dcc.h"
+#include "engine/state.h"
 
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
@@ -58,6 +59,9 @@ void DccKeepCaptured(std::uint32_t word) {
     g_dccKept[g_dccKeptCount++] = word;
 }
 
-void DccResetForTest() { g_dccKeptCount = 0; }
+void DccResetForTest() {
+    for (std::uint32_t& w : g_dccKept) w = 0;
+    g_dccKeptCount = 0;
+}
 
 }  // namespace engine

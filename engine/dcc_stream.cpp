@@ -1,6 +1,7 @@
 // Comms data written word after word on the adapter's fast scans (see
 // dcc_stream.h).
 #include "engine/dcc_stream.h"
+#include "engine/state.h"
 
 #include "cable/adapter_codes.h"
 #include "cable/cable.h"

@@ -2,13 +2,16 @@
 // dispatcher, worker, exports and register commands call it; it calls only
 // cable/ and platform/.
 //
-//   session_state.h  session state word, byte order
+//   session_state.h  session state values, byte order
+//   state.h          the engine's module data (its own files only)
 //   result_codes.h   the engine's integer results
 //   arm_opcodes.h    the instruction words it injects
 //   scan_chain.h     scan chains 1 and 2, EmbeddedICE registers
 //   halt.h           entering and leaving debug state, watchpoint settings
 //   registers.h      core registers, the register snapshot
 //   session.h        attach, system down, run, stop, reset, status word
+//   session_open.h   the open of the session's interface, the cable facts
+//                    the host reports
 //   memory.h         target memory by injected block loads and stores
 //   memory_map.h     the regions every memory access respects
 //   breakpoints.h    the hardware and software breakpoint units
@@ -28,6 +31,7 @@
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
 #include "engine/session.h"
+#include "engine/session_open.h"
 #include "engine/session_state.h"
 #include "engine/transfer.h"
 

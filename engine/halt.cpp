@@ -1,4 +1,5 @@
 #include "engine/halt.h"
+#include "engine/state.h"
 
 #include <iterator>
 

@@ -12,9 +12,7 @@
 
 namespace engine {
 
-// 1 when the core was in ARM state at its last stop, 0 for Thumb; the state
-// the next resume returns to. Written only through SetHaltedInArm.
-extern std::int32_t g_haltedInArm;
+// The halted state of the last stop (g_haltedInArm: ARM or Thumb).
 void SetHaltedInArm(bool arm);
 
 // Watchpoint control values and masks (ENABLE bit 8, nOPC bit 3, nRW bit 0;

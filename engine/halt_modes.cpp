@@ -1,4 +1,5 @@
 #include "engine/halt_modes.h"
+#include "engine/state.h"
 
 #include "cable/cable.h"
 #include "engine/arm_opcodes.h"
@@ -88,7 +89,7 @@ bool ResetToResetVector() {
 }  // namespace
 
 std::int32_t TargetHaltInPlace(std::uint32_t* pc) {
-    if (cable::g_transport == cable::kTransportNone) return kErrNoInterface;
+    if (!cable::TransportOpen()) return kErrNoInterface;
     if (g_sessionState != SESSION_ATTACHED && g_sessionState != SESSION_STOPPED) {
         if (const std::int32_t stopped = AttachAndStop(); stopped != kOk) return stopped;
         SetSessionState(SESSION_ATTACHED);

@@ -34,7 +34,7 @@ inline constexpr std::int32_t kReadProgressWords = 256;
 inline constexpr std::int32_t kWriteProgressBytes = 256;
 
 // Reads count words from address upwards into dest (4 bytes a word, in target
-// address order), by the read protocol in force (cable::g_readProtocol). 0 done; kBatchRefused count
+// address order), by the read protocol in force (cable::ReadProtocol()). 0 done; kBatchRefused count
 // negative (nothing done); -17 the core did
 // not come back from a batch's load; -19 stopped by ReportProgress (the
 // words read so far are stored).

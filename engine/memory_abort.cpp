@@ -1,4 +1,5 @@
 #include "engine/memory_abort.h"
+#include "engine/state.h"
 
 #include <iterator>
 

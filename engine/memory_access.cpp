@@ -15,6 +15,7 @@
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
 #include "engine/session_state.h"
+#include "engine/state.h"
 #include "platform/platform.h"
 
 namespace engine {
@@ -31,12 +32,6 @@ void AbandonTarget() {
     ArmRestart();
     cable::TapReset(false);
     SetSessionState(SESSION_SYSDOWN);
-}
-
-// The sense lines, as the host last read them, show the cable or the
-// target's power gone (never read counts as healthy).
-bool CableLinesFaulty() {
-    return cable::g_cableLines != cable::kCableLinesHealthy && cable::g_cableLines != cable::kCableLinesUnknown;
 }
 
 // The bus stores whole words only, so the n bytes of a contiguous write that
@@ -89,7 +84,7 @@ bool ReportProgress(std::int32_t done, std::int32_t total) {
     if (BreakRequested()) return true;
     // Sense lines other than both present (and other than never read) mean
     // the cable or the target's power went away.
-    return CableLinesFaulty();
+    return cable::CableLinesFaulty();
 }
 
 std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t* dest) {
@@ -126,7 +121,7 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
     }
     // A read the sense lines stopped has not read what was asked for; one
     // the host stopped delivers what it read.
-    const bool cableStop = r == kErrBreak && !BreakRequested() && CableLinesFaulty();
+    const bool cableStop = r == kErrBreak && !BreakRequested() && cable::CableLinesFaulty();
     // Words from memory that is not there are no data: the core is put back
     // as the program left it, the read fails and the destination is not
     // written.

@@ -203,7 +203,7 @@ std::int32_t ReadBatchWords(bool fastReads, std::int32_t i, std::int32_t count) 
 
 std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t count) {
     if (count < 0) return kBatchRefused;
-    const bool fastReads = cable::g_readProtocol == cable::kReadsFast;
+    const bool fastReads = cable::ReadProtocol() == cable::kReadsFast;
     const cable::LeanClocks lean(fastReads);
     const cable::AdapterRunsScans onAdapter(fastReads);
     const std::uint32_t dropped = cable::FastScansDropped();

@@ -1,9 +1,14 @@
 #include "engine/memory_map.h"
+#include "engine/state.h"
 
 namespace engine {
 
 MemRegion g_memMap[kMemMapCapacity] = {};
 std::int32_t g_memMapCount = 0;
+
+std::int32_t MemMapCount() { return g_memMapCount; }
+
+const MemRegion& MemMapEntry(std::int32_t n) { return g_memMap[n]; }
 
 void MemMapClear() { g_memMapCount = 0; }
 

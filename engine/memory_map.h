@@ -29,9 +29,10 @@ inline constexpr std::int32_t kRegionReadOnly = 0;   // "-R": writes refused or 
 inline constexpr std::int32_t kRegionWriteOnly = 1;  // "-W": reads refused or cut
 inline constexpr std::int32_t kRegionReadWrite = 2;  // "-RW": no effect
 
-// Entries 0 .. g_memMapCount - 1 are valid, in the order they were added.
-extern MemRegion g_memMap[kMemMapCapacity];
-extern std::int32_t g_memMapCount;
+// The number of entries, and entry n (0 .. count - 1), in the order they
+// were added.
+std::int32_t MemMapCount();
+const MemRegion& MemMapEntry(std::int32_t n);
 
 // Empties the table (a successful attach does this).
 void MemMapClear();

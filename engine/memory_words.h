@@ -8,6 +8,7 @@
 
 #include "base/byte_order.h"
 #include "engine/session_state.h"
+#include "engine/state.h"
 
 namespace engine {
 

@@ -9,6 +9,7 @@
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 #include "engine/session_state.h"
+#include "engine/state.h"
 
 namespace engine {
 
@@ -113,6 +114,10 @@ void SetResumePc(std::uint32_t value) {
 
 void RegistersResetForTest() {
     for (auto& word : g_regSnapshot) word = 0;
+}
+
+void SetSnapshotWordForTest(int index, std::uint32_t value) {
+    if (index >= 0 && index < kSnapshotWords) g_regSnapshot[index] = value;
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 // keeps counting in debug state, so each sequence ends with a PC correction
 // that takes back the words it fed.
 #include "engine/registers.h"
+#include "engine/state.h"
 
 #include "engine/arm_opcodes.h"
 #include "engine/halt.h"

@@ -24,10 +24,6 @@ constexpr int kInstrTableSize = 36;
 constexpr int kInstrLoadBase = 18;
 extern const std::array<std::uint32_t, kInstrTableSize> g_instrTable;
 
-// r0..r15 and CPSR of the mode in force at the stop; word 15 is the PC at
-// which the core resumes. While halted this is the program's view; the
-// core's registers are the engine's work registers.
-extern std::uint32_t g_regSnapshot[kSnapshotWords];
 // The PC the next run resumes at, kept in the snapshot; nothing reaches the
 // core until then.
 void SetSnapshotPc(std::uint32_t pc);
@@ -68,5 +64,9 @@ std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value);
 void SetResumePc(std::uint32_t value);
 
 void RegistersResetForTest();
+// Snapshot word index (0..kSnapshotWords - 1) as a stop would have left it,
+// for tests of the register sequences on a recording port, where no core
+// answers the snapshot fill; any other index changes nothing.
+void SetSnapshotWordForTest(int index, std::uint32_t value);
 
 }  // namespace engine

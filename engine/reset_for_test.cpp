@@ -14,6 +14,7 @@ void EngineResetForTest() {
     ProgressReset();
     UnitsResetForTest();
     RoutineResetForTest();
+    ScanChainResetForTest();
 }
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #include "engine/routine_call.h"
+#include "engine/state.h"
 
 #include <algorithm>
 

@@ -28,7 +28,7 @@ void Chain1Scan(cable::ScanPath& path, std::uint32_t instruction, int breakpt, s
 
 // SCAN_N and the chain number on the given path.
 void SelectScanChainOn(cable::ScanPath& path, int chain) {
-    if (cable::g_lptIndex < 0) return;
+    if (!cable::LptSelected()) return;
     path.ScanIR(kIrBits, kJtagScanN, false);
     const std::uint32_t select = static_cast<std::uint32_t>(chain) & kChainSelectMask;
     path.ScanDR(kChainSelectBits, &select, nullptr, false);
@@ -77,6 +77,11 @@ void MarkFirstBreakpt() {
 
 int FirstBreakpt() { return g_firstBreakpt; }
 
+void ScanChainResetForTest() {
+    g_breakptArmed = false;
+    g_firstBreakpt = 0;
+}
+
 void FeedChain1(std::uint32_t instruction, int breakpt) {
     Chain1Scan(cable::ActivePath(), instruction, breakpt, nullptr);
 }
@@ -106,7 +111,7 @@ void AddressICERegOn(cable::ScanPath& path, int reg) {
 void AddressICEReg(int reg) { AddressICERegOn(cable::ActivePath(), reg); }
 
 std::uint32_t PollICEReg(int reg) {
-    if (!cable::g_tapActive) return kIceParked;
+    if (!cable::TapActive()) return kIceParked;
     // Data bit 0 leaves first; the bits shifted in end in the address field
     // and the read/write bit (0: read).
     const std::uint32_t address = static_cast<std::uint32_t>(reg) & kIceRegMask;
@@ -116,7 +121,7 @@ std::uint32_t PollICEReg(int reg) {
 }
 
 std::uint32_t GetICEReg(int reg) {
-    if (!cable::g_tapActive) return kIceParked;
+    if (!cable::TapActive()) return kIceParked;
     AddressICERegOn(cable::BitBangPath(), reg);
     const std::uint32_t zeros = 0;
     std::uint32_t value = 0;

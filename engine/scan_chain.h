@@ -92,6 +92,8 @@ void FeedChain1(std::uint32_t instruction, int breakpt);
 // watchpoint (or a return from system speed), 0 after a breakpoint.
 void MarkFirstBreakpt();
 int FirstBreakpt();
+// Disarmed, the kept bit 0, as at load.
+void ScanChainResetForTest();
 
 // Reverses a 33-bit string packed in two words, in place: bit k <- bit 32-k.
 void ReverseBits(std::uint32_t bits[2]);

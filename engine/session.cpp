@@ -1,4 +1,5 @@
 #include "engine/session.h"
+#include "engine/state.h"
 
 #include "cable/cable.h"
 #include "engine/breakpoints.h"
@@ -45,7 +46,7 @@ std::int32_t AttachAndStop() {
 }
 
 std::int32_t TargetAttach() {
-    if (cable::g_transport == cable::kTransportNone) return kErrNoInterface;
+    if (!cable::TransportOpen()) return kErrNoInterface;
     if (g_sessionState == SESSION_ATTACHED) return kOk;
     if (const std::int32_t stopped = AttachAndStop(); stopped != kOk) return stopped;
     // The program starts again from the reset vector, which is ARM code,

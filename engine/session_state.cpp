@@ -1,4 +1,5 @@
 #include "engine/session_state.h"
+#include "engine/state.h"
 
 namespace engine {
 

@@ -18,8 +18,7 @@ constexpr std::int32_t SESSION_ATTACHED = 0x300;  // core halted in debug state 
 constexpr std::int32_t SESSION_STOPPED = 0x400;   // core halted after a stop or a download
 constexpr std::int32_t SESSION_RUNNING = 0x500;   // core runs after a run command
 
-extern std::int32_t g_sessionState;  // initial SESSION_NONE
-extern std::int32_t g_bigEndian;     // 1: big-endian target; set by attach; initial 0
+// The words themselves, g_sessionState and g_bigEndian: engine/state.h.
 
 // A plain store; there is no other bookkeeping.
 void SetSessionState(std::int32_t value);

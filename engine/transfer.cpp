@@ -21,8 +21,7 @@ namespace {
 // state never reached the target and changes nothing.
 void FallBackIfCableLost(std::int32_t r) {
     if (r == kOk || r == kErrState) return;
-    if (cable::g_cableLines != cable::kCableLinesHealthy && cable::g_cableLines != cable::kCableLinesUnknown)
-        SetSessionState(SESSION_SYSDOWN);
+    if (cable::CableLinesFaulty()) SetSessionState(SESSION_SYSDOWN);
 }
 
 // Reads [address, address + length) back and compares it with source.

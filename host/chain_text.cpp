@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "cable/cable.h"
+#include "engine/session_open.h"
 
 namespace host {
 
 std::string ChainMismatchText() {
-    const cable::ChainMismatch& m = cable::g_chainMismatch;
+    const cable::ChainMismatch& m = engine::ChainMismatchFound();
     if (!m.set) return {};
-    const cable::ChainLayout& chain = cable::g_chainLayout;
+    const cable::ChainLayout& chain = engine::ChainInForce();
     const cable::ChainDevice& d = chain.devices[m.index];
     char what[16];
     if (d.arm)

@@ -2,8 +2,8 @@
 // read (82, 84), and the memory map (85, 86).
 #include <cstdint>
 
-#include "cable/cable.h"
 #include "engine/result_codes.h"
+#include "engine/session_open.h"
 #include "host/commands.h"
 #include "host/memmap.h"
 #include "host/records.h"
@@ -31,11 +31,9 @@ std::int32_t HandleReadMem(const CommandRecord& in, ResultRecord&) {
 // again): 0 the described one, 1 the fast one; anything else is refused
 // and changes nothing. The answer's length field is the protocol in force.
 std::int32_t HandleReadProtocol(const CommandRecord& in, ResultRecord& out) {
-    const std::int32_t wanted = in.Int(JTAG_READ_PROTOCOL_MODE);
-    if (wanted != cable::kReadsDescribed && wanted != cable::kReadsFast) return engine::kErrParam;
-    cable::SetReadProtocol(wanted);
-    out.SetLength(cable::g_readProtocol);
-    return engine::kOk;
+    const std::int32_t result = engine::SelectReadProtocol(in.Int(JTAG_READ_PROTOCOL_MODE));
+    if (result == engine::kOk) out.SetLength(engine::ReadProtocolInForce());
+    return result;
 }
 
 std::int32_t HandleAddRegion(const CommandRecord& in, ResultRecord&) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cable/cable.h"
-#include "engine/session_state.h"
+#include "engine/session_open.h"
 #include "host/commands.h"
 #include "host/messages.h"
 #include "host/records.h"
@@ -44,7 +44,7 @@ void PutPortAccessAdvice(ResultRecord& out, int index) {
             std::snprintf(line, sizeof line,
                           "no parallel-port device for the port at 0x%X (load ppdev: modprobe ppdev), and direct "
                           "port access needs root",
-                          static_cast<unsigned>(cable::g_lptData[index]));
+                          static_cast<unsigned>(engine::PortAddress(index)));
             break;
     }
     out.SetText(MessageText(Message::LptDriverInitFailed));
@@ -57,29 +57,15 @@ std::int32_t HandleOpen(const CommandRecord& in, ResultRecord& out) {
     const std::int32_t config = in.Int(JTAG_OPEN_CONFIG);
     if (in.Kind() != cable::kInterfaceLpt) {
         // The cable layer refuses every other kind; nothing changes.
-        return cable::OpenInterface(in.Kind(), 0, config) == cable::kCableOk ? cable::kCableOk : kOpenKindRefused;
+        return engine::OpenSession(in.Kind(), 0, config) == cable::kCableOk ? cable::kCableOk : kOpenKindRefused;
     }
     int index = -1;
     for (int i = 0; i < cable::kLptCount; ++i)
         if (in.TextEqualsNoCase(JTAG_OPEN_PORT_NAME, JTAG_OPEN_PORT_NAME_SLOT, kPortNames[i])) index = i;
     if (index < 0) return kOpenUnknownPortName;
 
-    const int result = cable::OpenInterface(cable::kInterfaceLpt, index, config);
-    if (result == cable::kCableOk) {
-        // The cable layer knows nothing of the session: moving it along with a
-        // successful open is the dispatcher's part.
-        engine::SetSessionState(engine::SESSION_OPENING);
-        engine::SetSessionState(engine::SESSION_SYSDOWN);
-    } else {
-        if (result == cable::kCableNoPortAccess) PutPortAccessAdvice(out, index);
-        if (!cable::LptSelected() && engine::g_sessionState != engine::SESSION_NONE) {
-            // The probe found no adapter and the old port is no longer selected:
-            // the session it served is gone as well. Back in sys down, every
-            // target operation is refused ("status error") until an open and an
-            // attach succeed, as after a successful open of another port.
-            engine::SetSessionState(engine::SESSION_SYSDOWN);
-        }
-    }
+    const std::int32_t result = engine::OpenSession(cable::kInterfaceLpt, index, config);
+    if (result == cable::kCableNoPortAccess) PutPortAccessAdvice(out, index);
     return result;
 }
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "arm7jtag/arm7jtag.h"
-#include "cable/cable.h"
 #include "engine/progress.h"
 #include "engine/session.h"
+#include "engine/session_open.h"
 #include "host/dispatch.h"
 #include "host/instance.h"
 #include "host/messages.h"
@@ -43,7 +43,7 @@ int QueryStatus(int selector) {
     if (selector == 0) {
         return static_cast<int>(engine::ArmGetStatus());
     }
-    return static_cast<int>(cable::GetCableLines());
+    return static_cast<int>(engine::CableLines());
 }
 
 }  // namespace

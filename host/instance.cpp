@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "cable/cable.h"
+#include "engine/session_open.h"
 #include "host/worker.h"
 
 namespace host {
@@ -35,15 +35,6 @@ struct Lifetime {
 // stops at its next progress report once asked; this bounds a cable that
 // hangs a transfer.
 constexpr int kJobEndWaitMs = 3000;
-
-// Leaves the target's TAP parked in Test-Logic-Reset at unload (and a plain
-// cable's data register at its close value); with no port selected no port
-// is touched.
-void ParkTap() {
-    if (!cable::LptSelected()) return;
-    cable::TapReset(false);
-    cable::ReleaseCable();
-}
 
 // The unload steps, once, from whichever comes first: the exit handler
 // registered at the first command, or the library's static destruction.
@@ -113,7 +104,7 @@ void InstanceUnload() {
         g_transferLock = nullptr;
     }
     if (!platform::PortQuiesce()) return;
-    ParkTap();
+    engine::ParkCable();
     platform::PortShutdown();
 }
 

@@ -9,8 +9,6 @@ namespace host {
 
 namespace {
 
-using engine::g_memMap;
-using engine::g_memMapCount;
 using engine::MemRegion;
 
 // The entry's fourth field, after the property: kept with it, never read.
@@ -48,12 +46,13 @@ engine::MemMapAddResult MemMapAddEntry(const std::uint8_t entry[engine::kMemRegi
 std::size_t MemMapListing(char* out, std::size_t capacity) {
     if (capacity == 0) return 0;
     out[0] = '\0';
-    const char* head = g_memMapCount == 0 ? kTextNoRegions : kListingHeader;
+    const std::int32_t count = engine::MemMapCount();
+    const char* head = count == 0 ? kTextNoRegions : kListingHeader;
     std::size_t used = std::strlen(head);
     if (used + 1 > capacity) return 0;
     std::memcpy(out, head, used + 1);
-    for (std::int32_t n = 0; n < g_memMapCount; ++n) {
-        const MemRegion& r = g_memMap[n];
+    for (std::int32_t n = 0; n < count; ++n) {
+        const MemRegion& r = engine::MemMapEntry(n);
         char own[16];
         char row[64];
         const int len = std::snprintf(row, sizeof row, "%02d    0x%08x    0x%08x    %s\r\n", static_cast<int>(n + 1),

@@ -119,6 +119,10 @@ std::int32_t JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std
         {.kind = kJobWrite, .address = address, .source = source, .length = length, .width = width, .verify = verify});
 }
 
-void WorkerResetForTest() { g_job = TransferJob{}; }
+// Between sessions, with no worker alive: no job is running.
+void WorkerResetForTest() {
+    g_job = TransferJob{};
+    g_jobRunning.store(false, std::memory_order_release);
+}
 
 }  // namespace host

@@ -56,7 +56,8 @@ void JtagTransferThread(void*);
 // the worker to let go of everything it uses.
 platform::ThreadsEnd WorkerEnd(int ms);
 
-// Puts the job record back to its load-time state.
+// Puts the job record and the running flag back to their load-time state
+// (between sessions, with no worker alive).
 void WorkerResetForTest();
 
 }  // namespace host

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cable/cable.h"
+#include "cable/state.h"
 #include "null_port.h"
 #include "operations.h"
 #include "platform/platform.h"
@@ -72,9 +72,10 @@ void BusyWaitTable() {
     std::printf("\n%-10s %14s %16s\n", "delay", "ns/access", "ns/iteration");
     double base = 0;
     for (const Row& row : rows) {
-        cable::g_ioDelay = row.delay;
+        cable::SetIoDelay(row.delay);
+        const std::int32_t lpt1 = cable::LptDataAddress(0);
         const auto start = Clock::now();
-        for (int i = 0; i < row.accesses; ++i) cable::LptOut(cable::g_lptData[0], 0);
+        for (int i = 0; i < row.accesses; ++i) cable::LptOut(lpt1, 0);
         const double perAccess = NsPer(Clock::now() - start, static_cast<std::uint64_t>(row.accesses));
         if (row.delay == 0) base = perAccess;
         if (row.delay == 0)
@@ -82,7 +83,7 @@ void BusyWaitTable() {
         else
             std::printf("%-10d %14.2f %16.4f\n", row.delay, perAccess, (perAccess - base) / row.delay);
     }
-    cable::g_ioDelay = 0;
+    cable::SetIoDelay(cable::kNoIoDelay);
     std::printf("(ns/iteration must stay about the same: the wait grows linearly)\n");
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cable/cable.h"
+#include "cable/state.h"
 #include "operations.h"
 #include "platform/native/ppdev.h"
 #include "ppdev_bench_os.h"

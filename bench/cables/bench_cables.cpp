@@ -57,10 +57,8 @@ bool StartSession(const Setup& s, std::int32_t reads) {
     binding.target.cable = s.cable;
     if (!sim::ParseChainText(s.chain, &binding.target.chain)) return false;
     platform::simbind::RecreateSimTarget(binding);
-    if (cable::OpenInterface(cable::kInterfaceLpt, 0, 0) != 0) return false;
+    if (engine::OpenSession(cable::kInterfaceLpt, 0, 0) != 0) return false;
     cable::SetReadProtocol(reads);
-    engine::SetSessionState(engine::SESSION_OPENING);
-    engine::SetSessionState(engine::SESSION_SYSDOWN);
     return engine::TargetAttach() == 0;
 }
 

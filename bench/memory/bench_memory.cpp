@@ -150,9 +150,7 @@ bool StartSession() {
     platform::simbind::BindingConfig binding;
     binding.target.ram_size = 4u << 20;
     platform::simbind::RecreateSimTarget(binding);
-    if (cable::OpenInterface(cable::kInterfaceLpt, 0, 0) != 0) return false;
-    engine::SetSessionState(engine::SESSION_OPENING);
-    engine::SetSessionState(engine::SESSION_SYSDOWN);
+    if (engine::OpenSession(cable::kInterfaceLpt, 0, 0) != 0) return false;
     return engine::TargetAttach() == 0;
 }
 

@@ -3,7 +3,8 @@
 @
 @ The tool places it in the work area like every routine of its flash
 @ drivers (see cfi_amd16.S): entry at offset 0, its end at offset 4, where
-@ the tool's hardware breakpoint sits. Uses r0-r9 only.
+@ the tool's hardware breakpoint sits. Uses r0-r7 only (the registers every
+@ mode shares), so the library's routine call keeps the program's registers.
 @
 @ In:  r0 operation: 0 write pages; r2 the flash address of the first page
 @      (in the 0x00100000 window), r3 the buffer, r4 the number of pages;
@@ -40,8 +41,8 @@ done:
         mov     r7, r7, lsl #MC_FCR_PAGEN_SHIFT
         orr     r7, r7, #MC_FCR_KEY
         orr     r7, r7, #MC_FCMD_WP
-        str     r7, [r8, #(MC_FCR - kMcBase)]
-1:      ldr     r7, [r8, #(MC_FSR - kMcBase)]
+        str     r7, [r1, #(MC_FCR - kMcBase)]
+1:      ldr     r7, [r1, #(MC_FSR - kMcBase)]
         tst     r7, #MC_FSR_FRDY
         beq     1b
         tst     r7, #MC_FSR_PROGE
@@ -53,7 +54,7 @@ done:
         .endm
 
 entry:
-        mvn     r8, #0xFF               @ r8 = kMcBase
+        mvn     r1, #0xFF               @ r1 = kMcBase
         cmp     r0, #1
         beq     stream
         cmp     r0, #0
@@ -84,9 +85,9 @@ ok:
 @ flash holds after the write. A header of count 0 ends the stream (r0 =
 @ 0); one that fails its check, or asks for another count, with r0 = 4.
 stream:
-        comms_receive r2, r9
-        comms_receive r4, r9
-        comms_receive r0, r9
+        comms_receive r2, r6
+        comms_receive r4, r6
+        comms_receive r0, r6
         ldr     r5, stream_key
         eor     r0, r0, r2
         eor     r0, r0, r4
@@ -98,12 +99,12 @@ stream:
         bne     stream_lost
         mov     r5, r2
 stream_word:
-        comms_receive r0, r9
+        comms_receive r0, r6
         str     r0, [r5], #4
         subs    r4, r4, #1
         bne     stream_word
         ldr     r0, stream_received
-        comms_answer r0, r9
+        comms_answer r0, r6
         write_page
         mov     r5, r2
         mov     r6, #0
@@ -113,7 +114,7 @@ stream_sum:
         subs    r4, r4, #1
         cmn     r4, #kWordsPerPage      @ 64 words read back
         bne     stream_sum
-        comms_answer r6, r9
+        comms_answer r6, r7
         b       stream
 stream_lost:
         mov     r0, #4

@@ -1,7 +1,8 @@
 // Puts the library's module data back to its state at load, for tests and
 // benchmarks that run many sessions in one process. Each layer's reset is
 // made of the resets of the files that own its globals, which assign the
-// same constants the globals' definitions use.
+// same constants the globals' definitions use; the test layer_resets
+// (tests/unit/resets) fails when a layer's reset misses one.
 #pragma once
 
 #include "cable/cable.h"

@@ -154,7 +154,7 @@ Status StreamedWrite(JtagClient& client, const WorkArea& area, BreakpointBook* b
     const std::uint32_t lead = (4 - (address & kWordMask)) & kWordMask;
     const std::uint32_t middle = length > lead ? (length - lead) & ~kWordMask : 0;
     std::uint32_t confirmed = 0;
-    if (length < kMinStreamBytes)
+    if (length < options.minBytes)
         outcome->fallback = "too short to stream";
     else if (WorkAreaOverlaps(area, address, length))
         outcome->fallback = "the work area overlaps the range";

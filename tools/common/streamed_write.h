@@ -30,6 +30,9 @@
 
 namespace tools {
 
+// The shortest range worth the loader's placing and the registers' saving.
+inline constexpr std::uint32_t kMinStreamBytes = 4096;
+
 struct StreamOptions {
     // Bits shifted before each word, for a target too slow to take a word in
     // the adapter's 12 accesses (0..JTAG_DCC_STREAM_MAX_PAD).
@@ -48,6 +51,9 @@ struct StreamOptions {
     // Asked before each block: true ends the stream as a failure (the user's
     // Ctrl-C by default).
     std::function<bool()> stopRequested = Interrupted;
+    // The shortest range streamed (below it the fast write does it all);
+    // shorter for a caller whose other write is the library's slow one.
+    std::uint32_t minBytes = kMinStreamBytes;
 };
 
 struct StreamOutcome {
@@ -76,9 +82,6 @@ int StreamPadForClock(std::uint32_t cyclesPerAccess);
 // The next pad bits to try after a block lost words at `pad`: the pad of a
 // board that runs one cycle per access, then doubling, at most maxPad.
 int NextStreamPad(int pad, int maxPad);
-
-// The shortest range worth the loader's placing and the registers' saving.
-inline constexpr std::uint32_t kMinStreamBytes = 4096;
 
 // Writes [address, address + length): through the loader as far as it
 // confirms, the rest by the fast write. Fails only when the bytes did not

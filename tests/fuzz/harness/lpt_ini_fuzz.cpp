@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "cable/cable.h"
+#include "cable/state.h"
 #include "platform/platform.h"
 
 namespace {

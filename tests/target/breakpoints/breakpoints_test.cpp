@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/breakpoints.h"
+#include "engine/state.h"
 #include "engine/transfer.h"
 #include "platform/platform.h"
 #include "tests/target/memory/sim_session.h"

@@ -1,6 +1,7 @@
 // The session and register commands through the dispatcher, with real
 // command and result records, on the simulated board.
 #include "engine_target.h"
+#include "engine/state.h"
 
 #include <cstring>
 #include <string>

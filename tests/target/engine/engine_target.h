@@ -10,6 +10,7 @@
 
 #include "cable/cable.h"
 #include "engine/engine.h"
+#include "engine/state.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_binding.h"
 #include "tests/common/sim_helpers.h"
@@ -32,11 +33,7 @@ protected:
         ASSERT_TRUE(Board().LoadBytes(0, std::vector<std::uint8_t>(image, image + N)));
     }
 
-    static void Open() {
-        ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
-        engine::SetSessionState(engine::SESSION_OPENING);
-        engine::SetSessionState(engine::SESSION_SYSDOWN);
-    }
+    static void Open() { ASSERT_EQ(engine::OpenSession(cable::kInterfaceLpt, 0, 0), 0); }
 
     static void OpenAndAttach() {
         Open();

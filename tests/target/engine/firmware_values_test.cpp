@@ -2,6 +2,7 @@
 // program filled reads back as the program left it, in ARM and in Thumb
 // state, and the program's counter goes on across stops.
 #include "engine_target.h"
+#include "engine/state.h"
 
 #include <fstream>
 #include <iterator>

@@ -8,6 +8,7 @@
 #include "banks.h"
 #include "user_spin.h"
 #include "engine/memory.h"
+#include "engine/state.h"
 #include "host/regnames.h"
 
 namespace {
@@ -203,7 +204,7 @@ TEST_F(RegistersTest, PcNamesSetOnlyTheResumePointInAnyState) {
     for (const char* name : {"PC", "  pc  ", "Pc_Usr", "r15"}) {
         ASSERT_EQ(host::SetRegByName(name, prog::spin), 0) << name;
         EXPECT_EQ(engine::g_regSnapshot[15], prog::spin) << name;
-        engine::g_regSnapshot[15] = 0;
+        engine::SetSnapshotPc(0);
     }
     ASSERT_EQ(engine::TargetRun(), 0);
     EXPECT_EQ(host::SetRegByName("pc", prog::spin), 0);  // also while running

@@ -1,5 +1,6 @@
 // Attach, system down, run, stop and the status word on the simulated board.
 #include "engine_target.h"
+#include "engine/state.h"
 
 #include "arm_loop.h"
 #include "tests/common/halted_units.h"
@@ -229,7 +230,7 @@ TEST_F(UnresponsiveCoreTest, StopThatIsNotAcknowledgedStillEndsStopped) {
 TEST_F(UnresponsiveCoreTest, SystemDownThatCannotStopTheCoreKeepsTheStateAndParksTheTap) {
     EXPECT_EQ(engine::TargetSysDown(), engine::kSysDownNoStop);
     EXPECT_EQ(engine::g_sessionState, engine::SESSION_RUNNING);
-    EXPECT_FALSE(cable::g_tapActive);
+    EXPECT_FALSE(cable::TapActive());
     EXPECT_EQ(engine::GetICEReg(engine::ARMICE_DEBUG_ST), engine::kIceParked);
 }
 

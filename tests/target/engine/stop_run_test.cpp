@@ -3,6 +3,7 @@
 // with a long memory write in between. A download in between enters its
 // image in ARM state.
 #include "engine_target.h"
+#include "engine/state.h"
 
 #include <algorithm>
 #include <iterator>

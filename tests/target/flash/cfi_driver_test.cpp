@@ -191,6 +191,55 @@ TEST_F(FlashBoard, CfiStreamOnAFastCoreProgramsAndLeavesTheBoardAsItWas) {
     EXPECT_EQ(Registers(), regs);
 }
 
+// The stream on cores that take the next block while they program one
+// (clock=20) and that lose its words doing so but not in the plain receive
+// (clock=3: streamed again one block at a time, with pad bits); a halfword
+// that cannot be programmed (a 0 under a 1) in the first, a middle or the
+// last block fails the range at its address, the blocks before it in the
+// flash and the board put back.
+TEST_F(FlashBoard, CfiStreamFailsAtTheHalfwordThePartRefusesAndLeavesTheBoardAsItWas) {
+    struct Case {
+        const char* clock;
+        std::int64_t stuck;  // offset of the halfword that holds 0x0000, or -1
+    };
+    for (const Case c : {Case{"3", -1}, Case{"20", 0x0102}, Case{"20", 0x4A06}, Case{"20", 0x8FFE}, Case{"3", 0x4A06}}) {
+        SCOPED_TRACE(std::string("clock=") + c.clock + " stuck at " + std::to_string(c.stuck));
+        Build(kBoard + "clock=" + c.clock + "\n");
+        const std::vector<std::uint8_t> work = simtest::Pattern(kWorkSize, 4);
+        Poke(kWork, work);
+        ASSERT_TRUE(client.SetRegister("r10", 0xAAAA));
+        const std::vector<std::uint32_t> regs = Registers();
+        constexpr std::uint32_t kAt = kFlash + 0x10000;
+        std::vector<std::uint8_t> bytes = simtest::Pattern(0x9000, 3);
+        if (c.stuck >= 0) {
+            Poke(kAt + static_cast<std::uint32_t>(c.stuck), std::vector<std::uint8_t>(2, 0x00));
+            bytes[static_cast<std::size_t>(c.stuck)] = bytes[static_cast<std::size_t>(c.stuck) + 1] = 0x55;
+        }
+        auto driver = Driver();
+        ASSERT_TRUE(driver->Probe());
+        const tools::Status s = driver->Program(kAt, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        ASSERT_TRUE(driver->Finish());
+        if (c.stuck < 0) {
+            ASSERT_TRUE(s) << s.message();
+            EXPECT_EQ(Peek(kAt, bytes.size()), bytes);
+        } else {
+            ASSERT_FALSE(s);
+            EXPECT_NE(s.message().find("DQ5"), std::string::npos) << s.message();
+            const std::string at = "0x" + [&] {
+                char t[9];
+                std::snprintf(t, sizeof t, "%08x", kAt + static_cast<std::uint32_t>(c.stuck));
+                return std::string(t);
+            }();
+            EXPECT_NE(s.message().find(at), std::string::npos) << s.message();
+            const std::size_t before = static_cast<std::size_t>(c.stuck) / 0x200 * 0x200;  // whole blocks before it
+            EXPECT_EQ(Peek(kAt, before), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + before));
+        }
+        EXPECT_EQ(Peek(kWork, kWorkSize), work);
+        EXPECT_EQ(Registers(), regs);
+        EXPECT_TRUE(client.GetStatus().halted());
+    }
+}
+
 TEST_F(FlashBoard, CfiWithoutWorkAreaSaysWhatIsMissing) {
     Build("ram=0:0x100000\nflash=am29lv160db@0x00100000\nflashtime=1000\n");
     auto driver = Driver();

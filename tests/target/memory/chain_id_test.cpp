@@ -1,5 +1,6 @@
 // The attach's identification check on a chain: every device's IDCODE is
 // read, and the one that does not match what lpt.ini expects is named.
+#include "cable/chain.h"
 #include "sim_session.h"
 
 namespace memtest {
@@ -16,11 +17,9 @@ TEST(ChainIdentification, NamesTheDeviceWhoseIdcodeDiffers) {
     platform::simbind::BindingConfig binding;
     binding.target.chain = chain;
     platform::simbind::RecreateSimTarget(binding);
-    ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
-    engine::SetSessionState(engine::SESSION_OPENING);
-    engine::SetSessionState(engine::SESSION_SYSDOWN);
+    ASSERT_EQ(engine::OpenSession(cable::kInterfaceLpt, 0, 0), 0);
     EXPECT_EQ(engine::TargetAttach(), engine::kErrNoTarget);
-    const cable::ChainMismatch& m = cable::g_chainMismatch;
+    const cable::ChainMismatch& m = cable::LastChainMismatch();
     ASSERT_TRUE(m.set);
     EXPECT_EQ(m.index, chain.tdo_side.empty() ? 1 : 0) << "counted from TDO";
     EXPECT_TRUE(m.answered);
@@ -28,7 +27,7 @@ TEST(ChainIdentification, NamesTheDeviceWhoseIdcodeDiffers) {
     EXPECT_EQ(m.wanted, expected);
     // With the IDCODE the board has, the same attach succeeds.
     ASSERT_NO_FATAL_FAILURE(StartSession());
-    EXPECT_FALSE(cable::g_chainMismatch.set);
+    EXPECT_FALSE(cable::LastChainMismatch().set);
 }
 
 }  // namespace

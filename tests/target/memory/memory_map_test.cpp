@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim_session.h"
+#include "engine/state.h"
 
 namespace memtest {
 namespace {

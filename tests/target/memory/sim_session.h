@@ -45,11 +45,9 @@ inline void StartSession(sim::TargetConfig config = {}, bool bigEndian = false) 
     ResetLibrary();
     config.big_endian = bigEndian;
     simtest::RecreateBoard(config);
-    ASSERT_EQ(cable::OpenInterface(cable::kInterfaceLpt, 0, 0), 0);
+    ASSERT_EQ(engine::OpenSession(cable::kInterfaceLpt, 0, 0), 0);
     if (FastReadsInForce()) cable::SetReadProtocol(cable::kReadsFast);
-    engine::SetSessionState(engine::SESSION_OPENING);
-    engine::SetSessionState(engine::SESSION_SYSDOWN);
-    engine::g_bigEndian = bigEndian ? 1 : 0;
+    engine::SetByteOrder(bigEndian);
     ASSERT_EQ(engine::TargetAttach(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/state.h"
 #include "engine/transfer.h"
 #include "sim_session.h"
 

@@ -13,6 +13,7 @@
 #include "engine/halt_modes.h"
 #include "engine/registers.h"
 #include "engine/session.h"
+#include "engine/state.h"
 #include "platform/platform.h"
 #include "sim/dev/irq_timer.h"
 #include "tests/common/little_endian.h"

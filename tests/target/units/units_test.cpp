@@ -13,6 +13,7 @@
 #include "engine/halt_modes.h"
 #include "engine/registers.h"
 #include "engine/session.h"
+#include "engine/state.h"
 #include "engine/units.h"
 #include "firmware/known_values.h"
 #include "sim/mem/image.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cable/cable.h"
+#include "cable/state.h"
 #include "platform/record/record_port.h"
 
 namespace cabletest {

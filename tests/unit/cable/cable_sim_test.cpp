@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cable/cable.h"
+#include "cable/state.h"
 #include "platform/sim/sim_binding.h"
 
 namespace {

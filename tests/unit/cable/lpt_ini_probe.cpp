@@ -5,7 +5,7 @@
 #include <fstream>
 #include <ios>
 
-#include "cable/cable.h"
+#include "cable/state.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

@@ -4,6 +4,7 @@
 
 #include "arm7jtag/arm7jtag.h"
 #include "open_fixture.h"
+#include "engine/state.h"
 #include "host/commands.h"
 #include "host/records.h"
 

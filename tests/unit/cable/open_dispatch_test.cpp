@@ -5,6 +5,7 @@
 
 #include "arm7jtag/arm7jtag.h"
 #include "open_fixture.h"
+#include "engine/state.h"
 #include "platform/platform.h"
 
 namespace cabletest {

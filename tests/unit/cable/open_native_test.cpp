@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "cable/cable.h"
+#include "cable/state.h"
 
 namespace {
 

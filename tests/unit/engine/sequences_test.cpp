@@ -68,7 +68,8 @@ TEST_F(SequencesTest, StatusRegisterReadKeepsR0AndShowsTheStoppedState) {
 
 TEST_F(SequencesTest, RestoreWritesTheCpsrFirstAndR0Last) {
     engine::SetSessionState(engine::SESSION_STOPPED);
-    for (int i = 0; i < engine::kSnapshotWords; ++i) engine::g_regSnapshot[i] = 0x1000u + static_cast<std::uint32_t>(i);
+    for (int i = 0; i < engine::kSnapshotWords; ++i)
+        engine::SetSnapshotWordForTest(i, 0x1000u + static_cast<std::uint32_t>(i));
     ASSERT_EQ(engine::ArmRestoreRegs(), 0);
     const std::vector<std::uint32_t> words = Instructions(Chain1Words());
     // CPSR first, 13 scans: r0 loaded with the value, then MSR CPSR_fsxc, r0.
@@ -99,7 +100,7 @@ TEST_F(SequencesTest, SnapshotOperationsRefuseOutsideTheHaltedStates) {
 
 TEST_F(SequencesTest, CurrentModeReadsAnswerFromTheSnapshotWithoutScanning) {
     engine::SetSessionState(engine::SESSION_ATTACHED);
-    engine::g_regSnapshot[7] = 0x77;
+    engine::SetSnapshotWordForTest(7, 0x77);
     std::uint32_t value = 0;
     ASSERT_EQ(engine::TargetReadReg(0, 7, &value, 1), 0);
     EXPECT_EQ(value, 0x77u);

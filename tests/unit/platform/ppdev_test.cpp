@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cable/cable.h"
+#include "cable/state.h"
 #include "platform/native/ppdev.h"
 #include "platform/native/raw_grant.h"
 #include "platform/platform.h"

@@ -36,22 +36,21 @@ constexpr std::uint32_t kMaxListedBlocks = 64;
 // routine lost, and never less than the floor.
 constexpr std::uint32_t kTimeoutFactor = 4;
 constexpr std::uint32_t kTimeoutFloorMs = 3000;
-// How much data one call of the routine programs. Each call costs a resume
-// and a stop (some 60 000 port accesses with the register writes), each
-// byte of buffer its save, put-back and check (about 72 accesses): about
-// 8 KiB balances the two for a large image.
+// How much data one call of the routine programs (where the stream does
+// not serve). Each call costs the library's routine call (about 19 000 port
+// accesses), each byte of buffer its save by the fast reads (about 32) and
+// its put-back: 8 KiB keeps both small for a large image.
 constexpr std::uint32_t kMaxChunk = 8192;
 
 std::chrono::milliseconds Limit(std::uint64_t ms) {
     return std::chrono::milliseconds(std::max<std::uint64_t>(kTimeoutFloorMs, ms * kTimeoutFactor));
 }
 
-// What the routine touches: r0-r12 of the user bank and r14_svc, as any
-// routine; its placing is not read back, as its answers show it ran (the
-// part's identity and query table, the checksums of what it programmed).
-const TargetRoutine::Footprint kFootprint{{"r0_usr", "r1_usr", "r2_usr", "r3_usr", "r4_usr", "r5_usr", "r6_usr",
-                                           "r7_usr", "r8_usr", "r9_usr", "r10_usr", "r11_usr", "r12_usr", "r14_svc"},
-                                          false};
+// What the routine touches: r0-r7, which every mode shares, so it runs by
+// the library's routine call and no register is saved or put back; its
+// placing is not read back, as its answers show it ran (the part's identity
+// and query table, the checksums of what it programmed).
+const TargetRoutine::Footprint kFootprint{{"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7"}, false};
 
 std::span<const std::uint8_t> RoutineCode(bool bigEndian) {
     if (bigEndian) return flash_routine_cfi_amd16::kBigEndian;
@@ -101,13 +100,17 @@ Status CfiAmd16Driver::Probe() {
     if (!s) return s;
     manufacturer_ = static_cast<std::uint16_t>(out[2]);
     device_ = static_cast<std::uint16_t>(out[3]);
+    // The routine says where its list of the blocks' protection ended.
+    const std::uint32_t listStart = r->buffer_address() + kQueryWords * 2;
+    const std::uint32_t got =
+        out[1] >= listStart && out[1] - listStart <= 2 * listed && out[1] % 2 == 0 ? (out[1] - listStart) / 2 : 0;
     std::vector<std::uint8_t> table;
-    s = routine()->ReadBuffer(kQueryWords * 2 + 2 * std::min(out[1], listed), &table);
+    s = routine()->ReadBuffer(kQueryWords * 2 + 2 * got, &table);
     if (s) s = ParseQuery(table);
     if (!s) return s;
     // The routine walked the blocks in the table's order: that is the
     // geometry unless the host turned a top-boot table round.
-    if (!reversed_ && out[1] == geometry_.sectors.size()) {
+    if (!reversed_ && got == geometry_.sectors.size()) {
         for (std::size_t i = 0; i < geometry_.sectors.size(); ++i)
             geometry_.sectors[i].locked = (Half(table, kQueryWords + i) & 1) != 0;
     } else if (s = ReadProtection(); !s) {

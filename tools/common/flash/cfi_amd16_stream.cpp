@@ -1,13 +1,16 @@
 // Programming the CFI part from the comms channel: the routine placed in the
-// work area takes blocks of halfwords streamed by the library's command 110
-// (12 port accesses a word, no handshake per word) into a small buffer and
-// programs them, so no large buffer is saved and put back and one call of
-// the routine serves the whole range. Each block is answered twice: once its
-// words are in (a block that lost a word is never answered: words go at the
-// adapter's pace, and a core too slow for it misses some), and once it is
-// programmed, with a checksum of what the flash then holds, so a confirmed
-// block is a verified one. A block that lost words is streamed again with
-// pad bits; if it is lost again, the buffer takes the rest.
+// work area takes the range's halfwords streamed by the library's command
+// 110 (12 port accesses a word, no handshake per word) in blocks that take
+// turns in the two halves of a small buffer, the next block coming in while
+// the routine programs one, so no large buffer is saved and put back, the
+// stream costs no time of its own beside the part's, and one call of the
+// routine serves the whole range (routine_stream.h, StreamRange). Each block
+// is answered twice: once its words are in (a block that lost a word is
+// never answered: words go at the adapter's pace, and a core too slow for it
+// misses some), and once it is programmed, with a checksum of what the flash
+// then holds, so a confirmed block is a verified one. After a lost block the
+// rest is streamed a block at a time with pad bits; if that loses words too,
+// the buffer takes the rest.
 #include "tools/common/dcc_stream.h"
 #include "tools/common/flash/cfi_amd16_driver.h"
 #include "tools/common/flash/routine_stream.h"
@@ -19,10 +22,10 @@ using namespace cfi_amd16_routine;
 namespace {
 
 constexpr std::uint32_t kStreamKey = 0x5A17F1A5;  // the header check (cfi_amd16.S)
-// A block: 512 halfwords. Its buffer is saved and put back once (about 72
-// port accesses a byte); each block costs two answers (a few hundred
-// accesses each): about 1 KiB balances the two.
-constexpr std::uint32_t kBlockBytes = 1024;
+// A block: kBlockHalves halfwords of cfi_amd16.S, two of them in the buffer,
+// which is saved once and put back once; each block costs its two answers
+// (a few hundred port accesses).
+constexpr std::uint32_t kBlockBytes = 512;
 // The shortest range worth the stream's answers and the channel's check.
 constexpr std::uint32_t kMinStreamBytes = 4096;
 
@@ -34,15 +37,16 @@ Status CfiAmd16Driver::ProgramStreamed(std::uint32_t address, const std::uint8_t
     if (length < kMinStreamBytes) return Status::Ok();
     TargetRoutine* r = nullptr;
     if (Status s = Routine(&r); !s) return s;
-    if (r->buffer_size() < kBlockBytes) return Status::Ok();
+    if (r->buffer_size() < 2 * kBlockBytes) return Status::Ok();
     // A word of the program's in the channel would be taken for ours.
     if (std::uint32_t control = 0; !DccControl(context_.client, &control) || (control & 3u) != 0)
         return Status::Ok();
-    if (Status s = r->ReserveBuffer(kBlockBytes); !s) return s;
+    if (Status s = r->ReserveBuffer(2 * kBlockBytes); !s) return s;
     StreamProtocol protocol;
     protocol.key = kStreamKey;
     protocol.blockBytes = kBlockBytes;
     protocol.unitBytes = 2;
+    protocol.range = true;
     protocol.limit = [this](std::uint32_t n) { return ProgramLimit(n / 2); };
     protocol.failure = [](const std::array<std::uint32_t, 4>& out) { return ProgramOutcome(out); };
     auto confirm = [&](std::uint32_t at, std::uint32_t n) { Confirm(at, bytes + (at - address), n); };

@@ -45,6 +45,10 @@ constexpr auto kEraseAllTimeout = std::chrono::milliseconds(10000);
 constexpr std::uint32_t kPagesPerCall = 32;
 enum RoutineResult : std::uint32_t { kDone = 0, kProge = 1, kLocke = 2 };
 
+// What the routine touches: r0-r7, which every mode shares, so it runs by
+// the library's routine call and no register is saved or put back.
+const TargetRoutine::Footprint kFootprint{{"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7"}};
+
 std::span<const std::uint8_t> RoutineCode(bool bigEndian) {
     if (bigEndian) return flash_routine_efc_sam7::kBigEndian;
     return flash_routine_efc_sam7::kLittleEndian;
@@ -166,7 +170,7 @@ Status EfcDriver::Program(std::uint32_t address, const std::uint8_t* bytes, std:
 Status EfcDriver::ProgramByRoutine(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length) {
     const std::span<const std::uint8_t> code = RoutineCode(context_.client.big_endian());
     TargetRoutine* r = nullptr;
-    if (Status s = PlacedRoutine(code, &r); !s) return s;
+    if (Status s = PlacedRoutine(code, &r, &kFootprint); !s) return s;
     std::uint32_t streamed = 0;
     if (Status s = ProgramStreamed(address, bytes, length, &streamed); !s) return s;
     if (streamed == length) return Status::Ok();

@@ -31,6 +31,12 @@ struct StreamProtocol {
     std::function<std::chrono::milliseconds(std::uint32_t n)> limit;
     // The failure the routine's registers (r0-r3 as it stopped) report.
     std::function<Status(const std::array<std::uint32_t, 4>& out)> failure;
+    // One header for the whole range instead of one a block: the blocks
+    // follow back to back and take turns in two halves of the routine's
+    // buffer, so the next one is streamed while the routine programs one
+    // (without pad bits; with them, one block at a time). The routine ends
+    // by itself after the last block's checksum.
+    bool range = false;
 };
 
 // Streams [address, address + length) from *done on, the routine already
@@ -44,7 +50,13 @@ Status StreamBlocks(JtagClient& client, TargetRoutine& routine, const std::array
                     std::uint32_t length, std::uint32_t* done, bool* lost,
                     const std::function<void(std::uint32_t at, std::uint32_t n)>& confirmed);
 
-// StreamBlocks with pad bits tried in turn from *padStep on (none, then
+// The same for a protocol with one header for the range (StreamProtocol::range).
+Status StreamRange(JtagClient& client, TargetRoutine& routine, const std::array<std::uint32_t, 5>& start,
+                   const StreamProtocol& protocol, int pad, std::uint32_t address, const std::uint8_t* bytes,
+                   std::uint32_t length, std::uint32_t* done, bool* lost,
+                   const std::function<void(std::uint32_t at, std::uint32_t n)>& confirmed);
+
+// StreamBlocks (or StreamRange) with pad bits tried in turn from *padStep on (none, then
 // enough for a core that runs a cycle an access), *padStep left at the one
 // that kept the routine fed, for the next range. Stops at the first step
 // that loses no words; what is left after the last is for the caller.

@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "base/numbers.h"
+#include "target_routine_dcc_loader.h"
 #include "tools/common/routine_call.h"
+#include "tools/common/streamed_write.h"
 #include "tools/common/target_memory.h"
 
 namespace tools {
@@ -27,6 +29,13 @@ constexpr int kBusyPolls = 4000;
 const char* const kArgNames[5] = {"r0", "r1", "r2", "r3", "r4"};
 
 std::uint32_t RoundUp4(std::size_t n) { return static_cast<std::uint32_t>((n + 3) & ~std::size_t{3}); }
+
+// Code this long and more is placed, and a work area used this far and
+// more put back, through the streamed download's loader placed right behind
+// it: its placing, run and put-back (some 55 000 port accesses) and about 3
+// a byte, against about 66 a byte of the library's write below 4096 bytes.
+// The loader's checksums are of what memory then holds.
+constexpr std::uint32_t kStreamedPutBack = 1024;
 
 }  // namespace
 
@@ -65,18 +74,43 @@ Status TargetRoutine::SaveArea(std::uint32_t end) {
     return Status::Ok();
 }
 
+Status TargetRoutine::SaveRegisters() {
+    if (!regs_.empty()) return Status::Ok();
+    Status s = client_.ReadRegisters(savedNames_, &regs_);
+    if (!s) return Status::Fail("saving the registers: " + s.message());
+    return s;
+}
+
+Status TargetRoutine::WriteArea(const std::vector<std::uint8_t>& bytes) {
+    const std::uint32_t used = static_cast<std::uint32_t>(bytes.size());
+    const std::uint32_t loader = RoundUp4(sizeof target_routine_dcc_loader::kLittleEndian);
+    if (used >= kStreamedPutBack && area_.size - used >= loader + 4) {
+        StreamOptions options;
+        options.minBytes = kStreamedPutBack;
+        StreamOutcome outcome;
+        Status s = StreamedWrite(client_, WorkArea{area_.base + used, area_.size - used}, book_, area_.base,
+                                 bytes.data(), used, options, &outcome);
+        // What the fast write took over is checked as the short write would.
+        if (s && outcome.written != 0 && checkCode_) s = WriteShort(client_, area_.base, bytes.data(), used, true);
+        return s;
+    }
+    return WriteShort(client_, area_.base, bytes.data(), used, checkCode_);
+}
+
 Status TargetRoutine::Begin() {
     if (codeSize_ + 4 > area_.size)
         return Status::Fail("the work area of " + std::to_string(area_.size) + " bytes cannot hold the " +
                             std::to_string(codeSize_) + "-byte flash routine and a buffer");
     if (!client_.GetStatus().halted()) return Status::Fail("the core must be halted to run a flash routine");
-    Status s = client_.ReadRegisters(savedNames_, &regs_);
-    if (!s) return Status::Fail("saving the registers: " + s.message());
+    // The library's routine call keeps the program's registers itself: they
+    // are read only if the call turns out not to be there.
+    Status s = libraryKeeps_ ? Status::Ok() : SaveRegisters();
+    if (!s) return s;
     begun_ = true;
     if (s = SaveArea(codeSize_); !s) return s;
     std::vector<std::uint8_t> code(code_.begin(), code_.end());
     code.resize(codeSize_, 0);
-    s = WriteShort(client_, area_.base, code.data(), codeSize_, checkCode_);
+    s = WriteArea(code);
     if (!s)
         return Status::Fail("placing the flash routine in the work area at " + base::Hex32(area_.base) + ": " +
                             s.message());
@@ -122,6 +156,7 @@ Status TargetRoutine::StartWith(const std::array<std::uint32_t, 5>* in, const st
         }
         if (!s) return Status::Fail(what + ": starting the flash routine: " + s.message());
         libraryKeeps_ = false;  // a library without the call: the registers by hand
+        if (s = SaveRegisters(); !s) return Status::Fail(what + ": " + s.message());
     }
     Status s = client_.SetRegister("cpsr", kCpsrRoutine);
     for (std::size_t i = 0; s && in != nullptr && i < in->size(); ++i) s = client_.SetRegister(kArgNames[i], (*in)[i]);
@@ -184,17 +219,16 @@ Status TargetRoutine::End() {
     };
     // A routine that ran from the area without its code checked proved the
     // area RAM by its answers: the area goes back unchecked.
-    if (!saved_.empty())
-        keep(WriteShort(client_, area_.base, saved_.data(), static_cast<std::uint32_t>(saved_.size()), checkCode_),
-             "putting back the work area");
+    if (!saved_.empty()) keep(WriteArea(saved_), "putting back the work area");
     saved_.clear();
     // Only what the routine changed is written back (each write costs a
     // register transfer; reading them is the stop's snapshot).
     std::vector<std::uint32_t> now;
-    if (!client_.ReadRegisters(savedNames_, &now) || now.size() != regs_.size()) now.clear();
-    for (std::size_t i = 0; i < savedNames_.size(); ++i)
+    if (regs_.empty() || !client_.ReadRegisters(savedNames_, &now) || now.size() != regs_.size()) now.clear();
+    for (std::size_t i = 0; i < regs_.size(); ++i)
         if (now.empty() || now[i] != regs_[i])
             keep(client_.SetRegister(savedNames_[i], regs_[i]), "putting back the registers");
+    regs_.clear();
     keep(book_ != nullptr ? book_->RestoreHardware() : client_.ClearHardwareBreak(), "putting back the hardware breakpoint");
     return first;
 }

@@ -84,6 +84,9 @@ public:
 
 private:
     Status SaveArea(std::uint32_t end);
+    Status SaveRegisters();  // what End puts back, read once
+    // Bytes into the work area from its base (the code, or what was saved).
+    Status WriteArea(const std::vector<std::uint8_t>& bytes);
     Status StartWith(const std::array<std::uint32_t, 5>* in, const std::string& what);
 
     JtagClient& client_;
@@ -98,7 +101,7 @@ private:
     int results_ = 4;             // r0.. that Finish reads back
     bool libraryKeeps_ = false;   // the library's routine call keeps the program's registers
     bool inRoutineCall_ = false;  // running by that call: Finish ends it
-    std::vector<std::uint32_t> regs_;  // savedNames_, in order
+    std::vector<std::uint32_t> regs_;  // savedNames_, in order; empty while the library keeps them
 };
 
 }  // namespace tools
