@@ -14,5 +14,5 @@ set(A7_USES_host host engine cable platform base arm7jtag)
 set(A7_USES_client client arm7jtag)   # the C client for hosts: the public headers alone
 set(A7_USES_base base)                   # a leaf: image files and numbers
 set(A7_USES_sim sim base)
-set(A7_USES_tools tools sim base arm7jtag)     # hosts of the library; the bitbang server runs the board
+set(A7_USES_tools tools sim base arm7jtag firmware)  # hosts of the library; the bitbang server runs the board; the routines' calls
 set(A7_USES_firmware firmware sim)        # the device register map

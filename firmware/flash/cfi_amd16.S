@@ -37,7 +37,9 @@
 @ operation may have ended between the reads). When it stops toggling the
 @ part shows array data again, which must be what was asked for.
 
+#include "firmware/flash/cfi_amd16_calls.h"
 #include "firmware/routines/comms.inc"
+#include "firmware/routines/routine_calls.h"
 #include "firmware/routines/routine.inc"
 
         routine_head entry
@@ -89,7 +91,7 @@ entry:
         add     r6, r6, #kUnlock2Low
         str     r6, unlock2_at
         mvn     r5, #0                  @ the wait takes no words but the stream's
-        cmp     r0, #5
+        cmp     r0, #CFI_OP_LAST
         addls   pc, pc, r0, lsl #2
         b       no_such_operation
         b       program
@@ -99,7 +101,7 @@ entry:
         b       protection
         b       stream
 no_such_operation:
-        mov     r0, #2
+        mov     r0, #CFI_NOT_AS_ASKED
         b       done
 
 @ Programs r4 halfwords from r3 (advanced) to flash from r2 (advanced) by
@@ -130,7 +132,7 @@ program:
 @ halfwords left, r5 the next block's words still to come (0: all in, the
 @ receipt not yet sent; -1: sent, or no next block); r0 the halfword being
 @ programmed, r6 the part's last read in the wait, r7 scratch.
-        .equ    kBlockHalves, 256       @ the tool's kBlockBytes / 2 (cfi_amd16_stream.cpp)
+        .equ    kBlockHalves, CFI_BLOCK_HALVES
         .equ    kBlockBytes, kBlockHalves * 2
 
 @ Takes a word of the next block if one waits, or sends its receipt once it
@@ -181,7 +183,7 @@ stream:
         eor     r0, r0, r2
         eor     r0, r0, r4
         cmp     r0, r5
-        movne   r0, #3
+        movne   r0, #CFI_HEADER_LOST
         bne     done
         str     r4, stream_left
         adrl    r3, buffer + kBlockBytes @ as if a block were in the second half
@@ -246,12 +248,12 @@ block_wait_next:
         ldr     r1, part_base
         mov     r6, #0xF0               @ a time-out needs a reset to read array
         strh    r6, [r1]
-        mov     r0, #1
+        mov     r0, #CFI_TIMED_OUT
         b       done
 block_ended:
         ldrh    r7, [r2]
         cmp     r7, r0
-        movne   r0, #2
+        movne   r0, #CFI_NOT_AS_ASKED
         bne     done
 block_waited:
         ldr     pc, after_wait
@@ -377,7 +379,7 @@ protection_done:
         mov     r7, #0xF0
         strh    r7, [r1]
 ok:
-        mov     r0, #0
+        mov     r0, #CFI_DONE
         b       done
 
 list_end:
@@ -399,8 +401,8 @@ block_sum:
 after_wait:
         .word   0                       @ where the wait goes on when the operation ended well
 stream_key:
-        .word   0x5A17F1A5              @ the tool's kStreamKey
+        .word   CFI_STREAM_KEY
 stream_received:
-        .word   0x52454356              @ "RECV": a block's words are all in the buffer
+        .word   ROUTINE_STREAM_RECEIVED @ a block's words are all in the buffer
         .balign 4
 buffer:                                 @ the tool's buffer follows the code

@@ -18,16 +18,11 @@
 @ until FRDY; the write erases the page first (MC_FMR NEBP clear, which the
 @ tool sees to).
 #include "sim/flash/sam7_regs.h"
+#include "firmware/flash/efc_sam7_calls.h"
 #include "firmware/routines/comms.inc"
+#include "firmware/routines/routine.inc"
 
-        .syntax unified
-        .arm
-        .text
-        .global routine_start
-routine_start:
-        b       entry
-done:
-        b       done                    @ the tool's hardware breakpoint
+        routine_head entry
 
         .equ    kMcBase, 0xFFFFFF00     @ MC_FCR and MC_FSR as offsets from here
         .equ    kWordsPerPage, SAM7_PAGE_SIZE / 4
@@ -46,19 +41,19 @@ done:
         tst     r7, #MC_FSR_FRDY
         beq     1b
         tst     r7, #MC_FSR_PROGE
-        movne   r0, #1
+        movne   r0, #EFC_PROGE
         bne     done
         tst     r7, #MC_FSR_LOCKE
-        movne   r0, #2
+        movne   r0, #EFC_LOCKE
         bne     done
         .endm
 
 entry:
         mvn     r1, #0xFF               @ r1 = kMcBase
-        cmp     r0, #1
+        cmp     r0, #EFC_OP_STREAM
         beq     stream
-        cmp     r0, #0
-        movne   r0, #3
+        cmp     r0, #EFC_OP_WRITE_PAGES
+        movne   r0, #EFC_NO_SUCH_OP
         bne     done
 page:
         cmp     r4, #0
@@ -75,7 +70,7 @@ latch:
         subs    r4, r4, #1
         bne     page
 ok:
-        mov     r0, #0
+        mov     r0, #EFC_DONE
         b       done
 
 @ Pages from the comms channel, one a block: a header of three words (the
@@ -117,10 +112,10 @@ stream_sum:
         comms_answer r6, r7
         b       stream
 stream_lost:
-        mov     r0, #4
+        mov     r0, #EFC_HEADER_LOST
         b       done
 
 stream_key:
-        .word   0x5A17E1FC
+        .word   EFC_STREAM_KEY
 stream_received:
-        .word   0x52454356              @ "RECV": the block's words are all in
+        .word   ROUTINE_STREAM_RECEIVED @ the block's words are all in

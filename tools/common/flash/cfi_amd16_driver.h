@@ -7,6 +7,7 @@
 // autoselect, its geometry and its timeouts from the CFI query table.
 #pragma once
 
+#include "firmware/flash/cfi_amd16_calls.h"
 #include "tools/common/flash/flash_driver.h"
 
 namespace tools {
@@ -15,14 +16,19 @@ namespace tools {
 // results in r0.
 namespace cfi_amd16_routine {
 enum Op : std::uint32_t {
-    kOpProgram = 0,
-    kOpEraseSectors = 1,
-    kOpEraseChip = 2,
-    kOpIdentify = 3,
-    kOpProtection = 4,
-    kOpStream = 5,
+    kOpProgram = CFI_OP_PROGRAM,
+    kOpEraseSectors = CFI_OP_ERASE_SECTORS,
+    kOpEraseChip = CFI_OP_ERASE_CHIP,
+    kOpIdentify = CFI_OP_IDENTIFY,
+    kOpProtection = CFI_OP_PROTECTION,
+    kOpStream = CFI_OP_STREAM,
 };
-enum Result : std::uint32_t { kDone = 0, kTimedOut = 1, kNotAsAsked = 2, kHeaderLost = 3 };
+enum Result : std::uint32_t {
+    kDone = CFI_DONE,
+    kTimedOut = CFI_TIMED_OUT,
+    kNotAsAsked = CFI_NOT_AS_ASKED,
+    kHeaderLost = CFI_HEADER_LOST,
+};
 }  // namespace cfi_amd16_routine
 
 struct CfiTiming {

@@ -21,11 +21,11 @@ using namespace cfi_amd16_routine;
 
 namespace {
 
-constexpr std::uint32_t kStreamKey = 0x5A17F1A5;  // the header check (cfi_amd16.S)
-// A block: kBlockHalves halfwords of cfi_amd16.S, two of them in the buffer,
+constexpr std::uint32_t kStreamKey = CFI_STREAM_KEY;  // the header check
+// A block: the routine's halfwords, two blocks in its buffer,
 // which is saved once and put back once; each block costs its two answers
 // (a few hundred port accesses).
-constexpr std::uint32_t kBlockBytes = 512;
+constexpr std::uint32_t kBlockBytes = CFI_BLOCK_HALVES * 2;
 // The shortest range worth the stream's answers and the channel's check.
 constexpr std::uint32_t kMinStreamBytes = 4096;
 

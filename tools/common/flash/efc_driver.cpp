@@ -5,6 +5,7 @@
 
 #include "base/numbers.h"
 #include "flash_routine_efc_sam7.h"
+#include "firmware/flash/efc_sam7_calls.h"
 #include "sim/flash/sam7_regs.h"
 #include "tools/common/target_memory.h"
 
@@ -43,7 +44,7 @@ constexpr auto kEraseAllTimeout = std::chrono::milliseconds(10000);
 
 // Pages per call of the routine: a buffer of 8 KiB, as the CFI driver's.
 constexpr std::uint32_t kPagesPerCall = 32;
-enum RoutineResult : std::uint32_t { kDone = 0, kProge = 1, kLocke = 2 };
+enum RoutineResult : std::uint32_t { kDone = EFC_DONE, kProge = EFC_PROGE, kLocke = EFC_LOCKE };
 
 // What the routine touches: r0-r7, which every mode shares, so it runs by
 // the library's routine call and no register is saved or put back.

@@ -5,6 +5,7 @@
 // checksum of what the flash then holds). A page that lost words is sent
 // again with pad bits; if it is lost again, the RAM buffer takes the rest.
 #include "base/numbers.h"
+#include "firmware/flash/efc_sam7_calls.h"
 #include "flash_routine_efc_sam7.h"
 #include "sim/flash/sam7_regs.h"
 #include "tools/common/dcc_stream.h"
@@ -15,8 +16,8 @@ namespace tools {
 
 namespace {
 
-constexpr std::uint32_t kOpStream = 1;             // efc_sam7.S
-constexpr std::uint32_t kStreamKey = 0x5A17E1FC;   // its header check
+constexpr std::uint32_t kOpStream = EFC_OP_STREAM;
+constexpr std::uint32_t kStreamKey = EFC_STREAM_KEY;  // the header check
 constexpr auto kPageLimit = std::chrono::milliseconds(2000);  // a page write is about 6 ms
 
 }  // namespace

@@ -16,12 +16,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "firmware/routines/routine_calls.h"
 #include "tools/common/flash/target_routine.h"
 #include "tools/common/jtag_client.h"
 
 namespace tools {
 
-inline constexpr std::uint32_t kStreamReceived = 0x52454356;  // "RECV"
+inline constexpr std::uint32_t kStreamReceived = ROUTINE_STREAM_RECEIVED;
 
 struct StreamProtocol {
     std::uint32_t key = 0;         // the header's check

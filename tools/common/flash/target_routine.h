@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/routines/routine_calls.h"
 #include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
 #include "tools/common/jtag_client.h"
@@ -28,8 +29,8 @@ namespace tools {
 class TargetRoutine {
 public:
     // Offsets inside every routine: where the core starts, where it stops.
-    static constexpr std::uint32_t kEntryOffset = 0;
-    static constexpr std::uint32_t kDoneOffset = 4;
+    static constexpr std::uint32_t kEntryOffset = ROUTINE_ENTRY_OFFSET;
+    static constexpr std::uint32_t kDoneOffset = ROUTINE_DONE_OFFSET;
 
     // What a routine of ours may touch, when it says less than every
     // register: the registers it changes besides pc and cpsr, as names of
