@@ -68,7 +68,6 @@ public:
             AdapterScanDR(in, count);
         }
     }
-    bool Captures() const override { return false; }
 };
 
 }  // namespace

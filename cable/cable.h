@@ -100,12 +100,6 @@ bool TapActive();
 // Bits of a scan held in each word of a bit string.
 inline constexpr int kScanWordBits = 32;
 
-// One scan on the path chosen by `fast`: AdapterPath() (nothing captured)
-// or BitBangPath() (cable/scan_path.h). ScanIR takes the low count
-// (1..kScanWordBits) bits of value.
-void ScanIR(int count, std::uint32_t value, bool toIdle, bool fast);
-void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle, bool fast);
-
 // Test-Logic-Reset from any state, then Run-Test/Idle when toIdle.
 void TapReset(bool toIdle);
 // The TAP is no longer taken to rest in Run-Test/Idle (g_tapActive 0)

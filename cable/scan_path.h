@@ -24,7 +24,6 @@ public:
     // captures; on one that does not, out is left untouched.
     virtual void ScanIR(int count, std::uint32_t value, bool toIdle) = 0;
     virtual void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) = 0;
-    virtual bool Captures() const = 0;
 
 protected:
     ~ScanPath() = default;

@@ -123,7 +123,6 @@ public:
         }
         LeaveShift(p, toIdle);
     }
-    bool Captures() const override { return true; }
 };
 
 }  // namespace
@@ -158,14 +157,6 @@ void LeanClocksResetForTest() { g_leanClocks = false; }
 ScanPath& BitBangPath() {
     static BitBangScans path;
     return path;
-}
-
-void ScanIR(int count, std::uint32_t value, bool toIdle, bool fast) {
-    (fast ? AdapterPath() : BitBangPath()).ScanIR(count, value, toIdle);
-}
-
-void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle, bool fast) {
-    (fast ? AdapterPath() : BitBangPath()).ScanDR(count, in, out, toIdle);
 }
 
 void TapReset(bool toIdle) {

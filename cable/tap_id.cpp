@@ -5,9 +5,9 @@ namespace cable {
 
 std::uint32_t GetID() {
     if (g_lptIndex < 0) return 0;
-    ScanIR(kIrLength, kIrIdcode, false, false);
+    BitBangPath().ScanIR(kIrLength, kIrIdcode, false);
     std::uint32_t id = 0;
-    ScanDR(kIdcodeBits, nullptr, &id, false, false);  // zeros in
+    BitBangPath().ScanDR(kIdcodeBits, nullptr, &id, false);  // zeros in
     return id;
 }
 

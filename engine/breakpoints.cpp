@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "engine/arm_opcodes.h"
 #include "engine/halt.h"
 #include "engine/memory.h"
 #include "engine/result_codes.h"
@@ -18,7 +19,6 @@ namespace {
 // No pattern written by this code yet: the first software breakpoint writes it.
 constexpr std::uint32_t kNoPatternWritten = 0xFFFFFFFF;
 
-constexpr std::uint32_t kWordAlign = ~3u;
 constexpr std::uint32_t kHalfwordInWord = 2u;
 
 // A software breakpoint this library set and has not cleared: its address,
@@ -133,7 +133,7 @@ std::int32_t BreakSet(std::uint32_t address, std::int32_t kind, std::uint32_t pa
 
     // The bus delivers and stores whole words, so the breakpoint works on the
     // aligned word that holds the instruction.
-    const std::uint32_t word = address & kWordAlign;
+    const std::uint32_t word = address & arm::kWordAlign;
     std::uint8_t read[4];
     const std::int32_t got = ReadMemory(word, 4, read);
     if (got == kReadWriteOnly) return kErrSwBreakWriteOnly;
@@ -180,15 +180,15 @@ std::int32_t BreakClear(std::uint32_t address, std::uint32_t replaced, std::int3
     SoftBreak* b = FindBreak(address);
     if (b == nullptr) {
         // Not one of ours (or set past the record): the host's word as it is.
-        return WriteMemory(address & kWordAlign, 4, bytes, 4, false) == kErrBatch ? kErrBatch : kOk;
+        return WriteMemory(address & arm::kWordAlign, 4, bytes, 4, false) == kErrBatch ? kErrBatch : kOk;
     }
     // The word handed out gives back the bytes it replaced; any other word
     // is the host's say for this breakpoint's own bytes.
     const std::uint8_t* own = replaced == b->handed ? b->original : bytes;
     std::uint8_t word[4];
-    if (!b->thumb || ReadMemory(address & kWordAlign, 4, word) != kOk) std::memcpy(word, bytes, 4);
+    if (!b->thumb || ReadMemory(address & arm::kWordAlign, 4, word) != kOk) std::memcpy(word, bytes, 4);
     for (std::uint32_t k = 0; k < SpanBytes(*b); ++k) word[SpanStart(*b) + k] = own[SpanStart(*b) + k];
-    if (WriteMemory(address & kWordAlign, 4, word, 4, false) == kErrBatch) return kErrBatch;  // still set
+    if (WriteMemory(address & arm::kWordAlign, 4, word, 4, false) == kErrBatch) return kErrBatch;  // still set
     *b = SoftBreak{};
     return kOk;
 }

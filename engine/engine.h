@@ -7,6 +7,7 @@
 //   result_codes.h   the engine's integer results
 //   arm_opcodes.h    the instruction words it injects
 //   scan_chain.h     scan chains 1 and 2, EmbeddedICE registers
+//   sequence.h       injected sequences: rows, their PC corrections, the runner
 //   halt.h           entering and leaving debug state, watchpoint settings
 //   registers.h      core registers, the register snapshot
 //   session.h        attach, system down, run, stop, reset, status word
@@ -30,6 +31,7 @@
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
+#include "engine/sequence.h"
 #include "engine/session.h"
 #include "engine/session_open.h"
 #include "engine/session_state.h"

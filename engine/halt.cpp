@@ -8,6 +8,7 @@
 #include "engine/registers.h"
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
+#include "engine/sequence.h"
 #include "engine/units.h"
 #include "platform/platform.h"
 
@@ -19,68 +20,104 @@ void SetHaltedInArm(bool arm) { g_haltedInArm = arm ? 1 : 0; }
 
 namespace {
 
-constexpr int kStopSettleMs = 10;
-constexpr int kStopPolls = 50;
-constexpr int kStopPollMs = 1;
 constexpr int kWatchpointSettleMs = 1;
 
-// PC corrections after the stop: the words the core fetched past the
-// stopped instruction, and in Thumb state those of the switch to ARM.
-constexpr int kAdjustStopArm = -24;
-constexpr int kAdjustStopThumb = -32;
-
-// Offsets of the resume PC written before the return: the words scanned
-// before the core leaves debug state.
-constexpr std::uint32_t kResumeBackArm = 12;
-constexpr std::uint32_t kResumeBackThumb = 8;
-// An odd r0 for BX: Thumb state at P - 16, where the Thumb form of the r0
-// write and the return sequence are fetched.
-constexpr std::uint32_t kResumeBxThumb = 15;
-
-// Thumb to ARM, from a stop in Thumb state. r0 is on the bus at scan 4; the
-// PC that scan 3 stores is not used.
+// Thumb to ARM, from a stop in Thumb state. r0 is on the bus in the fourth
+// scan; the PC that the second store drives is not used.
 constexpr ScanStep kThumbToArm[] = {
     // clang-format off
-    {arm::kThumbStrR0R0, 0},  // STR r0, [r0]
-    {arm::kThumbMovR0Pc, 0},  // MOV r0, pc
-    {arm::kThumbStrR0R0, 0},  // STR r0, [r0]: first store executes, r0 on the bus next
-    {arm::kThumbNop, 0},      // captured: the program's r0
-    {arm::kThumbBxPc, 0},     // BX pc: to ARM state, at this instruction + 4
-    {arm::kThumbNop, 0},
-    {arm::kThumbNop, 0},
-    {arm::kNop, 0},           // refill in ARM state
-    {arm::kNop, 0},
+    {arm::kThumbStrR0R0, 0, Bus::Fetch},    // STR r0, [r0]
+    {arm::kThumbMovR0Pc, 0, Bus::Fetch},    // MOV r0, pc
+    {arm::kThumbStrR0R0, 0, Bus::Fetch},    // STR r0, [r0]: the first store executes
+    {arm::kThumbNop, 0, Bus::Capture},      // captured: the program's r0
+    {arm::kThumbBxPc, 0, Bus::Fetch},       // BX pc: to ARM state, at this instruction + 4
+    {arm::kThumbNop, 0, Bus::Fetch},
+    {arm::kThumbNop, 0, Bus::Store},        // the second store's data, not used
+    {arm::kNop, 0, Bus::Dropped},           // the BX executes
+    {arm::kNop, 0, Bus::Fetch},             // refill in ARM state
     // clang-format on
 };
-constexpr int kThumbToArmR0Scan = 3;
+constexpr std::size_t kThumbBxRow = 4;
+constexpr std::size_t kThumbBxDropRow = 7;
+static_assert(kThumbToArm[kThumbBxRow].word == arm::kThumbBxPc && kThumbToArm[kThumbBxDropRow].bus == Bus::Dropped);
+
+// The stop's PC correction, from a breakpoint entry at A in ARM state: the
+// first word is fetched kBreakEntryAhead past A, and the fetches go back
+// to home, one instruction before A.
+constexpr auto kStopArm = WithPcCorrections(BackHome(), kBreakEntryAhead + kHomeBehindPc);
+static_assert(kStopArm[0].word == arm::SubPcPc(24));
+
+// In Thumb state: the BX pc is fetched kBreakEntryAhead plus the Thumb
+// fetches before it past A and lands two Thumb instructions past itself
+// (word aligned for a word-aligned A); the ARM fetches after its drop
+// follow, and the r0 write between leaves the fetches where it found them.
+constexpr std::uint32_t kThumbToArmLanding =
+    arm::kThumbWidth * (kBreakEntryAhead + FetchedRows(kThumbToArm, 0, kThumbBxRow) + arm::kPcReadAhead);
+static_assert(kThumbToArmLanding % arm::kArmWidth == 0);
+constexpr int kThumbStopStart = static_cast<int>(kThumbToArmLanding / arm::kArmWidth) + kHomeBehindPc +
+                                FetchedRows(kThumbToArm, kThumbBxDropRow + 1, std::size(kThumbToArm));
+constexpr auto kStopThumb = WithPcCorrections(BackHome(), kThumbStopStart);
+static_assert(kStopThumb[0].word == arm::SubPcPc(32));
 
 // Return to ARM code at P. The tagged NOP runs at system speed and the SUB,
 // fetched at P - 8, is the instruction after it: it flushes the pipeline and
 // the core runs from P.
 constexpr ScanStep kResumeArm[] = {
     // clang-format off
-    {arm::kNop, 0},
-    {arm::kNop, 1},          // BREAKPT: the system-speed boundary
-    {arm::kSubPcPcImm, 0},   // SUB pc, pc, #0 at P - 8: pc <- P
+    {arm::kNop, 0, Bus::Fetch},
+    {arm::kNop, 1, Bus::Fetch},             // BREAKPT: the system-speed boundary
+    {arm::SubPcPc(0), 0, Bus::Fetch},       // SUB pc, pc, #0 at P - 8: pc <- P
     // clang-format on
 };
+constexpr std::size_t kResumeArmSubRow = 2;
+// The PC written before the return: the SUB's r15 must read P, and the
+// fetches start one instruction past home, the written PC.
+constexpr std::uint32_t kResumeBackArm =
+    arm::kArmWidth * (FetchedRows(kResumeArm, 0, kResumeArmSubRow) + arm::kPcReadAhead - kHomeBehindPc);
+static_assert(kResumeBackArm == 12);
 
-// Thumb B from the return sequence's last word to P. After the BX to P - 16
-// the words fetched are the r0 load (P - 16), its two NOPs (P - 14, P - 12),
-// then the first NOP below (P - 10) and the tagged one (P - 8); the branch
-// is at P - 6 and lands on P - 6 + 4 + 2 * 1.
-constexpr std::uint32_t kThumbBResumeOffset = 1;
-constexpr std::uint32_t kBothHalves = 0x00010001;
-constexpr std::uint32_t kThumbBToResume = (arm::kThumbB | kThumbBResumeOffset) * kBothHalves;
+// In Thumb state the BX below takes its target from r0, whatever the PC:
+// the PC written is any address near P.
+constexpr std::uint32_t kResumeBackThumb = 8;
+// The BX lands this far before P (r0 odd: Thumb state), where the Thumb
+// form of the r0 write and the return sequence are fetched.
+constexpr std::uint32_t kResumeThumbLanding = 16;
+
+constexpr ScanStep kBxToThumb[] = {
+    // clang-format off
+    {arm::kBxR0, 0, Bus::Fetch},            // BX r0: Thumb state at P - 16
+    {arm::kMovR8R8, 0, Bus::Fetch},
+    {arm::kMovR8R8, 0, Bus::Dropped},       // the BX executes
+    // clang-format on
+};
 
 // Return to Thumb code at P. Only a branch among the instructions run at
 // system speed makes the core leave the pipeline for P; without it the core
 // falls back into debug state after the instruction behind the tagged one.
-constexpr ScanStep kResumeThumb[] = {
+constexpr ScanStep kResumeThumbLead[] = {
     // clang-format off
-    {arm::kThumbNop, 0},
-    {arm::kThumbNop, 1},     // BREAKPT: the system-speed boundary
-    {kThumbBToResume, 0},    // B P
+    {arm::kThumbNop, 0, Bus::Fetch},
+    {arm::kThumbNop, 1, Bus::Fetch},        // BREAKPT: the system-speed boundary
+    // clang-format on
+};
+// The B after them, fetched after the r0 write's and these rows' fetches
+// from the landing: its r15 reads two Thumb instructions further on.
+constexpr int kThumbBToResume =
+    static_cast<int>(kResumeThumbLanding / arm::kThumbWidth) -
+    (FetchedRows(ThumbR0FromBus()) + FetchedRows(kResumeThumbLead) + arm::kPcReadAhead);
+static_assert(kThumbBToResume == 1);
+constexpr ScanStep kResumeThumb[] = {
+    kResumeThumbLead[0],
+    kResumeThumbLead[1],
+    {arm::ThumbB(kThumbBToResume), 0, Bus::Fetch},  // B P
+};
+
+// The two instructions that leave debug state for address 0: the tagged
+// NOP runs at system speed, the MOV behind it flushes the pipeline.
+constexpr ScanStep kRunFromZero[] = {
+    // clang-format off
+    {arm::kNop, 1, Bus::Fetch},             // the one instruction run at system speed
+    {arm::kMovPcZero, 0, Bus::Fetch},       // MOV pc, #0
     // clang-format on
 };
 
@@ -97,10 +134,10 @@ std::uint32_t StopBits() { return GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted; }
 
 // The program's r0 is saved from the bus and put back once in ARM state.
 void ThumbToArm() {
-    std::uint32_t bus[std::size(kThumbToArm)] = {};
+    std::uint32_t r0 = 0;
     SelectChain1();
-    ScanSequence(kThumbToArm, bus);
-    ArmSetReg(0, bus[kThumbToArmR0Scan], 1);
+    ScanSequence(kThumbToArm, {}, &r0);
+    ArmSetReg(0, r0, 1);
 }
 
 }  // namespace
@@ -114,7 +151,7 @@ std::int32_t ArmEnterDebug() {
         WatchpointUnitsOff();
         SetICEReg(ARMICE_WP0_ADDR_MASK, kWpMaskAll);
         SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
-        SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskAnyFetch);
+        SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskOpcAndRw);
         SetICEReg(ARMICE_WP0_CTRL, kWpCtrlAnyFetch);
         platform::SleepMs(kStopSettleMs);
         for (int poll = 0; poll < kStopPolls; ++poll) {
@@ -135,9 +172,10 @@ std::int32_t ArmEnterDebug() {
         g_haltedInArm = 1;
     }
     SelectChain1();
-    ArmAdjustPC(g_haltedInArm ? kAdjustStopArm : kAdjustStopThumb);
-    ScanChain1(arm::kNop, 0);
-    ScanChain1(arm::kNop, 0);
+    if (g_haltedInArm)
+        ScanSequence(kStopArm);
+    else
+        ScanSequence(kStopThumb);
     ArmSetupWatchpoints();
     UnitsAfterStop(selfStopped);
     return kOk;
@@ -150,12 +188,12 @@ void ArmSetupWatchpoints() {
     SetICEReg(ARMICE_WP1_ADDR_MASK, kWpMaskAll);
     SetICEReg(ARMICE_WP1_DATA, kBreakPattern);
     SetICEReg(ARMICE_WP1_DATA_MASK, kWpMaskNone);
-    SetICEReg(ARMICE_WP1_CTRL_MASK, kWpMaskFetch);
+    SetICEReg(ARMICE_WP1_CTRL_MASK, kWpMaskOpc);
     SetICEReg(ARMICE_WP1_CTRL, kWpCtrlFetch);
     // Unit 0: a fetch at the hardware-breakpoint address, whatever is fetched.
     SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
     SetICEReg(ARMICE_WP0_ADDR_MASK, kWpAddrMaskBit0);
-    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskFetch);
+    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskOpc);
     SetICEReg(ARMICE_WP0_CTRL, kWpCtrlFetch);
     platform::SleepMs(kWatchpointSettleMs);
     DebugCtrlWith(kDbgCtrlIntdis, ~0u);
@@ -164,16 +202,14 @@ void ArmSetupWatchpoints() {
 std::int32_t ArmRestart() {
     WatchpointUnitsOff();
     DebugCtrlWith(0, kDbgCtrlKeep);
-    static constexpr ScanStep kRunFromZero[] = {
-        // clang-format off
-        {arm::kNop, 1},         // the one instruction run at system speed
-        {arm::kMovPcZero, 0},   // MOV pc, #0
-        // clang-format on
-    };
+    LeaveDebugAtZero();
+    return kOk;
+}
+
+void LeaveDebugAtZero() {
     SelectChain1();
     ScanSequence(kRunFromZero);
     ScanRestart();
-    return kOk;
 }
 
 std::int32_t ArmResume() {
@@ -183,14 +219,7 @@ std::int32_t ArmResume() {
     if (!g_haltedInArm) {
         std::uint32_t r0 = 0;
         ArmGetReg(0, &r0);
-        ArmSetReg(0, p - kResumeBxThumb, 1);
-        static constexpr ScanStep kBxToThumb[] = {
-            // clang-format off
-            {arm::kBxR0, 0},     // BX r0: Thumb state at P - 16
-            {arm::kMovR8R8, 0},  // flushed by the branch
-            {arm::kMovR8R8, 0},  // fetched and dropped while the branch executes
-            // clang-format on
-        };
+        ArmSetReg(0, p - kResumeThumbLanding + arm::kThumbAddressBit, 1);
         SelectChain1();
         ScanSequence(kBxToThumb);
         ArmSetReg(0, r0, 0);

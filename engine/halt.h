@@ -18,13 +18,19 @@ void SetHaltedInArm(bool arm);
 // Watchpoint control values and masks (ENABLE bit 8, nOPC bit 3, nRW bit 0;
 // a 1 in a mask takes the bit out of the comparison).
 constexpr std::uint32_t kWpCtrlOff = 0xF0;        // ENABLE clear
-constexpr std::uint32_t kWpCtrlAnyFetch = 0x1F0;  // with kWpMaskAnyFetch: every fetch
-constexpr std::uint32_t kWpMaskAnyFetch = 0xF6;   // only nOPC = 0 and nRW = 0 compared
-constexpr std::uint32_t kWpCtrlFetch = 0x1F7;     // with kWpMaskFetch: fetch whose address and data pass
-constexpr std::uint32_t kWpMaskFetch = 0xF7;      // only nOPC = 0 compared
+constexpr std::uint32_t kWpCtrlAnyFetch = 0x1F0;  // with kWpMaskOpcAndRw: every fetch
+constexpr std::uint32_t kWpMaskOpcAndRw = 0xF6;   // only nOPC and nRW compared
+constexpr std::uint32_t kWpCtrlFetch = 0x1F7;     // with kWpMaskOpc: fetch whose address and data pass
+constexpr std::uint32_t kWpMaskOpc = 0xF7;        // only nOPC compared
 constexpr std::uint32_t kWpMaskAll = 0xFFFFFFFF;  // value takes no part
 constexpr std::uint32_t kWpMaskNone = 0;          // every bit compared
 constexpr std::uint32_t kWpAddrMaskBit0 = 1;      // address compared but for bit 0
+
+// How long a stop waits for the core: a settle, then this many status
+// polls with a pause before each.
+constexpr int kStopSettleMs = 10;
+constexpr int kStopPolls = 50;
+constexpr int kStopPollMs = 1;
 
 // Debug control bits kept when DBGRQ is dropped: DBGACK, INTDIS, bits 3..5.
 constexpr std::uint32_t kDbgCtrlKeep = 0x3D;
@@ -36,6 +42,9 @@ std::int32_t ArmEnterDebug();
 void ArmSetupWatchpoints();
 // Leaves debug state and runs from address 0, both units off. Returns 0.
 std::int32_t ArmRestart();
+// The end of every run from address 0: a tagged NOP and MOV pc, #0 on
+// chain 1, then RESTART (watchpoint units as the caller set them).
+void LeaveDebugAtZero();
 // Leaves debug state and runs from the snapshot PC in the state the core
 // was stopped in, both units on. Returns 0.
 std::int32_t ArmResume();

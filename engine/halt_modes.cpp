@@ -19,20 +19,7 @@ namespace {
 constexpr std::uint32_t kResetVector = 0;
 // The CPSR the core takes at reset: Supervisor mode, IRQ and FIQ disabled,
 // ARM state.
-constexpr std::uint32_t kResetCpsr = 0xD3;
-// As long as a stop waits for the core (ArmEnterDebug's 10 ms and 50 polls).
-constexpr int kVectorSettleMs = 10;
-constexpr int kVectorPolls = 50;
-constexpr int kVectorPollMs = 1;
-
-// The two instructions that leave debug state for address 0: the tagged NOP
-// runs at system speed, the MOV behind it flushes the pipeline.
-constexpr ScanStep kRunFromZero[] = {
-    // clang-format off
-    {arm::kNop, 1},
-    {arm::kMovPcZero, 0},   // MOV pc, #0
-    // clang-format on
-};
+constexpr std::uint32_t kResetCpsr = arm::kPsrIrqMask | arm::kPsrFiqMask | arm::kModeSvc;
 
 bool CoreHalted() { return (GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted) == kDbgStHalted; }
 
@@ -43,7 +30,7 @@ void ArmVectorUnit() {
     SetICEReg(ARMICE_WP0_ADDR, kResetVector);
     SetICEReg(ARMICE_WP0_ADDR_MASK, kWpAddrMaskBit0);
     SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
-    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskFetch);
+    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskOpc);
     SetICEReg(ARMICE_WP0_CTRL, kWpCtrlFetch);
 }
 
@@ -54,10 +41,10 @@ void LeaveInterruptsToCore() {
 
 // As long as a stop waits for the core; true when it is halted.
 bool WaitForHalt() {
-    platform::SleepMs(kVectorSettleMs);
-    for (int poll = 0; poll < kVectorPolls; ++poll) {
+    platform::SleepMs(kStopSettleMs);
+    for (int poll = 0; poll < kStopPolls; ++poll) {
         if (CoreHalted()) return true;
-        platform::SleepMs(kVectorPollMs);
+        platform::SleepMs(kStopPollMs);
     }
     return CoreHalted();
 }
@@ -68,9 +55,7 @@ bool RunToResetVector() {
     ArmVectorUnit();
     ArmSetReg(kRegCpsr, kResetCpsr, 1);
     LeaveInterruptsToCore();
-    SelectChain1();
-    ScanSequence(kRunFromZero);
-    ScanRestart();
+    LeaveDebugAtZero();
     return WaitForHalt();
 }
 
@@ -114,9 +99,9 @@ std::int32_t TargetResetHalt(std::int32_t* how) {
     // rests in Run-Test/Idle (with chain 2 selected, which clocks nothing).
     if (!atVector) {
         SetICEReg(ARMICE_DEBUG_CTRL, GetICEReg(ARMICE_DEBUG_CTRL) | kDbgCtrlDbgrq);
-        for (int poll = 0; poll < kVectorPolls; ++poll) {
-            cable::ScanIR(kIrBits, kJtagIntest, true, false);
-            platform::SleepMs(kVectorPollMs);
+        for (int poll = 0; poll < kStopPolls; ++poll) {
+            cable::BitBangPath().ScanIR(kIrBits, kJtagIntest, true);
+            platform::SleepMs(kStopPollMs);
             if (CoreHalted()) break;
         }
     }

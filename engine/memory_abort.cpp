@@ -1,71 +1,32 @@
 #include "engine/memory_abort.h"
 #include "engine/state.h"
 
-#include <iterator>
-
 #include "engine/arm_opcodes.h"
 #include "engine/registers.h"
 #include "engine/scan_chain.h"
+#include "engine/sequence.h"
 
 namespace engine {
 namespace {
 
-constexpr std::uint32_t kStoreR0 = arm::kStmdaR0 + arm::RegBit(0);  // STMDA r0, {r0}
-constexpr int kStackReg = 13;
-constexpr int kLinkReg = 14;
+// The CPSR onto the bus through r0, a work register of the batches. The PC
+// is not corrected: the batches leave it anywhere, and the program's PC
+// lives in the snapshot. Captured: the CPSR.
+constexpr auto kCpsrToBus = Join(PsrToR0(arm::kMrsR0Cpsr),  // MRS r0, CPSR
+                                 StoreToBus(arm::kStoreR0)); // STMDA r0, {r0}
 
-// The CPSR onto the bus through r0, a work register of the batches: the MRS
-// executes two scans after it, and the store drives r0 on the third scan
-// after the store. The PC is not corrected: the batches leave it anywhere,
-// and the program's PC lives in the snapshot.
-constexpr ScanStep kCpsrToBus[] = {
-    // clang-format off
-    {arm::kMrsR0Cpsr, 0},  // MRS r0, CPSR
-    {arm::kNop, 0},
-    {arm::kNop, 0},
-    {kStoreR0, 0},         // STMDA r0, {r0}: at debug speed the data goes to the chain
-    {arm::kNop, 0},
-    {arm::kNop, 0},
-    {arm::kNop, 0},        // captured: r0, the CPSR
-    // clang-format on
-};
-constexpr int kCpsrCapture = 6;
+// A mode switch: r0 takes a CPSR from the chain and MSR moves it into the
+// CPSR. Like the batches, it leaves the PC where it ends and r0 changed.
+constexpr auto kCpsrFromBus = Join(LoadFromBus(arm::kLoadR0),     // LDMIA r0, {r0}: the CPSR
+                                   PsrFromR0(arm::kMsrCpsrR0));   // MSR CPSR_fsxc, r0
 
-constexpr std::uint32_t kLoadR0 = arm::kLdmiaR0 + arm::RegBit(0);  // LDMIA r0, {r0}
-
-// The abort mode's r13, r14 and SPSR onto the bus, from another privileged
-// mode, in one visit: r0 takes the abort mode's CPSR from the chain and
-// MSR switches to it; each store drives its register on the third scan
-// after it (the SPSR through r0); then the program's CPSR the same way. The
-// rows marked Cpsr take the two CPSR values. Like the batches, it leaves
-// the PC where it ends (the program's PC is in the snapshot) and r0 changed.
-enum class Row { Word, AbortCpsr, ProgramCpsr };
-struct BankStep {
-    std::uint32_t word;
-    Row row;
-};
-constexpr BankStep kAbortBankToBus[] = {
-    // clang-format off
-    {kLoadR0, Row::Word},         {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {0, Row::AbortCpsr},          {arm::kNop, Row::Word},
-    {arm::kMsrCpsrR0, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},       {arm::kNop, Row::Word},
-    {arm::kStmdaR0 + arm::RegBit(13), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},       // captured: r13_abt
-    {arm::kStmdaR0 + arm::RegBit(14), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},       // captured: r14_abt
-    {arm::kMrsR0Spsr, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {arm::kStmdaR0 + arm::RegBit(0), Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},       // captured: SPSR_abt
-    {kLoadR0, Row::Word},         {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {0, Row::ProgramCpsr},        {arm::kNop, Row::Word},
-    {arm::kMsrCpsrR0, Row::Word}, {arm::kNop, Row::Word}, {arm::kNop, Row::Word},
-    {arm::kNop, Row::Word},       {arm::kNop, Row::Word},
-    // clang-format on
-};
-constexpr int kR13Capture = 13;
-constexpr int kR14Capture = 17;
-constexpr int kSpsrCapture = 24;
+// In abort mode, from another privileged mode: r13, r14 and the SPSR onto
+// the bus (the SPSR through r0). Captured in that order.
+constexpr auto kAbortBankToBus = Join(kCpsrFromBus,                              // into abort mode
+                                      StoreToBus(arm::StoreReg(kRegSp)),      // STMDA r0, {r13}
+                                      StoreToBus(arm::StoreReg(kRegLr)),       // STMDA r0, {r14}
+                                      PsrToR0(arm::kMrsR0Spsr),                  // MRS r0, SPSR
+                                      StoreToBus(arm::kStoreR0));                // STMDA r0, {r0}
 
 struct AbortBank {
     bool armed = false;   // taken since the last stop or register write
@@ -85,7 +46,7 @@ std::uint32_t ProgramMode() { return g_regSnapshot[kRegCpsr] & arm::kPsrModeMask
 // the program's SPSR_abt already equals its CPSR (an abort taken in abort
 // mode), a transfer runs with this flag of it flipped, so that the entry
 // cannot go unseen.
-constexpr std::uint32_t kSpsrMark = 1u << 28;  // V
+constexpr std::uint32_t kSpsrMark = arm::kPsrV;
 std::uint32_t MarkedSpsr() { return ProgramCpsr() ^ kSpsrMark; }
 
 void KeepAbortBank() {
@@ -93,23 +54,19 @@ void KeepAbortBank() {
     g_abortBank.armed = true;
     // r0..r7 are work registers of the transfer that follows: not kept.
     if (ProgramMode() == arm::kModeAbt) {
-        g_abortBank.r13 = g_regSnapshot[kStackReg];
-        g_abortBank.r14 = g_regSnapshot[kLinkReg];
+        g_abortBank.r13 = g_regSnapshot[kRegSp];
+        g_abortBank.r14 = g_regSnapshot[kRegLr];
         ArmGetReg(kRegSpsr, &g_abortBank.spsr);
     } else {
         const std::uint32_t abortCpsr = (ProgramCpsr() & ~arm::kPsrModeMask) | arm::kModeAbt;
-        std::uint32_t bus[std::size(kAbortBankToBus)] = {};
+        // One visit: into abort mode, its registers out, back to the program's mode.
+        std::uint32_t bus[3] = {};  // r13, r14, SPSR
         SelectChain1();
-        for (std::size_t i = 0; i < std::size(kAbortBankToBus); ++i) {
-            const BankStep& step = kAbortBankToBus[i];
-            const std::uint32_t word = step.row == Row::AbortCpsr     ? abortCpsr
-                                       : step.row == Row::ProgramCpsr ? ProgramCpsr()
-                                                                      : step.word;
-            bus[i] = ScanChain1(word, 0);
-        }
-        g_abortBank.r13 = bus[kR13Capture];
-        g_abortBank.r14 = bus[kR14Capture];
-        g_abortBank.spsr = bus[kSpsrCapture];
+        ScanSequence(kAbortBankToBus, {.data = abortCpsr}, bus);
+        ScanSequence(kCpsrFromBus, {.data = ProgramCpsr()});
+        g_abortBank.r13 = bus[0];
+        g_abortBank.r14 = bus[1];
+        g_abortBank.spsr = bus[2];
     }
     g_abortBank.kept = true;
 }
@@ -139,10 +96,9 @@ void AbortGuardArm() {
 }
 
 bool AbortTakenAndUndone() {
-    std::uint32_t bus[std::size(kCpsrToBus)] = {};
+    std::uint32_t cpsr = 0;
     SelectChain1();
-    ScanSequence(kCpsrToBus, bus);
-    const std::uint32_t cpsr = bus[kCpsrCapture];
+    ScanSequence(kCpsrToBus, {}, &cpsr);
     // Nothing in the batches writes the CPSR: any change is the abort entry
     // (mode, and the IRQ mask it sets).
     if (cpsr == ProgramCpsr()) return AbortTakenInAbortMode();
@@ -150,8 +106,8 @@ bool AbortTakenAndUndone() {
     // In abort mode now: r13, r14 and the SPSR are the abort mode's own
     // (the write batches after the abort loaded r13 and r14 too).
     if (g_abortBank.kept) {
-        ArmSetReg(kStackReg, g_abortBank.r13, 1);
-        ArmSetReg(kLinkReg, g_abortBank.r14, 1);
+        ArmSetReg(kRegSp, g_abortBank.r13, 1);
+        ArmSetReg(kRegLr, g_abortBank.r14, 1);
         ArmSetReg(kRegSpsr, g_abortBank.spsr, 1);
     }
     ArmSetReg(kRegCpsr, ProgramCpsr(), 1);

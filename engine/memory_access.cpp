@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cable/cable.h"
+#include "engine/arm_opcodes.h"
 #include "engine/halt.h"
 #include "engine/memory.h"
 #include "engine/memory_abort.h"
@@ -99,7 +100,7 @@ std::int32_t ReadMemory(std::uint32_t address, std::int32_t length, std::uint8_t
     }
     // The batches read whole aligned words; the scratch holds exactly the
     // words that cover the part to read.
-    const std::uint32_t offsetInWord = cut.start & 3u;
+    const std::uint32_t offsetInWord = cut.start & arm::kWordOffsetMask;
     const std::uint32_t first = cut.start - offsetInWord;
     const std::int64_t words = cut.count > 0 ? (static_cast<std::int64_t>(offsetInWord) + cut.count + 3) / 4 : 0;
     const std::size_t scratchBytes = static_cast<std::size_t>(words) * 4;
@@ -156,7 +157,7 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
 
     // The batches store whole aligned words: a part word at the head is
     // left to the end.
-    const std::uint32_t head = (4u - (cut.start & 3u)) & 3u;
+    const std::uint32_t head = (4u - (cut.start & arm::kWordOffsetMask)) & arm::kWordOffsetMask;
     const std::uint32_t start = cut.start + head;
     const std::int64_t count = static_cast<std::int64_t>(cut.count) - head;
     const std::uint8_t* from = source + (start - address);
@@ -186,7 +187,7 @@ std::int32_t WriteMemory(std::uint32_t address, std::int32_t length, const std::
 
     // The part words at either end of a contiguous copy, on the slow path.
     if (!stopped && width == 4 && cut.count > 0) {
-        const std::uint32_t first = cut.start & 3u;
+        const std::uint32_t first = cut.start & arm::kWordOffsetMask;
         const std::uint32_t headBytes = std::min<std::uint32_t>(head, static_cast<std::uint32_t>(cut.count));
         std::int32_t part = kOk;
         if (headBytes > 0) part = WritePartWord(cut.start - first, first, headBytes, source + (cut.start - address));

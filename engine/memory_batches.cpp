@@ -12,6 +12,7 @@
 #include "engine/memory_words.h"
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
+#include "engine/sequence.h"
 #include "platform/platform.h"
 
 namespace engine {
@@ -24,126 +25,90 @@ constexpr int kReturnPollPauses = 4;
 // Short status reads in a row before the fast path's first pause.
 constexpr int kFastPollReads = 32;
 
-// What a scan of a batch puts on the data bus.
-enum class Slot {
-    Word,     // the row's own instruction word
-    Listed,   // the row's block transfer with the batch's register list r1..rN
-    Operand,  // the value the preceding LDR r0, [pc] loads: the batch address
-    Capture,  // a NOP whose capture is the next register the STM drives
-};
-
-struct BatchStep {
-    std::uint32_t word;
-    int breakpt;
-    Slot slot;
-};
+// r0 = the batch address: LDR r0, [pc] takes it from the chain three scans
+// later.
+constexpr auto kBatchAddress = LoadFromBus(arm::kLdrR0Pc);  // LDR r0, [pc, #0]
 
 // Read batch, debug-speed half: point r0 at the batch and tag the LDM, so
 // that RESTART runs it at system speed. It loads r1..rN (N up to 8), only
 // the block's own words: a word outside the block (below address 0, past the
 // end of a memory) may abort the system-speed load.
-constexpr BatchStep kReadLoad[] = {
+constexpr auto kReadLoad = Join(kBatchAddress, std::array<ScanStep, 4>{{
     // clang-format off
-    {arm::kLdrR0Pc, 0, Slot::Word},  // LDR r0, [pc, #0]
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
-    {0, 0, Slot::Operand},           // the LDR's data: the batch address
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
-    {arm::kLdmiaR0, 1, Slot::Listed},  // LDMIA r0, {r1-rN}, run at system speed
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
+    kNopRow,
+    {arm::kLdmiaR0, 1, Bus::Listed},  // LDMIA r0, {r1-rN}, run at system speed
+    kNopRow,
+    kNopRow,
     // clang-format on
-};
+}});
 
 // Read batch, back in debug state: the STM drives r1..rN onto the bus in the
 // third and following scans after it (captures past rN are not used).
-constexpr BatchStep kReadStore[] = {
+constexpr ScanStep kReadStore[] = {
     // clang-format off
-    {arm::kStmiaR0Wb, 0, Slot::Listed},  // STMIA r0!, {r1-rN}
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Capture},          // r1
-    {kNop, 0, Slot::Capture},
-    {kNop, 0, Slot::Capture},
-    {kNop, 0, Slot::Capture},
-    {kNop, 0, Slot::Capture},
-    {kNop, 0, Slot::Capture},
-    {kNop, 0, Slot::Capture},
-    {kNop, 0, Slot::Capture},          // r8
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
+    {arm::kStmiaR0Wb, 0, Bus::Listed},  // STMIA r0!, {r1-rN}
+    kNopRow,
+    kNopRow,
+    {kNop, 0, Bus::Capture},            // r1
+    {kNop, 0, Bus::Capture},
+    {kNop, 0, Bus::Capture},
+    {kNop, 0, Bus::Capture},
+    {kNop, 0, Bus::Capture},
+    {kNop, 0, Bus::Capture},
+    {kNop, 0, Bus::Capture},
+    {kNop, 0, Bus::Capture},            // r8
+    kNopRow,
+    kNopRow,
     // clang-format on
 };
 
 // Fast read protocol, batches after the first: r0 already holds the batch
 // address, because the previous batch's STM wrote it back (r0 + 4N), so
 // only the tagged LDM is scanned.
-constexpr BatchStep kReadLoadNext[] = {
+constexpr ScanStep kReadLoadNext[] = {
     // clang-format off
-    {arm::kLdmiaR0, 1, Slot::Listed},  // LDMIA r0, {r1-rN}, run at system speed
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
+    {arm::kLdmiaR0, 1, Bus::Listed},    // LDMIA r0, {r1-rN}, run at system speed
+    kNopRow,
+    kNopRow,
     // clang-format on
 };
 
 // Fast read protocol, back in debug state: the STM drives r1..rN onto the
 // bus in the third and following scans after it; only those N are
 // scanned, and the next batch's LDM follows them at once.
-constexpr BatchStep kReadStoreLead[] = {
+constexpr ScanStep kReadStoreLead[] = {
     // clang-format off
-    {arm::kStmiaR0Wb, 0, Slot::Listed},  // STMIA r0!, {r1-rN}: r0 moves on to the next batch
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
+    {arm::kStmiaR0Wb, 0, Bus::Listed},  // STMIA r0!, {r1-rN}: r0 moves on to the next batch
+    kNopRow,
+    kNopRow,
     // clang-format on
 };
-constexpr BatchStep kCaptureRow = {kNop, 0, Slot::Capture};
+constexpr ScanStep kCaptureRow = {kNop, 0, Bus::Capture};
 
 // Write batch, before the data: r0 = address, then an LDM at debug speed
 // whose data words the scans after these supply.
-constexpr BatchStep kWriteLoad[] = {
+constexpr auto kWriteLoad = Join(kBatchAddress, std::array<ScanStep, 3>{{
     // clang-format off
-    {arm::kLdrR0Pc, 0, Slot::Word},  // LDR r0, [pc, #0]
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
-    {0, 0, Slot::Operand},           // the LDR's data: the batch address
-    {kNop, 0, Slot::Word},
-    {arm::kLdmiaR0, 0, Slot::Listed},  // LDMIA r0, {r1-rN}
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
+    {arm::kLdmiaR0, 0, Bus::Listed},    // LDMIA r0, {r1-rN}
+    kNopRow,
+    kNopRow,
     // clang-format on
-};
+}});
 
 // Write batch, after the data: a tagged NOP makes the STM that follows it
 // the system-speed instruction.
-constexpr BatchStep kWriteStore[] = {
+constexpr ScanStep kWriteStore[] = {
     // clang-format off
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
-    {kNop, 0, Slot::Word},
-    {kNop, 1, Slot::Word},
-    {arm::kStmiaR0, 0, Slot::Listed},  // STMIA r0, {r1-rN}, run at system speed
+    kNopRow,
+    kNopRow,
+    kNopRow,
+    {kNop, 1, Bus::Fetch},
+    {arm::kStmiaR0, 0, Bus::Listed},    // STMIA r0, {r1-rN}, run at system speed
     // clang-format on
 };
 
 // The register list r1..rN of a block transfer.
 constexpr std::uint32_t RegisterList(std::int32_t n) { return ((1u << n) - 1u) << 1; }
-
-// Runs the rows; captures go to capture[k] for the k-th Capture row.
-// `list` completes the Listed rows. Rows whose capture is not used run on
-// the cable's active path.
-void RunBatch(std::span<const BatchStep> steps, std::uint32_t operand, std::uint32_t list, std::uint32_t* capture) {
-    int k = 0;
-    for (const BatchStep& s : steps) {
-        std::uint32_t word = s.word;
-        if (s.slot == Slot::Operand) word = operand;
-        if (s.slot == Slot::Listed) word |= list;
-        if (s.slot == Slot::Capture && capture != nullptr)
-            capture[k++] = ScanChain1(word, s.breakpt);
-        else
-            FeedChain1(word, s.breakpt);
-    }
-}
 
 bool BackInDebug(std::uint32_t status) { return (status & kDbgStHalted) == kDbgStHalted; }
 
@@ -213,9 +178,9 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
         const std::int32_t n = ReadBatchWords(fastReads, i, count);
         const std::uint32_t list = RegisterList(n);
         if (fastReads && i > 0)
-            RunBatch(kReadLoadNext, 0, list, nullptr);
+            FeedSequence(kReadLoadNext, {.list = list});
         else
-            RunBatch(kReadLoad, address + 4u * static_cast<std::uint32_t>(i), list, nullptr);
+            FeedSequence(kReadLoad, {.list = list, .data = address + 4u * static_cast<std::uint32_t>(i)});
         // A core that did not come back would take the next scans as
         // anything but the STM's, and a scan the adapter dropped lost an
         // instruction: nothing captured could be trusted.
@@ -223,13 +188,13 @@ std::int32_t ArmGetData(std::uint32_t address, std::uint8_t* dest, std::int32_t 
         if (cable::FastScansDropped() != dropped) return kErrBatch;
         std::uint32_t words[kFastReadBatchWords];
         if (fastReads) {
-            RunBatch(kReadStoreLead, 0, list, nullptr);
+            FeedSequence(kReadStoreLead, {.list = list});
             // The STM's scans too: dropped, the captures would be the NOPs'.
             if (cable::FastScansDropped() != dropped) return kErrBatch;
             const cable::DataRegisterDrivesPins bitBanged;  // the captures
-            for (std::int32_t k = 0; k < n; ++k) RunBatch({&kCaptureRow, 1}, 0, list, words + k);
+            for (std::int32_t k = 0; k < n; ++k) FeedSequence({&kCaptureRow, 1}, {}, words + k);
         } else {
-            RunBatch(kReadStore, 0, list, words);
+            FeedSequence(kReadStore, {.list = list}, words);
         }
         for (std::int32_t k = 0; k < n; ++k) BusWordToBytes(words[k], dest + 4 * (i + k));
         i += fastReads ? n : kReadBatchWords;
@@ -248,9 +213,9 @@ std::int32_t SetData(std::uint32_t address, std::int32_t width, std::int32_t n, 
     // A batch on the adapter finds chain 1 selected: the bracket's opening
     // or the batch before left it so.
     if (!onAdapter) SelectChain1();
-    RunBatch(kWriteLoad, address, list, nullptr);
+    FeedSequence(kWriteLoad, {.list = list, .data = address});
     for (std::int32_t k = 0; k < n; ++k) FeedChain1(BusWordFromBytes(source + k * width), 0);
-    RunBatch(kWriteStore, 0, list, nullptr);
+    FeedSequence(kWriteStore, {.list = list});
     const bool back = onAdapter ? RestartAndPollShort() : RestartAndPoll();
     // A scan the adapter never started lost an instruction or a data word;
     // a store that never finished would be overrun by the next batch.

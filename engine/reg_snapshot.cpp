@@ -19,11 +19,6 @@ void SetSnapshotPc(std::uint32_t pc) { g_regSnapshot[kRegPc] = pc; }
 
 namespace {
 
-constexpr std::uint32_t kWordAlign = ~3u;
-constexpr std::uint32_t kThumbHalfword = 2;
-constexpr std::uint32_t kThumbBit = 1;  // bit 0 of an interworking address
-constexpr int kFirstBankedReg = 8;
-constexpr int kFirstAbortBanked = 13;  // r8..r14 are banked in some mode (r8..r12 in fiq only)
 
 std::uint32_t StoppedMode() { return g_regSnapshot[kRegCpsr] & arm::kPsrModeMask; }
 
@@ -41,10 +36,10 @@ std::int32_t ArmSaveRegs() {
     // A Thumb stop at a halfword address: the core's PC goes word aligned,
     // the snapshot keeps the halfword address to resume at.
     const std::uint32_t pc = g_regSnapshot[kRegPc];
-    const bool realigned = (pc & ~kWordAlign) != 0;
-    if (realigned) ArmSetReg(kRegPc, pc & kWordAlign, 1);
+    const bool realigned = (pc & ~arm::kWordAlign) != 0;
+    if (realigned) ArmSetReg(kRegPc, pc & arm::kWordAlign, 1);
     ArmGetReg(kRegCpsr, &g_regSnapshot[kRegCpsr]);
-    if (realigned) SetSnapshotPc((pc & kWordAlign) + kThumbHalfword);
+    if (realigned) SetSnapshotPc((pc & arm::kWordAlign) + arm::kThumbWidth);
     return kOk;
 }
 
@@ -73,7 +68,7 @@ std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value) 
     if (!ValidRegIndex(index) || !ValidModeArg(mode)) return kErrParam;
     // r13, r14, the status registers: possibly the abort mode's, which a
     // transfer keeps to undo a data abort.
-    if (index >= kFirstAbortBanked && index != kRegPc) AbortGuardForget();
+    if (index >= kFirstBanked && index != kRegPc) AbortGuardForget();
     if (index == kRegSpsr) return ArmSetModeReg(mode, index, value);
     if (!InSnapshot(mode, index)) return ArmSetModeReg(mode, index, value);
     std::int32_t result = kOk;
@@ -88,13 +83,13 @@ std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value) 
         // left their own there), and the snapshot takes the new mode's, so
         // that the next run does not write one mode's r13/r14 into another's.
         if (modeChanges)
-            for (int banked = kFirstBankedReg; banked < kRegPc; ++banked) ArmSetReg(banked, g_regSnapshot[banked], 1);
+            for (int banked = kFirstFiqBanked; banked < kRegPc; ++banked) ArmSetReg(banked, g_regSnapshot[banked], 1);
         std::uint32_t r0 = 0;
         ArmGetReg(0, &r0);
         result = ArmSetReg(index, value, 1);
         ArmSetReg(0, r0, 1);
         if (modeChanges)
-            for (int banked = kFirstBankedReg; banked < kRegPc; ++banked) ArmGetReg(banked, &g_regSnapshot[banked]);
+            for (int banked = kFirstFiqBanked; banked < kRegPc; ++banked) ArmGetReg(banked, &g_regSnapshot[banked]);
     } else {
         result = ArmSetReg(index, value, 1);
     }
@@ -109,7 +104,7 @@ std::int32_t TargetWriteReg(std::uint32_t mode, int index, std::uint32_t value) 
 void SetResumePc(std::uint32_t value) {
     // A Thumb core ignores bit 0 of its PC; kept, it would send the resume's
     // BX into ARM state (a Thumb symbol's value has it set).
-    SetSnapshotPc(g_haltedInArm == 0 ? value & ~kThumbBit : value);
+    SetSnapshotPc(g_haltedInArm == 0 ? value & ~arm::kThumbAddressBit : value);
 }
 
 void RegistersResetForTest() {

@@ -1,10 +1,9 @@
-// Single-register access in debug state.
+// Single-register access in debug state, one table per sequence shape.
 //
-// The pattern of every sequence here: data that a store drives onto the bus
-// is captured by the third scan after the store, and data for a load is
-// scanned in as the third scan after the load. The fetch-address counter
-// keeps counting in debug state, so each sequence ends with a PC correction
-// that takes back the words it fed.
+// Data that a store drives onto the bus is captured by the third scan after
+// the store, and data for a load is scanned in as the third scan after the
+// load. Each sequence ends with the PC correction that takes back the words
+// it fed, so that the next one finds the fetches where this one did.
 #include "engine/registers.h"
 #include "engine/state.h"
 
@@ -12,50 +11,68 @@
 #include "engine/halt.h"
 #include "engine/result_codes.h"
 #include "engine/scan_chain.h"
+#include "engine/sequence.h"
 
 namespace engine {
 namespace {
 
-constexpr std::array<std::uint32_t, kInstrTableSize> MakeInstrTable() {
-    std::array<std::uint32_t, kInstrTableSize> t{};
-    for (unsigned n = 0; n <= kRegPc; ++n) {
-        t[n] = arm::kStmdaR0 + arm::RegBit(n);
-        t[kInstrLoadBase + n] = arm::kLdmiaR0 + arm::RegBit(n);
-    }
-    t[kRegCpsr] = arm::kMrsR0Cpsr;
-    t[kRegSpsr] = arm::kMrsR0Spsr;
-    t[kInstrLoadBase + kRegCpsr] = arm::kMsrCpsrR0;
-    t[kInstrLoadBase + kRegSpsr] = arm::kMsrSpsrR0;
-    return t;
+// rn onto the bus. The store is fetched three instructions before the
+// program's PC, so that r15 stores as the program's PC; the other
+// registers come out the same way.
+constexpr auto kReadCoreReg = WithPcCorrections(Join(
+    BackHome(arm::kPcStoreAhead - kHomeBehindPc),  // SUB pc, pc, #16
+    StoreToBus(0, Bus::Given),                     // STMDA r0, {rn}; captured: rn
+    BackHome()));                                  // SUB pc, pc, #12
+constexpr std::size_t kReadStoreRow = 3;
+static_assert(kReadCoreReg[kReadStoreRow].bus == Bus::Given);
+static_assert(PositionAfter(kReadCoreReg, kReadStoreRow) + arm::kPcStoreAhead == kHomeBehindPc,
+              "the store of r15 shows the program's PC");
+static_assert(kReadCoreReg[0].word == arm::SubPcPc(16) && kReadCoreReg[7].word == arm::SubPcPc(12));
+
+// A status register onto the bus through r0: r0 saved, MRS, the status
+// register stored. Captured: r0, then the status register.
+constexpr auto kPsrToBus = Join(StoreToBus(arm::kStoreR0),  // STMDA r0, {r0}
+                                PsrToR0(0, Bus::Given),     // MRS r0, CPSR or SPSR
+                                StoreToBus(arm::kStoreR0)); // STMDA r0, {r0}
+// ... and r0 put back, taking back the 12 instructions fed.
+constexpr auto kPsrReadEnd = WithPcCorrections(Join(LoadFromBus(arm::kLoadR0),  // LDMIA r0, {r0}
+                                                    BackHome()),                 // SUB pc, pc, #56
+                                               PositionAfter(kPsrToBus));
+static_assert(kPsrReadEnd[5].word == arm::SubPcPc(56));
+
+// rn (r0..r14) from the bus: LDMIA r0, {rn}, the value three scans later.
+constexpr auto kWriteCoreReg = WithPcCorrections(Join(LoadFromBus(0, Bus::Given), BackHome()));
+static_assert(kWriteCoreReg[5].word == arm::SubPcPc(20));
+static_assert(PositionAfter(kWriteCoreReg) == 0, "a register write leaves the fetches where it found them");
+
+// The PC from the bus: the load restarts the fetches at the new PC, and
+// the correction puts them one instruction before it.
+constexpr auto kWritePc = WithPcCorrections(Join(LoadFromBus(arm::LoadReg(kRegPc), Bus::Fetch, Bus::LoadPc),
+                                                 BackHome()));
+static_assert(kWritePc[5].word == arm::SubPcPc(12));
+
+// A status register from the bus through r0: LDMIA r0, {r0}, then MSR.
+constexpr auto kWritePsr = WithPcCorrections(Join(LoadFromBus(arm::kLoadR0),   // LDMIA r0, {r0}
+                                                  PsrFromR0(0, Bus::Given),    // MSR CPSR or SPSR_fsxc, r0
+                                                  BackHome()));                // SUB pc, pc, #40
+static_assert(kWritePsr[10].word == arm::SubPcPc(40));
+
+// r0 in Thumb state, for the core back in Thumb state while it resumes; no
+// correction (the resume sets the PC next).
+constexpr auto kThumbWriteR0 = ThumbR0FromBus();
+
+// The instruction that moves register `index` between r0's address and
+// the bus (a status register to or from r0).
+std::uint32_t StoreInstruction(int index) {
+    if (index == kRegCpsr) return arm::kMrsR0Cpsr;
+    if (index == kRegSpsr) return arm::kMrsR0Spsr;
+    return arm::StoreReg(static_cast<unsigned>(index));
 }
 
-constexpr std::uint32_t kStoreR0 = arm::kStmdaR0 + arm::RegBit(0);  // STMDA r0, {r0}
-constexpr std::uint32_t kLoadR0 = arm::kLdmiaR0 + arm::RegBit(0);   // LDMIA r0, {r0}
-
-// PC corrections, one per sequence shape: each takes back the words the
-// sequence fed, so the PC reads the same before and after.
-constexpr int kAdjustBeforeRead = -16;
-constexpr int kAdjustAfterRead = -12;
-constexpr int kAdjustAfterPsrRead = -56;
-constexpr int kAdjustAfterPcWrite = -12;
-constexpr int kAdjustAfterPsrWrite = -40;
-constexpr int kAdjustAfterRegWrite = -20;
-
-// A store's data reaches the bus on the third scan after the store.
-std::uint32_t StoreAndCapture(std::uint32_t store) {
-    ScanChain1(store, 0);
-    ScanChain1(arm::kNop, 0);
-    ScanChain1(arm::kNop, 0);
-    return ScanChain1(arm::kNop, 0);
-}
-
-// A load takes its data from the third scan after the load.
-void LoadFromBus(std::uint32_t load, std::uint32_t value) {
-    ScanChain1(load, 0);
-    ScanChain1(arm::kNop, 0);
-    ScanChain1(arm::kNop, 0);
-    ScanChain1(value, 0);
-    ScanChain1(arm::kNop, 0);
+std::uint32_t LoadInstruction(int index) {
+    if (index == kRegCpsr) return arm::kMsrCpsrR0;
+    if (index == kRegSpsr) return arm::kMsrSpsrR0;
+    return arm::LoadReg(static_cast<unsigned>(index));
 }
 
 // The mode whose registers are those of `mode`: user registers are reached
@@ -63,8 +80,6 @@ void LoadFromBus(std::uint32_t load, std::uint32_t value) {
 // while the engine works in it.
 std::uint32_t AccessMode(std::uint32_t mode) { return mode == arm::kModeUsr ? arm::kModeSys : mode; }
 
-constexpr int kFirstFiqBanked = 8;  // r8..r14 banked in fiq mode
-constexpr int kFirstBanked = 13;    // r13, r14 banked in every privileged mode
 
 bool HasSpsr(std::uint32_t mode) { return mode != arm::kModeUsr && mode != arm::kModeSys; }
 
@@ -122,32 +137,17 @@ bool BankedAway(std::uint32_t mode, std::uint32_t current, int index) {
     return AccessMode(mode) != AccessMode(current);
 }
 
-const std::array<std::uint32_t, kInstrTableSize> g_instrTable = MakeInstrTable();
-
 std::int32_t ArmGetReg(int index, std::uint32_t* out) {
     if (!ValidRegIndex(index)) return kErrParam;
     std::uint32_t value = 0;
     SelectChain1();
     if (index < kRegCpsr) {
-        ArmAdjustPC(kAdjustBeforeRead);
-        ScanChain1(arm::kNop, 0);
-        ScanChain1(arm::kNop, 0);
-        value = StoreAndCapture(g_instrTable[index]);
-        ArmAdjustPC(kAdjustAfterRead);
-        ScanChain1(arm::kNop, 0);
-        ScanChain1(arm::kNop, 0);
+        ScanSequence(kReadCoreReg, {.instruction = StoreInstruction(index)}, &value);
     } else {
-        // The status register reaches the bus through r0, which is saved
-        // first and loaded back afterwards.
-        const std::uint32_t r0 = StoreAndCapture(kStoreR0);
-        ScanChain1(g_instrTable[index], 0);
-        ScanChain1(arm::kNop, 0);
-        ScanChain1(arm::kNop, 0);
-        value = StoreAndCapture(kStoreR0);
-        LoadFromBus(kLoadR0, r0);
-        ArmAdjustPC(kAdjustAfterPsrRead);
-        ScanChain1(arm::kNop, 0);
-        ScanChain1(arm::kNop, 0);
+        std::uint32_t bus[2] = {};  // r0, the status register
+        ScanSequence(kPsrToBus, {.instruction = StoreInstruction(index)}, bus);
+        ScanSequence(kPsrReadEnd, {.data = bus[0]});
+        value = bus[1];
         // The debug sequences always run in ARM state; show the state the
         // core was stopped in.
         if (index == kRegCpsr) {
@@ -163,35 +163,24 @@ std::int32_t ArmGetReg(int index, std::uint32_t* out) {
 
 std::int32_t ArmSetReg(int index, std::uint32_t value, int armState) {
     if (!armState) {
-        // Thumb form, for the core back in Thumb state while it resumes.
         if (index != 0) return kThumbFormR0Only;
         SelectChain1();
-        ScanChain1(arm::kThumbLdmiaR0R0, 0);
-        ScanChain1(arm::kThumbNop, 0);
-        ScanChain1(arm::kThumbNop, 0);
-        ScanChain1(value, 0);
-        ScanChain1(arm::kThumbNop, 0);
+        ScanSequence(kThumbWriteR0, {.data = value});
         return kOk;
     }
     if (!ValidRegIndex(index)) return kErrParam;
     // The state to resume in comes from g_haltedInArm, never from the T bit.
     if (index == kRegCpsr) value &= ~arm::kPsrThumb;
     SelectChain1();
-    const bool psr = index >= kRegCpsr;
-    if (psr) LoadFromBus(kLoadR0, value);
-    ScanChain1(g_instrTable[kInstrLoadBase + index], 0);
-    ScanChain1(arm::kNop, 0);
-    ScanChain1(arm::kNop, 0);
-    ScanChain1(psr ? arm::kNop : value, 0);
-    ScanChain1(arm::kNop, 0);
-    if (index == kRegPc) {
-        ArmAdjustPC(kAdjustAfterPcWrite);
+    const SequenceArgs args = {.instruction = LoadInstruction(index), .data = value};
+    if (index >= kRegCpsr) {
+        ScanSequence(kWritePsr, args);
+    } else if (index == kRegPc) {
+        ScanSequence(kWritePc, args);
         SetSnapshotPc(value);
     } else {
-        ArmAdjustPC(psr ? kAdjustAfterPsrWrite : kAdjustAfterRegWrite);
+        ScanSequence(kWriteCoreReg, args);
     }
-    ScanChain1(arm::kNop, 0);
-    ScanChain1(arm::kNop, 0);
     return kOk;
 }
 

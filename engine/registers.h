@@ -3,7 +3,6 @@
 // session-checked reads and writes the register commands use.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "engine/result_codes.h"
@@ -17,12 +16,10 @@ constexpr int kRegSpsr = 17;
 constexpr int kRegCount = 18;
 constexpr int kSnapshotWords = 17;  // r0..r15 and CPSR
 constexpr int kLowRegs = 8;         // r0..r7, the same in every mode
-
-// 0..15 STMDA r0,{rn}; 16/17 MRS r0,CPSR/SPSR; 18..33 LDMIA r0,{rn};
-// 34/35 MSR CPSR/SPSR_fsxc, r0.
-constexpr int kInstrTableSize = 36;
-constexpr int kInstrLoadBase = 18;
-extern const std::array<std::uint32_t, kInstrTableSize> g_instrTable;
+constexpr int kRegSp = 13;
+constexpr int kRegLr = 14;
+constexpr int kFirstFiqBanked = kLowRegs;  // r8..r14 banked in fiq mode
+constexpr int kFirstBanked = kRegSp;       // r13, r14 banked in every privileged mode
 
 // The PC the next run resumes at, kept in the snapshot; nothing reaches the
 // core until then.

@@ -22,14 +22,13 @@ struct Held {
 Held g_held;
 
 constexpr std::uint32_t kLowMask = (1u << kLowRegs) - 1;
-constexpr std::uint32_t kWordAlign = 3;
 
 }  // namespace
 
 std::int32_t RoutineRun(std::uint32_t entry, std::uint32_t cpsr, std::uint32_t mask, const std::uint32_t low[kLowRegs]) {
     if (!IsHalted() || g_held.active) return kErrState;
     const std::uint32_t mode = cpsr & arm::kPsrModeMask;
-    if ((entry & kWordAlign) != 0 || mode == 0 || !ValidModeArg(mode) || (mask & ~kLowMask) != 0 ||
+    if ((entry & arm::kWordOffsetMask) != 0 || mode == 0 || !ValidModeArg(mode) || (mask & ~kLowMask) != 0 ||
         (mask != 0 && low == nullptr))
         return kErrParam;
     g_held.active = true;

@@ -1,12 +1,10 @@
 #include "engine/scan_chain.h"
 
 #include "cable/cable.h"
-#include "engine/arm_opcodes.h"
 
 namespace engine {
 namespace {
 
-constexpr int kAdjustImmMax = 0xFF;  // unrotated 8-bit immediate
 constexpr int kIceDataBits = 32;
 constexpr std::uint32_t kChainSelectMask = 0xF;
 
@@ -86,13 +84,6 @@ void FeedChain1(std::uint32_t instruction, int breakpt) {
     Chain1Scan(cable::ActivePath(), instruction, breakpt, nullptr);
 }
 
-void ArmAdjustPC(int offset) {
-    if (offset == 0 || offset > kAdjustImmMax || offset < -kAdjustImmMax) return;
-    const std::uint32_t word = offset > 0 ? arm::kAddPcPcImm + static_cast<std::uint32_t>(offset)
-                                          : arm::kSubPcPcImm + static_cast<std::uint32_t>(-offset);
-    ScanChain1(word, 0);
-}
-
 void ScanRestart() { cable::ActivePath().ScanIR(kIrBits, kJtagRestart, true); }
 
 namespace {
@@ -136,13 +127,6 @@ void SetICEReg(int reg, std::uint32_t value) {
     // The write takes place at Update-DR.
     const std::uint32_t in[2] = {value, (static_cast<std::uint32_t>(reg) & kIceRegMask) | kIceWrite};
     path.ScanDR(kChain2Bits, in, nullptr, false);
-}
-
-void ScanSequence(std::span<const ScanStep> steps, std::uint32_t* captured) {
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const std::uint32_t bus = ScanChain1(steps[i].word, steps[i].breakpt);
-        if (captured) captured[i] = bus;
-    }
 }
 
 }  // namespace engine

@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "cable/tap_codes.h"
 
@@ -98,9 +97,6 @@ void ScanChainResetForTest();
 // Reverses a 33-bit string packed in two words, in place: bit k <- bit 32-k.
 void ReverseBits(std::uint32_t bits[2]);
 
-// Injects ADD/SUB pc, pc, #|offset| (|offset| <= 255); nothing for 0.
-void ArmAdjustPC(int offset);
-
 // Loads RESTART passing through Run-Test/Idle: the core leaves debug state.
 void ScanRestart();
 
@@ -120,15 +116,5 @@ void SetICEReg(int reg, std::uint32_t value);
 // TAP is parked (nothing scanned).
 void AddressICEReg(int reg);
 std::uint32_t PollICEReg(int reg);
-
-// One row of a fixed injected sequence.
-struct ScanStep {
-    std::uint32_t word;
-    int breakpt;
-};
-
-// Runs the rows through ScanChain1 (slow) in order; when `captured` is given
-// it receives one captured word per row.
-void ScanSequence(std::span<const ScanStep> steps, std::uint32_t* captured = nullptr);
 
 }  // namespace engine

@@ -17,8 +17,6 @@ namespace {
 constexpr std::uint32_t kCtrlEnable = 0x100;
 constexpr std::uint32_t kCtrlData = 0x08;   // nOPC = 1
 constexpr std::uint32_t kCtrlWrite = 0x01;  // nRW = 1
-constexpr std::uint32_t kMaskDataOneWay = 0xF6;
-constexpr std::uint32_t kMaskDataEitherWay = 0xF7;
 
 constexpr int kUnitRegBase[kUnitCount] = {ARMICE_WP0_ADDR, ARMICE_WP1_ADDR};
 // Offsets of the six registers from the unit's address register, in the
@@ -77,14 +75,14 @@ std::int32_t UnitWatchSet(int unit, std::uint32_t address, std::uint32_t length,
     r.data = useData ? data : 0;
     r.dataMask = useData ? dataMask : kWpMaskAll;
     r.control = kCtrlEnable | kCtrlData | (kind == kWatchWrite ? kCtrlWrite : 0);
-    r.controlMask = kind == kWatchAccess ? kMaskDataEitherWay : kMaskDataOneWay;
+    r.controlMask = kind == kWatchAccess ? kWpMaskOpc : kWpMaskOpcAndRw;
     return TakeUnit(unit, r);
 }
 
 std::int32_t UnitBreakSet(std::uint32_t address) {
     if ((address & 1u) != 0) return kErrParam;
     // As unit 0's hardware breakpoint: a fetch at the address, any word.
-    const UnitRegs r{address, kWpAddrMaskBit0, 0, kWpMaskAll, kWpMaskFetch, kWpCtrlFetch};
+    const UnitRegs r{address, kWpAddrMaskBit0, 0, kWpMaskAll, kWpMaskOpc, kWpCtrlFetch};
     return TakeUnit(1, r);
 }
 

@@ -23,7 +23,6 @@ extern platform::Handle g_entryLock;
 // Transfer lock "MutexToJtagDownload": taken by a job starter, given back by
 // the worker thread when the job ends.
 extern platform::Handle g_transferLock;
-inline platform::Handle TransferLock() { return g_transferLock; }
 
 inline constexpr const char* kGuardName = "jtag_dll_share_mem";
 inline constexpr std::size_t kGuardSize = 200;

@@ -150,6 +150,42 @@ TEST_P(StopRunTest, DownloadAfterAStopShowsTheImageEnteredInArmState) {
     EXPECT_EQ(Snap(engine::kRegPc), kImageAt + 60);
 }
 
+// Every register sequence ends with a PC correction counted from its rows:
+// after any of them the core's r15, stored onto the bus, is still the PC
+// written before, so the next sequence finds the fetches where this one did.
+TEST_P(StopRunTest, EveryRegisterSequenceLeavesThePcWhereItFoundIt) {
+    const struct {
+        const char* what;
+        std::int32_t (*access)();
+    } accesses[] = {
+        {"read r5", [] { std::uint32_t v = 0; return engine::ArmGetReg(5, &v); }},
+        {"read pc", [] { std::uint32_t v = 0; return engine::ArmGetReg(engine::kRegPc, &v); }},
+        {"read cpsr", [] { std::uint32_t v = 0; return engine::ArmGetReg(engine::kRegCpsr, &v); }},
+        {"read spsr", [] { std::uint32_t v = 0; return engine::ArmGetReg(engine::kRegSpsr, &v); }},
+        {"write r5", [] { return engine::ArmSetReg(5, Snap(5), 1); }},
+        {"write cpsr", [] { return engine::ArmSetReg(engine::kRegCpsr, Snap(engine::kRegCpsr), 1); }},
+        {"write spsr", [] { return engine::ArmSetReg(engine::kRegSpsr, 0x10, 1); }},
+    };
+    for (int stop = 0; stop < 4; ++stop) {
+        ASSERT_EQ(engine::TargetRun(), 0);
+        Wait(1 + stop % 3);
+        ASSERT_EQ(engine::TargetStop(), 0);
+        const std::uint32_t resume = Snap(engine::kRegPc);
+        const std::uint32_t pc = (resume & ~3u) + 0x40u * static_cast<std::uint32_t>(stop);
+        ASSERT_EQ(engine::ArmSetReg(engine::kRegPc, pc, 1), 0);
+        for (const auto& first : accesses) {
+            for (const auto& second : accesses) {
+                ASSERT_EQ(first.access(), 0) << first.what;
+                ASSERT_EQ(second.access(), 0) << second.what;
+                std::uint32_t r15 = 0;
+                ASSERT_EQ(engine::ArmGetReg(engine::kRegPc, &r15), 0);
+                EXPECT_EQ(r15, pc) << first.what << ", then " << second.what << ", stop " << stop;
+            }
+        }
+        engine::SetSnapshotPc(resume);  // the PC writes moved the resume point
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(States, StopRunTest, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 

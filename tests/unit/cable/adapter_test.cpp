@@ -118,7 +118,7 @@ TEST_F(CableTest, FastDataScanFromFreshCachesThenIntestThenARepeat) {
     RecordPort::Constant(kStatus, 0x80);
     std::uint32_t out[2] = {0x1111'1111, 0x2222'2222};
 
-    ScanDR(33, kScan33, out, true, true);
+    AdapterPath().ScanDR(33, kScan33, out, true);
     EXPECT_EQ(RecordPort::PortAccesses(),
               Cat({{W(kData, 0x81), W(kControl, 11), W(kControl, 5), W(kData, 0xA1), W(kControl, 9)},
                    kDataBytes33,
@@ -127,7 +127,7 @@ TEST_F(CableTest, FastDataScanFromFreshCachesThenIntestThenARepeat) {
     EXPECT_EQ(out[1], 0x2222'2222u);
 
     RecordPort::ClearRecord();
-    ScanIR(4, 0xC, false, true);  // INTEST, ending in Update-IR
+    AdapterPath().ScanIR(4, 0xC, false);  // INTEST, ending in Update-IR
     EXPECT_EQ(RecordPort::PortAccesses(),
               (std::vector<Access>{W(kData, 0x80), W(kControl, 5), W(kData, 0x04), W(kControl, 9), W(kData, 0x0C),
                                    W(kControl, 1), R(kStatus, 0x80), W(kControl, 2)}));
@@ -135,11 +135,11 @@ TEST_F(CableTest, FastDataScanFromFreshCachesThenIntestThenARepeat) {
     // Same shape as the first scan but the end state changed back: one
     // register write, then the scan's 12 accesses.
     RecordPort::ClearRecord();
-    ScanDR(33, kScan33, nullptr, true, true);
+    AdapterPath().ScanDR(33, kScan33, nullptr, true);
     EXPECT_EQ(RecordPort::PortAccesses(),
               Cat({{W(kData, 0x81), W(kControl, 5)}, kDataBytes33, {R(kStatus, 0x80), W(kControl, 8)}}));
     RecordPort::ClearRecord();
-    ScanDR(33, kScan33, nullptr, true, true);
+    AdapterPath().ScanDR(33, kScan33, nullptr, true);
     EXPECT_EQ(RecordPort::PortAccessCount(), 12);
 }
 
@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Polls, ReadyWaitTest,
 TEST_F(CableTest, NeverReadyAdapterDropsEveryFastScanSilently) {
     SelectLpt1();
     RecordPort::Constant(kStatus, 0x00);
-    ScanDR(33, kScan33, nullptr, true, true);
-    ScanIR(4, 0xC, true, true);
+    AdapterPath().ScanDR(33, kScan33, nullptr, true);
+    AdapterPath().ScanIR(4, 0xC, true);
     EXPECT_EQ(RecordPort::ReadCount(kStatus), 22);
     for (int code : ControlWrites()) {
         EXPECT_NE(code, kCodeScanDr);
@@ -193,7 +193,7 @@ TEST_F(CableTest, StatusKeepsTheUpperFiveLines) {
 TEST_F(CableTest, AdapterResetForgetsTheCachesSoTheNextScanRewritesThem) {
     SelectLpt1();
     RecordPort::Constant(kStatus, 0x80);
-    ScanDR(33, kScan33, nullptr, true, true);
+    AdapterPath().ScanDR(33, kScan33, nullptr, true);
     RecordPort::ClearRecord();
 
     AdapterReset();
@@ -204,7 +204,7 @@ TEST_F(CableTest, AdapterResetForgetsTheCachesSoTheNextScanRewritesThem) {
     EXPECT_EQ(g_lastEndState, -1);
 
     RecordPort::ClearRecord();
-    ScanDR(33, kScan33, nullptr, true, true);
+    AdapterPath().ScanDR(33, kScan33, nullptr, true);
     EXPECT_EQ(RecordPort::PortAccesses(),
               Cat({{W(kData, 0x81), W(kControl, 11), W(kControl, 5), W(kData, 0xA1), W(kControl, 9)},
                    kDataBytes33,

@@ -76,7 +76,7 @@ TEST_P(PlainCable, DrivesATmsMoveAndA33BitScanOnItsOwnBits) {
     });
     std::uint32_t in[2] = {static_cast<std::uint32_t>(sent), static_cast<std::uint32_t>(sent >> 32)};
     std::uint32_t out[2] = {};
-    ScanDR(33, in, out, true, false);
+    BitBangPath().ScanDR(33, in, out, true);
     const std::uint8_t pinBits = w.pins.tck | w.pins.tms | w.pins.tdi;
     for (const Access& a : RecordPort::PortAccesses()) {
         if (a.kind == Access::Kind::Out) {

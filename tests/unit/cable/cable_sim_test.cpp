@@ -35,11 +35,12 @@ protected:
     // Chain 2 selected, INTEST in the IR, one register written.
     static void WriteIceRegister(unsigned reg, std::uint32_t value, bool fast) {
         const std::uint32_t chain = kIceChain;
-        ScanIR(kIrLength, kScanN, false, fast);
-        ScanDR(kChainSelectBits, &chain, nullptr, false, fast);
-        ScanIR(kIrLength, kIntest, false, fast);
+        ScanPath& path = fast ? AdapterPath() : BitBangPath();
+        path.ScanIR(kIrLength, kScanN, false);
+        path.ScanDR(kChainSelectBits, &chain, nullptr, false);
+        path.ScanIR(kIrLength, kIntest, false);
         const std::uint32_t in[2] = {value, reg | kIceWrite};
-        ScanDR(kIceChainBits, in, nullptr, true, fast);
+        path.ScanDR(kIceChainBits, in, nullptr, true);
     }
 };
 

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(Chain, AnInstructionScanPutsTheOthersInBypass) {
     Open("8:0x1234567f,arm,5");
-    ScanIR(kIrLength, 0xC, true, false);
+    BitBangPath().ScanIR(kIrLength, 0xC, true);
     const record::TapWalk walk = WalkFromIdle();
     ASSERT_EQ(walk.scans.size(), 1u);
     EXPECT_TRUE(walk.scans[0].ir);
@@ -81,7 +81,7 @@ TEST_F(Chain, ADataScanAddsABypassBitPerDeviceAndSkipsTheTdoSideCapture) {
     });
     std::uint32_t in[2] = {static_cast<std::uint32_t>(sent), static_cast<std::uint32_t>(sent >> 32)};
     std::uint32_t out[2] = {};
-    ScanDR(33, in, out, false, false);
+    BitBangPath().ScanDR(33, in, out, false);
     const record::TapWalk walk = WalkFromIdle();
     ASSERT_EQ(walk.scans.size(), 1u);
     EXPECT_FALSE(walk.scans[0].ir);
@@ -92,9 +92,9 @@ TEST_F(Chain, ADataScanAddsABypassBitPerDeviceAndSkipsTheTdoSideCapture) {
 
 TEST_F(Chain, TheArmAloneScansAsWithoutTheLine) {
     Open("arm");
-    ScanIR(kIrLength, 0xC, true, false);
+    BitBangPath().ScanIR(kIrLength, 0xC, true);
     std::uint32_t in = 0x2A;
-    ScanDR(6, &in, nullptr, true, false);
+    BitBangPath().ScanDR(6, &in, nullptr, true);
     const record::TapWalk walk = WalkFromIdle();
     ASSERT_EQ(walk.scans.size(), 2u);
     EXPECT_EQ(walk.scans[0].tdi, Bits(0xC, 4));

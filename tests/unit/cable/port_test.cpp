@@ -176,15 +176,15 @@ INSTANTIATE_TEST_SUITE_P(Operations, NoPortTest,
                                            NoPortCase{"SlowScans",
                                                       [] {
                                                           std::uint32_t in[2] = {1, 1}, out[2] = {0, 0};
-                                                          ScanDR(33, in, out, true, false);
-                                                          ScanIR(4, 0xC, true, false);
+                                                          BitBangPath().ScanDR(33, in, out, true);
+                                                          BitBangPath().ScanIR(4, 0xC, true);
                                                           EXPECT_EQ(TapClock(1, 1, true), 0);
                                                       }},
                                            NoPortCase{"FastScans",
                                                       [] {
                                                           std::uint32_t in[2] = {1, 1};
-                                                          ScanDR(33, in, nullptr, true, true);
-                                                          ScanIR(4, 0xC, false, true);
+                                                          AdapterPath().ScanDR(33, in, nullptr, true);
+                                                          AdapterPath().ScanIR(4, 0xC, false);
                                                       }},
                                            NoPortCase{"GetIdAndCheckId",
                                                       [] {

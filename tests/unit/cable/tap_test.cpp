@@ -53,9 +53,9 @@ TEST_P(CostTest, PortAccessesPerScan) {
     SelectLpt1();
     std::uint32_t words[8] = {};
     switch (c.op) {
-        case Op::Ir: ScanIR(c.count, 0xF, c.toIdle, false); break;
-        case Op::Dr: ScanDR(c.count, words, words, c.toIdle, false); break;
-        case Op::DrFast: ScanDR(c.count, words, nullptr, c.toIdle, true); break;
+        case Op::Ir: BitBangPath().ScanIR(c.count, 0xF, c.toIdle); break;
+        case Op::Dr: BitBangPath().ScanDR(c.count, words, words, c.toIdle); break;
+        case Op::DrFast: AdapterPath().ScanDR(c.count, words, nullptr, c.toIdle); break;
         case Op::ResetIdle: TapReset(true); break;
         case Op::ResetPark: TapReset(false); break;
     }
@@ -86,7 +86,7 @@ TEST_F(CableTest, Scan33BitsUsesBitZeroOfTheSecondWordAndCapturesTwoWords) {
     const std::uint32_t in[3] = {0x8000'0001u, 0xFFFF'FFFFu, 0x5555'5555u};
     std::uint32_t out[3] = {0xFFFF'FFFFu, 0xFFFF'FFFFu, 0xDEAD'BEEFu};
 
-    ScanDR(33, in, out, true, false);
+    BitBangPath().ScanDR(33, in, out, true);
 
     EXPECT_EQ(out[0], 0x9ABC'DEF0u);
     EXPECT_EQ(out[1], 1u);  // only bit 0; the rest are 0
@@ -111,7 +111,7 @@ TEST_F(CableTest, Scan6BitsReadsAndStoresOneWord) {
     const std::uint32_t in[2] = {0xFFFF'FFED, 0x1234'5678};  // low six bits 101101
     std::uint32_t out[2] = {0xFFFF'FFFF, 0xCAFE'F00D};
 
-    ScanDR(6, in, out, false, false);
+    BitBangPath().ScanDR(6, in, out, false);
 
     EXPECT_EQ(out[0], 0b101010u);
     EXPECT_EQ(out[1], 0xCAFE'F00Du);
@@ -121,8 +121,8 @@ TEST_F(CableTest, Scan6BitsReadsAndStoresOneWord) {
 TEST_F(CableTest, DataScanToUpdateThenInstructionScanNeverPassesIdle) {
     SelectLpt1();
     std::uint32_t zeros[2] = {};
-    ScanDR(33, zeros, nullptr, false, false);
-    ScanIR(4, 0xC, false, false);  // INTEST
+    BitBangPath().ScanDR(33, zeros, nullptr, false);
+    BitBangPath().ScanIR(4, 0xC, false);  // INTEST
     const auto edges = Edges();
     EXPECT_EQ(RecordPort::TmsBits(edges), Cat({{1, 0, 0},
                                                std::vector<int>(32, 0),
@@ -159,9 +159,9 @@ TEST_P(ScanWalkTest, TapShiftsExactlyTheBitsAndEndsWhereAsked) {
     for (TapState start : {TapState::RunTestIdle, TapState::UpdateDr, TapState::UpdateIr}) {
         SelectLpt1();
         if (c.ir)
-            ScanIR(c.count, in[0], c.toIdle, false);
+            BitBangPath().ScanIR(c.count, in[0], c.toIdle);
         else
-            ScanDR(c.count, in, nullptr, c.toIdle, false);
+            BitBangPath().ScanDR(c.count, in, nullptr, c.toIdle);
         const record::TapWalk walk = RecordPort::Walk(Edges(), start);
         EXPECT_EQ(walk.scans, (std::vector<record::TapScan>{{c.ir, expected, true, 0}}));
         EXPECT_EQ(walk.end, c.toIdle ? TapState::RunTestIdle : (c.ir ? TapState::UpdateIr : TapState::UpdateDr));
@@ -193,7 +193,7 @@ TEST_F(CableTest, TapResetReachesTestLogicResetFromEveryState) {
 
 TEST_F(CableTest, NullBitStringsShiftZerosAndCaptureNothing) {
     SelectLpt1();
-    ScanDR(38, nullptr, nullptr, true, false);
+    BitBangPath().ScanDR(38, nullptr, nullptr, true);
     EXPECT_EQ(RecordPort::TdiBits(Edges()), std::vector<int>(3 + 38 + 2, 0));
 }
 

@@ -94,32 +94,6 @@ TEST_F(ScanChainTest, ScanChain1PutsBreakptFirstThenBit31Down) {
     EXPECT_EQ(walk.end, TapState::RunTestIdle);
 }
 
-TEST_F(ScanChainTest, AdjustPcByZeroClocksNothing) {
-    engine::ArmAdjustPC(0);
-    EXPECT_EQ(RecordPort::PortAccessCount(), 0);
-}
-
-TEST_F(ScanChainTest, AdjustPcInjectsAddOrSubOfPc) {
-    struct Case {
-        int offset;
-        std::uint32_t word;
-    };
-    const Case cases[] = {
-        {-24, 0xE24FF018u},  // SUB pc, pc, #24
-        {-56, 0xE24FF038u},  // SUB pc, pc, #56
-        {8, 0xE28FF008u},    // ADD pc, pc, #8
-    };
-    for (const Case& c : cases) {
-        RecordPort::ClearRecord();
-        engine::ArmAdjustPC(c.offset);
-        std::vector<int> wire{0};
-        for (int b = 31; b >= 0; --b) wire.push_back((c.word >> b) & 1);
-        const record::TapWalk walk = Walk();
-        EXPECT_EQ(walk.scans, (std::vector<TapScan>{Updated(false, wire)})) << c.offset;
-        EXPECT_EQ(walk.end, TapState::RunTestIdle) << c.offset;
-    }
-}
-
 TEST_F(ScanChainTest, SelectScanChainWithoutPortTouchesNothing) {
     cable::CableResetForTest();
     RecordPort::ClearRecord();

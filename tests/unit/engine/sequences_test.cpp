@@ -7,6 +7,7 @@
 
 #include "cable/cable.h"
 #include "engine/engine.h"
+#include "engine/sequence.h"
 #include "engine_fixture.h"
 
 namespace engineunit {
@@ -113,6 +114,87 @@ TEST_F(SequencesTest, ThumbFormOfTheRegisterWriteServesOnlyR0) {
     ASSERT_EQ(engine::ArmSetReg(0, 0xCAFE, 0), 0);
     const std::vector<std::uint32_t> expected = {0xC801C801, 0x46C046C0, 0x46C046C0, 0xCAFE, 0x46C046C0};
     EXPECT_EQ(Instructions(Chain1Words()), expected);
+}
+
+// The PC correction counted from a sequence's rows, against the worked
+// examples of ARM's ARM7TDMI manual (behaviour of the PC during debug) and
+// the pipeline timing of a store: what reaches the TAP is the SUB pc, pc
+// whose branch lands where the manual's does.
+TEST_F(SequencesTest, PcCorrectionCountsTheFetchedRows) {
+    using engine::Bus;
+    struct Case {
+        const char* what;
+        std::vector<engine::ScanStep> rows;
+        int start;  // first row's fetch, in instructions past the return address
+        std::uint32_t sub;
+    };
+    const std::vector<Case> cases = {
+        // Breakpoint entry (three past A), ADD and ORR at debug speed, then
+        // the branch back to A: SUB pc, pc, #28.
+        {"breakpoint",
+         {{0xE0802000, 0, Bus::Fetch}, {0xE1826001, 1, Bus::Fetch}, {0, 0, Bus::PcBack}},
+         engine::kBreakEntryAhead,
+         0xE24FF01C},
+        // Debug request (two past the next instruction R), two NOPs, then
+        // back to R: the manual's B -6, as SUB pc, pc, #24.
+        {"debug request", {{kNop, 0, Bus::Fetch}, {kNop, 1, Bus::Fetch}, {0, 0, Bus::PcBack}}, 2, 0xE24FF018},
+        // A store's data cycle fetches nothing: STMDA r0, {r0} and two NOPs
+        // are fetched, the capture is not.
+        {"store",
+         {{0xE8000001, 0, Bus::Fetch}, {kNop, 0, Bus::Fetch}, {kNop, 0, Bus::Fetch}, {kNop, 0, Bus::Capture},
+          {0, 0, Bus::PcBack}},
+         0,
+         0xE24FF014},
+    };
+    for (const Case& c : cases) {
+        std::vector<engine::ScanStep> rows = c.rows;
+        engine::FillPcCorrections(rows, c.start);
+        RecordPort::ClearRecord();
+        engine::ScanSequence(rows);
+        const std::vector<std::uint32_t> words = Instructions(Chain1Words());
+        ASSERT_EQ(words.size(), rows.size()) << c.what;
+        EXPECT_EQ(words.back(), c.sub) << c.what;
+    }
+}
+
+// The return to the program at P: the PC written so far before P that the
+// return's last instruction lands on P, in the state the core stopped in.
+TEST_F(SequencesTest, ResumeLandsTheLastInstructionOnThePc) {
+    constexpr std::uint32_t kP = 0x2000;
+    constexpr std::uint32_t kThumbNop = 0x46C046C0;
+    constexpr int kAnyWord = -1;  // breakpt value of a row whose word is not checked
+    struct Case {
+        bool arm;
+        std::vector<Chain1Word> tail;  // the last scan chain 1 words
+    };
+    const Case cases[] = {
+        // LDMIA r0, {pc} with P - 12, SUB pc, pc, #12; then NOP, the tagged
+        // NOP and SUB pc, pc, #0, fetched at P - 8.
+        {true,
+         {{0xE8908000, 0}, {kNop, 0}, {kNop, 0}, {kP - 12, 0}, {kNop, 0}, {0xE24FF00C, 0}, {kNop, 0}, {kNop, 0},
+          {kNop, 0}, {kNop, 1}, {0xE24FF000, 0}}},
+        // r0 = P - 15, BX r0 to Thumb state at P - 16, the Thumb r0 write
+        // (the program's r0 back), two NOPs (the second tagged) and B P
+        // from P - 6.
+        {false,
+         {{0xE8900001, 0}, {kNop, 0},       {kNop, 0},       {kP - 15, 0},    {kNop, 0},       {0xE24FF014, 0},
+          {kNop, 0},       {kNop, 0},       {0xE12FFF10, 0}, {0xE1A08008, 0}, {0xE1A08008, 0}, {0xC801C801, 0},
+          {kThumbNop, 0},  {kThumbNop, 0},  {0, kAnyWord},   {kThumbNop, 0},  {kThumbNop, 0},  {kThumbNop, 1},
+          {0xE001E001, 0}}},
+    };
+    for (const Case& c : cases) {
+        RecordPort::ClearRecord();
+        engine::SetHaltedInArm(c.arm);
+        engine::SetSnapshotPc(kP);
+        ASSERT_EQ(engine::ArmResume(), 0);
+        const std::vector<Chain1Word> words = Chain1Words();
+        ASSERT_GE(words.size(), c.tail.size());
+        const std::size_t from = words.size() - c.tail.size();
+        for (std::size_t k = 0; k < c.tail.size(); ++k) {
+            if (c.tail[k].breakpt == kAnyWord) continue;
+            EXPECT_EQ(words[from + k], c.tail[k]) << (c.arm ? "arm " : "thumb ") << k;
+        }
+    }
 }
 
 TEST_F(SequencesTest, RestartRunsOneTaggedNopThenBranchesToZero) {

@@ -320,7 +320,7 @@ PathRun Operations(bool ppdev, ProcTree& proc) {
     run.lines = cable::GetCableLines();
     cable::TapReset(true);
     const std::uint32_t in[2] = {0x8765'4321u, 0x1u};
-    cable::ScanDR(33, in, run.captured, true, false);
+    cable::BitBangPath().ScanDR(33, in, run.captured, true);
     run.calls = RecordNativeOs::Calls();
     return run;
 }
@@ -360,7 +360,7 @@ TEST_F(Ppdev, A33BitSlowScanIsThreeIoctlsPerBit) {
     RecordNativeOs::ClearCalls();
     const std::uint32_t in[2] = {0xFFFF'0000u, 0x1u};
     std::uint32_t out[2] = {0, 0};
-    cable::ScanDR(33, in, out, true, false);
+    cable::BitBangPath().ScanDR(33, in, out, true);
     const std::vector<NativeCall> calls = RecordNativeOs::Calls();
     // The cost model of the bit-bang cable: 3 moves in, 32 bits at 3
     // accesses, the last bit at 4, 2 moves out, 4 accesses per move.

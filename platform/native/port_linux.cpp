@@ -1,25 +1,23 @@
-// The grant of port access. On Linux the port's ppdev device (/dev/parportN)
-// is the way, for members of its group; without such a device the process
-// asks for the raw grant of the port's three registers (ioperm, needs
-// CAP_SYS_RAWIO). On Windows the grant comes with opening the directio
-// device.
-#include <cstdio>
-
+// The port on Linux. The port's ppdev device (/dev/parportN) is the way,
+// for members of its group: each register access is one ioctl. Without
+// such a device the process asks for the raw grant of the port's three
+// registers (ioperm, needs CAP_SYS_RAWIO) and uses the x86 port
+// instructions, only inside a granted range: anywhere else they would fault
+// the process, so an access outside both is dropped (a read answers 0xFF,
+// an undriven port).
 #include "platform/native/native_os.h"
+#include "platform/native/ppdev.h"
 #include "platform/native/raw_grant.h"
 #include "platform/platform.h"
-#if !defined(_WIN32)
-#include "platform/native/ppdev.h"
-#endif
 
 namespace platform {
 
 namespace {
 
-#if !defined(_WIN32)
 constexpr unsigned kPortRegisters = 3;  // data, status, control
 constexpr int kMaxRawBases = 8;         // lpt.ini may move the ports between opens
 constexpr unsigned kDeviceNameSize = 64;
+constexpr std::uint8_t kUndrivenPort = 0xFF;
 
 std::uint16_t g_rawBases[kMaxRawBases];
 int g_rawBaseCount = 0;
@@ -36,25 +34,14 @@ bool Refuse(PortAccessFault fault) {
     g_lastFault = fault;
     return false;
 }
-#endif
 
-}  // namespace
-
-#if defined(_WIN32)
-
-bool ArrangePortAccess(std::uint16_t) { return true; }
-
-PortAccessFault LastPortAccessFault(const char** device) {
-    *device = "";
-    return PortAccessFault::None;
+bool RawPortGranted(std::uint16_t port) {
+    for (int i = 0; i < g_rawBaseCount; ++i)
+        if (static_cast<unsigned>(port - g_rawBases[i]) < kPortRegisters) return true;
+    return false;
 }
 
-namespace native {
-bool RawPortGranted(std::uint16_t) { return true; }
-void NativePortResetForTest() {}
-}  // namespace native
-
-#else
+}  // namespace
 
 bool ArrangePortAccess(std::uint16_t base) {
     g_lastFault = PortAccessFault::None;
@@ -75,12 +62,19 @@ PortAccessFault LastPortAccessFault(const char** device) {
     return g_lastFault;
 }
 
-namespace native {
-bool RawPortGranted(std::uint16_t port) {
-    for (int i = 0; i < g_rawBaseCount; ++i)
-        if (static_cast<unsigned>(port - g_rawBases[i]) < kPortRegisters) return true;
-    return false;
+void PortOut(std::uint16_t port, std::uint8_t value) {
+    if (ppdev::AnyClaimed() && ppdev::Out(port, value)) return;
+    if (RawPortGranted(port)) native_os::Outb(port, value);
 }
+
+std::uint8_t PortIn(std::uint16_t port) {
+    std::uint8_t value = kUndrivenPort;
+    if (ppdev::AnyClaimed() && ppdev::In(port, &value)) return value;
+    if (RawPortGranted(port)) value = native_os::Inb(port);
+    return value;
+}
+
+namespace native {
 
 void NativePortResetForTest() {
     ppdev::ReleaseAll();
@@ -88,10 +82,7 @@ void NativePortResetForTest() {
     g_lastFault = PortAccessFault::None;
     g_faultDevice[0] = '\0';
 }
+
 }  // namespace native
-
-#endif
-
-bool PortAccessNeedsDevice() { return IsNtFamily(); }
 
 }  // namespace platform
