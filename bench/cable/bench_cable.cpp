@@ -16,16 +16,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using cablebench::CableOperations;
+using cablebench::Clock;
+using cablebench::NsPer;
 using cablebench::Operation;
 
 constexpr std::uint8_t kAnswerProbe = cable::kProbeByte;           // the data register echoes the probe
 constexpr std::uint8_t kAnswerReady = cable::kStatusAdapterReady;  // fast scans find the adapter ready
-
-double NsPer(Clock::duration d, std::uint64_t n) {
-    return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(n);
-}
 
 std::uint64_t Count(const Operation& op) {
     op.prepare();
@@ -59,21 +56,9 @@ void CostTable(const std::vector<Operation>& ops) {
     constexpr int kRepeats = 200000;
     std::printf("\n%-28s %12s %12s %8s\n", "operation", "ns/acc lib", "ns/acc bare", "ratio");
     for (const Operation& op : ops) {
-        op.prepare();
-        std::vector<nullport::Call> calls;
-        nullport::g_capture = &calls;
-        op.run();
-        nullport::g_capture = nullptr;
-        op.run();  // warm
-
-        const std::uint64_t before = nullport::g_accesses;
-        const auto start = Clock::now();
-        for (int r = 0; r < kRepeats; ++r) op.run();
-        const auto lib = Clock::now() - start;
-        const std::uint64_t n = nullport::g_accesses - before;
-        const auto bare = Replay(calls, kRepeats);
-        std::printf("%-28s %12.2f %12.2f %8.2f\n", op.name, NsPer(lib, n), NsPer(bare, n),
-                    NsPer(lib, n) / NsPer(bare, n));
+        const cablebench::AccessCost c =
+            cablebench::CostAgainstBare(op, kRepeats, nullport::g_capture, nullport::g_accesses, Replay);
+        std::printf("%-28s %12.2f %12.2f %8.2f\n", op.name, c.layerNs, c.bareNs, c.layerNs / c.bareNs);
     }
     std::printf("(goal: ratio <= 2)\n");
 }

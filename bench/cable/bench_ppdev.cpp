@@ -21,12 +21,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using cablebench::Clock;
 namespace fs = std::filesystem;
-
-double NsPer(Clock::duration d, std::uint64_t n) {
-    return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(n);
-}
 
 Clock::duration Replay(const std::vector<ppdevbench::Ioctl>& calls, int repeats) {
     const auto start = Clock::now();
@@ -67,20 +63,9 @@ int main() {
     std::printf("%-28s %8s %12s %12s %8s\n", "operation", "ioctls", "ns/acc lib", "ns/acc bare", "ratio");
     for (const cablebench::Operation& op : cablebench::CableOperations()) {
         if (std::string(op.name).find("fresh") != std::string::npos) continue;
-        op.prepare();
-        std::vector<ppdevbench::Ioctl> calls;
-        ppdevbench::g_capture = &calls;
-        op.run();
-        ppdevbench::g_capture = nullptr;
-        op.run();  // warm
-        const std::uint64_t before = ppdevbench::g_ioctls;
-        const auto start = Clock::now();
-        for (int r = 0; r < kRepeats; ++r) op.run();
-        const auto lib = Clock::now() - start;
-        const std::uint64_t n = ppdevbench::g_ioctls - before;
-        const auto bare = Replay(calls, kRepeats);
-        std::printf("%-28s %8zu %12.2f %12.2f %8.2f\n", op.name, calls.size(), NsPer(lib, n), NsPer(bare, n),
-                    NsPer(lib, n) / NsPer(bare, n));
+        const cablebench::AccessCost c =
+            cablebench::CostAgainstBare(op, kRepeats, ppdevbench::g_capture, ppdevbench::g_ioctls, Replay);
+        std::printf("%-28s %8zu %12.2f %12.2f %8.2f\n", op.name, c.calls, c.layerNs, c.bareNs, c.layerNs / c.bareNs);
     }
     std::printf("(goal: ratio <= 2)\n");
     platform::ppdev::ReleaseAll();

@@ -383,10 +383,16 @@ private:
     bool exceptionPlan_ = false;    // the plan is an exception entry in place of Current()
     std::uint32_t lastData_ = 0;
 
-    // boundary state
-    bool pendingDataAbort_ = false;
-    std::uint32_t dataAbortLink_ = 0;
-    bool pendingWatchpoint_ = false;
+    // What the next instruction boundary must take before anything else
+    // (an abort of the data access just made, a watchpoint hit): part of the
+    // course as it stands.
+    struct Boundary {
+        bool pendingDataAbort = false;
+        std::uint32_t dataAbortLink = 0;
+        bool pendingWatchpoint = false;
+        bool operator==(const Boundary&) const = default;
+    };
+    Boundary boundary_;
 
     // debug state
     CoreState state_ = CoreState::Running;
@@ -425,9 +431,7 @@ public:
         Finish finish{};
         bool finishUsed = false, dataAborted = false, instructionPlan = false, exceptionPlan = false;
         std::uint32_t lastData = 0;
-        bool pendingDataAbort = false;
-        std::uint32_t dataAbortLink = 0;
-        bool pendingWatchpoint = false;
+        Boundary boundary{};
         CoreState state = CoreState::Running;
         DebugEntry entryReason = DebugEntry::None;
         bool completedSinceStep = false;

@@ -61,9 +61,7 @@ void Arm7tdmi::TakeCourse(Course& c) const {
     c.instructionPlan = instructionPlan_;
     c.exceptionPlan = exceptionPlan_;
     c.lastData = lastData_;
-    c.pendingDataAbort = pendingDataAbort_;
-    c.dataAbortLink = dataAbortLink_;
-    c.pendingWatchpoint = pendingWatchpoint_;
+    c.boundary = boundary_;
     c.state = state_;
     c.entryReason = entryReason_;
     c.completedSinceStep = completedSinceStep_;

@@ -64,8 +64,8 @@ void Arm7tdmi::Reset() {
     WriteCpsr(psr::WithMode(0, Mode::Supervisor) | psr::kI | psr::kF);
     state_ = CoreState::Running;
     entryReason_ = DebugEntry::None;
-    pendingDataAbort_ = false;
-    pendingWatchpoint_ = false;
+    boundary_.pendingDataAbort = false;
+    boundary_.pendingWatchpoint = false;
     taggedSerial_ = 0;
     lastWasData_ = false;
     completedSinceStep_ = false;
@@ -241,7 +241,7 @@ A7_HOT_INLINE void Arm7tdmi::ResetPlan() {
 // all, ScheduleBoundary decides.)
 A7_HOT_INLINE bool Arm7tdmi::BoundaryAttention() const {
     const Slot& e = Exec();
-    return pendingDataAbort_ | pendingWatchpoint_ | dbgrq_ | fiq_ | irq_ | e.aborted | e.tagged;
+    return boundary_.pendingDataAbort | boundary_.pendingWatchpoint | dbgrq_ | fiq_ | irq_ | e.aborted | e.tagged;
 }
 
 // Decides what the next cycles do: refill an empty pipeline, start the
@@ -271,21 +271,21 @@ A7_HOT_INLINE void Arm7tdmi::Schedule() {
         const std::uint32_t u = InstructionWidth();
         const bool fiq = fiq_ && !(cpsr_ & psr::kF);
         const bool irq = irq_ && !(cpsr_ & psr::kI);
-        const bool attention =
-            pendingDataAbort_ || pendingWatchpoint_ || dbgrq_ || fiq || irq || Exec().aborted || Exec().tagged;
+        const bool attention = boundary_.pendingDataAbort || boundary_.pendingWatchpoint || dbgrq_ || fiq || irq ||
+                               Exec().aborted || Exec().tagged;
         // Interrupts and debug requests are ignored in debug state and at
         // system speed.
         if (attention && state_ == CoreState::Running) {
-            if (pendingDataAbort_) {
+            if (boundary_.pendingDataAbort) {
                 // Stays pending until the entry's cycles are done, so that a
                 // resampled boundary chooses it again.
-                BeginException(Exception::DataAbort, dataAbortLink_);
+                BeginException(Exception::DataAbort, boundary_.dataAbortLink);
                 return;
             }
             // A watchpoint with an interrupt pending enters the interrupt
             // first, then debug state at the handler's first instruction.
-            if (pendingWatchpoint_ && !fiq && !irq) {
-                pendingWatchpoint_ = false;
+            if (boundary_.pendingWatchpoint && !fiq && !irq) {
+                boundary_.pendingWatchpoint = false;
                 EnterDebug(DebugEntry::Watchpoint, Exec().addr + 3 * u);
                 continue;
             }
@@ -294,7 +294,7 @@ A7_HOT_INLINE void Arm7tdmi::Schedule() {
             // abort: an aborted fetch that reaches execute is such a
             // boundary, so a core whose every fetch aborts still stops here,
             // in the mode of the last abort entry.
-            if (dbgrq_ && !pendingWatchpoint_) {
+            if (dbgrq_ && !boundary_.pendingWatchpoint) {
                 EnterDebug(DebugEntry::DebugRequest, Exec().addr + 2 * u);
                 continue;
             }
@@ -380,11 +380,11 @@ A7_HOT_INLINE void Arm7tdmi::ClockCycle(std::uint32_t data, bool abort, bool bre
             } else {
                 CompleteRead(s, data);
             }
-            if (breakpt && state_ == CoreState::Running) pendingWatchpoint_ = true;
+            if (breakpt && state_ == CoreState::Running) boundary_.pendingWatchpoint = true;
             break;
         case StepKind::Write:
             if (abort && state_ != CoreState::Debug) dataAborted_ = true;
-            if (breakpt && state_ == CoreState::Running) pendingWatchpoint_ = true;
+            if (breakpt && state_ == CoreState::Running) boundary_.pendingWatchpoint = true;
             break;
         case StepKind::Internal: break;
     }
@@ -417,8 +417,8 @@ A7_HOT_INLINE void Arm7tdmi::EndPlan() {
         // value even if it was loaded; no register (r15 included) is
         // overwritten after the abort. Single transfers keep their writeback.
         if (finish_.isBlock && finish_.baseReg != 15) r_[finish_.baseReg] = finish_.baseFinal;
-        pendingDataAbort_ = true;
-        dataAbortLink_ = Current().addr + 8;
+        boundary_.pendingDataAbort = true;
+        boundary_.dataAbortLink = Current().addr + 8;
     } else {
         if (finish_.restoreCpsr) {
             const int i = SpsrIndex(psr::ModeBits(cpsr_));
@@ -436,7 +436,7 @@ A7_HOT_INLINE void Arm7tdmi::EndPlan() {
         }
     }
     if (finish_.raise) {
-        if (exceptionPlan_ && finish_.exception == Exception::DataAbort) pendingDataAbort_ = false;
+        if (exceptionPlan_ && finish_.exception == Exception::DataAbort) boundary_.pendingDataAbort = false;
         TakeException(finish_.exception, finish_.link);
         flushed = true;
     }
@@ -444,11 +444,11 @@ A7_HOT_INLINE void Arm7tdmi::EndPlan() {
     if (wasInstruction || finish_.raise) completedSinceStep_ = true;
     if (wasInstruction && !flushed) AdvancePipeline();
     if (state_ == CoreState::SystemSpeed && wasInstruction && Current().serial >= systemSpeedSerial_) {
-        if (pendingDataAbort_) {
+        if (boundary_.pendingDataAbort) {
             // An aborted system-speed access enters abort mode before
             // returning to debug state.
-            pendingDataAbort_ = false;
-            TakeException(Exception::DataAbort, dataAbortLink_);
+            boundary_.pendingDataAbort = false;
+            TakeException(Exception::DataAbort, boundary_.dataAbortLink);
             EnterDebug(DebugEntry::SystemSpeedReturn, fetchAddr_ + 3 * InstructionWidth());
         } else {
             EnterDebug(DebugEntry::SystemSpeedReturn, Current().addr + 3 * InstructionWidth());
@@ -517,7 +517,7 @@ void Arm7tdmi::EnterDebug(DebugEntry reason, std::uint32_t fetchAddress) {
     state_ = CoreState::Debug;
     entryReason_ = reason;
     taggedSerial_ = 0;
-    pendingWatchpoint_ = false;
+    boundary_.pendingWatchpoint = false;
 }
 
 void Arm7tdmi::Restart() {

@@ -22,25 +22,25 @@ public:
     BoardBus(Memory& memory, IrqTimer* timer, FlashDevice* flash, std::uint64_t& flash_event_at)
         : memory_(memory), timer_(timer), flash_(flash), flashEventAt_(flash_event_at) {}
     bool Read(BusCycle& cycle) override {
-        if (timer_ && timer_->Contains(cycle.address)) return timer_->Read(cycle);
-        if (flash_ && flash_->Claims(cycle.address)) {
-            const bool ok = flash_->Read(cycle);
-            flashEventAt_ = flash_->NextEvent();
-            return ok;
-        }
-        return memory_.Read(cycle);
+        return Route(cycle.address, [&cycle](auto& device) { return device.Read(cycle); });
     }
     bool Write(const BusCycle& cycle) override {
-        if (timer_ && timer_->Contains(cycle.address)) return timer_->Write(cycle);
-        if (flash_ && flash_->Claims(cycle.address)) {
-            const bool ok = flash_->Write(cycle);
-            flashEventAt_ = flash_->NextEvent();
-            return ok;
-        }
-        return memory_.Write(cycle);
+        return Route(cycle.address, [&cycle](auto& device) { return device.Write(cycle); });
     }
 
 private:
+    // The first device whose window holds `address` makes the access.
+    template <class Access>
+    bool Route(std::uint32_t address, Access access) {
+        if (timer_ && timer_->Contains(address)) return access(*timer_);
+        if (flash_ && flash_->Claims(address)) {
+            const bool ok = access(*flash_);
+            flashEventAt_ = flash_->NextEvent();
+            return ok;
+        }
+        return access(memory_);
+    }
+
     Memory& memory_;
     IrqTimer* timer_;
     FlashDevice* flash_;

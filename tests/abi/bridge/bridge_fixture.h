@@ -31,16 +31,23 @@ class Bridge : public testing::Test {
 protected:
     static constexpr std::uint32_t kRamBytes = 0x20000;
 
-    void SetUp() override {
-        testsupport::ResetLibraryForTest();
+    void SetUp() override { StartOn(RamBoard()); }
+    void TearDown() override { testsupport::ResetLibraryForTest(); }
+
+    // kRamBytes of RAM at 0.
+    static platform::simbind::BindingConfig RamBoard() {
         platform::simbind::BindingConfig binding;
         binding.target.ram_base = 0;
         binding.target.ram_size = kRamBytes;
+        return binding;
+    }
+    // The library afresh on a new board, opened and attached.
+    void StartOn(const platform::simbind::BindingConfig& binding) {
+        testsupport::ResetLibraryForTest();
         platform::simbind::RecreateSimTarget(binding);
         ASSERT_TRUE(client_.Open("lpt1", 0));
         ASSERT_TRUE(client_.Attach(false));
     }
-    void TearDown() override { testsupport::ResetLibraryForTest(); }
 
     // One packet through the handler; its reply ("<resumed>" for a resume).
     std::string Packet(const std::string& packet) {

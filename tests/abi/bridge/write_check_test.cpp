@@ -15,14 +15,9 @@ constexpr std::uint32_t kRomBase = 0x40000, kRomBytes = 0x4000;
 class BridgeOnRom : public Bridge {
 protected:
     void SetUp() override {
-        testsupport::ResetLibraryForTest();
-        platform::simbind::BindingConfig binding;
-        binding.target.ram_base = 0;
-        binding.target.ram_size = kRamBytes;
+        platform::simbind::BindingConfig binding = RamBoard();
         binding.target.read_only.push_back({kRomBase, kRomBytes});
-        platform::simbind::RecreateSimTarget(binding);
-        ASSERT_TRUE(client_.Open("lpt1", 0));
-        ASSERT_TRUE(client_.Attach(false));
+        StartOn(binding);
     }
 };
 

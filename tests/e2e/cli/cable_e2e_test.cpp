@@ -13,6 +13,7 @@
 
 #include "process.h"
 #include "sim_env.h"
+#include "tests/common/fresh_folder.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ class CableCli : public testing::TestWithParam<CableSetup> {};
 
 TEST_P(CableCli, WritesReadsAndResetsThroughTheWholeStack) {
     const CableSetup& s = GetParam();
-    const fs::path dir = fs::path(testing::TempDir()) / (std::string("cable_cli_") + s.name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = testsupport::FreshFolder(std::string("cable_cli_") + s.name);
     fs::copy_file(kCli, dir / fs::path(kCli).filename());
     fs::copy_file(kSimLibrary, dir / ARM7JTAG_SIM_LIBRARY_NAME);  // the name the tool looks for beside itself
     std::ofstream(dir / "lpt.ini") << s.ini;

@@ -300,9 +300,7 @@ TEST(Cli, CtrlCStopsABackgroundTransferThroughTheLibrary) {
     // The progress bar's first words: the job runs in the library's worker.
     ASSERT_TRUE(cli.WaitForError("write:", 20000)) << cli.ErrorOutput();
     cli.Signal(SIGINT);
-    bool timedOut = false;
-    EXPECT_EQ(cli.Wait(20000, &timedOut), 130) << cli.ErrorOutput();
-    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(e2e::EndsWith(cli, 130, 20000));
     EXPECT_NE(cli.ErrorOutput().find("write interrupted"), std::string::npos) << cli.ErrorOutput();
     EXPECT_EQ(cli.Output().find("wrote"), std::string::npos) << "the write was reported done";
     EXPECT_EQ(cli.Output().find("00010000:"), std::string::npos) << "the session went on after the break";

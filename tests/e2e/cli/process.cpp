@@ -196,6 +196,11 @@ int ConnectLoopback(int port, const char* address, int receiveBuffer) {
     return -1;
 }
 
+void LoopbackClient::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
 std::size_t SendWithoutReading(int fd, const std::string& unit, std::size_t maxBytes, int stallMs) {
     std::size_t sent = 0;
     auto lastProgress = std::chrono::steady_clock::now();

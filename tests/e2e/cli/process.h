@@ -2,6 +2,8 @@
 // environment, its output captured, and a time limit that kills it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -29,6 +31,24 @@ std::vector<std::string> WithMemoryLimit(std::vector<std::string> argv, long lim
 // that small (bytes), so that a client that does not read stalls the server
 // soon.
 int ConnectLoopback(int port, const char* address = "127.0.0.1", int receiveBuffer = 0);
+
+// A client connection made by ConnectLoopback, closed with its owner.
+class LoopbackClient {
+public:
+    LoopbackClient() = default;
+    LoopbackClient(const LoopbackClient&) = delete;
+    LoopbackClient& operator=(const LoopbackClient&) = delete;
+    ~LoopbackClient() { Close(); }
+    bool Connect(int port, const char* address = "127.0.0.1", int receiveBuffer = 0) {
+        fd_ = ConnectLoopback(port, address, receiveBuffer);
+        return fd_ >= 0;
+    }
+    int fd() const { return fd_; }
+    void Close();
+
+private:
+    int fd_ = -1;
+};
 
 // Sends unit again and again on fd without ever reading, until maxBytes are
 // sent or nothing more was taken for stallMs; the count of bytes sent.
@@ -63,5 +83,17 @@ private:
     std::string pending_;
     std::string errText_;
 };
+
+// The child ends by itself within withinMs with exit code `code` (128 +
+// signal for a signal); otherwise a failure that says how it ended and what
+// it wrote to its standard error.
+inline testing::AssertionResult EndsWith(BackgroundProcess& p, int code, int withinMs) {
+    bool timedOut = false;
+    const int got = p.Wait(withinMs, &timedOut);
+    if (!timedOut && got == code) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << (timedOut ? "still running after " + std::to_string(withinMs) + " ms" : "")
+                                       << " exit code " << got << ", not " << code << "; its errors:\n"
+                                       << p.ErrorOutput();
+}
 
 }  // namespace e2e

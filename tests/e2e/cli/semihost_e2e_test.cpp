@@ -11,6 +11,8 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/common/fresh_folder.h"
+#include "tests/common/hello_program.h"
 #include "tests/common/read_text.h"
 #include "process.h"
 #include "sim_env.h"
@@ -22,13 +24,7 @@ namespace fs = std::filesystem;
 const std::string kCli = ARM7JTAG_CLI_EXE;
 const std::string kFirmware = A7_FIRMWARE_DIR;
 constexpr int kTimeoutMs = 120000;
-constexpr int kRdimonExitStatus = 7;  // semihost_hello.c
-const char* const kRdimonLines[] = {
-    "hello from the target, 20 + 22 = 42\n",
-    "read back 30 bytes: written by the target, line 1\n",
-    "exit status 7\n",
-};
-const char* const kRdimonFileText = "written by the target, line 1\n";
+namespace hello = testsupport::hello;
 
 std::string Fw(const std::string& name) { return kFirmware + "/" + name + ".elf"; }
 
@@ -38,23 +34,13 @@ e2e::ProcessResult Cli(std::vector<std::string> args, e2e::Env env = e2e::SimBoa
 }
 
 // A fresh, empty folder for one test's files.
-fs::path Folder(const std::string& name) {
-    fs::path p = fs::path(testing::TempDir()) / ("semihost_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+fs::path Folder(const std::string& name) { return testsupport::FreshFolder("semihost_" + name); }
 
 void ExpectRdimonRun(const e2e::ProcessResult& r, const fs::path& root) {
-    EXPECT_EQ(r.exitCode, kRdimonExitStatus) << r.out << r.err;
-    std::size_t at = 0;
-    for (const char* line : kRdimonLines) {
-        std::size_t found = r.out.find(line, at);
-        EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << "in:\n" << r.out << r.err;
-        if (found != std::string::npos) at = found;
-    }
+    EXPECT_EQ(r.exitCode, hello::kExitStatus) << r.out << r.err;
+    EXPECT_EQ(hello::LinesInOrder(r.out), hello::kLines) << r.out << r.err;
     EXPECT_NE(r.out.find("program exited with status 7"), std::string::npos) << r.out;
-    EXPECT_EQ(testsupport::ReadText(root / "semihost_hello.txt"), kRdimonFileText);
+    EXPECT_EQ(testsupport::ReadText(root / hello::kFileName), hello::kFileText);
 }
 
 struct Board {

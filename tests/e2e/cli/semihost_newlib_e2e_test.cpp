@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/common/fresh_folder.h"
+#include "tests/common/hello_program.h"
 #include "tests/common/read_text.h"
 #include "process.h"
 #include "sim_env.h"
@@ -28,33 +30,17 @@ const std::string kFirmware = A7_FIRMWARE_DIR;
 constexpr int kTimeoutMs = 120000;
 constexpr int kExitFailed = 1;
 constexpr int kExitInterrupted = 130;
-const char* const kHelloLines[] = {
-    "hello from the target, 20 + 22 = 42\n",
-    "read back 30 bytes: written by the target, line 1\n",
-    "exit status 7\n",
-};
-constexpr int kHelloStatus = 7;
-const char* const kHelloFileText = "written by the target, line 1\n";
+namespace hello = testsupport::hello;
 
 std::string Fw(const std::string& name) { return kFirmware + "/" + name + ".elf"; }
 
-fs::path Folder(const std::string& name) {
-    fs::path p = fs::path(testing::TempDir()) / ("semihost_newlib_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+fs::path Folder(const std::string& name) { return testsupport::FreshFolder("semihost_newlib_" + name); }
 
 // The program's own lines in order, its status and its file.
 void ExpectHello(const e2e::ProcessResult& r, const fs::path& root, const char* who) {
-    EXPECT_EQ(r.exitCode, kHelloStatus) << who << "\n" << r.out << r.err;
-    std::size_t at = 0;
-    for (const char* line : kHelloLines) {
-        const std::size_t found = r.out.find(line, at);
-        EXPECT_NE(found, std::string::npos) << who << ": missing, in order: " << line << "in:\n" << r.out << r.err;
-        if (found != std::string::npos) at = found;
-    }
-    EXPECT_EQ(testsupport::ReadText(root / "semihost_hello.txt"), kHelloFileText) << who;
+    EXPECT_EQ(r.exitCode, hello::kExitStatus) << who << "\n" << r.out << r.err;
+    EXPECT_EQ(hello::LinesInOrder(r.out), hello::kLines) << who << "\n" << r.out << r.err;
+    EXPECT_EQ(testsupport::ReadText(root / hello::kFileName), hello::kFileText) << who;
 }
 
 TEST(PlainNewlibProgram, ReachesMainAndRunsAsUnderQemu) {

@@ -28,15 +28,12 @@ TEST_P(GdbProgramExit, ReachesGdbAsTheExitCode) {
     const std::string port = e2egdb::StartBridge(server, {"--semihosting"}, &line);
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     const fs::path script = fs::path(testing::TempDir()) / (std::string("gdb_exit_") + e.status + ".gdb");
-    std::ofstream(script) << e2egdb::kScriptStart << "target remote 127.0.0.1:" << port << "\n"
-                          << "load\n"
-                          << "set var exit_status = " << e.status << "\n"
-                          << "continue\n";
-    e2e::ProcessResult gdb = e2egdb::RunGdb(script.string(), std::string(A7_FIRMWARE_DIR) + "/semihost_exit.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script.string(),
+                            .body = std::string("load\nset var exit_status = ") + e.status + "\ncontinue\n",
+                            .elf = std::string(A7_FIRMWARE_DIR) + "/semihost_exit.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     EXPECT_NE(all.find(e.gdbSays), std::string::npos) << all << server.ErrorOutput();
 }
 

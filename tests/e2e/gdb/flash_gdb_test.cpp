@@ -18,20 +18,10 @@
 
 namespace {
 
-using e2egdb::kScriptStart;
-using e2egdb::RunGdb;
+using e2egdb::Hex;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
-
-std::uint32_t Hex(const std::string& out, const std::string& pattern) {
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(pattern))) {
-        ADD_FAILURE() << "no match for " << pattern << " in:\n" << out;
-        return 0xDEADDEAD;
-    }
-    return static_cast<std::uint32_t>(std::stoul(m[1].str(), nullptr, 16));
-}
 
 TEST(FlashGdb, LoadIntoFlashCompareBreakAndRun) {
     const std::string dir = testing::TempDir();
@@ -46,27 +36,28 @@ TEST(FlashGdb, LoadIntoFlashCompareBreakAndRun) {
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
 
     const std::string script = dir + "gdb_flash.gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "info mem\n"
-                             "load\n"
-                             "compare-sections\n"
-                             "break add4\n"
-                             "continue\n"
-                             "printf \"ARGS r2=%#x r3=%#x\\n\", $r2, $r3\n"
-                             "delete\n"
-                             "break done\n"
-                             "continue\n"
-                             "printf \"END pc=%#x\\n\", $pc\n"
-                             "x/3wx 0xf0000\n"
-                             "monitor flash info\n"
-                             "monitor flash erase 0x104000 1\n"
-                             "monitor flash erase 0x500000 1\n"
-                             "detach\n";
     const std::string elf = kFirmware + "/call_loop_flash.elf";
-    e2e::ProcessResult gdb = RunGdb(script, elf);
-    bool serverTimedOut = false;
-    const int serverExit = server.Wait(20000, &serverTimedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script,
+                            .body = R"(info mem
+load
+compare-sections
+break add4
+continue
+printf "ARGS r2=%#x r3=%#x\n", $r2, $r3
+delete
+break done
+continue
+printf "END pc=%#x\n", $pc
+x/3wx 0xf0000
+monitor flash info
+monitor flash erase 0x104000 1
+monitor flash erase 0x500000 1
+detach
+)",
+                            .elf = elf,
+                            .serverMs = 20000});
     const std::string& out = gdb.out;
     const std::string log = server.ErrorOutput();
     ASSERT_FALSE(gdb.timedOut) << out << gdb.err;

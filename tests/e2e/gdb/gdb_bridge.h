@@ -2,6 +2,10 @@
 // and gdb-multiarch driven by a script of commands.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,6 +42,48 @@ inline std::string StartBridge(e2e::BackgroundProcess& server, std::vector<std::
 // gdb-multiarch in batch mode over the script, debugging the ELF file.
 inline e2e::ProcessResult RunGdb(const std::string& script, const std::string& elf) {
     return e2e::RunProcess({"gdb-multiarch", "-batch", "-nx", "-x", script, elf}, {}, kGdbMs);
+}
+
+// A GDB session's script and the file GDB debugs. The script holds the
+// lines every script starts with, `setup`, the connection to the bridge,
+// then `body`.
+struct GdbScript {
+    std::string path;        // where the script is written
+    std::string setup = "";  // before the connection (GDB's working folder)
+    std::string body;        // the session's commands
+    std::string elf;         // the file GDB debugs
+    int serverMs = 10000;    // how long the bridge may take to end after GDB
+};
+
+// One GDB session against the bridge and how the bridge ended after it.
+struct GdbRun {
+    e2e::ProcessResult gdb;
+    std::string all;  // what GDB printed, then its errors
+    int serverExit = -1;
+    bool serverTimedOut = false;
+};
+
+// gdb-multiarch over the script against the bridge `server` (started with
+// StartBridge, listening on `port`); then the bridge's end (GDB's detach or
+// kill lets it go).
+inline GdbRun RunGdbWith(e2e::BackgroundProcess& server, const std::string& port, const GdbScript& s) {
+    std::ofstream(s.path) << kScriptStart << s.setup << "target remote 127.0.0.1:" << port << "\n" << s.body;
+    GdbRun r;
+    r.gdb = RunGdb(s.path, s.elf);
+    r.serverExit = server.Wait(s.serverMs, &r.serverTimedOut);
+    r.all = r.gdb.out + r.gdb.err;
+    return r;
+}
+
+// The hexadecimal number that the first group of `pattern` matches in a
+// GDB session's output (a failure, and 0xDEADDEAD, where nothing matches).
+inline std::uint32_t Hex(const std::string& out, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(pattern))) {
+        ADD_FAILURE() << "no match for " << pattern << " in:\n" << out;
+        return 0xDEADDEAD;
+    }
+    return static_cast<std::uint32_t>(std::stoul(m[1].str(), nullptr, 16));
 }
 
 }  // namespace e2egdb

@@ -14,8 +14,7 @@
 
 namespace {
 
-using e2egdb::kScriptStart;
-using e2egdb::RunGdb;
+using e2egdb::Hex;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
@@ -27,15 +26,6 @@ struct Program {
     bool thumb;
 };
 
-std::uint32_t Hex(const std::string& out, const std::string& pattern) {
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(pattern))) {
-        ADD_FAILURE() << "no match for " << pattern << " in:\n" << out;
-        return 0xDEADDEAD;
-    }
-    return static_cast<std::uint32_t>(std::stoul(m[1].str(), nullptr, 16));
-}
-
 class GdbSession : public testing::TestWithParam<Program> {};
 
 TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
@@ -46,29 +36,29 @@ TEST_P(GdbSession, BreakStepFinishAndRunToTheEnd) {
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
 
     std::string script = testing::TempDir() + "gdb_" + p.name + ".gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "compare-sections\n"
-                             "break add4\n"
-                             "continue\n"
-                             "info registers\n"
-                             "x/8wx 0x20\n"
-                             "stepi\n"
-                             "stepi\n"
-                             "stepi\n"
-                             "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
-                             "finish\n"
-                             "delete\n"
-                             "hbreak done\n"
-                             "continue\n"
-                             "printf \"END pc=%#x\\n\", $pc\n"
-                             "x/3wx 0xf0000\n"
-                             "detach\n";
     std::string elf = kFirmware + "/" + p.name + ".elf";
-    e2e::ProcessResult gdb = RunGdb(script, elf);
-    bool serverTimedOut = false;
-    int serverExit = server.Wait(10000, &serverTimedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script,
+                            .body = R"(load
+compare-sections
+break add4
+continue
+info registers
+x/8wx 0x20
+stepi
+stepi
+stepi
+printf "STEP pc=%#x r0=%#x\n", $pc, $r0
+finish
+delete
+hbreak done
+continue
+printf "END pc=%#x\n", $pc
+x/3wx 0xf0000
+detach
+)",
+                            .elf = elf});
     const std::string& out = gdb.out;
     ASSERT_FALSE(gdb.timedOut) << out << gdb.err;
     EXPECT_EQ(gdb.exitCode, 0) << out << gdb.err;
@@ -114,19 +104,18 @@ TEST(GdbDefaults, BreakOnAThumbBlPairThenKill) {
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     constexpr std::uint32_t kBlInMain = 0x11C;  // bl add4, the first call of main
     std::string script = testing::TempDir() + "gdb_defaults.gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "break *"
-                          << kBlInMain
-                          << "\n"
-                             "continue\n"
-                             "printf \"BL pc=%#x r4=%#x\\n\", $pc, $r4\n"
-                             "kill\n"
-                             "echo AFTER-KILL\\n\n";
-    e2e::ProcessResult gdb = RunGdb(script, kFirmware + "/call_loop_thumb.elf");
-    bool serverTimedOut = false;
-    int serverExit = server.Wait(10000, &serverTimedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script,
+                            .body = "load\n"
+                                    "break *" +
+                                    std::to_string(kBlInMain) +
+                                    "\n"
+                                    "continue\n"
+                                    "printf \"BL pc=%#x r4=%#x\\n\", $pc, $r4\n"
+                                    "kill\n"
+                                    "echo AFTER-KILL\\n\n",
+                            .elf = kFirmware + "/call_loop_thumb.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     EXPECT_EQ(gdb.exitCode, 0) << gdb.out << gdb.err;
     EXPECT_NE(server.ErrorOutput().find("-> Z0,11c,3"), std::string::npos) << "GDB asked another kind";

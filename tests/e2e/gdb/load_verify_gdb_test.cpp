@@ -35,15 +35,15 @@ TEST_P(GdbLoad, FailsWhereTheTargetDoesNotHoldWhatWasWritten) {
     const std::string port = e2egdb::StartBridge(server, l.options, &line, *l.board);
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     const fs::path script = fs::path(testing::TempDir()) / (std::string("gdb_load_") + l.name + ".gdb");
-    std::ofstream(script) << e2egdb::kScriptStart << "target remote 127.0.0.1:" << port << "\n"
-                          << "load\n"
-                             "printf \"LOADED\\n\"\n"
-                             "detach\n";
-    e2e::ProcessResult gdb = e2egdb::RunGdb(script.string(), std::string(A7_FIRMWARE_DIR) + "/regs_arm.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script.string(),
+                            .body = R"(load
+printf "LOADED\n"
+detach
+)",
+                            .elf = std::string(A7_FIRMWARE_DIR) + "/regs_arm.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     EXPECT_EQ(all.find("LOADED") != std::string::npos, l.loads) << all;
     EXPECT_EQ(all.find("Load failed") != std::string::npos, !l.loads) << all;
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-using e2egdb::kScriptStart;
-using e2egdb::RunGdb;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
@@ -28,18 +26,17 @@ TEST(GdbRomBreak, InsertingASoftwareBreakpointInRomFailsInGdb) {
     const std::string script = testing::TempDir() + "gdb_rom_break.gdb";
     // GDB inserts its breakpoints when the core resumes: the step does, and
     // GDB's batch mode ends the script at the failure.
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "monitor map add 0x200000 0x1000 ro\n"
-                             "break *0x200000\n"
-                             "stepi\n"
-                             "printf \"STEPPED\\n\"\n";
-    e2e::ProcessResult gdb = RunGdb(script, kFirmware + "/call_loop_arm.elf");
-    bool serverTimedOut = false;
-    server.Wait(10000, &serverTimedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script,
+                            .body = R"(load
+monitor map add 0x200000 0x1000 ro
+break *0x200000
+stepi
+printf "STEPPED\n"
+)",
+                            .elf = kFirmware + "/call_loop_arm.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     EXPECT_NE(all.find("Cannot insert breakpoint 1.\nCannot access memory at address 0x200000"), std::string::npos)
         << all;
     EXPECT_EQ(all.find("STEPPED"), std::string::npos) << "the step ran with the breakpoint missing\n" << all;

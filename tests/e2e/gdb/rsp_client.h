@@ -18,18 +18,10 @@
 
 namespace e2egdb {
 
-class RspClient {
+class RspClient : public e2e::LoopbackClient {
 public:
-    ~RspClient() {
-        if (fd_ >= 0) close(fd_);
-    }
-    bool Connect(int port, const char* address = "127.0.0.1", int receiveBuffer = 0) {
-        fd_ = e2e::ConnectLoopback(port, address, receiveBuffer);
-        return fd_ >= 0;
-    }
-    int fd() const { return fd_; }
     void SendRaw(const std::string& bytes) {
-        ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(send(fd(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
     }
     // Sends a packet and returns the reply's payload ("<timeout>" if none).
     std::string Request(const std::string& payload, int timeoutMs = 20000) {
@@ -46,10 +38,10 @@ public:
                     if (!noAck_) SendRaw("+");
                     return p;
                 }
-            pollfd p{fd_, POLLIN, 0};
+            pollfd p{fd(), POLLIN, 0};
             if (poll(&p, 1, 50) <= 0) continue;
             char buf[4096];
-            ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            ssize_t n = recv(fd(), buf, sizeof buf, 0);
             if (n <= 0) return "<closed>";
             std::vector<rsp::Event> ev;
             decoder_.Feed(buf, static_cast<std::size_t>(n), &ev);
@@ -64,13 +56,8 @@ public:
     }
     void set_no_ack() { noAck_ = true; }
     int acks() const { return acks_; }
-    void Close() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
 
 private:
-    int fd_ = -1;
     rsp::PacketDecoder decoder_;
     std::vector<rsp::Event> events_;
     bool noAck_ = false;

@@ -78,9 +78,7 @@ TEST(RspStall, AGdbThatNeverReadsIsDroppedAsOneThatHasGone) {
     const std::size_t sent = e2e::SendWithoutReading(
         stalled.fd(), rsp::FramePacket("qXfer:features:read:target.xml:0,1000"), 4u << 20, 2000);
     EXPECT_GT(sent, 0u);
-    bool timedOut = false;
-    EXPECT_EQ(server.Wait(40000, &timedOut), 0) << server.ErrorOutput();
-    EXPECT_FALSE(timedOut) << "a GDB that does not read must not pin the bridge";
+    EXPECT_TRUE(e2e::EndsWith(server, 0, 40000)) << "a GDB that does not read must not pin the bridge";
     EXPECT_NE(server.ErrorOutput().find("GDB read nothing for"), std::string::npos) << server.ErrorOutput();
 }
 
@@ -97,8 +95,7 @@ TEST(RspBind, TheBridgeListensOnTheAddressItIsGiven) {
     ASSERT_TRUE(gdb.Connect(port, "127.0.0.2"));
     EXPECT_EQ(gdb.Request("?"), "S05");
     EXPECT_EQ(gdb.Request("D"), "OK");
-    bool timedOut = false;
-    EXPECT_EQ(server.Wait(20000, &timedOut), 0);
+    EXPECT_TRUE(e2e::EndsWith(server, 0, 20000));
     EXPECT_EQ(server.ErrorOutput().find("warning"), std::string::npos) << "a loopback address warns of nothing";
 }
 
@@ -190,9 +187,7 @@ TEST_F(RspServer, KillIsAnsweredThenTheTargetIsReleased) {
     RspClient& c = gdb_;
     EXPECT_EQ(c.Request("?"), "S05");
     EXPECT_EQ(c.Request("vKill;1"), "OK");
-    bool timedOut = false;
-    EXPECT_EQ(server_.Wait(10000, &timedOut), 0) << server_.ErrorOutput();
-    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(e2e::EndsWith(server_, 0, 10000));
     EXPECT_NE(server_.Output().find("GDB killed the session"), std::string::npos) << server_.Output();
 }
 
@@ -223,9 +218,7 @@ TEST_F(RspServer, DetachAfterSystemDownIsAnsweredOk) {
     EXPECT_EQ(status.find("Thumb"), std::string::npos) << status;
     EXPECT_EQ(status.find("ARM"), std::string::npos) << status;
     EXPECT_EQ(c.Request("D"), "OK");
-    bool timedOut = false;
-    EXPECT_EQ(server_.Wait(10000, &timedOut), 0) << server_.ErrorOutput();
-    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(e2e::EndsWith(server_, 0, 10000));
     EXPECT_NE(server_.Output().find("GDB detached"), std::string::npos) << server_.Output();
 }
 
@@ -290,9 +283,7 @@ TEST(RspSession, InterruptNoAckErrorsAndDetach) {
     EXPECT_EQ(c.Request("pf"), "00000000") << "reset attaches again with the PC at 0";
 
     EXPECT_EQ(c.Request("D"), "OK");
-    bool timedOut = false;
-    EXPECT_EQ(server.Wait(10000, &timedOut), 0) << server.ErrorOutput();
-    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(e2e::EndsWith(server, 0, 10000));
 }
 
 }  // namespace

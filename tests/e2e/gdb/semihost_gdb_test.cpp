@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "firmware/known_values.h"
+#include "tests/common/fresh_folder.h"
+#include "tests/common/hello_program.h"
 #include "tests/common/read_text.h"
 #include "gdb_bridge.h"
 #include "process.h"
@@ -20,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using e2egdb::kScriptStart;
-using e2egdb::RunGdb;
 using e2egdb::StartBridge;
 
 const std::string kFirmware = A7_FIRMWARE_DIR;
@@ -35,9 +35,7 @@ class GdbSemihosting : public testing::TestWithParam<ServedRun> {};
 
 TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
     const ServedRun& run = GetParam();
-    fs::path folder = fs::path(testing::TempDir()) / (std::string("gdb_semihost_") + run.program);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = testsupport::FreshFolder(std::string("gdb_semihost_") + run.program);
 
     e2e::BackgroundProcess server;
     std::vector<std::string> options;
@@ -47,28 +45,19 @@ TEST_P(GdbSemihosting, PrintfFilesAndTheExitStatusGoThroughGdb) {
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
 
     fs::path script = folder / "run.gdb";
-    std::ofstream(script) << kScriptStart << "cd " << folder.string() << "\n"
-                          << "target remote 127.0.0.1:" << port << "\n"
-                          << (run.byMonitor ? "monitor arm semihosting enable\n" : "")
-                          << "load\n"
-                             "continue\n";
-    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/" + run.program + ".elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] = e2egdb::RunGdbWith(
+        server, port,
+        {.path = script.string(),
+         .setup = "cd " + folder.string() + "\n",
+         .body = std::string(run.byMonitor ? "monitor arm semihosting enable\n" : "") + "load\ncontinue\n",
+         .elf = kFirmware + "/" + run.program + ".elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all << server.ErrorOutput();
-    std::size_t at = 0;
-    for (const char* text : {"hello from the target, 20 + 22 = 42\n",
-                             "read back 30 bytes: written by the target, line 1\n", "exit status 7\n"}) {
-        std::size_t found = all.find(text, at);
-        EXPECT_NE(found, std::string::npos) << text << "in:\n" << all;
-        if (found != std::string::npos) at = found;
-    }
+    EXPECT_EQ(testsupport::hello::LinesInOrder(all), testsupport::hello::kLines) << all;
     if (run.byMonitor) {
         EXPECT_NE(all.find("semihosting is enabled"), std::string::npos) << all;
     }
-    EXPECT_EQ(testsupport::ReadText(folder / "semihost_hello.txt"), "written by the target, line 1\n");
+    EXPECT_EQ(testsupport::ReadText(folder / testsupport::hello::kFileName), testsupport::hello::kFileText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
@@ -82,9 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, GdbSemihosting,
 // its description: SYS_HEAPINFO takes the RAM from --board, so the plain
 // program's start-up reaches main.
 TEST(GdbSemihostingBoard, ThePlainProgramTakesItsStackFromTheBoardDescription) {
-    const fs::path folder = fs::path(testing::TempDir()) / "gdb_semihost_board";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = testsupport::FreshFolder("gdb_semihost_board");
     const std::string board = (folder / "board.ini").string();
     std::ofstream(board) << "ram=0:0x100000\nflash=am29lv160db@0x01000000\n";
     e2e::BackgroundProcess server;
@@ -96,13 +83,15 @@ TEST(GdbSemihostingBoard, ThePlainProgramTakesItsStackFromTheBoardDescription) {
         &line);
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     const fs::path script = folder / "run.gdb";
-    std::ofstream(script) << kScriptStart << "cd " << folder.string() << "\n"
-                          << "target remote 127.0.0.1:" << port << "\nload\ncontinue\n";
-    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/semihost_hello_plain.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script.string(),
+                            .setup = "cd " + folder.string() + "\n",
+                            .body = R"(load
+continue
+)",
+                            .elf = kFirmware + "/semihost_hello_plain.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     EXPECT_NE(all.find("hello from the target, 20 + 22 = 42"), std::string::npos) << all << server.ErrorOutput();
     EXPECT_NE(all.find("exited with code 07"), std::string::npos) << all;
     EXPECT_EQ(server.ErrorOutput().find("no RAM is known"), std::string::npos) << server.ErrorOutput();
@@ -116,25 +105,22 @@ TEST(GdbSemihostingStep, AStepOverTheSwiPerformsTheCallAndStopsAfterIt) {
     std::string line;
     const std::string port = StartBridge(server, {"--semihosting"}, &line);
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
-    fs::path folder = fs::path(testing::TempDir()) / "gdb_semihost_step";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = testsupport::FreshFolder("gdb_semihost_step");
     fs::path script = folder / "step.gdb";
-    std::ofstream(script) << kScriptStart << "cd " << folder.string() << "\n"
-                          << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "printf \"ENTRY pc=%#x\\n\", $pc\n"
-                             "stepi\n"
-                             "stepi\n"
-                             "stepi\n"
-                             "printf \"STEP pc=%#x r0=%#x\\n\", $pc, $r0\n"
-                             "continue\n";
-    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/semihost_hello.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script.string(),
+                            .setup = "cd " + folder.string() + "\n",
+                            .body = R"(load
+printf "ENTRY pc=%#x\n", $pc
+stepi
+stepi
+stepi
+printf "STEP pc=%#x r0=%#x\n", $pc, $r0
+continue
+)",
+                            .elf = kFirmware + "/semihost_hello.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     std::smatch entry;
     ASSERT_TRUE(std::regex_search(all, entry, std::regex("ENTRY pc=0x([0-9a-f]+)"))) << all;
     const std::uint32_t pc = static_cast<std::uint32_t>(std::stoul(entry[1].str(), nullptr, 16));
@@ -152,18 +138,17 @@ TEST(GdbComms, TheTargetsCommsOutputShowsInGdbsConsole) {
     const std::string port = StartBridge(server, {"--dcc", "debugmsgs"}, &line);
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     fs::path script = fs::path(testing::TempDir()) / "gdb_comms.gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "hbreak *0x20\n"
-                             "continue\n"
-                             "printf \"END pc=%#x\\n\", $pc\n"
-                             "detach\n";
-    e2e::ProcessResult gdb = RunGdb(script.string(), kFirmware + "/dcc_print_msgs.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script.string(),
+                            .body = R"(load
+hbreak *0x20
+continue
+printf "END pc=%#x\n", $pc
+detach
+)",
+                            .elf = kFirmware + "/dcc_print_msgs.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     const std::string lines = std::string(FW_DCC_LINE0) + "\n" + FW_DCC_LINE1 + "\n" + FW_DCC_LINE2 + "\n";
     EXPECT_NE(all.find(lines), std::string::npos) << all << server.ErrorOutput();
     EXPECT_NE(all.find("END pc=0x20"), std::string::npos) << all;

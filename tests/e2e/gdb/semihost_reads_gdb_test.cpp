@@ -28,21 +28,20 @@ TEST(GdbReads, ShowTheProgramsWordsUnderBreakpointsAndTheSwiCatch) {
     const std::string port = e2egdb::StartBridge(server, {"--semihosting"}, &line);
     ASSERT_FALSE(port.empty()) << line << server.ErrorOutput();
     const fs::path script = fs::path(testing::TempDir()) / "gdb_semihost_reads.gdb";
-    std::ofstream(script) << e2egdb::kScriptStart << "target remote 127.0.0.1:" << port
-                          << "\n"
-                             "load\n"
-                             "set breakpoint always-inserted on\n"
-                             "break *0x4\n"
-                             "break *0x20\n"
-                             "continue\n"
-                             "x/4xw 0\n"
-                             "compare-sections .text\n"
-                             "detach\n";
-    e2e::ProcessResult gdb = e2egdb::RunGdb(script.string(), kFirmware + "/semihost_vectors.elf");
-    bool timedOut = false;
-    server.Wait(10000, &timedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port,
+                           {.path = script.string(),
+                            .body = R"(load
+set breakpoint always-inserted on
+break *0x4
+break *0x20
+continue
+x/4xw 0
+compare-sections .text
+detach
+)",
+                            .elf = kFirmware + "/semihost_vectors.elf"});
     ASSERT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
-    const std::string all = gdb.out + gdb.err;
     // The program's console bytes, as GDB read them for its SYS_WRITE (a
     // batch GDB writes the target's console to its standard error).
     EXPECT_NE(all.find(image.substr(0, kVectorBytes)), std::string::npos) << all << server.ErrorOutput();

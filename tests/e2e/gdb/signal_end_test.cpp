@@ -106,9 +106,7 @@ TEST(SignalEnd, TheCliPutsBackItsWordsAndLeavesARunningTargetRunning) {
         ASSERT_EQ(line, "running") << e.name << ": " << cli.ErrorOutput();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         cli.Signal(e.signal);
-        bool timedOut = false;
-        EXPECT_EQ(cli.Wait(kEndMs, &timedOut), 128 + e.signal) << e.name << ": " << cli.ErrorOutput();
-        EXPECT_FALSE(timedOut) << e.name;
+        EXPECT_TRUE(e2e::EndsWith(cli, 128 + e.signal, kEndMs)) << e.name;
         ExpectLeftClean(dump, "running", std::string("arm7jtag, ") + e.name);
     }
 }
@@ -148,9 +146,7 @@ TEST(SignalEnd, TheCliStopsARunningDownload) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         cli.Signal(SIGTERM);
-        bool timedOut = false;
-        EXPECT_EQ(cli.Wait(kEndMs, &timedOut), 128 + SIGTERM) << w.name << ": " << cli.ErrorOutput();
-        EXPECT_FALSE(timedOut) << w.name;
+        EXPECT_TRUE(e2e::EndsWith(cli, 128 + SIGTERM, kEndMs)) << w.name;
         BoardState state;
         ASSERT_TRUE(ReadDump(dump, &state)) << w.name << ": the board was never let go";
         EXPECT_NE(state.text.find("tap Test-Logic-Reset\n"), std::string::npos) << w.name << ": " << state.text;
@@ -190,9 +186,7 @@ TEST(SignalEnd, TheBridgeEndsAsADetach) {
             gdb.SendRaw(rsp::FramePacket("c"));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             server.Signal(e.signal);
-            bool timedOut = false;
-            EXPECT_EQ(server.Wait(kEndMs, &timedOut), 128 + e.signal) << context << ": " << server.ErrorOutput();
-            EXPECT_FALSE(timedOut) << context;
+            EXPECT_TRUE(e2e::EndsWith(server, 128 + e.signal, kEndMs)) << context;
             ExpectLeftClean(dump, d.core, context);
         }
 }

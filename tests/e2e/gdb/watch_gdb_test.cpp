@@ -16,8 +16,6 @@
 
 namespace {
 
-using e2egdb::kScriptStart;
-using e2egdb::RunGdb;
 using e2egdb::StartBridge;
 
 const std::string kElf = WATCH_ACCESS_ELF;
@@ -94,13 +92,11 @@ std::string Session(const std::vector<std::string>& bridgeOptions, const std::st
         return "";
     }
     const std::string script = testing::TempDir() + "gdb_watch_" + name + ".gdb";
-    std::ofstream(script) << kScriptStart << "target remote 127.0.0.1:" << port << "\n" << body << "detach\n";
-    e2e::ProcessResult gdb = RunGdb(script, elf);
-    bool serverTimedOut = false;
-    server.Wait(10000, &serverTimedOut);
+    const auto [gdb, all, serverExit, serverTimedOut] =
+        e2egdb::RunGdbWith(server, port, {.path = script, .body = body + "detach\n", .elf = elf});
     EXPECT_FALSE(gdb.timedOut) << gdb.out << gdb.err;
     EXPECT_EQ(gdb.exitCode, 0) << gdb.out << gdb.err;
-    return gdb.out + gdb.err;
+    return all;
 }
 
 TEST_P(GdbWatch, ValuesAndStopsAtEachAccess) {

@@ -34,14 +34,8 @@ protected:
     }
     // Runs to `instruction` at kProgramBase and records its cycles.
     std::string CyclesOf(std::uint32_t instruction) {
-        Arm(kProgramBase, {instruction});
-        cpu.SetPc(kProgramBase);
-        EXPECT_TRUE(cpu.RunUntil(mem, kProgramBase, 4));
-        std::string seen;
-        do {
-            seen += Letter(Cycle().type);
-        } while (!cpu.AtInstructionBoundary() && seen.size() < 16);
-        return seen;
+        StartAtFirst({instruction});
+        return InstructionCycles(Letter, 16);
     }
     std::uint32_t DebuggerRead(unsigned reg) {
         ice.UpdateChain2(std::uint64_t{reg} << 32);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "sim/cpu/arm7tdmi.h"
@@ -68,6 +69,24 @@ protected:
         cpu.SetCpsr(cpu.Cpsr() | sim::psr::kT);
         cpu.SetPc(kProgramBase);
         ASSERT_TRUE(cpu.RunUntil(mem, end, maxInstructions)) << "stopped at " << std::hex << cpu.Pc();
+    }
+
+    // Puts the ARM words at kProgramBase and runs until the first of them is
+    // the next to execute: the cycles from here on are its own.
+    void StartAtFirst(std::initializer_list<std::uint32_t> words) {
+        Arm(kProgramBase, words);
+        cpu.SetPc(kProgramBase);
+        ASSERT_TRUE(cpu.RunUntil(mem, kProgramBase, 4));
+    }
+
+    // Clocks the current instruction to its end (at most atMost cycles):
+    // one letter a cycle, as `letter` names its type.
+    std::string InstructionCycles(char (*letter)(sim::CycleType), std::size_t atMost) {
+        std::string seen;
+        do {
+            seen += letter(Cycle().type);
+        } while (!cpu.AtInstructionBoundary() && seen.size() < atMost);
+        return seen;
     }
 
     // One clock against memory, recorded. BREAKPT is driven by breakpt.

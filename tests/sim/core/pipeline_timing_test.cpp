@@ -43,14 +43,8 @@ TEST_P(CycleCounts, MatchDatasheet) {
     cpu.SetCpsr(static_cast<std::uint32_t>(sim::Mode::Supervisor) | sim::psr::kI | sim::psr::kF);
     mem.Poke32(0x04, kBranchSelf);
     mem.Poke32(0x08, kBranchSelf);
-    Arm(kProgramBase, {c.instruction});
-    cpu.SetPc(kProgramBase);
-    ASSERT_TRUE(cpu.RunUntil(mem, kProgramBase, 4));
-    std::string seen;
-    do {
-        seen += Letter(Cycle().type);
-    } while (!cpu.AtInstructionBoundary() && seen.size() < 32);
-    EXPECT_EQ(seen, c.cycles);
+    ASSERT_NO_FATAL_FAILURE(StartAtFirst({c.instruction}));
+    EXPECT_EQ(InstructionCycles(Letter, 32), c.cycles);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,9 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CoreTest, RefillAfterPcWriteFetchesTargetNonsequentiallyThenTargetPlus4) {
     constexpr std::uint32_t kBTarget = 0xEA000BFE;  // B 0x4000 from 0x1000
     mem.Poke32(kTarget, kNop);
-    Arm(kProgramBase, {kBTarget});
-    cpu.SetPc(kProgramBase);
-    ASSERT_TRUE(cpu.RunUntil(mem, kProgramBase, 4));
+    ASSERT_NO_FATAL_FAILURE(StartAtFirst({kBTarget}));
     const sim::BusCycle prefetch = Cycle();
     const sim::BusCycle refill1 = Cycle();
     const sim::BusCycle refill2 = Cycle();
@@ -111,9 +103,7 @@ TEST_F(CoreTest, StoreDataIsDrivenInTheCycleAfterTheStmsFirstExecuteCycle) {
     cpu.SetReg(1, kDataBase);
     cpu.SetReg(2, 0x22222222);
     cpu.SetReg(3, 0x33333333);
-    Arm(kProgramBase, {kStmR2R3});
-    cpu.SetPc(kProgramBase);
-    ASSERT_TRUE(cpu.RunUntil(mem, kProgramBase, 4));
+    ASSERT_NO_FATAL_FAILURE(StartAtFirst({kStmR2R3}));
     const sim::BusCycle first = Cycle();
     const sim::BusCycle w0 = Cycle();
     const sim::BusCycle w1 = Cycle();

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "tests/common/little_endian.h"
+
 namespace simtest {
 
 // ARM instruction words.
@@ -26,11 +28,7 @@ inline std::uint32_t Branch(std::uint32_t from, std::uint32_t to) {
 
 // Little-endian bytes of words, for loading into a little-endian board.
 inline std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint32_t> words) {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t w : words) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    }
-    return bytes;
+    return testsupport::LittleEndian(std::vector<std::uint32_t>(words));
 }
 
 // JTAG instructions (4-bit IR).

@@ -8,7 +8,7 @@
 #include "sim/dev/irq_timer.h"
 #include "sim/target/target.h"
 #include "tests/sim/debug/debug_words.h"
-#include "tests/sim/tap/pin_jtag.h"
+#include "tests/sim/debug/ice_probe.h"
 
 namespace {
 
@@ -21,32 +21,24 @@ sim::TargetConfig IrqLoop() {
     return c;
 }
 
-void WriteDebugControl(simtest::PinJtag<sim::Target>& jtag, std::uint32_t value) {
-    jtag.ScanIr(kScanN, 4, false);
-    jtag.ScanDr(2, 4, false);
-    jtag.ScanIr(kIntest, 4, false);
-    jtag.ScanDr(IceWriteBits(kDebugCtrl, value), 38, false);
-}
-
 TEST(Interrupts, IntdisHoldsTheTimerIrqOffTheCore) {
     sim::Target target(IrqLoop());
     ASSERT_TRUE(target.LoadErrors().empty()) << target.LoadErrors();
     ASSERT_NE(target.Timer(), nullptr);
-    simtest::PinJtag<sim::Target> jtag(target);
-    jtag.ResetToIdle();
+    simtest::IceProbe probe(target);
 
     target.AdvanceMs(2);  // 20 timer periods
     const std::uint32_t counted = target.Mem().Word(fw::kCounterAddr);
     EXPECT_GE(counted, 10u);
 
-    WriteDebugControl(jtag, kIntdis);
+    probe.IceWrite(kDebugCtrl, kIntdis);
     target.AdvanceMs(2);
     const std::uint32_t held = target.Mem().Word(fw::kCounterAddr);
     EXPECT_LE(held, counted + 1);  // at most the one already being taken
     EXPECT_TRUE(target.Timer()->IrqLine());
     EXPECT_FALSE(target.IrqToCore());
 
-    WriteDebugControl(jtag, 0);
+    probe.IceWrite(kDebugCtrl, 0);
     target.AdvanceMs(2);
     EXPECT_GE(target.Mem().Word(fw::kCounterAddr), held + 10);
 }

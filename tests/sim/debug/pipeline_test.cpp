@@ -8,54 +8,11 @@
 #include <vector>
 
 #include "sim/target/target.h"
-#include "tests/sim/debug/debug_words.h"
-#include "tests/sim/tap/pin_jtag.h"
+#include "tests/sim/debug/ice_probe.h"
 
 namespace {
 
 using namespace simtest;  // instruction words, JTAG codes, EmbeddedICE registers
-
-class Probe {
-public:
-    explicit Probe(sim::Target& t) : jtag_(t) { jtag_.ResetToIdle(); }
-
-    void SelectChain(unsigned chain) {
-        jtag_.ScanIr(kScanN, 4, false);
-        jtag_.ScanDr(chain, 4, false);
-        jtag_.ScanIr(kIntest, 4, false);
-    }
-    void IceWrite(unsigned reg, std::uint32_t value, bool to_idle = false) {
-        SelectChain(2);
-        jtag_.ScanDr(IceWriteBits(reg, value), 38, to_idle);
-    }
-    std::uint32_t IceRead(unsigned reg) {
-        SelectChain(2);
-        jtag_.ScanDr(std::uint64_t{reg} << 32, 38, false);
-        return static_cast<std::uint32_t>(jtag_.ScanDr(0, 38, false));
-    }
-    void SetWatchpoint(unsigned base, std::uint32_t addr, std::uint32_t addr_mask, std::uint32_t data,
-                       std::uint32_t data_mask, std::uint32_t ctrl, std::uint32_t ctrl_mask) {
-        const std::uint32_t v[] = {addr, addr_mask, data, data_mask, ctrl_mask, ctrl};
-        const unsigned field[] = {0, 1, 2, 3, 5, 4};  // control value last: it arms the unit
-        for (int i = 0; i < 6; ++i) IceWrite(base + field[i], v[i]);
-    }
-
-    struct Capture {
-        std::uint32_t data;
-        bool breakpt;
-    };
-    // One scan chain 1 access ending in Run-Test/Idle (so the next scan's
-    // first edge gives the core its clock).
-    Capture Chain1(std::uint32_t word, bool breakpt = false) {
-        const std::uint64_t out = jtag_.ScanDr(Chain1Bits(word, breakpt), 33, true);
-        return Capture{Chain1Word(out), (out & 1) != 0};
-    }
-    void Restart() { jtag_.ScanIr(kRestart, 4, true); }
-    void Idle(int n) { jtag_.Idle(n); }
-
-private:
-    simtest::PinJtag<sim::Target> jtag_;
-};
 
 // A counting loop at 0: MOV r1,#0x1000; loop: ADD r2,r2,#1; STR r2,[r1]; B loop.
 constexpr std::uint32_t kLoop = 0x04;
@@ -80,14 +37,14 @@ protected:
         probe.SelectChain(1);
     }
     sim::Target target;
-    Probe probe{target};
+    IceProbe probe{target};
 };
 
 TEST_F(DebugState, BreakpointEntryCapturesBreakptZeroAndFirstWordIsAtAPlus12) {
     HaltAtLoopHead();
     // The first word scanned in is at A + 12; an STM of r15 stores its
     // own address + 12, and its data is on the bus in the third scan after.
-    const Probe::Capture first = probe.Chain1(kStmiaR0Pc);
+    const IceProbe::Capture first = probe.Chain1(kStmiaR0Pc);
     EXPECT_FALSE(first.breakpt);
     probe.Chain1(kNop);
     probe.Chain1(kNop);
@@ -158,7 +115,7 @@ TEST_F(DebugState, SystemSpeedInstructionIsTheOneAfterTheTagAndReturnIsAtSPlus3u
     ASSERT_EQ(probe.IceRead(kDebugStatus) & kHalted, kHalted);
 
     probe.SelectChain(1);
-    const Probe::Capture first = probe.Chain1(kStmiaR0Pc);
+    const IceProbe::Capture first = probe.Chain1(kStmiaR0Pc);
     EXPECT_TRUE(first.breakpt);  // back from system speed
     probe.Chain1(kNop);
     probe.Chain1(kNop);
@@ -240,7 +197,7 @@ TEST_P(EveryFetchAborts, OnlyADebugRequestStopsTheCore) {
     target.RunSystemCycles(200);
     ASSERT_FALSE(target.InDebug());
     ASSERT_EQ(target.Core().Cpsr() & 0x1Fu, 0x17u) << "looping through prefetch-abort entries";
-    Probe probe{target};
+    IceProbe probe{target};
     if (c.dbgrq)
         probe.IceWrite(kDebugCtrl, kDbgrq, false);
     else
@@ -287,7 +244,7 @@ TEST(CommsChannel, HandshakeOverScanChainTwo) {
                                            kBneBack3, kMcrDataR1, Branch(0x24, 0)})));
     target.SetSrst(true);
     target.SetSrst(false);
-    Probe probe{target};
+    IceProbe probe{target};
     EXPECT_EQ(probe.IceRead(kCommsCtrl), kVersion1) << "nothing either way";
     for (const std::uint32_t word : {41u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
         probe.IceWrite(kCommsData, word);

@@ -14,8 +14,8 @@
 
 #include "sim/dev/irq_timer_regs.h"
 #include "sim/target/target.h"
-#include "tests/sim/debug/debug_words.h"
-#include "tests/sim/tap/pin_jtag.h"
+#include "tests/sim/debug/ice_probe.h"
+#include "tests/common/little_endian.h"
 
 namespace {
 
@@ -81,12 +81,7 @@ const Case kCases[] = {
     // clang-format on
 };
 
-std::vector<std::uint8_t> LittleEndian(const std::vector<std::uint32_t>& words) {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t w : words)
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    return bytes;
-}
+using testsupport::LittleEndian;
 
 std::vector<std::uint8_t> Program(const Case& c) {
     std::vector<std::uint32_t> words(0x60 / 4, kSpin);  // every vector: B .
@@ -107,38 +102,22 @@ std::vector<std::uint8_t> Program(const Case& c) {
     return LittleEndian(words);
 }
 
-class Pins {
-public:
-    explicit Pins(sim::Target& t) : jtag_(t) { jtag_.ResetToIdle(); }
-    void SelectChain(unsigned chain) {
-        jtag_.ScanIr(kScanN, 4, false);
-        jtag_.ScanDr(chain, 4, false);
-        jtag_.ScanIr(kIntest, 4, false);
+// Unit 1 on a data address: address and control compared, data not.
+void WatchData(IceProbe& probe, std::uint32_t address, Kind kind, int mas) {
+    std::uint32_t value = kEnable | kNopc, mask = 0xFF & ~(kNopc | kNrw);
+    if (kind == Kind::Write) value |= kNrw;
+    if (kind == Kind::Access) mask |= kNrw;
+    if (mas >= 0) {
+        value |= static_cast<std::uint32_t>(mas) << kMasShift;
+        mask &= ~(3u << kMasShift);
     }
-    void IceWrite(unsigned reg, std::uint32_t value) {
-        SelectChain(2);
-        jtag_.ScanDr(IceWriteBits(reg, value), 38, false);
-    }
-    // Unit 1 on a data address: address and control compared, data not.
-    void WatchData(std::uint32_t address, Kind kind, int mas) {
-        std::uint32_t value = kEnable | kNopc, mask = 0xFF & ~(kNopc | kNrw);
-        if (kind == Kind::Write) value |= kNrw;
-        if (kind == Kind::Access) mask |= kNrw;
-        if (mas >= 0) {
-            value |= static_cast<std::uint32_t>(mas) << kMasShift;
-            mask &= ~(3u << kMasShift);
-        }
-        const std::uint32_t regs[][2] = {{0, address}, {1, 0}, {2, 0}, {3, 0xFFFFFFFF}, {5, mask}, {4, value}};
-        for (const auto& r : regs) IceWrite(kWp1 + r[0], r[1]);
-    }
-    bool FirstCaptureBreakpt() {
-        SelectChain(1);
-        return (jtag_.ScanDr(Chain1Bits(kNop), 33, true) & 1) != 0;
-    }
-
-private:
-    PinJtag<sim::Target> jtag_;
-};
+    probe.SetWatchpoint(kWp1, address, 0, 0, 0xFFFFFFFF, value, mask);
+}
+// The BREAKPT bit of the first scan chain 1 capture after the stop.
+bool FirstCaptureBreakpt(IceProbe& probe) {
+    probe.SelectChain(1);
+    return probe.Chain1(kNop).breakpt;
+}
 
 // The board runs from power-up; nRESET is held while the test sets up memory
 // and the unit, so the program makes its one access after the release.
@@ -157,8 +136,8 @@ TEST_P(WatchpointCase, AccessCompletesThenDebugStateAtTheNextBoundary) {
     target.SetSrst(true);
     ASSERT_TRUE(target.LoadBytes(0, Program(c)));
     ASSERT_TRUE(target.LoadBytes(kData, Bytes({kWordAt1000, kWordAt1004})));
-    Pins pins(target);
-    pins.WatchData(c.watched, c.kind, c.mas);
+    IceProbe probe(target);
+    WatchData(probe, c.watched, c.kind, c.mas);
     StartFromReset(target);
 
     EXPECT_EQ(target.Mem().Word(kData), c.word_1000);
@@ -178,7 +157,7 @@ TEST_P(WatchpointCase, AccessCompletesThenDebugStateAtTheNextBoundary) {
     EXPECT_EQ(target.Core().Thumb(), c.thumb);
     // as a breakpoint on the instruction after the access
     EXPECT_EQ(target.Core().FetchAddress(), access + u + 3 * u);
-    EXPECT_TRUE(pins.FirstCaptureBreakpt());
+    EXPECT_TRUE(FirstCaptureBreakpt(probe));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WatchpointCase, ::testing::ValuesIn(kCases),
@@ -212,8 +191,8 @@ TEST(WatchpointWithException, InterruptPendingAtTheBoundaryIsTakenFirst) {
     for (std::size_t i = 0; i < std::size(program); ++i) words[kStart / 4 + i] = program[i];
     ASSERT_TRUE(target.LoadBytes(0, LittleEndian(words)));
     ASSERT_TRUE(target.LoadBytes(kData, Bytes({kResumeAt})));
-    Pins pins(target);
-    pins.WatchData(kData, Kind::Read, -1);
+    IceProbe probe(target);
+    WatchData(probe, kData, Kind::Read, -1);
     StartFromReset(target);
 
     ASSERT_TRUE(target.InDebug());
@@ -222,7 +201,7 @@ TEST(WatchpointWithException, InterruptPendingAtTheBoundaryIsTakenFirst) {
     EXPECT_EQ(target.Core().BankedReg(sim::Mode::Irq, 14), kResumeAt + 4);
     EXPECT_EQ(target.Core().Spsr(sim::Mode::Irq) & 0xFF, 0x13u);
     EXPECT_EQ(target.Core().FetchAddress(), 0x18u + 12) << "as a breakpoint on the IRQ vector";
-    EXPECT_TRUE(pins.FirstCaptureBreakpt());
+    EXPECT_TRUE(FirstCaptureBreakpt(probe));
 }
 
 // A watched store that also aborts: abort mode first, debug state at the
@@ -239,15 +218,15 @@ TEST(WatchpointWithException, DataAbortOnTheWatchedAccessEntersAbortModeFirst) {
     words[kStart / 4 + 1] = kMovR0A5;
     words[kStart / 4 + 2] = 0xE1C400B0;  // STRH r0, [r4]
     ASSERT_TRUE(target.LoadBytes(0, LittleEndian(words)));
-    Pins pins(target);
-    pins.WatchData(IRQ_TIMER_BASE, Kind::Write, -1);
+    IceProbe probe(target);
+    WatchData(probe, IRQ_TIMER_BASE, Kind::Write, -1);
     StartFromReset(target);
 
     ASSERT_TRUE(target.InDebug());
     EXPECT_EQ(target.Core().Cpsr() & 0x1F, 0x17u) << "Abort mode";
     EXPECT_EQ(target.Core().BankedReg(sim::Mode::Abort, 14), kStart + 8 + 8);
     EXPECT_EQ(target.Core().FetchAddress(), 0x10u + 12) << "as a breakpoint on the abort vector";
-    EXPECT_TRUE(pins.FirstCaptureBreakpt());
+    EXPECT_TRUE(FirstCaptureBreakpt(probe));
 }
 
 }  // namespace

@@ -19,25 +19,19 @@ const std::string kServer = ARM7SIM_BITBANG_EXE;
 constexpr int kTimeoutMs = 60000;
 
 // A remote-bitbang client on loopback.
-class Client {
+class Client : public e2e::LoopbackClient {
 public:
-    ~Client() { Close(); }
-    bool Connect(int port, const char* address = "127.0.0.1", int receiveBuffer = 0) {
-        fd_ = e2e::ConnectLoopback(port, address, receiveBuffer);
-        return fd_ >= 0;
-    }
-    int fd() const { return fd_; }
     bool Send(const std::string& bytes) {
-        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+        return send(fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
     // Up to n bytes within timeoutMs; "" when the server closed or said nothing.
     std::string Read(std::size_t n, int timeoutMs) {
         std::string got;
         while (got.size() < n) {
-            pollfd p{fd_, POLLIN, 0};
+            pollfd p{fd(), POLLIN, 0};
             if (poll(&p, 1, timeoutMs) <= 0) break;
             char buf[4096];
-            const ssize_t r = recv(fd_, buf, std::min(sizeof buf, n - got.size()), 0);
+            const ssize_t r = recv(fd(), buf, std::min(sizeof buf, n - got.size()), 0);
             if (r <= 0) break;
             got.append(buf, static_cast<std::size_t>(r));
         }
@@ -45,18 +39,11 @@ public:
     }
     // True when the server has closed this connection.
     bool ClosedByServer(int timeoutMs) {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{fd(), POLLIN, 0};
         if (poll(&p, 1, timeoutMs) <= 0) return false;
         char c;
-        return recv(fd_, &c, 1, 0) == 0;
+        return recv(fd(), &c, 1, 0) == 0;
     }
-    void Close() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
 };
 
 // The server on a free port; the port, or 0 when it did not start or did
@@ -105,9 +92,7 @@ TEST(BitbangServer, OnceEndsTheServerWithTheFirstClient) {
     ASSERT_TRUE(c.Connect(port));
     ASSERT_TRUE(c.Send("RQ"));
     EXPECT_EQ(c.Read(1, 5000).size(), 1u);
-    bool timedOut = false;
-    EXPECT_EQ(server.Wait(10000, &timedOut), 0) << server.ErrorOutput();
-    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(e2e::EndsWith(server, 0, 10000));
 }
 
 TEST(BitbangServer, SurvivesAClientThatVanishesMidReply) {
@@ -137,9 +122,8 @@ TEST(BitbangServer, AClientThatNeverReadsIsDroppedAndTheTimeLimitHolds) {
     ASSERT_TRUE(c.Connect(port, "127.0.0.1", 4096));
     const std::size_t sent = e2e::SendWithoutReading(c.fd(), std::string(4096, 'R'), 64u << 20, 2000);
     EXPECT_GT(sent, 0u);
-    bool timedOut = false;
-    EXPECT_EQ(server.Wait(10000, &timedOut), 2) << server.ErrorOutput();
-    EXPECT_FALSE(timedOut) << "a client that does not read must not keep the server past --timeout";
+    EXPECT_TRUE(e2e::EndsWith(server, 2, 10000))
+        << "a client that does not read must not keep the server past --timeout";
     EXPECT_NE(server.ErrorOutput().find("read none of its answers"), std::string::npos) << server.ErrorOutput();
 }
 

@@ -17,4 +17,7 @@ inline std::string CommandOutput(const std::string& command) {
     return output;
 }
 
+// The same with its errors in the output, in the order they came.
+inline std::string CommandOutputAndErrors(const std::string& command) { return CommandOutput(command + " 2>&1"); }
+
 }  // namespace openocd_check

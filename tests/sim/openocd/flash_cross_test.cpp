@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bitbang_server.h"
+#include "command_output.h"
 #include "tests/common/sim_helpers.h"
 
 namespace {
@@ -25,15 +26,7 @@ const std::string kCli = ARM7JTAG_CLI_EXE;
 constexpr int kOpenocdSeconds = 120;
 constexpr std::uint32_t kFlash = 0x00100000;
 
-std::string Shell(const std::string& command) {
-    std::string output;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) output += buf;
-        pclose(p);
-    }
-    return output;
-}
+using openocd_check::CommandOutputAndErrors;
 
 // A flash part on both sides: the board keys of ours and of the server,
 // and OpenOCD's bank and work area for it.
@@ -71,8 +64,8 @@ protected:
         std::ofstream(board) << "flash=" << p.flash << ",file=" << flashFile << "\nflashtime=1000\n" << p.ours;
     }
     std::string Cli(const std::string& args) {
-        return Shell("(ARM7SIM_REALTIME=0 " + kCli + " --sim --no-progress --board " + board + " " + args +
-                     " 2>&1; echo EXIT=$?)");
+        return CommandOutputAndErrors("(ARM7SIM_REALTIME=0 " + kCli + " --sim --no-progress --board " + board + " " +
+                                      args + " 2>&1; echo EXIT=$?)");
     }
     std::string Openocd(const std::string& commands) {
         std::vector<std::string> args = {
@@ -88,8 +81,8 @@ protected:
                               "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
                               "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n"
                            << part.openocd;
-        return Shell("timeout -k 5 " + std::to_string(kOpenocdSeconds) + " openocd -f " + cfg +
-                     " -c init -c halt -c 'flash probe 0' -c '" + commands + "' -c shutdown");
+        return CommandOutputAndErrors("timeout -k 5 " + std::to_string(kOpenocdSeconds) + " openocd -f " + cfg +
+                                      " -c init -c halt -c 'flash probe 0' -c '" + commands + "' -c shutdown");
     }
     std::string WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const std::string path = dir + name;

@@ -102,6 +102,23 @@ constexpr const char* kSramWorkArea = "0x00200000";
 
 std::vector<std::string> Sam7Board() { return {"--flash", "at91sam7s256", "--flashtime", kFlashTime}; }
 
+// A part at its data sheet's own program and erase times, a 20 MHz core
+// behind a 1 us port access.
+std::vector<std::string> RealTimesBoard(const char* part) {
+    return {"--flash", part, "--flashtime", "1", "--clock", "20"};
+}
+
+// Probe, write an image (erasing what it covers first where asked), verify
+// it, then the further commands.
+std::vector<std::string> WriteAndVerify(const std::string& image, const std::string& at, bool erase,
+                                        const std::vector<std::string>& then = {}) {
+    std::vector<std::string> c = {
+        "flash probe 0", std::string("flash write_image ") + (erase ? "erase " : "") + image + " " + at + " bin",
+        "flash verify_image " + image + " " + at + " bin"};
+    c.insert(c.end(), then.begin(), then.end());
+    return c;
+}
+
 std::vector<Row> Rows() {
     const std::string small = Payload("small.bin", 5000, 0x1234);
     const std::string big = Payload("big.bin", 70000, 0x9876);
@@ -140,8 +157,7 @@ std::vector<Row> Rows() {
          CfiBoard(),
          kCfiBank,
          kRamWorkArea,
-         {"flash probe 0", "flash write_image erase " + big + " 0x01010000 bin",
-          "flash verify_image " + big + " 0x01010000 bin"},
+         WriteAndVerify(big, "0x01010000", true),
          {"auto erase enabled", "wrote [0-9]+ bytes", "verified 70000 bytes"},
          {}},
         {"cfi program over unerased cells fails by DQ5 from the host",
@@ -161,19 +177,17 @@ std::vector<Row> Rows() {
          {"wrote 5000 bytes", "flash write block failed status: 0x0"},
          {"flash write block failed", "error writing to flash"}},
         {"cfi at the data sheet's own times with a 20 MHz core behind a 1 us port access",
-         {"--flash", "am29lv160db@0x01000000", "--flashtime", "1", "--clock", "20"},
+         RealTimesBoard("am29lv160db@0x01000000"),
          kCfiBank,
          kRamWorkArea,
-         {"flash probe 0", "flash write_image erase " + big + " 0x01010000 bin",
-          "flash verify_image " + big + " 0x01010000 bin"},
+         WriteAndVerify(big, "0x01010000", true),
          {"wrote [0-9]+ bytes", "verified 70000 bytes"},
          {}},
         {"cfi on a big-endian board: probe, program through the routine, verify, bytes in address order",
          CfiBoard(),
          kCfiBank,
          kRamWorkArea,
-         {"flash probe 0", "flash write_image erase " + big + " 0x01010000 bin",
-          "flash verify_image " + big + " 0x01010000 bin", "mdb 0x01010000 2", "mdh 0x01010000 1"},
+         WriteAndVerify(big, "0x01010000", true, {"mdb 0x01010000 2", "mdh 0x01010000 1"}),
          {"Flash Manufacturer/Device: 0x0001 0x2249", "verified 70000 bytes", "0x01010000: ([0-9a-f]{2}) ([0-9a-f]{2})"
           " [\\s\\S]*0x01010000: \\1\\2"},
          {},
@@ -192,16 +206,14 @@ std::vector<Row> Rows() {
          Sam7Board(),
          kSam7Bank,
          kSramWorkArea,
-         {"flash probe 0", "flash write_image " + big + " 0x00100000 bin", "flash verify_image " + big + " 0x00100000 bin",
-          "verify_image " + big + " 0 bin"},
+         WriteAndVerify(big, "0x00100000", false, {"verify_image " + big + " 0 bin"}),
          {"wrote 70000 bytes", "verified 70000 bytes[^\\n]*\\n[\\s\\S]*verified 70000 bytes"},
          {}},
         {"at91sam7 at the chip's own times with a 20 MHz core behind a 1 us port access",
-         {"--flash", "at91sam7s256", "--flashtime", "1", "--clock", "20"},
+         RealTimesBoard("at91sam7s256"),
          kSam7Bank,
          kSramWorkArea,
-         {"flash probe 0", "flash write_image " + other + " 0x00100000 bin",
-          "flash verify_image " + other + " 0x00100000 bin"},
+         WriteAndVerify(other, "0x00100000", false),
          {"wrote 9000 bytes", "verified 9000 bytes"},
          {}},
         {"at91sam7 rewrites programmed pages (erase before programming), erases all",

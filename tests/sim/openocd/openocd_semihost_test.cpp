@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/fresh_folder.h"
+#include "tests/common/hello_program.h"
 #include "tests/common/read_text.h"
 #include "bitbang_server.h"
+#include "command_output.h"
 #include "sim/mem/image.h"
 
 namespace {
@@ -24,34 +27,9 @@ const std::string kBitbang = ARM7SIM_BITBANG_EXE;
 const std::string kCli = ARM7JTAG_CLI_EXE;
 constexpr int kOpenocdSeconds = 60;
 constexpr int kServerSeconds = 90;
-const char* const kProgramLines[] = {
-    "hello from the target, 20 + 22 = 42\n",
-    "read back 30 bytes: written by the target, line 1\n",
-    "exit status 7\n",
-};
+namespace hello = testsupport::hello;
 
-std::string Shell(const std::string& command) {
-    std::string output;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) output += buf;
-        pclose(p);
-    }
-    return output;
-}
-
-// The program's own lines in what a tool printed, in order.
-std::vector<std::string> ProgramLines(const std::string& out) {
-    std::vector<std::string> found;
-    std::size_t at = 0;
-    for (const char* line : kProgramLines) {
-        std::size_t p = out.find(line, at);
-        if (p == std::string::npos) break;
-        found.emplace_back(line);
-        at = p + 1;
-    }
-    return found;
-}
+using openocd_check::CommandOutputAndErrors;
 
 class OpenocdSemihosting : public testing::TestWithParam<const char*> {};
 
@@ -62,8 +40,7 @@ TEST_P(OpenocdSemihosting, RunsTheRdimonProgramWithTheSameOutputAsOurTools) {
     sim::ElfImage image;
     ASSERT_TRUE(bytes && sim::ParseElf(*bytes, image) == sim::ImageError::None);
 
-    const fs::path base = fs::path(testing::TempDir()) / ("openocd_semihost_" + name);
-    fs::remove_all(base);
+    const fs::path base = testsupport::FreshFolder("openocd_semihost_" + name);
     fs::create_directories(base / "openocd");
     fs::create_directories(base / "arm7jtag");
 
@@ -85,20 +62,21 @@ TEST_P(OpenocdSemihosting, RunsTheRdimonProgramWithTheSameOutputAsOurTools) {
     char entry[16];
     std::snprintf(entry, sizeof entry, "0x%08x", image.entry);
     // The program's exit ends OpenOCD; the wait is only the bound.
-    const std::string openocd =
-        Shell("cd " + (base / "openocd").string() + " && timeout -k 5 " + std::to_string(kOpenocdSeconds) +
-              " openocd -f " + cfg.string() + " -c init -c 'halt; arm semihosting enable; reg cpsr 0xd3; reg pc " +
-              entry + "; resume; wait_halt " + std::to_string(kOpenocdSeconds * 1000) + "' -c shutdown");
+    const std::string openocd = CommandOutputAndErrors(
+        "cd " + (base / "openocd").string() + " && timeout -k 5 " + std::to_string(kOpenocdSeconds) + " openocd -f " +
+        cfg.string() + " -c init -c 'halt; arm semihosting enable; reg cpsr 0xd3; reg pc " + entry +
+        "; resume; wait_halt " + std::to_string(kOpenocdSeconds * 1000) + "' -c shutdown");
 
-    const std::string ours = Shell("cd " + (base / "arm7jtag").string() +
-                                   " && ARM7SIM_INI=/dev/null ARM7SIM_ROM=0xFFFFF000:0x1000 timeout -k 5 60 " + kCli +
-                                   " --sim --no-progress --semihosting attach download " + elf + " run wait");
+    const std::string ours =
+        CommandOutputAndErrors("cd " + (base / "arm7jtag").string() +
+                               " && ARM7SIM_INI=/dev/null ARM7SIM_ROM=0xFFFFF000:0x1000 timeout -k 5 60 " + kCli +
+                               " --sim --no-progress --semihosting attach download " + elf + " run wait");
 
-    EXPECT_EQ(ProgramLines(openocd).size(), std::size(kProgramLines)) << openocd;
-    EXPECT_EQ(ProgramLines(ours), ProgramLines(openocd)) << ours << "\n---\n" << openocd;
-    const std::string theirs = testsupport::ReadText(base / "openocd" / "semihost_hello.txt");
-    EXPECT_EQ(theirs, "written by the target, line 1\n");
-    EXPECT_EQ(testsupport::ReadText(base / "arm7jtag" / "semihost_hello.txt"), theirs);
+    EXPECT_EQ(hello::LinesInOrder(openocd), hello::kLines) << openocd;
+    EXPECT_EQ(hello::LinesInOrder(ours), hello::LinesInOrder(openocd)) << ours << "\n---\n" << openocd;
+    const std::string theirs = testsupport::ReadText(base / "openocd" / hello::kFileName);
+    EXPECT_EQ(theirs, hello::kFileText);
+    EXPECT_EQ(testsupport::ReadText(base / "arm7jtag" / hello::kFileName), theirs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OpenocdSemihosting, testing::Values("semihost_hello", "semihost_hello_thumb"));

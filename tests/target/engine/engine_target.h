@@ -44,6 +44,13 @@ protected:
     // Lets the program run: simulated time passes while the host waits.
     static void Wait(int ms) { platform::SleepMs(ms); }
 
+    // Lets the program run for a millisecond, then stops it.
+    static void RunAndStop() {
+        ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
+        Wait(1);
+        ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
+    }
+
     static std::uint32_t Snap(int index) { return engine::g_regSnapshot[index]; }
 };
 

@@ -36,12 +36,6 @@ protected:
         OpenAndAttach();
     }
 
-    static void RunAndStop() {
-        ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
-        Wait(1);
-        ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
-    }
-
     static std::vector<std::uint32_t> Bank(const char* keyword) {
         const host::RegReadResult r = host::ReadRegBank(keyword);
         EXPECT_EQ(r.code, engine::RegResult::kOk) << keyword;

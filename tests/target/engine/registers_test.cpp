@@ -26,9 +26,7 @@ protected:
     void SetUp() override {
         Boot(prog::kImage);
         OpenAndAttach();
-        ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
-        Wait(1);
-        ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
+        ASSERT_NO_FATAL_FAILURE(RunAndStop());
         ASSERT_EQ(Board().Core().Cpsr() & 0x1F, kSvc);
     }
 
@@ -52,12 +50,6 @@ protected:
         return value;
     }
 
-    // Runs the spin loop a while and stops again.
-    static void RunAndStop() {
-        ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
-        Wait(1);
-        ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
-    }
 };
 
 TEST_F(RegistersTest, EveryTableRowReadsTheBoardsRegister) {
@@ -249,9 +241,7 @@ protected:
     void SetUp() override {
         Boot(prog_user_spin::kImage);
         OpenAndAttach();
-        ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
-        Wait(1);
-        ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
+        ASSERT_NO_FATAL_FAILURE(RunAndStop());
         ASSERT_EQ(Board().Core().Cpsr() & 0x1F, 0x10u);
     }
 };

@@ -3,6 +3,7 @@
 #include "engine/state.h"
 
 #include "arm_loop.h"
+#include "tests/common/halted_units.h"
 
 namespace {
 
@@ -146,9 +147,7 @@ TEST_F(SessionTest, ResetStopsTheRunningProgramAndAttachesAgain) {
     EXPECT_TRUE(Board().InDebug());
     EXPECT_EQ(Snap(engine::kRegPc), 0u);
     // The program runs again from the start.
-    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
-    Wait(1);
-    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
+    ASSERT_NO_FATAL_FAILURE(RunAndStop());
     EXPECT_GE(Snap(engine::kRegPc), prog::loop);
     EXPECT_LT(Snap(engine::kRegPc), prog::done);
 }
@@ -172,15 +171,7 @@ TEST_F(SessionTest, IceDumpShowsTheBreakpointUnitsAsArmed) {
     const sim::WatchpointRegs& wp0 = Board().Ice().Watchpoint(0);
     const sim::WatchpointRegs& wp1 = Board().Ice().Watchpoint(1);
     // The target's units hold what the stop programmed...
-    EXPECT_EQ(wp0.address_mask, 1u);
-    EXPECT_EQ(wp0.data_mask, 0xFFFFFFFFu);
-    EXPECT_EQ(wp0.control, 0x1F7u);
-    EXPECT_EQ(wp0.control_mask, 0xF7u);
-    EXPECT_EQ(wp1.address_mask, 0xFFFFFFFFu);
-    EXPECT_EQ(wp1.data, 0xBEBEBEBEu);
-    EXPECT_EQ(wp1.data_mask, 0u);
-    EXPECT_EQ(wp1.control, 0x1F7u);
-    EXPECT_EQ(wp1.control_mask, 0xF7u);
+    testsupport::ExpectUnitsAsAStopLeavesThem(wp0, wp1);
     // ...and the dump shows them in its order.
     const std::uint32_t expected[engine::kIceDumpWords] = {
         Board().Ice().DebugControl(),

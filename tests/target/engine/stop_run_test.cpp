@@ -145,9 +145,7 @@ TEST_P(StopRunTest, DownloadAfterAStopShowsTheImageEnteredInArmState) {
     ASSERT_EQ(engine::TargetReadReg(0, engine::kRegCpsr, &cpsr, 1), engine::RegResult::kOk);
     EXPECT_EQ(cpsr & kThumbBit, 0u);
     EXPECT_EQ(Snap(engine::kRegPc), kImageAt);
-    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
-    Wait(1);
-    ASSERT_EQ(engine::TargetStop(), engine::StopResult::kOk);
+    ASSERT_NO_FATAL_FAILURE(RunAndStop());
     EXPECT_FALSE(Board().Core().Cpsr() & kThumbBit) << "the image ran as ARM code";
     EXPECT_EQ(Snap(engine::kRegPc), kImageAt + 60);
 }

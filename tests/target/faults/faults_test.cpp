@@ -337,26 +337,25 @@ void WriteUnmappedInUserMode(Seen* s) { OverUnmapped(s, Unmapped::Write, kUserPr
 // the range is not compared), in the caller's thread and, for the
 // download, in the background.
 constexpr std::int32_t kSlowStoreBytes = 56;  // one batch, in the caller's thread
-void StoreNeverFinishes(Seen* s) {
+void StoreNeverFinishesIn(Seen* s, FastJob job) {
+    const bool write = job == FastJob::Write;
+    const std::int32_t bytes = write ? kSlowStoreBytes : kFastWriteBytes;
     static std::vector<std::uint8_t> source;
-    source = jobs::Pattern(kSlowStoreBytes, 7);
+    source = jobs::Pattern(bytes, write ? 7 : 8);
     s->transferFrom = kTransferAt;
-    s->transferTo = kTransferAt + kSlowStoreBytes;
+    s->transferTo = kTransferAt + bytes;
     OpenAndAttach(s);
     ASSERT_EQ(s->status, 0);
-    Take(jobs::WriteMem(kTransferAt, source.data(), kSlowStoreBytes, 4, 0), s);
-}
-void StoreNeverFinishesInDownload(Seen* s) {
-    static std::vector<std::uint8_t> source;
-    source = jobs::Pattern(kFastWriteBytes, 8);
-    s->transferFrom = kTransferAt;
-    s->transferTo = kTransferAt + kFastWriteBytes;
-    OpenAndAttach(s);
-    ASSERT_EQ(s->status, 0);
+    if (write) {
+        Take(jobs::WriteMem(kTransferAt, source.data(), bytes, 4, 0), s);
+        return;
+    }
     jtagClearLastError();
-    Take(jobs::Download(kTransferAt, kTransferAt, source.data(), kFastWriteBytes, 0), s);
+    Take(jobs::Download(kTransferAt, kTransferAt, source.data(), bytes, 0), s);
     s->lastError = jobs::WaitForJob();
 }
+void StoreNeverFinishes(Seen* s) { StoreNeverFinishesIn(s, FastJob::Write); }
+void StoreNeverFinishesInDownload(Seen* s) { StoreNeverFinishesIn(s, FastJob::Download); }
 
 // A read while the core runs, the sense lines never read: refused, and
 // neither the session nor the core changes.

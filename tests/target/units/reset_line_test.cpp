@@ -16,6 +16,7 @@
 #include "engine/state.h"
 #include "platform/platform.h"
 #include "sim/dev/irq_timer.h"
+#include "tests/common/little_endian.h"
 #include "tests/target/memory/sim_session.h"
 
 namespace {
@@ -42,12 +43,7 @@ const std::vector<std::uint32_t> kIntoSystemMode = {
     0xEAFFFFFE,  // B .
 };
 
-std::vector<std::uint8_t> LittleEndian(const std::vector<std::uint32_t>& words) {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t w : words)
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    return bytes;
-}
+using testsupport::LittleEndian;
 
 struct CableCase {
     sim::CableKind cable;

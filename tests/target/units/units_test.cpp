@@ -18,6 +18,8 @@
 #include "firmware/known_values.h"
 #include "sim/mem/image.h"
 #include "platform/platform.h"
+#include "tests/common/halted_units.h"
+#include "tests/common/little_endian.h"
 #include "tests/target/memory/sim_session.h"
 
 namespace {
@@ -34,12 +36,7 @@ constexpr std::uint32_t kNop = 0xE1A00000;    // MOV r0, r0
 constexpr std::uint16_t kThumbNop = 0x46C0;   // MOV r8, r8
 constexpr std::uint16_t kThumbSpin = 0xE7FE;  // B .
 
-std::vector<std::uint8_t> LittleEndian(const std::vector<std::uint32_t>& words) {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t w : words)
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    return bytes;
-}
+using testsupport::LittleEndian;
 
 std::uint32_t WordAt(std::uint32_t address) { return Board().Mem().Word(address); }
 
@@ -88,17 +85,8 @@ protected:
     // matcher, unit 0 the fetch at the hardware-breakpoint address.
     static void ExpectDescribedHaltedUnits() {
         const sim::WatchpointRegs u0 = Board().Ice().Watchpoint(0);
-        const sim::WatchpointRegs u1 = Board().Ice().Watchpoint(1);
         EXPECT_EQ(u0.address, engine::HardwareBreakAddress());
-        EXPECT_EQ(u0.address_mask, 1u);
-        EXPECT_EQ(u0.data_mask, 0xFFFFFFFFu);
-        EXPECT_EQ(u0.control, 0x1F7u);
-        EXPECT_EQ(u0.control_mask, 0xF7u);
-        EXPECT_EQ(u1.address_mask, 0xFFFFFFFFu);
-        EXPECT_EQ(u1.data, 0xBEBEBEBEu);
-        EXPECT_EQ(u1.data_mask, 0u);
-        EXPECT_EQ(u1.control, 0x1F7u);
-        EXPECT_EQ(u1.control_mask, 0xF7u);
+        testsupport::ExpectUnitsAsAStopLeavesThem(u0, Board().Ice().Watchpoint(1));
     }
 };
 

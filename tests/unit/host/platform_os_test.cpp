@@ -35,30 +35,43 @@ TEST(Guard, SecondCreationFindsTheFirstAndTheNameIsFreedByClosing) {
     platform::CloseGuard(third);
 }
 
+// A second thread that waits for the lock: whether it has it yet.
+class Taker {
+public:
+    explicit Taker(platform::Handle sem)
+        : thread_([this, sem] {
+              taken_ = platform::WaitSemaphore(sem);
+          }) {}
+    bool Taken() const { return taken_; }
+    void Join() { thread_.join(); }
+
+private:
+    std::atomic<bool> taken_{false};
+    std::thread thread_;
+};
+
 TEST(Locks, TransferLockIsGivenBackByAnotherThreadAndStartsFree) {
     platform::Handle sem = platform::CreateNamedSemaphore(UniqueName("sem").c_str());
     ASSERT_NE(sem, nullptr);
     ASSERT_TRUE(platform::WaitSemaphore(sem));  // free at creation
 
-    std::atomic<bool> taken{false};
-    std::thread waiter([&] { taken = platform::WaitSemaphore(sem); });
+    Taker waiter(sem);
     std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(taken);
+    EXPECT_FALSE(waiter.Taken());
     std::thread([&] { platform::ReleaseSemaphore(sem); }).join();
-    waiter.join();
-    EXPECT_TRUE(taken);
+    waiter.Join();
+    EXPECT_TRUE(waiter.Taken());
 
     // Giving back a free lock leaves a lock of one: one taker, not two.
     platform::ReleaseSemaphore(sem);
     platform::ReleaseSemaphore(sem);
     ASSERT_TRUE(platform::WaitSemaphore(sem));
-    std::atomic<bool> second{false};
-    std::thread other([&] { second = platform::WaitSemaphore(sem); });
+    Taker other(sem);
     std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(second);
+    EXPECT_FALSE(other.Taken());
     platform::ReleaseSemaphore(sem);
-    other.join();
-    EXPECT_TRUE(second);
+    other.Join();
+    EXPECT_TRUE(other.Taken());
     platform::ReleaseSemaphore(sem);
     platform::CloseSemaphore(sem);
 }

@@ -76,16 +76,4 @@ TEST(HeapInfoOptions, TheStackSizeIsOneByteTo2GiB) {
     for (const char* bad : {"", "0", "-1", "0x80000000", "64k", "0x"}) EXPECT_FALSE(ParseStackSize(bad)) << bad;
 }
 
-TEST(HeapInfoOptions, ReadOnlyRangesAreMarked) {
-    TargetRanges r;
-    ASSERT_TRUE(ParseRanges("0:0x80000:ro,0x40000000:0x10000", &r));
-    EXPECT_TRUE(r.TouchesReadOnly(0x7FFFC, 8));
-    EXPECT_FALSE(r.TouchesReadOnly(0x80000, 4));
-    EXPECT_FALSE(r.TouchesReadOnly(0x40000000, 0x10000));
-    EXPECT_FALSE(r.TouchesReadOnly(0, 0));
-    EXPECT_TRUE(r.Contains(0, 0x80000));
-    TargetRanges bad;
-    for (const char* text : {"0:0x10:rw", "0:ro", ":ro"}) EXPECT_FALSE(ParseRanges(text, &bad)) << text;
-}
-
 }  // namespace

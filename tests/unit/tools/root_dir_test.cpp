@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #endif
 
+#include "tests/common/fresh_folder.h"
 #include "tests/common/read_text.h"
 #include "tools/common/errno_map.h"
 #include "tools/common/host_files.h"
@@ -43,12 +44,7 @@ public:
     std::vector<std::uint8_t> bytes;
 };
 
-fs::path Fresh(const std::string& name) {
-    const fs::path p = fs::path(testing::TempDir()) / ("root_dir_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+fs::path Fresh(const std::string& name) { return testsupport::FreshFolder("root_dir_" + name); }
 
 HostPath Name(const std::string& text) { return {text, 0, 0}; }
 

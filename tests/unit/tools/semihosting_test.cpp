@@ -143,87 +143,55 @@ TEST_P(SemihostBadInput, GetsAnErrorAndTouchesNothingOnTheHost) {
 
 void Nothing(FakeMemory&) {}
 
+// The call's parameter block at 0x1100.
+std::function<void(FakeMemory&)> Block(std::vector<std::uint32_t> words) {
+    return [words](FakeMemory& m) { m.Put(0x1100, words); };
+}
+// A name (and the bytes after it) at 0x1800, the parameter block at 0x1100.
+std::function<void(FakeMemory&)> NameAndBlock(std::string text, std::vector<std::uint32_t> words) {
+    return [text, words](FakeMemory& m) {
+        m.PutText(0x1800, text);
+        m.Put(0x1100, words);
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Calls, SemihostBadInput,
     testing::Values(
         BadCall{"BlockOutsideMemory", Nothing, kSysWrite, 0x40000, kFail, fio::kEfault, "outside target memory"},
         BadCall{"BlockAcrossTheEnd", Nothing, kSysRead, kEnd - 8, kFail, fio::kEfault, "outside target memory"},
-        BadCall{"WriteToAHandleNeverOpened",
-                [](FakeMemory& m) {
-                    m.Put(0x1100, {1, kEnd - 0x10, 0x100});
-                },
-                kSysWrite, 0x1100, 0x100, fio::kEbadf, "no open handle"},
-        BadCall{"ReadFromAHandleNeverOpened",
-                [](FakeMemory& m) {
-                    m.Put(0x1100, {1, 0xFFFFFFF0u, 0x20});
-                },
-                kSysRead, 0x1100, kFail, fio::kEbadf, "no open handle"},
+        BadCall{"WriteToAHandleNeverOpened", Block({1, kEnd - 0x10, 0x100}), kSysWrite, 0x1100, 0x100, fio::kEbadf,
+                "no open handle"},
+        BadCall{"ReadFromAHandleNeverOpened", Block({1, 0xFFFFFFF0u, 0x20}), kSysRead, 0x1100, kFail, fio::kEbadf,
+                "no open handle"},
         BadCall{"UnknownOperation", Nothing, 0x99, 0x1100, kFail, fio::kEnosys, "unknown operation 0x00000099"},
         BadCall{"HostCommand", Nothing, kSysSystem, 0x1100, kFail, fio::kEnosys, "SYS_SYSTEM"},
-        BadCall{"NameWithoutTerminator",
-                [](FakeMemory& m) {
-                    m.PutText(0x1800, "abcdefghijkl");
-                    m.Put(0x1100, {0x1800, 0, 10});
-                },
-                kSysOpen, 0x1100, kFail, fio::kEinval, "does not end after its 10 bytes"},
-        BadCall{"NameShorterThanItsLength",
-                [](FakeMemory& m) {
-                    m.PutText(0x1800, std::string("ab\0cd\0", 6));
-                    m.Put(0x1100, {0x1800, 0, 5});
-                },
-                kSysOpen, 0x1100, kFail, fio::kEinval, "does not end"},
-        BadCall{"NameOf4KiB",
-                [](FakeMemory& m) {
-                    m.Put(0x1100, {0x1010, 0, 4096});
-                },
-                kSysOpen, 0x1100, kFail, fio::kEnametoolong, "a name of 4096 bytes"},
-        BadCall{"NamePastTheEnd",
-                [](FakeMemory& m) {
-                    m.Put(0x1100, {kEnd - 4, 0, 4});
-                },
-                kSysOpen, 0x1100, kFail, fio::kEfault, "outside target memory"},
-        BadCall{"BadOpenMode",
-                [](FakeMemory& m) {
-                    m.PutText(0x1800, std::string("f\0", 2));
-                    m.Put(0x1100, {0x1800, 12, 1});
-                },
-                kSysOpen, 0x1100, kFail, fio::kEinval, "open mode 12"},
-        BadCall{"ParentFolder",
-                [](FakeMemory& m) {
-                    m.PutText(0x1800, std::string("a/../../x\0", 10));
-                    m.Put(0x1100, {0x1800, 4, 9});
-                },
-                kSysOpen, 0x1100, kFail, fio::kEacces, "leaves the semihosting folder"},
-        BadCall{"AbsoluteName",
-                [](FakeMemory& m) {
-                    m.PutText(0x1800, std::string("/etc/passwd\0", 12));
-                    m.Put(0x1100, {0x1800, 0, 11});
-                },
-                kSysOpen, 0x1100, kFail, fio::kEacces, "leaves the semihosting folder"},
-        BadCall{"DriveLetter",
-                [](FakeMemory& m) {
-                    m.PutText(0x1800, std::string("C:\\x\0", 5));
-                    m.Put(0x1100, {0x1800, 0, 4});
-                },
-                kSysOpen, 0x1100, kFail, fio::kEacces, "leaves the semihosting folder"},
-        BadCall{"RemoveOutside",
-                [](FakeMemory& m) {
-                    m.PutText(0x1800, std::string("..\\x\0", 5));
-                    m.Put(0x1100, {0x1800, 4});
-                },
-                kSysRemove, 0x1100, kFail, fio::kEacces, "leaves the semihosting folder"},
-        BadCall{"CloseUnknownHandle", [](FakeMemory& m) { m.Put(0x1100, {77}); }, kSysClose, 0x1100, kFail, fio::kEbadf,
-                "no open handle 77"},
+        BadCall{"NameWithoutTerminator", NameAndBlock("abcdefghijkl", {0x1800, 0, 10}), kSysOpen, 0x1100, kFail,
+                fio::kEinval, "does not end after its 10 bytes"},
+        BadCall{"NameShorterThanItsLength", NameAndBlock(std::string("ab\0cd\0", 6), {0x1800, 0, 5}), kSysOpen, 0x1100,
+                kFail, fio::kEinval, "does not end"},
+        BadCall{"NameOf4KiB", Block({0x1010, 0, 4096}), kSysOpen, 0x1100, kFail, fio::kEnametoolong,
+                "a name of 4096 bytes"},
+        BadCall{"NamePastTheEnd", Block({kEnd - 4, 0, 4}), kSysOpen, 0x1100, kFail, fio::kEfault,
+                "outside target memory"},
+        BadCall{"BadOpenMode", NameAndBlock(std::string("f\0", 2), {0x1800, 12, 1}), kSysOpen, 0x1100, kFail,
+                fio::kEinval, "open mode 12"},
+        BadCall{"ParentFolder", NameAndBlock(std::string("a/../../x\0", 10), {0x1800, 4, 9}), kSysOpen, 0x1100, kFail,
+                fio::kEacces, "leaves the semihosting folder"},
+        BadCall{"AbsoluteName", NameAndBlock(std::string("/etc/passwd\0", 12), {0x1800, 0, 11}), kSysOpen, 0x1100,
+                kFail, fio::kEacces, "leaves the semihosting folder"},
+        BadCall{"DriveLetter", NameAndBlock(std::string("C:\\x\0", 5), {0x1800, 0, 4}), kSysOpen, 0x1100, kFail,
+                fio::kEacces, "leaves the semihosting folder"},
+        BadCall{"RemoveOutside", NameAndBlock(std::string("..\\x\0", 5), {0x1800, 4}), kSysRemove, 0x1100, kFail,
+                fio::kEacces, "leaves the semihosting folder"},
+        BadCall{"CloseUnknownHandle", Block({77}), kSysClose, 0x1100, kFail, fio::kEbadf, "no open handle 77"},
         BadCall{"Write0WithoutTerminator", [](FakeMemory& m) { std::memset(m.bytes.data() + 0xF00, 'a', 0x100); },
                 kSysWrite0, kEnd - 0x100, kFail, fio::kEfault, "outside target memory"},
         BadCall{"WriteCOutside", Nothing, kSysWriteC, kEnd, kFail, fio::kEfault, "outside target memory"},
-        BadCall{"HeapInfoBlockOutside", [](FakeMemory& m) { m.Put(0x1100, {kEnd - 8}); }, kSysHeapInfo, 0x1100, kFail,
-                fio::kEfault, "outside target memory"},
-        BadCall{"CommandLineBufferTooSmall",
-                [](FakeMemory& m) {
-                    m.Put(0x1100, {0x1800, 0});
-                },
-                kSysGetCmdline, 0x1100, kFail, fio::kEinval, "too small"}),
+        BadCall{"HeapInfoBlockOutside", Block({kEnd - 8}), kSysHeapInfo, 0x1100, kFail, fio::kEfault,
+                "outside target memory"},
+        BadCall{"CommandLineBufferTooSmall", Block({0x1800, 0}), kSysGetCmdline, 0x1100, kFail, fio::kEinval,
+                "too small"}),
     [](const testing::TestParamInfo<BadCall>& i) { return std::string(i.param.name); });
 
 TEST_F(SemihostTest, ABufferBeyondMemoryOnAnOpenHandleIsNotWrittenOrRead) {
@@ -376,11 +344,11 @@ TEST_F(SemihostTest, TheBoardDescriptionsFlashIsReadOnlyAndItsRamHoldsTheStack) 
         const char* host;  // the host call, or nothing
     };
     const Case cases[] = {
-        {kSysRead, 0x1C00, kFail, nullptr},        // the flash's first byte
-        {kSysRead, 0x1BF0, kFail, nullptr},        // from RAM into flash
-        {kSysRead, 0x40000000, kFail, nullptr},    // ROM
+        {kSysRead, 0x1C00, kFail, nullptr},           // the flash's first byte
+        {kSysRead, 0x1BF0, kFail, nullptr},           // from RAM into flash
+        {kSysRead, 0x40000000, kFail, nullptr},       // ROM
         {kSysRead, 0x1A00, 0x10, "read 10 6656 32"},  // RAM
-        {kSysWrite, 0x1C00, 0, "write 10 7168 32"},  // from flash
+        {kSysWrite, 0x1C00, 0, "write 10 7168 32"},   // from flash
     };
     for (const Case& c : cases) {
         io_.calls.clear();
@@ -423,21 +391,6 @@ TEST(SemihostPaths, OnlyNamesInsideTheFolderPassTheLexicalCheck) {
         EXPECT_TRUE(CheckRelativePath(ok)) << ok;
     for (const char* bad : {"", "/a", "\\a", "C:x", "c:\\x", "..", "../a", "a/..", "a/../../b", "a\\..\\b"})
         EXPECT_FALSE(CheckRelativePath(bad)) << bad;
-}
-
-TEST(SemihostRanges, AnAccessMustLieWhollyInOneRange) {
-    TargetRanges r;
-    ASSERT_TRUE(ParseRanges("0:0x100000,0xFFFFF000:0x1000", &r));
-    EXPECT_TRUE(r.Contains(0, 0x100000));
-    EXPECT_TRUE(r.Contains(0xFFFFFFFC, 4));
-    EXPECT_FALSE(r.Contains(0xFFFFC, 8));
-    EXPECT_FALSE(r.Contains(0xFFFFFFFC, 8));  // wraps
-    EXPECT_FALSE(r.Contains(0x200000, 1));
-    TargetRanges bad;
-    for (const char* text : {"", "0x1000", "0:0", "x:1", "0xFFFFFFFF:2", "0:0x10,"})
-        EXPECT_FALSE(ParseRanges(text, &bad)) << text;
-    TargetRanges all;
-    EXPECT_TRUE(all.Contains(0x80000000, 0x1000));
 }
 
 // The simulated board's memory as the board reads its ini file: keys in

@@ -1,54 +1,43 @@
 @ Leaves known values in the registers of every mode, then spins in svc.
+@ A bank's registers hold 0xTTTT00NN, NN the register's number and TTTT the
+@ bank's tag; each SPSR holds a value of its own mode.
     .syntax unified
     .arm
+
+@ r8 to r12 of the bank in use.
+    .macro high_regs tag
+    .irp n, 8, 9, 10, 11, 12
+    ldr r\n, =(\tag << 16) | \n
+    .endr
+    .endm
+
+@ Enters `mode` with IRQ and FIQ masked and loads the registers it shows:
+@ r8 to r12 in FIQ (its own) and System (the user bank's), r13 and r14, and
+@ the SPSR where the mode has one.
+    .macro mode_bank mode, tag, spsr
+    msr cpsr_c, #(0xC0 | \mode)
+    .if (\mode == 0x11) || (\mode == 0x1F)
+    high_regs \tag
+    .endif
+    ldr r13, =(\tag << 16) | 0x0D
+    ldr r14, =(\tag << 16) | 0x0E
+    .ifnb \spsr
+    ldr r0, =\spsr
+    msr spsr_fsxc, r0
+    .endif
+    .endm
+
     .org 0
 start:
-    msr cpsr_c, #0xD1          @ fiq
-    ldr r8, =0xF1F10008
-    ldr r9, =0xF1F10009
-    ldr r10, =0xF1F1000A
-    ldr r11, =0xF1F1000B
-    ldr r12, =0xF1F1000C
-    ldr r13, =0xF1F1000D
-    ldr r14, =0xF1F1000E
-    ldr r0, =0x20000011
-    msr spsr_fsxc, r0
-    msr cpsr_c, #0xD2          @ irq
-    ldr r13, =0xF2F2000D
-    ldr r14, =0xF2F2000E
-    ldr r0, =0x40000012
-    msr spsr_fsxc, r0
-    msr cpsr_c, #0xD7          @ abt
-    ldr r13, =0xF7F7000D
-    ldr r14, =0xF7F7000E
-    ldr r0, =0x80000017
-    msr spsr_fsxc, r0
-    msr cpsr_c, #0xDB          @ und
-    ldr r13, =0xFBFB000D
-    ldr r14, =0xFBFB000E
-    ldr r0, =0x1000001B
-    msr spsr_fsxc, r0
-    msr cpsr_c, #0xDF          @ sys: the user bank
-    ldr r8, =0x10100008
-    ldr r9, =0x10100009
-    ldr r10, =0x1010000A
-    ldr r11, =0x1010000B
-    ldr r12, =0x1010000C
-    ldr r13, =0x1010000D
-    ldr r14, =0x1010000E
-    msr cpsr_c, #0xD3          @ svc
-    ldr r13, =0xF3F3000D
-    ldr r14, =0xF3F3000E
-    ldr r0, =0x30000013
-    msr spsr_fsxc, r0
-    ldr r0, =0xA0A00000
-    ldr r1, =0xA0A00001
-    ldr r2, =0xA0A00002
-    ldr r3, =0xA0A00003
-    ldr r4, =0xA0A00004
-    ldr r5, =0xA0A00005
-    ldr r6, =0xA0A00006
-    ldr r7, =0xA0A00007
+    mode_bank 0x11, 0xF1F1, 0x20000011  @ fiq: r8 to r14 banked
+    mode_bank 0x12, 0xF2F2, 0x40000012  @ irq
+    mode_bank 0x17, 0xF7F7, 0x80000017  @ abt
+    mode_bank 0x1B, 0xFBFB, 0x1000001B  @ und
+    mode_bank 0x1F, 0x1010              @ sys: the user bank, no SPSR
+    mode_bank 0x13, 0xF3F3, 0x30000013  @ svc
+    .irp n, 0, 1, 2, 3, 4, 5, 6, 7
+    ldr r\n, =0xA0A00000 | \n
+    .endr
 spin:
     add r6, r6, #0
     b spin
