@@ -3,11 +3,7 @@
 #include "client/record.h"
 
 static int address_command(arm7jtag_client* c, int32_t code, uint32_t address, const char* what, a7c_reply* reply) {
-    a7c_record r;
-    a7c_begin(c, &r, code);
-    a7c_set32(&r, JTAG_BREAK_ADDRESS, address);
-    a7c_send(c, &r, reply);
-    return a7c_check(c, reply, what);
+    return a7c_call32(c, code, JTAG_BREAK_ADDRESS, address, reply, what);
 }
 
 int arm7jtag_set_breakpoint(arm7jtag_client* c, uint32_t address, uint32_t* replaced) {

@@ -5,12 +5,8 @@
 int arm7jtag_dcc_read(arm7jtag_client* c, uint32_t* words, int max, int* count) {
     if (max < 1 || max > JTAG_DCC_MAX_WORDS || words == NULL)
         return a7c_fail(c, ARM7JTAG_CLIENT_BAD_ARGUMENT, "comms read: 1 to %d words", JTAG_DCC_MAX_WORDS);
-    a7c_record r;
     a7c_reply reply;
-    a7c_begin(c, &r, JTAG_CMD_DCC_READ);
-    a7c_set32(&r, JTAG_DCC_READ_COUNT, (uint32_t)max);
-    a7c_send(c, &r, &reply);
-    int result = a7c_check(c, &reply, "comms read");
+    int result = a7c_call32(c, JTAG_CMD_DCC_READ, JTAG_DCC_READ_COUNT, (uint32_t)max, &reply, "comms read");
     if (result != JTAG_RESULT_OK) return result;
     if (reply.length < 0 || reply.length > max)
         return a7c_fail(c, ARM7JTAG_CLIENT_BAD_REPLY, "comms read: %d words for at most %d", (int)reply.length, max);
@@ -20,12 +16,8 @@ int arm7jtag_dcc_read(arm7jtag_client* c, uint32_t* words, int max, int* count) 
 }
 
 int arm7jtag_dcc_write(arm7jtag_client* c, uint32_t word, int* written) {
-    a7c_record r;
     a7c_reply reply;
-    a7c_begin(c, &r, JTAG_CMD_DCC_WRITE);
-    a7c_set32(&r, JTAG_DCC_WRITE_WORD, word);
-    a7c_send(c, &r, &reply);
-    int result = a7c_check(c, &reply, "comms write");
+    int result = a7c_call32(c, JTAG_CMD_DCC_WRITE, JTAG_DCC_WRITE_WORD, word, &reply, "comms write");
     if (result == JTAG_RESULT_OK && written != NULL) *written = reply.length == 1;
     return result;
 }

@@ -45,6 +45,10 @@ static int run_job(arm7jtag_client* c, a7c_record* r, const char* what) {
     return JTAG_RESULT_OK;
 }
 
+/* A length the library's signed fields can carry, and a buffer wherever
+   there are bytes to move. */
+static int transfer_fits(uint32_t length, const void* p) { return length <= kMaxTransfer && (length == 0 || p != NULL); }
+
 /* A transfer of length bytes: at once below the background size, else as a job. */
 static int transfer(arm7jtag_client* c, a7c_record* r, uint32_t length, const char* what) {
     if (length >= JTAG_BACKGROUND_BYTES) return run_job(c, r, what);
@@ -54,7 +58,7 @@ static int transfer(arm7jtag_client* c, a7c_record* r, uint32_t length, const ch
 }
 
 int arm7jtag_read_memory(arm7jtag_client* c, uint32_t address, void* destination, uint32_t length) {
-    if (length > kMaxTransfer || (length > 0 && destination == NULL))
+    if (!transfer_fits(length, destination))
         return a7c_fail(c, ARM7JTAG_CLIENT_BAD_ARGUMENT, "read: no buffer, or a length beyond 2 GiB");
     a7c_record r;
     a7c_begin(c, &r, JTAG_CMD_READ_MEM);
@@ -65,21 +69,21 @@ int arm7jtag_read_memory(arm7jtag_client* c, uint32_t address, void* destination
 }
 
 int arm7jtag_write_memory(arm7jtag_client* c, uint32_t address, const void* source, uint32_t length, int verify) {
-    if (length > kMaxTransfer || (length > 0 && source == NULL))
+    if (!transfer_fits(length, source))
         return a7c_fail(c, ARM7JTAG_CLIENT_BAD_ARGUMENT, "write: no data, or a length beyond 2 GiB");
     a7c_record r;
     a7c_begin(c, &r, JTAG_CMD_WRITE_MEM);
     a7c_set32(&r, JTAG_WRITE_VERIFY, verify ? JTAG_VERIFY : 0u);
+    a7c_set32(&r, JTAG_WRITE_WIDTH, JTAG_WIDTH_CONTIGUOUS);
     a7c_set32(&r, JTAG_WRITE_ADDRESS, address);
     a7c_set_pointer(&r, JTAG_WRITE_SOURCE, source);
     a7c_set32(&r, JTAG_WRITE_LENGTH, length);
-    a7c_set32(&r, JTAG_WRITE_WIDTH, JTAG_WIDTH_CONTIGUOUS);
     return transfer(c, &r, length, "write");
 }
 
 int arm7jtag_download(arm7jtag_client* c, uint32_t load, uint32_t entry, const void* image, uint32_t length,
                       int verify) {
-    if (length > kMaxTransfer || (length > 0 && image == NULL))
+    if (!transfer_fits(length, image))
         return a7c_fail(c, ARM7JTAG_CLIENT_BAD_ARGUMENT, "download: no image, or one beyond 2 GiB");
     a7c_record r;
     a7c_begin(c, &r, JTAG_CMD_DOWNLOAD);

@@ -125,6 +125,14 @@ int arm7jtag_command(arm7jtag_client* c, const void* record, void* result, const
     return reply.status == JTAG_RESULT_OK ? JTAG_RESULT_OK : failed(c, &reply, what);
 }
 
+int a7c_call32(arm7jtag_client* c, int32_t code, size_t offset, uint32_t value, a7c_reply* reply, const char* what) {
+    a7c_record r;
+    a7c_begin(c, &r, code);
+    a7c_set32(&r, offset, value);
+    a7c_send(c, &r, reply);
+    return a7c_check(c, reply, what);
+}
+
 int a7c_plain(arm7jtag_client* c, int32_t code, const char* what) {
     a7c_record r;
     a7c_reply reply;

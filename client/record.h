@@ -37,6 +37,8 @@ void a7c_send(arm7jtag_client* c, a7c_record* r, a7c_reply* reply);
 int a7c_check(arm7jtag_client* c, const a7c_reply* reply, const char* what);
 /* A command that carries nothing but its code. */
 int a7c_plain(arm7jtag_client* c, int32_t code, const char* what);
+/* A command with one 32-bit field: sent and checked, the reply left for the caller. */
+int a7c_call32(arm7jtag_client* c, int32_t code, size_t offset, uint32_t value, a7c_reply* reply, const char* what);
 
 /* Sets the message (printf-style) and returns outcome. */
 int a7c_fail(arm7jtag_client* c, int outcome, const char* format, ...);

@@ -62,12 +62,8 @@ int arm7jtag_open(arm7jtag_client* c, const char* port, uint32_t config) {
 }
 
 int arm7jtag_attach(arm7jtag_client* c, int big_endian) {
-    a7c_record r;
     a7c_reply reply;
-    a7c_begin(c, &r, JTAG_CMD_ATTACH);
-    a7c_set32(&r, JTAG_ATTACH_BYTE_ORDER, big_endian ? JTAG_BIG_ENDIAN : 0u);
-    a7c_send(c, &r, &reply);
-    return a7c_check(c, &reply, "attach");
+    return a7c_call32(c, JTAG_CMD_ATTACH, JTAG_ATTACH_BYTE_ORDER, big_endian ? JTAG_BIG_ENDIAN : 0u, &reply, "attach");
 }
 
 int arm7jtag_sysdown(arm7jtag_client* c) { return a7c_plain(c, JTAG_CMD_SYSDOWN, "sysdown"); }
@@ -107,12 +103,8 @@ int arm7jtag_wait(arm7jtag_client* c, int timeout_ms, uint32_t* pc) {
 }
 
 int arm7jtag_read_protocol(arm7jtag_client* c, int mode, int* in_force) {
-    a7c_record r;
     a7c_reply reply;
-    a7c_begin(c, &r, JTAG_CMD_READ_PROTOCOL);
-    a7c_set32(&r, JTAG_READ_PROTOCOL_MODE, (uint32_t)mode);
-    a7c_send(c, &r, &reply);
-    int result = a7c_check(c, &reply, "read protocol");
+    int result = a7c_call32(c, JTAG_CMD_READ_PROTOCOL, JTAG_READ_PROTOCOL_MODE, (uint32_t)mode, &reply, "read protocol");
     if (result == JTAG_RESULT_OK && in_force != NULL) *in_force = reply.length;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "tools/common/jtag_client.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/byte_order.h"
@@ -21,6 +22,7 @@ struct JobWatch {
     const char* what;
     const arm7jtag_exports* exports;
     bool begun = false;
+    int shown = 0;  // the highest percent passed on
 
     void Begin() {
         if (!begun) observer->Begin(what);
@@ -30,7 +32,10 @@ struct JobWatch {
     static int Callback(void* user, int percent) {
         auto* w = static_cast<JobWatch*>(user);
         w->Begin();
-        w->observer->Progress(percent);
+        // A write with verify reads back in the same job, and the library's
+        // figure starts again from 0 for the read: the bar never goes back.
+        w->shown = std::max(w->shown, percent);
+        w->observer->Progress(w->shown);
         // The client's last call comes after the job has ended: there is
         // nothing left to stop then.
         if (w->exports->last_error() != JTAG_JOB_NONE) return 0;
