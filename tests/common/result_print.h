@@ -18,23 +18,18 @@ void PrintNumber(const E& e, std::ostream* os) {
 
 }  // namespace result_print
 
-namespace cable {
-template <result_print::ScopedEnum E>
-void PrintTo(const E& e, std::ostream* os) {
-    result_print::PrintNumber(e, os);
-}
-}  // namespace cable
+// gtest finds PrintTo by argument-dependent lookup: one in each layer's
+// namespace.
+#define A7_RESULTS_PRINT_AS_NUMBERS(layer)                 \
+    namespace layer {                                      \
+    template <result_print::ScopedEnum E>                  \
+    void PrintTo(const E& e, std::ostream* os) {           \
+        result_print::PrintNumber(e, os);                  \
+    }                                                      \
+    }
 
-namespace engine {
-template <result_print::ScopedEnum E>
-void PrintTo(const E& e, std::ostream* os) {
-    result_print::PrintNumber(e, os);
-}
-}  // namespace engine
+A7_RESULTS_PRINT_AS_NUMBERS(cable)
+A7_RESULTS_PRINT_AS_NUMBERS(engine)
+A7_RESULTS_PRINT_AS_NUMBERS(host)
 
-namespace host {
-template <result_print::ScopedEnum E>
-void PrintTo(const E& e, std::ostream* os) {
-    result_print::PrintNumber(e, os);
-}
-}  // namespace host
+#undef A7_RESULTS_PRINT_AS_NUMBERS
