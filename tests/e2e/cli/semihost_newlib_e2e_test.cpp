@@ -1,4 +1,4 @@
-// Newlib programs built the plain way (GCC's rdimon specs, no stack symbol
+// Newlib programs built the plain way (GCC's --specs=rdimon.specs, no stack symbol
 // of their own) under arm7jtag --semihosting on the simulated target: the
 // start-up takes its stack from SYS_HEAPINFO and reaches main, and the run
 // matches qemu-arm running the same file; a program that keeps the tool
