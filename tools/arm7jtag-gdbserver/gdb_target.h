@@ -129,6 +129,9 @@ private:
     // Which unit each job holds (watch_units.cpp).
     bool Unit0Free() const;
     bool Unit1Free() const;
+    // The breakpoint unit 1 holds: GDB's second Z1 or a catch of a vector
+    // in ROM (also while that catch is lifted for a step).
+    std::optional<std::uint32_t> Unit1Break() const;
     // A software breakpoint needs unit 1: a watchpoint or the second
     // hardware breakpoint there moves to unit 0 when that is free.
     tools::Status FreeUnit1ForPatterns();
@@ -150,6 +153,7 @@ private:
         CatchHow how;
     };
     std::vector<Catching> catches_;
+    Catching* Unit1Catch();
     std::optional<Catching> suspended_;
     bool continueAfterStep_ = false;
 
