@@ -161,6 +161,23 @@ TEST_F(RspServer, ChecksumOnTheTargetIsStoppedByCtrlC) {
     EXPECT_EQ(c.Request("m3fff800,800"), area) << "the work area put back";
 }
 
+// GDB's checksums with a breakpoint in memory: over its pattern the sum is
+// the program's words; from the end of RAM (past the work area) to the top
+// of the address space the unmapped range is answered with an error, and
+// the bridge serves on.
+TEST_F(RspServer, ChecksumsOverABreakpointAndUpToTheTopOfTheAddressSpace) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    RspClient& c = gdb_;
+    const std::vector<std::uint8_t> bytes = {0x78, 0x56, 0x34, 0x12, 0x01, 0x02, 0x03, 0x04};
+    EXPECT_EQ(c.Request("M1000,8:" + rsp::ToHex(bytes.data(), bytes.size())), "OK");
+    EXPECT_EQ(c.Request("Z0,1000,4"), "OK");
+    char expect[16];
+    std::snprintf(expect, sizeof expect, "C%08x", Crc32(bytes));
+    EXPECT_EQ(c.Request("qCRC:1000,8"), expect);
+    EXPECT_EQ(c.Request("qCRC:100000,fff00000"), "E01") << server_.ErrorOutput();
+    EXPECT_EQ(c.Request("m1000,4"), "78563412") << server_.ErrorOutput();
+}
+
 TEST_F(RspServer, UnknownResumeActionIsRefusedAndTheTargetStaysStopped) {
     ASSERT_TRUE(Start()) << server_.ErrorOutput();
     RspClient& c = gdb_;
