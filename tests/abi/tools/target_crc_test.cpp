@@ -1,6 +1,8 @@
 // The checksum run on the target against the host's for the same bytes, a
 // mismatch found and named, and a work area overlapping the range refused;
 // afterwards the program's registers and the work area are as they were.
+#include <cstdio>
+
 #include "board_session.h"
 #include "tools/common/target_crc.h"
 
@@ -61,7 +63,10 @@ TEST_F(TargetCrc, AMismatchIsFoundAndItsFirstAddressNamed) {
     Poke(0x10000, landed);
     const tools::Status s = tools::VerifyOnTarget(client_, kArea, nullptr, 0x10000, image.data(), 0x3000);
     EXPECT_FALSE(s);
-    EXPECT_NE(s.message().find("0x00011235"), std::string::npos) << s.message();
+    char text[96];
+    std::snprintf(text, sizeof text, "verify failed at 0x00011235: the target holds 0x%02x, 0x%02x was sent",
+                  landed[0x1235], image[0x1235]);
+    EXPECT_EQ(s.message(), text);
     ExpectAsBefore();
     Poke(0x10000, image);
     EXPECT_TRUE(tools::VerifyOnTarget(client_, kArea, nullptr, 0x10000, image.data(), 0x3000));
