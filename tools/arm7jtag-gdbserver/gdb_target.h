@@ -41,7 +41,7 @@ public:
     // Brings the core to a halt for a new GDB connection, without resetting
     // it; a released target is attached (PC 0), or with set_halt_in_place
     // halted where it runs.
-    tools::Status Halt();
+    tools::Status Halt() { return HaltCore(haltInPlace_); }
     void set_halt_in_place(bool on) { haltInPlace_ = on; }
 
     // r0..r15 and cpsr (at kCoreCpsr), from the snapshot.
@@ -99,7 +99,7 @@ public:
     tools::Status CatchOff();
 
     // Halts the core where it runs (no restart, PC kept) for a new connection.
-    tools::Status HaltInPlace();
+    tools::Status HaltInPlace() { return HaltCore(true); }
     // Stops the core before its first instruction at the reset vector;
     // *text: which form stopped it (tools::ResetHalt).
     tools::Status ResetHalt(std::string* text);
@@ -123,6 +123,10 @@ public:
     tools::BreakpointBook& breaks() { return breaks_; }
 
 private:
+    // Halt's and HaltInPlace's one body: a halted core stays as it is, a
+    // running session is stopped, a released target is attached (PC 0) or
+    // halted where it runs.
+    tools::Status HaltCore(bool inPlace);
     tools::Status StopSession();
     tools::Status FinishStep();
     bool HaltedInThumb();

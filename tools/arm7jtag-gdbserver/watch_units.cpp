@@ -204,15 +204,6 @@ Status GdbTarget::ReapplyUnits() {
     return s;
 }
 
-Status GdbTarget::HaltInPlace() {
-    regs_.reset();
-    std::uint32_t pc = 0;
-    tools::TargetStatus st = client_.GetStatus();
-    if (st.halted()) return Status::Ok();
-    if (st.session() == JTAG_SESSION_RUNNING) return StopSession();
-    return tools::HaltInPlace(client_, client_.big_endian(), &pc);
-}
-
 Status GdbTarget::ResetHalt(std::string* text) {
     regs_.reset();
     shownPc_.reset();
