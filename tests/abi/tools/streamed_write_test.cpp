@@ -3,7 +3,7 @@
 // the way the bytes went (the loader's confirmed blocks, or the fast write
 // after a loss).
 #include "board_session.h"
-#include "tools/common/dcc_console.h"
+#include "tools/common/jtag_client.h"
 #include "tools/common/streamed_write.h"
 
 namespace downloadtest {
@@ -128,7 +128,7 @@ TEST_F(StreamedWrite, AProgramsWordInTheChannelIsLeftThereAndTheFastWriteServes)
     EXPECT_NE(outcome.fallback.find("comms channel"), std::string::npos) << outcome.fallback;
     ExpectProgramAsBefore();
     std::vector<std::uint32_t> words;
-    ASSERT_TRUE(tools::DccRead(client_, &words));
+    ASSERT_TRUE(client_.DccRead(&words));
     EXPECT_EQ(words, std::vector<std::uint32_t>{0x77});
 }
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/numbers.h"
-#include "tools/common/dcc_console.h"
 #include "tools/common/dcc_stream.h"
 
 namespace tools {
@@ -43,7 +42,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (int poll = 0; pending_.empty() && poll < polls && std::chrono::steady_clock::now() < deadline; ++poll) {
             std::vector<std::uint32_t> words;
-            if (Status s = DccRead(client_, &words); !s) return s;
+            if (Status s = client_.DccRead(&words); !s) return s;
             pending_.insert(pending_.end(), words.begin(), words.end());
         }
         *arrived = !pending_.empty();
