@@ -20,7 +20,6 @@ bool JobStarted(int result) {
 struct JobWatch {
     TransferObserver* observer;
     const char* what;
-    const arm7jtag_exports* exports;
     bool begun = false;
     int shown = 0;  // the highest percent passed on
 
@@ -36,12 +35,8 @@ struct JobWatch {
         // figure starts again from 0 for the read: the bar never goes back.
         w->shown = std::max(w->shown, percent);
         w->observer->Progress(w->shown);
-        // The client's last call comes after the job has ended: there is
-        // nothing left to stop then.
-        if (w->exports->last_error() != JTAG_JOB_NONE) return 0;
-        // Every transfer body clears the break flag when it starts (the
-        // worker may not have begun yet, and a verify starts a read), so the
-        // client repeats the request for as long as the job runs.
+        // The client asks for as long as the job runs, and stops it only
+        // while it has not ended.
         return w->observer->BreakRequested() ? 1 : 0;
     }
 };
@@ -198,7 +193,7 @@ Status JtagClient::Transfer(bool background, const char* what, const std::functi
         arm7jtag_set_progress(&c_, nullptr, nullptr);
         return Result(call());
     }
-    JobWatch watch{observer_, what, &c_.exports};
+    JobWatch watch{observer_, what};
     arm7jtag_set_progress(&c_, &JobWatch::Callback, &watch);
     const int result = call();
     arm7jtag_set_progress(&c_, nullptr, nullptr);
