@@ -68,17 +68,6 @@ void CommandRecord::SetPointer(std::size_t offset, const void* p) {
     Set32(offset, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)));
 }
 
-bool CommandRecord::SetText(std::size_t offset, std::size_t slotSize, const std::string& text) {
-    if (text.size() + 1 > slotSize || offset + slotSize > bytes_.size()) return false;
-    std::memset(bytes_.data() + offset, 0, slotSize);
-    std::memcpy(bytes_.data() + offset, text.data(), text.size());
-    return true;
-}
-
-void CommandRecord::SetBytes(std::size_t offset, const void* data, std::size_t n) {
-    if (offset + n <= bytes_.size()) std::memcpy(bytes_.data() + offset, data, n);
-}
-
 std::int32_t CommandRecord::code() const {
     return static_cast<std::int32_t>(base::LoadLe32(bytes_.data() + JTAG_IN_CODE));
 }
