@@ -6,13 +6,14 @@ namespace {
 constexpr std::uint64_t kNsPerMs = 1000000;
 }
 
-RealTimePace::RealTimePace(std::uint64_t cyclesPerMs, std::uint32_t capMs)
-    : last_(Clock::now()),
+RealTimePace::RealTimePace(std::uint64_t cyclesPerMs, std::uint32_t capMs, Now now)
+    : now_(now),
+      last_(now()),
       nsPerCycle_(static_cast<std::uint32_t>(kNsPerMs / cyclesPerMs)),
       capNs_(static_cast<std::uint32_t>(std::uint64_t{capMs} * kNsPerMs)) {}
 
 std::uint64_t RealTimePace::Take() {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = now_();
     const auto passed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_).count();
     last_ = now;
     // Capped, the span fits 32 bits: no 64-bit division on a 32-bit host.
@@ -27,7 +28,7 @@ std::uint64_t RealTimePace::Take() {
 }
 
 void RealTimePace::Ran() {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = now_();
     if (now - last_ > std::chrono::nanoseconds(takenNs_)) {
         last_ = now;
         carryNs_ = 0;

@@ -17,7 +17,12 @@ namespace sim {
 
 class RealTimePace {
 public:
-    RealTimePace(std::uint64_t cyclesPerMs, std::uint32_t capMs);
+    using Clock = std::chrono::steady_clock;
+    // Where the real time is read: the host's monotonic clock, or a clock a
+    // test steps by hand.
+    using Now = Clock::time_point (*)();
+
+    RealTimePace(std::uint64_t cyclesPerMs, std::uint32_t capMs, Now now = &Clock::now);
     // Cycles the real time since the last call (or since construction) is
     // worth; the part of a cycle left over counts towards the next call.
     std::uint64_t Take();
@@ -35,7 +40,7 @@ public:
     void Ran();
 
 private:
-    using Clock = std::chrono::steady_clock;
+    Now now_;
     Clock::time_point last_;
     std::uint32_t nsPerCycle_;
     std::uint32_t capNs_;            // at most about 4 s
