@@ -42,10 +42,13 @@ public:
 private:
     Now now_;
     Clock::time_point last_;
-    std::uint32_t nsPerCycle_;
-    std::uint32_t capNs_;            // at most about 4 s
-    std::uint32_t carryNs_ = 0;      // real time not yet worth a whole cycle
-    std::uint32_t takenNs_ = 0;      // real time the last Take was worth
+    std::uint64_t cyclesPerMs_;
+    std::uint64_t capNs_;
+    // Real time counted in millionths of a cycle (ns times cycles per ms),
+    // so that a clock whose cycle is no whole number of nanoseconds (48 MHz:
+    // 20.83 ns) is paced exactly: the part not yet worth a whole cycle.
+    std::uint64_t carry_ = 0;
+    std::uint64_t takenNs_ = 0;      // real time the last Take was worth
     std::uint64_t spentCycles_ = 0;  // run since the last call
 };
 

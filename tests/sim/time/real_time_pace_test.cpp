@@ -83,4 +83,23 @@ TEST(RealTimePace, EachLookIsWorthTheRealTimeSinceTheLast) {
     }
 }
 
+// A clock whose cycle is no whole number of nanoseconds (48 MHz: 20.83 ns)
+// keeps its rate over many looks, each worth a fraction of a cycle or more.
+TEST(RealTimePace, AClockOfNoWholeNanosecondsKeepsItsRate) {
+    constexpr std::uint64_t k48MHz = 48000;  // cycles a ms
+    for (const std::int64_t lookNs : {1000, 21, 7}) {
+        SCOPED_TRACE(lookNs);
+        g_now = Clock::time_point{} + std::chrono::hours(1);
+        sim::RealTimePace pace(k48MHz, kCapMs, &FakeNow);
+        std::uint64_t cycles = 0;
+        for (std::int64_t t = 0; t < kMs; t += lookNs) {
+            g_now += nanoseconds(lookNs);
+            cycles += pace.Take();
+        }
+        // Every look up to the last whole one past the ms: 48 cycles a us.
+        const std::int64_t looked = (kMs + lookNs - 1) / lookNs * lookNs;
+        EXPECT_EQ(cycles, static_cast<std::uint64_t>(looked) * k48MHz / kMs);
+    }
+}
+
 }  // namespace
