@@ -7,6 +7,7 @@
 #include "engine/halt.h"
 #include "engine/registers.h"
 #include "engine/result_codes.h"
+#include "engine/routine_call.h"
 #include "engine/scan_chain.h"
 #include "engine/session.h"
 #include "engine/units.h"
@@ -86,10 +87,19 @@ AttachResult TargetHaltInPlace(std::uint32_t* pc) {
 }
 
 AttachResult TargetResetHalt(std::int32_t* how) {
-    if (!IsHalted()) {
+    // What the host set on the units outlives the reset-halt: the address
+    // is read before anything below can write unit 0.
+    const std::uint32_t kept = HardwareBreakAddress();
+    if (g_sessionState == SESSION_RUNNING) {
+        // Stopped as a stop command stops it: the TAP is already in use and
+        // the breakpoint and the leases stay the host's.
+        RoutineForget();
+        if (ArmEnterDebug() != EnterDebugResult::kOk) return AttachResult::kErrNoTarget;
+        SetSessionState(SESSION_ATTACHED);
+        static_cast<void>(ArmSaveRegs());  // refused only outside the halted states, just entered
+    } else if (!IsHalted()) {
         if (const AttachResult halted = TargetHaltInPlace(nullptr); halted != AttachResult::kOk) return halted;
     }
-    const std::uint32_t kept = HardwareBreakAddress();
     const bool line = cable::SrstWired();
     bool atVector = line ? ResetToResetVector() : RunToResetVector();
     // A fetch that aborts is never stopped by a breakpoint (the abort wins),
