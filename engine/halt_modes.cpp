@@ -22,33 +22,18 @@ constexpr std::uint32_t kResetVector = 0;
 // ARM state.
 constexpr std::uint32_t kResetCpsr = arm::kPsrIrqMask | arm::kPsrFiqMask | arm::kModeSvc;
 
-bool CoreHalted() { return (GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted) == kDbgStHalted; }
-
 // Unit 0 as a breakpoint on the fetch at the reset vector, unit 1 off.
 void ArmVectorUnit() {
-    SetICEReg(ARMICE_WP0_CTRL, kWpCtrlOff);
-    SetICEReg(ARMICE_WP1_CTRL, kWpCtrlOff);
+    WatchpointUnitsOff();
     SetICEReg(ARMICE_WP0_ADDR, kResetVector);
-    SetICEReg(ARMICE_WP0_ADDR_MASK, kWpAddrMaskBit0);
-    SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
-    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskOpc);
-    SetICEReg(ARMICE_WP0_CTRL, kWpCtrlFetch);
+    ArmUnit0OnFetch();
 }
 
 // The core's interrupts left to its CPSR once it runs.
-void LeaveInterruptsToCore() {
-    SetICEReg(ARMICE_DEBUG_CTRL, GetICEReg(ARMICE_DEBUG_CTRL) & kDbgCtrlKeep & ~kDbgCtrlIntdis);
-}
+void LeaveInterruptsToCore() { DebugCtrlWith(0, kDbgCtrlKeep & ~kDbgCtrlIntdis); }
 
 // As long as a stop waits for the core; true when it is halted.
-bool WaitForHalt() {
-    platform::SleepMs(kStopSettleMs);
-    for (int poll = 0; poll < kStopPolls; ++poll) {
-        if (CoreHalted()) return true;
-        platform::SleepMs(kStopPollMs);
-    }
-    return CoreHalted();
-}
+bool WaitForHalt() { return WaitForStop() == kDbgStHalted; }
 
 // Without a reset line: the core let go at 0 with the reset CPSR. True when
 // unit 0 stopped it there.
