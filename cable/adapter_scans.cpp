@@ -18,8 +18,9 @@ void FastEndState(bool toIdle) {
 }
 
 class AdapterScans final : public ScanPath {
-    // A padded scan longer than the adapter takes: bit-banged, with the
-    // pins handed to the data register for it (they go back afterwards).
+    // A scan longer than the adapter takes (on a chain, an instruction scan
+    // padded past one word too): bit-banged, with the pins handed to the
+    // data register for it (they go back afterwards).
     class BitBangedWithPins {
     public:
         void ScanIR(int count, std::uint32_t value, bool toIdle) {
@@ -42,9 +43,7 @@ public:
     void ScanIR(int count, std::uint32_t value, bool toIdle) override {
         if (count < 1 || count > kScanWordBits) return;
         const int total = PaddedInstructionBits(count);
-        if (ChainPadded() && (!FastScanFits(total) || total > kScanWordBits))
-            return BitBanged().ScanIR(count, value, toIdle);
-        if (!FastScanFits(total)) return BitBangPath().ScanIR(count, value, toIdle);
+        if (!FastScanFits(total) || total > kScanWordBits) return BitBanged().ScanIR(count, value, toIdle);
         if (ChainPadded()) {
             PaddedBits bits(total);
             PadInstruction(value, count, &bits);
@@ -60,8 +59,7 @@ public:
     void ScanDR(int count, const std::uint32_t* in, std::uint32_t* out, bool toIdle) override {
         if (count < 1) return;
         const int total = PaddedDataBits(count);
-        if (ChainPadded() && !FastScanFits(total)) return BitBanged().ScanDR(count, in, out, toIdle);
-        if (!FastScanFits(total)) return BitBangPath().ScanDR(count, in, out, toIdle);
+        if (!FastScanFits(total)) return BitBanged().ScanDR(count, in, out, toIdle);
         FastEndState(toIdle);
         // As for ScanIR: the kind exists, a dropped scan is counted.
         if (g_lastDrLength != total) static_cast<void>(AdapterWriteReg(kRegDrLength, total));

@@ -63,10 +63,6 @@ void SetReadProtocol(std::int32_t protocol);
 // The protocol in force.
 std::int32_t ReadProtocol();
 
-// The cable kind lpt.ini names (cable_kind.h), kCableUnknown for a name
-// no kind has; the adapter without the line.
-inline constexpr int kCableUnknown = -2;
-
 // kind 1: LptOpen(index), then on success g_transport = 1 and the adapter
 // configuration. Other kinds: -1, nothing changes. The caller moves the
 // session state on success (this layer does not know the session).

@@ -7,13 +7,11 @@
 namespace cable {
 
 ChainLayout g_chainLayout = SoloChain();
-bool g_chainMalformed = false;
 
 const ChainLayout& ChainInForce() { return g_chainLayout; }
 
 void ChainResetForTest() {
     g_chainLayout = SoloChain();
-    g_chainMalformed = false;
     g_chainMismatch = {};
 }
 

@@ -30,12 +30,8 @@
 namespace cable {
 
 std::int32_t g_readProtocol = kReadsDescribed;
-int g_cableKind = kCableAdapter;
 
-void LptIniResetForTest() {
-    g_readProtocol = kReadsDescribed;
-    g_cableKind = kCableAdapter;
-}
+void LptIniResetForTest() { g_readProtocol = kReadsDescribed; }
 
 namespace {
 
@@ -182,20 +178,17 @@ bool IniPath(char (&path)[kPathSize]) {
 
 }  // namespace
 
-void ReadLptIni() {
+LptIniFound ReadLptIni() {
     char path[kPathSize] = {};
     // A missing file keeps the rest, and means the adapter alone on its chain.
-    g_cableKind = kCableAdapter;
     g_chainLayout = SoloChain();
-    g_chainMalformed = false;
-    if (!IniPath(path)) return;
+    LptIniFound found;
+    if (!IniPath(path)) return found;
     std::FILE* file = std::fopen(path, "r");
-    if (file == nullptr) return;
+    if (file == nullptr) return found;
     char line[kLineSize];
     std::int32_t reads = kReadsDescribed;
-    int cableKind = kCableAdapter;
     ChainLayout chain = SoloChain();
-    bool chainMalformed = false;
     while (!std::feof(file)) {
         std::memset(line, 0, sizeof line);
         if (std::fgets(line, sizeof line, file) == nullptr) break;  // end or read error
@@ -207,17 +200,16 @@ void ReadLptIni() {
         else if (std::strstr(line, kReadsKey) != nullptr)
             reads = FastReadsLine(line) ? kReadsFast : kReadsDescribed;  // the last such line counts
         else if (const int kind = CableLine(line); kind != kNotCableLine)
-            cableKind = kind;  // the last such line counts
-        else if (ChainLine(line, &chain, &chainMalformed))
+            found.cableKind = kind;  // the last such line counts
+        else if (ChainLine(line, &chain, &found.chainMalformed))
             continue;  // the last such line counts
         else if (!MsLine(line, kResetHoldKey, &g_srstHoldMs))
             MsLine(line, kResetSettleKey, &g_srstSettleMs);
     }
     std::fclose(file);
     g_readProtocol = reads;
-    g_cableKind = cableKind;
     g_chainLayout = chain;
-    g_chainMalformed = chainMalformed;
+    return found;
 }
 
 void SetReadProtocol(std::int32_t protocol) { g_readProtocol = protocol == kReadsFast ? kReadsFast : kReadsDescribed; }

@@ -55,14 +55,14 @@ bool ArrangePortAccess(int index) {
 
 OpenResult LptOpen(int index) {
     if (index < 0 || index >= kLptCount) return OpenResult::kCableBadParameter;
-    ReadLptIni();
+    const LptIniFound ini = ReadLptIni();
     // A cable lpt.ini names but no kind has, or a chain it cannot lay out:
     // none that this driver knows answers.
-    if (g_cableKind == kCableUnknown || g_chainMalformed) {
+    if (ini.cableKind == kCableUnknown || ini.chainMalformed) {
         SelectLpt(kLptNone);
         return OpenResult::kCableNoAdapter;
     }
-    SelectCable(g_cableKind);
+    SelectCable(ini.cableKind);
     if (!ArrangePortAccess(index)) return OpenResult::kCableNoPortAccess;
     // A port's data register reads back what was written to it; an empty
     // port does not. A plain cable is probed with its idle lines, so that

@@ -52,8 +52,6 @@ inline std::int32_t LptReadStatus() { return LptSelected() ? LptIn(g_lptStatus[g
 
 // kReadsDescribed or kReadsFast.
 extern std::int32_t g_readProtocol;
-// The cable kind lpt.ini named (cable_kind.h), kCableUnknown.
-extern int g_cableKind;
 // nSRST held low and the wait after its release, in ms.
 extern std::int32_t g_srstHoldMs;
 extern std::int32_t g_srstSettleMs;
@@ -72,9 +70,6 @@ inline int PaddedInstructionBits(int count) {
     return g_chainLayout.tdoSideIrBits + count + g_chainLayout.tdiSideIrBits;
 }
 inline int PaddedDataBits(int count) { return g_chainLayout.tdoSideDevices + count + g_chainLayout.tdiSideDevices; }
-// A chain line that did not parse at the last read of lpt.ini: the open
-// then fails.
-extern bool g_chainMalformed;
 // The device that failed the last CheckID.
 extern ChainMismatch g_chainMismatch;
 
@@ -106,10 +101,22 @@ void SetLptAddress(int index, std::int32_t data);
 void SetIoDelay(std::int32_t iterations);
 void SelectLpt(std::int32_t index);
 
+// A cable=<name> line whose name no kind has.
+inline constexpr int kCableUnknown = -2;
+
+// What lpt.ini says that only the open that read it needs: the cable kind
+// it names (cable_kind.h; kCableUnknown; the adapter without the line), and
+// a chain line that did not parse (the open then fails).
+struct LptIniFound {
+    int cableKind = kCableAdapter;
+    bool chainMalformed = false;
+};
+
 // Reads lpt.ini from the host program's folder into the port table,
-// g_ioDelay, g_readProtocol and g_cableKind. A missing or unreadable file
-// changes nothing but the cable kind, which is then the adapter.
-void ReadLptIni();
+// g_ioDelay, g_readProtocol and the chain layout. A missing or unreadable
+// file changes nothing but the chain layout (the adapter alone on its
+// chain), and is found naming the adapter.
+[[nodiscard]] LptIniFound ReadLptIni();
 
 // index 0..2. Re-reads lpt.ini, arranges port access, probes the port.
 // 0 port selected, -21 no port access, -13 no adapter answers, -1 bad index.

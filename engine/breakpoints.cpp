@@ -57,10 +57,6 @@ bool SpanIsPattern(const SoftBreak& b, const std::uint8_t word[4]) {
     return true;
 }
 
-std::uint32_t PackWord(const std::uint8_t b[4]) { return base::LoadLe32(b); }
-
-void UnpackWord(std::uint32_t value, std::uint8_t b[4]) { base::StoreLe32(b, value); }
-
 // Notes a breakpoint just set over `read` (the aligned word before it).
 void RecordBreak(std::uint32_t address, bool thumb, const std::uint8_t read[4]) {
     SoftBreak* b = FindBreak(address);
@@ -70,7 +66,7 @@ void RecordBreak(std::uint32_t address, bool thumb, const std::uint8_t read[4]) 
         SoftBreak again = *b;
         again.thumb = thumb;
         if (!SpanIsPattern(again, read)) std::memcpy(again.original, read, 4);
-        again.handed = PackWord(read);
+        again.handed = base::LoadLe32(read);
         *b = again;
         return;
     }
@@ -80,7 +76,7 @@ void RecordBreak(std::uint32_t address, bool thumb, const std::uint8_t read[4]) 
         free.thumb = thumb;
         free.address = address;
         std::memcpy(free.original, read, 4);
-        free.handed = PackWord(read);
+        free.handed = base::LoadLe32(read);
         return;
     }
 }
@@ -197,7 +193,7 @@ BreakResult BreakClear(std::uint32_t address, std::uint32_t replaced, std::int32
     }
     if (kind != kBreakSoftware) return BreakResult::kErrParam;
     std::uint8_t bytes[4];
-    UnpackWord(replaced, bytes);
+    base::StoreLe32(bytes, replaced);
     SoftBreak* b = FindBreak(address);
     if (b == nullptr) {
         // Not one of ours (or set past the record): the host's word as it is.

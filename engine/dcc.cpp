@@ -14,10 +14,6 @@ namespace {
 std::uint32_t g_dccKept[kDccMaxWords] = {};
 int g_dccKeptCount = 0;
 
-bool InSession() {
-    return g_sessionState == SESSION_ATTACHED || g_sessionState == SESSION_STOPPED || g_sessionState == SESSION_RUNNING;
-}
-
 // Comms control as the TAP reads it; a parked TAP (all ones) shows nothing.
 std::uint32_t CommsCtrl() {
     const std::uint32_t ctrl = GetICEReg(ARMICE_COMMS_CTRL);

@@ -15,10 +15,6 @@ namespace {
 
 static_assert(kChain2Bits + kDccStreamMaxPad <= cable::kMaxFastScanBits, "a padded word is one adapter scan");
 
-bool InSession() {
-    return g_sessionState == SESSION_ATTACHED || g_sessionState == SESSION_STOPPED || g_sessionState == SESSION_RUNNING;
-}
-
 // One scan's bits: `pad` zeros (they leave at TDO), the word (bit 0 first),
 // the comms data register's number and the write bit.
 void StreamScan(std::uint32_t word, int pad, std::uint32_t bits[4]) {

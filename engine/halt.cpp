@@ -121,15 +121,6 @@ constexpr ScanStep kRunFromZero[] = {
     // clang-format on
 };
 
-void WatchpointUnitsOff() {
-    SetICEReg(ARMICE_WP0_CTRL, kWpCtrlOff);
-    SetICEReg(ARMICE_WP1_CTRL, kWpCtrlOff);
-}
-
-void DebugCtrlWith(std::uint32_t set, std::uint32_t keep) {
-    SetICEReg(ARMICE_DEBUG_CTRL, (GetICEReg(ARMICE_DEBUG_CTRL) & keep) | set);
-}
-
 std::uint32_t StopBits() { return GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted; }
 
 // The program's r0 is saved from the bus and put back once in ARM state.
@@ -142,6 +133,35 @@ void ThumbToArm() {
 
 }  // namespace
 
+void WatchpointUnitsOff() {
+    SetICEReg(ARMICE_WP0_CTRL, kWpCtrlOff);
+    SetICEReg(ARMICE_WP1_CTRL, kWpCtrlOff);
+}
+
+void DebugCtrlWith(std::uint32_t set, std::uint32_t keep) {
+    SetICEReg(ARMICE_DEBUG_CTRL, (GetICEReg(ARMICE_DEBUG_CTRL) & keep) | set);
+}
+
+bool CoreHalted() { return StopBits() == kDbgStHalted; }
+
+std::uint32_t WaitForStop() {
+    std::uint32_t s = 0;
+    platform::SleepMs(kStopSettleMs);
+    for (int poll = 0; poll < kStopPolls; ++poll) {
+        platform::SleepMs(kStopPollMs);
+        s = StopBits();
+        if (s == kDbgStHalted) break;
+    }
+    return s;
+}
+
+void ArmUnit0OnFetch() {
+    SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
+    SetICEReg(ARMICE_WP0_ADDR_MASK, kWpAddrMaskBit0);
+    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskOpc);
+    SetICEReg(ARMICE_WP0_CTRL, kWpCtrlFetch);
+}
+
 EnterDebugResult ArmEnterDebug() {
     GetICEReg(ARMICE_DEBUG_ST);
     std::uint32_t s = StopBits();
@@ -153,12 +173,7 @@ EnterDebugResult ArmEnterDebug() {
         SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
         SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskOpcAndRw);
         SetICEReg(ARMICE_WP0_CTRL, kWpCtrlAnyFetch);
-        platform::SleepMs(kStopSettleMs);
-        for (int poll = 0; poll < kStopPolls; ++poll) {
-            platform::SleepMs(kStopPollMs);
-            s = StopBits();
-            if (s == kDbgStHalted) break;
-        }
+        s = WaitForStop();
         // DBGACK without nMREQ still counts as stopped.
         if (s != kDbgStHalted && s != kDbgStDbgack) return EnterDebugResult::kCoreDidNotStop;
     }
@@ -190,11 +205,7 @@ void ArmSetupWatchpoints() {
     SetICEReg(ARMICE_WP1_DATA_MASK, kWpMaskNone);
     SetICEReg(ARMICE_WP1_CTRL_MASK, kWpMaskOpc);
     SetICEReg(ARMICE_WP1_CTRL, kWpCtrlFetch);
-    // Unit 0: a fetch at the hardware-breakpoint address, whatever is fetched.
-    SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
-    SetICEReg(ARMICE_WP0_ADDR_MASK, kWpAddrMaskBit0);
-    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskOpc);
-    SetICEReg(ARMICE_WP0_CTRL, kWpCtrlFetch);
+    ArmUnit0OnFetch();  // at the hardware-breakpoint address
     platform::SleepMs(kWatchpointSettleMs);
     DebugCtrlWith(kDbgCtrlIntdis, ~0u);
 }

@@ -35,6 +35,19 @@ constexpr int kStopPollMs = 1;
 // Debug control bits kept when DBGRQ is dropped: DBGACK, INTDIS, bits 3..5.
 constexpr std::uint32_t kDbgCtrlKeep = 0x3D;
 
+// Both watchpoint units disabled (their control values' ENABLE cleared).
+void WatchpointUnitsOff();
+// Debug control rewritten: the bits of `keep` as read, `set` added.
+void DebugCtrlWith(std::uint32_t set, std::uint32_t keep);
+// Debug status shows DBGACK and nMREQ: the core is halted in debug state.
+bool CoreHalted();
+// A stop's wait for the core: the settle, then the status polls until it is
+// halted. The DBGACK and nMREQ bits of the last poll.
+std::uint32_t WaitForStop();
+// Unit 0 on an instruction fetch at the address its address value holds
+// (bit 0 ignored), whatever is fetched: masks first, the control value last.
+void ArmUnit0OnFetch();
+
 // Stops the core into debug state and ARM state: kOk, or kCoreDidNotStop
 // when it did not acknowledge (watchpoint 0 is then left matching every fetch).
 EnterDebugResult ArmEnterDebug();

@@ -7,6 +7,7 @@
 #include "engine/halt.h"
 #include "engine/registers.h"
 #include "engine/result_codes.h"
+#include "engine/routine_call.h"
 #include "engine/scan_chain.h"
 #include "engine/session.h"
 #include "engine/units.h"
@@ -21,33 +22,18 @@ constexpr std::uint32_t kResetVector = 0;
 // ARM state.
 constexpr std::uint32_t kResetCpsr = arm::kPsrIrqMask | arm::kPsrFiqMask | arm::kModeSvc;
 
-bool CoreHalted() { return (GetICEReg(ARMICE_DEBUG_ST) & kDbgStHalted) == kDbgStHalted; }
-
 // Unit 0 as a breakpoint on the fetch at the reset vector, unit 1 off.
 void ArmVectorUnit() {
-    SetICEReg(ARMICE_WP0_CTRL, kWpCtrlOff);
-    SetICEReg(ARMICE_WP1_CTRL, kWpCtrlOff);
+    WatchpointUnitsOff();
     SetICEReg(ARMICE_WP0_ADDR, kResetVector);
-    SetICEReg(ARMICE_WP0_ADDR_MASK, kWpAddrMaskBit0);
-    SetICEReg(ARMICE_WP0_DATA_MASK, kWpMaskAll);
-    SetICEReg(ARMICE_WP0_CTRL_MASK, kWpMaskOpc);
-    SetICEReg(ARMICE_WP0_CTRL, kWpCtrlFetch);
+    ArmUnit0OnFetch();
 }
 
 // The core's interrupts left to its CPSR once it runs.
-void LeaveInterruptsToCore() {
-    SetICEReg(ARMICE_DEBUG_CTRL, GetICEReg(ARMICE_DEBUG_CTRL) & kDbgCtrlKeep & ~kDbgCtrlIntdis);
-}
+void LeaveInterruptsToCore() { DebugCtrlWith(0, kDbgCtrlKeep & ~kDbgCtrlIntdis); }
 
 // As long as a stop waits for the core; true when it is halted.
-bool WaitForHalt() {
-    platform::SleepMs(kStopSettleMs);
-    for (int poll = 0; poll < kStopPolls; ++poll) {
-        if (CoreHalted()) return true;
-        platform::SleepMs(kStopPollMs);
-    }
-    return CoreHalted();
-}
+bool WaitForHalt() { return WaitForStop() == kDbgStHalted; }
 
 // Without a reset line: the core let go at 0 with the reset CPSR. True when
 // unit 0 stopped it there.
@@ -86,10 +72,19 @@ AttachResult TargetHaltInPlace(std::uint32_t* pc) {
 }
 
 AttachResult TargetResetHalt(std::int32_t* how) {
-    if (!IsHalted()) {
+    // What the host set on the units outlives the reset-halt: the address
+    // is read before anything below can write unit 0.
+    const std::uint32_t kept = HardwareBreakAddress();
+    if (g_sessionState == SESSION_RUNNING) {
+        // Stopped as a stop command stops it: the TAP is already in use and
+        // the breakpoint and the leases stay the host's.
+        RoutineForget();
+        if (ArmEnterDebug() != EnterDebugResult::kOk) return AttachResult::kErrNoTarget;
+        SetSessionState(SESSION_ATTACHED);
+        static_cast<void>(ArmSaveRegs());  // refused only outside the halted states, just entered
+    } else if (!IsHalted()) {
         if (const AttachResult halted = TargetHaltInPlace(nullptr); halted != AttachResult::kOk) return halted;
     }
-    const std::uint32_t kept = HardwareBreakAddress();
     const bool line = cable::SrstWired();
     bool atVector = line ? ResetToResetVector() : RunToResetVector();
     // A fetch that aborts is never stopped by a breakpoint (the abort wins),

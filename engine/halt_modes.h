@@ -28,8 +28,11 @@ inline constexpr std::int32_t kResetHaltLine = 2;      // nSRST pulsed, unit 0 s
 // Supervisor mode with IRQ and FIQ off (CPSR 0xD3) with unit 0 matching
 // the fetch at 0, so it stops before its first instruction. In either
 // form, when that fetch does not stop it (it aborts), stops
-// the core and writes PC 0 and CPSR 0xD3. Halts the core in place first if
-// it runs. Session 0x300 afterwards, the hardware breakpoint kept.
+// the core and writes PC 0 and CPSR 0xD3. A core running in the session
+// (0x500) is first stopped as a stop command stops it, the hardware
+// breakpoint and the unit leases kept; one outside the session is halted in
+// place first, which attaches afresh. Session 0x300 afterwards, the
+// hardware breakpoint kept.
 // 0; -13, -15 as TargetHaltInPlace. `how` receives kResetHalt*.
 AttachResult TargetResetHalt(std::int32_t* how);
 

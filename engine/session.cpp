@@ -41,6 +41,10 @@ AttachResult AttachAndStop() {
     // sets a breakpoint.
     SetHardwareBreak(kNoHardwareBreak);
     UnitsForget();
+    // The core taken afresh: a routine it ran is over, and the registers
+    // kept aside for it no longer describe the program (the caller takes a
+    // new snapshot).
+    RoutineForget();
     SetStopReason(kStopRequest);
     return AttachResult::kOk;
 }
@@ -77,6 +81,7 @@ SysDownResult ReleaseTarget() {
     }
     ArmRestart();
     cable::TapReset(false);
+    RoutineForget();  // the core runs from address 0: no routine to end
     SetSessionState(SESSION_SYSDOWN);
     return SysDownResult::kOk;
 }

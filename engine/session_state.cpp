@@ -12,6 +12,8 @@ void SetByteOrder(bool bigEndian) { g_bigEndian = bigEndian ? 1 : 0; }
 
 bool IsHalted() { return g_sessionState == SESSION_ATTACHED || g_sessionState == SESSION_STOPPED; }
 
+bool InSession() { return IsHalted() || g_sessionState == SESSION_RUNNING; }
+
 void SessionStateResetForTest() {
     g_sessionState = SESSION_NONE;
     g_bigEndian = 0;

@@ -29,6 +29,9 @@ void SetByteOrder(bool bigEndian);
 // True in the two halted states (attached, stopped), the only states in
 // which register, memory, breakpoint and set-PC operations may run.
 bool IsHalted();
+// True while a core is attached, halted or running: the comms channel is
+// served in all three.
+bool InSession();
 
 // Puts the session state and the byte order back to their load-time values.
 void SessionStateResetForTest();

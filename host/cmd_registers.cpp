@@ -1,5 +1,6 @@
 // Commands 65 and 66: registers by name, by bank keyword and by list of names.
 #include "host/commands.h"
+#include "base/byte_order.h"
 #include "host/regnames.h"
 #include "engine/result_codes.h"
 
@@ -26,7 +27,7 @@ engine::RegResult Answer(const host::RegReadResult& r, ResultRecord& out) {
     if (r.code == engine::RegResult::kErrState) return engine::RegResult::kErrState;
     if (r.code != engine::RegResult::kOk) return engine::RegResult::kErrParam;
     std::uint8_t bytes[sizeof r.words];
-    for (int i = 0; i < r.count; ++i) StoreLe32(bytes + 4 * i, r.words[i]);
+    for (int i = 0; i < r.count; ++i) base::StoreLe32(bytes + 4 * i, r.words[i]);
     out.SetData(bytes, static_cast<std::size_t>(r.count) * 4);
     return engine::RegResult::kOk;
 }

@@ -3,7 +3,6 @@
 // writes around it (its code, the work area put back) on the fast scans.
 #include "engine/routine_call.h"
 #include "engine/result_codes.h"
-#include "engine/transfer.h"
 #include "host/commands.h"
 #include "host/worker.h"
 
@@ -32,10 +31,9 @@ engine::StopResult HandleRoutineEnd(const CommandRecord& in, ResultRecord& out) 
 // fast scans' bracket costs less than bit-banging a routine's few words.
 engine::WriteResult HandleWriteShortFast(const CommandRecord& in, ResultRecord&) {
     const std::int32_t length = in.Int(JTAG_WRITE_LENGTH);
-    const std::int32_t width = in.Int(JTAG_WRITE_WIDTH);
-    if (length <= 0 || length >= kBackgroundBytes || width <= 0) return engine::WriteResult::kErrParam;
-    return engine::TargetWriteMem(in.Word(JTAG_WRITE_ADDRESS), static_cast<const std::uint8_t*>(in.Pointer(JTAG_WRITE_SOURCE)),
-                                  length, width, in.Int(JTAG_WRITE_VERIFY), true);
+    if (length <= 0 || length >= kBackgroundBytes) return engine::WriteResult::kErrParam;
+    return JtagWriteMemHere(in.Word(JTAG_WRITE_ADDRESS), static_cast<const std::uint8_t*>(in.Pointer(JTAG_WRITE_SOURCE)),
+                            length, in.Int(JTAG_WRITE_WIDTH), in.Int(JTAG_WRITE_VERIFY), true);
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // Commands 33, 34, 36, 37, 38 and 67: the target session and the
 // EmbeddedICE dump.
+#include "base/byte_order.h"
 #include "engine/memory_map.h"
 #include "engine/session.h"
 #include "host/commands.h"
@@ -39,7 +40,7 @@ engine::DumpResult HandleReadIce(const CommandRecord&, ResultRecord& out) {
     const engine::DumpResult result = engine::ReadIceRegs(words);
     if (result != engine::DumpResult::kOk) return result;
     std::uint8_t bytes[sizeof words];
-    for (int i = 0; i < engine::kIceDumpWords; ++i) StoreLe32(bytes + 4 * i, words[i]);
+    for (int i = 0; i < engine::kIceDumpWords; ++i) base::StoreLe32(bytes + 4 * i, words[i]);
     out.SetData(bytes, sizeof bytes);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "host/records.h"
 
 namespace host {
@@ -38,8 +39,8 @@ engine::MemMapAddResult MemMapAddEntry(const std::uint8_t entry[engine::kMemRegi
     MemRegion r;
     r.start = Le64(entry + JTAG_REGION_START);
     r.length = Le64(entry + JTAG_REGION_LENGTH);
-    r.property = static_cast<std::int32_t>(LoadLe32(entry + JTAG_REGION_PROPERTY));
-    r.reserved = static_cast<std::int32_t>(LoadLe32(entry + kEntryReserved));
+    r.property = static_cast<std::int32_t>(base::LoadLe32(entry + JTAG_REGION_PROPERTY));
+    r.reserved = static_cast<std::int32_t>(base::LoadLe32(entry + kEntryReserved));
     return engine::MemMapAdd(r);
 }
 

@@ -6,10 +6,6 @@
 
 namespace host {
 
-std::uint32_t LoadLe32(const std::uint8_t* p) { return base::LoadLe32(p); }
-
-void StoreLe32(std::uint8_t* p, std::uint32_t value) { base::StoreLe32(p, value); }
-
 namespace {
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -18,7 +14,7 @@ char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A
 
 // ---- command record ------------------------------------------------------
 
-std::uint32_t CommandRecord::Word(std::size_t offset) const { return LoadLe32(bytes_ + offset); }
+std::uint32_t CommandRecord::Word(std::size_t offset) const { return base::LoadLe32(bytes_ + offset); }
 
 void* CommandRecord::Pointer(std::size_t offset) const {
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(Word(offset)));
@@ -50,11 +46,11 @@ bool CommandRecord::TextEqualsNoCase(std::size_t offset, std::size_t slot, const
 // ---- result record -------------------------------------------------------
 
 void ResultRecord::PutInt(std::size_t offset, std::int32_t value) {
-    StoreLe32(bytes_ + offset, static_cast<std::uint32_t>(value));
+    base::StoreLe32(bytes_ + offset, static_cast<std::uint32_t>(value));
 }
 
 std::int32_t ResultRecord::GetInt(std::size_t offset) const {
-    return static_cast<std::int32_t>(LoadLe32(bytes_ + offset));
+    return static_cast<std::int32_t>(base::LoadLe32(bytes_ + offset));
 }
 
 void ResultRecord::Reset() {
@@ -96,7 +92,7 @@ void ResultRecord::SetData(const void* data, std::size_t count) {
 }
 
 void ResultRecord::PutAreaWord(std::size_t index, std::uint32_t value) {
-    if (index < kAreaSize / 4) StoreLe32(Area() + 4 * index, value);
+    if (index < kAreaSize / 4) base::StoreLe32(Area() + 4 * index, value);
 }
 
 }  // namespace host

@@ -92,8 +92,4 @@ private:
     std::uint8_t* bytes_;
 };
 
-// Little-endian 32-bit words in byte buffers.
-std::uint32_t LoadLe32(const std::uint8_t* p);
-void StoreLe32(std::uint8_t* p, std::uint32_t value);
-
 }  // namespace host

@@ -123,11 +123,17 @@ engine::ReadResult JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::i
 
 engine::WriteResult JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
                                  std::int32_t width, std::int32_t verify) {
-    if (width <= 0) return engine::WriteResult::kErrParam;
-    if (length < kBackgroundBytes) return engine::TargetWriteMem(address, source, length, width, verify);
+    // A refused width is refused there too, before anything reaches the target.
+    if (width <= 0 || length < kBackgroundBytes) return JtagWriteMemHere(address, source, length, width, verify, false);
     StartJob(
         {.kind = kJobWrite, .address = address, .source = source, .length = length, .width = width, .verify = verify});
     return engine::WriteResult::kOk;
+}
+
+engine::WriteResult JtagWriteMemHere(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
+                                     std::int32_t width, std::int32_t verify, bool fast) {
+    if (width <= 0) return engine::WriteResult::kErrParam;
+    return engine::TargetWriteMem(address, source, length, width, verify, fast);
 }
 
 // Between sessions, with no worker alive: no job is running.

@@ -48,6 +48,11 @@ engine::WriteResult JtagDownload(std::uint32_t loadAddress, std::uint32_t entry,
 engine::ReadResult JtagReadMem(std::uint32_t address, std::uint8_t* dest, std::int32_t length);
 engine::WriteResult JtagWriteMem(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
                                  std::int32_t width, std::int32_t verify);
+// A write in the caller's thread (what JtagWriteMem does below the
+// background size), on the adapter's fast scans when `fast` whatever its
+// length; a width of 0 or below is refused with -1.
+engine::WriteResult JtagWriteMemHere(std::uint32_t address, const std::uint8_t* source, std::int32_t length,
+                                     std::int32_t width, std::int32_t verify, bool fast);
 
 // The worker thread's procedure (the argument is not used).
 void JtagTransferThread(void*);

@@ -4,6 +4,7 @@
 // they were; the refusals change nothing.
 #include "board_session.h"
 #include "tools/common/routine_call.h"
+#include "tools/common/unit_client.h"
 
 namespace downloadtest {
 namespace {
@@ -107,6 +108,38 @@ TEST_F(RoutineCall, AStopInBetweenEndsTheRoutine) {
     EXPECT_FALSE(tools::RoutineEnd(client, 0, &out));
     ASSERT_TRUE(tools::RoutineRun(client, kAt, 0xD3, &in)) << "a new routine may start";
     ASSERT_TRUE(tools::RoutineEnd(client, 0, &out));
+}
+
+// Every other way of taking the core while a routine runs (104, 105, 38, and
+// 34 then 33) stops it afresh: the registers kept aside no longer describe
+// the program, and a new routine may start at once.
+TEST_F(RoutineCall, EachWayOfTakingTheCoreEndsTheRoutine) {
+    struct TakeCase {
+        const char* name;
+        bool (*take)(tools::JtagClient&);
+    };
+    const TakeCase kTakes[] = {
+        {"halt in place", [](tools::JtagClient& c) { return bool(tools::HaltInPlace(c, false, nullptr)); }},
+        {"reset-halt", [](tools::JtagClient& c) { return bool(tools::ResetHalt(c, nullptr)); }},
+        {"reset", [](tools::JtagClient& c) { return bool(c.Reset()); }},
+        {"system down, attach", [](tools::JtagClient& c) { return c.SysDown() && c.Attach(false); }},
+    };
+    const std::array<std::uint32_t, 5> in = {5, 7, 0, 0, 0};
+    for (const TakeCase& t : kTakes) {
+        SCOPED_TRACE(t.name);
+        ASSERT_NO_FATAL_FAILURE(StopProgram(kPrograms[0]));
+        ASSERT_TRUE(tools::RoutineRun(client, kAt, 0xD3, &in));
+        ASSERT_TRUE(t.take(client));
+        ASSERT_TRUE(client.GetStatus().halted());
+        ASSERT_TRUE(client.SetHardwareBreak(kDone));
+        ASSERT_TRUE(tools::RoutineRun(client, kAt, 0xD3, &in)) << "a new routine may start";
+        for (int i = 0; i < 100 && !client.GetStatus().dbgack(); ++i) {
+        }
+        std::array<std::uint32_t, JTAG_ROUTINE_RESULT_WORDS> out{};
+        ASSERT_TRUE(tools::RoutineEnd(client, 1, &out));
+        EXPECT_EQ(out[0], 12u);
+        EXPECT_EQ(out[4], kDone);
+    }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
     cable::CableResetForTest(true);
-    cable::ReadLptIni();
+    static_cast<void>(cable::ReadLptIni());  // only the port table is looked at
     CheckTable();
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "arm7jtag/arm7jtag.h"
 #include "banks.h"
+#include "base/byte_order.h"
 #include "host/dispatch.h"
 #include "host/host.h"
 #include "host/records.h"
@@ -22,12 +23,12 @@ struct Records {
     std::uint8_t in[JTAG_IN_MAX_SIZE] = {};
     std::uint8_t out[JTAG_OUT_SIZE] = {};
 
-    void Put(std::size_t offset, std::uint32_t value) { host::StoreLe32(in + offset, value); }
+    void Put(std::size_t offset, std::uint32_t value) { base::StoreLe32(in + offset, value); }
     void PutText(std::size_t offset, const char* text) { std::memcpy(in + offset, text, std::strlen(text) + 1); }
-    std::int32_t Echo() const { return static_cast<std::int32_t>(host::LoadLe32(out + JTAG_OUT_ECHO)); }
-    std::int32_t Status() const { return static_cast<std::int32_t>(host::LoadLe32(out + JTAG_OUT_STATUS)); }
-    std::int32_t Length() const { return static_cast<std::int32_t>(host::LoadLe32(out + JTAG_OUT_LENGTH)); }
-    std::uint32_t Word(int i) const { return host::LoadLe32(out + JTAG_OUT_AREA + 4 * i); }
+    std::int32_t Echo() const { return static_cast<std::int32_t>(base::LoadLe32(out + JTAG_OUT_ECHO)); }
+    std::int32_t Status() const { return static_cast<std::int32_t>(base::LoadLe32(out + JTAG_OUT_STATUS)); }
+    std::int32_t Length() const { return static_cast<std::int32_t>(base::LoadLe32(out + JTAG_OUT_LENGTH)); }
+    std::uint32_t Word(int i) const { return base::LoadLe32(out + JTAG_OUT_AREA + 4 * i); }
     std::string Text() const { return reinterpret_cast<const char*>(out + JTAG_OUT_AREA); }
 
     Records& Run(std::int32_t code) {

@@ -274,6 +274,27 @@ TEST_F(Units, ResetHaltStopsBeforeTheFirstInstructionWithTheResetState) {
     EXPECT_GT(WordAt(kData), 10u) << "and it starts from there";
 }
 
+// From a running program: what the host set on the units (the hardware
+// breakpoint in unit 0, a lease of unit 1) still stops the program after it.
+TEST_F(Units, ResetHaltFromARunningCoreKeepsTheBreakpointAndTheLease) {
+    Poke(0, LittleEndian(kCountingLoop));
+    ASSERT_EQ(engine::TargetSetPC(0), engine::StateResult::kOk);
+    ASSERT_EQ(engine::BreakSet(kCode + 12, engine::kBreakHardware, 0, nullptr), engine::BreakResult::kOk);
+    ASSERT_EQ(engine::UnitBreakSet(kCode + 4), engine::UnitResult::kOk);
+    ASSERT_EQ(engine::TargetRun(), engine::StateResult::kOk);
+    platform::SleepMs(2);
+    ASSERT_TRUE(Board().Running());
+    std::int32_t how = -1;
+    ASSERT_EQ(engine::TargetResetHalt(&how), engine::AttachResult::kOk);
+    EXPECT_EQ(how, engine::kResetHaltAtVector);
+    EXPECT_EQ(Board().Ice().Watchpoint(0).address, kCode + 12u) << "the hardware breakpoint kept";
+    ASSERT_NO_FATAL_FAILURE(Load({kNop, kNop, kNop, kNop, kSpin}));
+    EXPECT_EQ(RunToStop(), kCode + 4) << "the lease of unit 1 kept";
+    ASSERT_EQ(engine::UnitClear(1), engine::UnitResult::kOk);
+    EXPECT_EQ(RunToStop(), kCode + 12);
+    EXPECT_EQ(engine::UnitStopReason(), engine::kStopBreakpoint);
+}
+
 // The boot memory gone from address 0 (as a remap leaves it): the fetch at
 // the reset vector aborts and no breakpoint stops it, so the core is
 // stopped by a debug request and given the reset state by hand.

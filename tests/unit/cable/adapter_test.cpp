@@ -145,6 +145,32 @@ TEST_F(CableTest, FastDataScanFromFreshCachesThenIntestThenARepeat) {
     EXPECT_EQ(RecordPort::PortAccessCount(), 12);
 }
 
+// Longer than the adapter's 7-bit length registers take: the scan is
+// bit-banged, with the pins handed to the data register (slow mode) for it
+// and back to the adapter after it.
+TEST_F(CableTest, AScanTooLongForTheAdapterIsBitBangedWithThePinsHandedOver) {
+    RecordPort::EchoWrites(kData);
+    ASSERT_EQ(OpenInterface(kInterfaceLpt, 0, 0), OpenResult::kCableOk);
+    RecordPort::Constant(kStatus, 0x80);
+    const AdapterRunsScans onAdapter(true);
+    ASSERT_TRUE(AdapterHoldsPins());
+    RecordPort::ClearRecord();
+    const std::uint32_t in[4] = {0x89AB'CDEFu, 0x0123'4567u, 0xFEDC'BA98u, 0x7654'3210u};
+    AdapterPath().ScanDR(kMaxFastScanBits + 1, in, nullptr, true);
+    EXPECT_TRUE(AdapterHoldsPins());
+    const std::vector<int> codes = ControlWrites();
+    EXPECT_EQ(codes, (std::vector<int>{15, 7})) << "slow mode for the scan, fast mode after it";
+    const record::TapWalk walk = RecordPort::Walk(Edges(), sim::TapState::RunTestIdle);
+    ASSERT_EQ(walk.scans.size(), 1u);
+    std::vector<int> sent;
+    for (const std::uint32_t word : in) {
+        const std::vector<int> bits = Bits(word, 32);
+        sent.insert(sent.end(), bits.begin(), bits.end());
+    }
+    EXPECT_EQ(walk.scans[0].tdi, sent);
+    EXPECT_EQ(walk.end, sim::TapState::RunTestIdle);
+}
+
 struct ReadyCase {
     const char* name;
     int notReadyReads;  // status reads showing bit 7 clear before it is set

@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     cable::CableResetForTest();
-    cable::ReadLptIni();
+    static_cast<void>(cable::ReadLptIni());  // only the port table is looked at
     std::ofstream report(argv[1]);
     report << std::hex << cable::g_lptData[0];
     return report ? 0 : 1;

@@ -37,7 +37,7 @@ class IniContentsTest : public LptIniTest, public ::testing::WithParamInterface<
 TEST_P(IniContentsTest, SetsPortTableAndDelay) {
     const IniCase& c = GetParam();
     Write(c.contents);
-    ReadLptIni();
+    const LptIniFound found = ReadLptIni();
     const std::int32_t data[3] = {c.lpt1, c.lpt2, c.lpt3};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(g_lptData[i], data[i]) << "LPT" << i + 1;
@@ -46,7 +46,7 @@ TEST_P(IniContentsTest, SetsPortTableAndDelay) {
     }
     EXPECT_EQ(g_ioDelay, c.delay);
     EXPECT_EQ(g_readProtocol, c.reads);
-    EXPECT_EQ(g_cableKind, c.cable);
+    EXPECT_EQ(found.cableKind, c.cable);
 }
 
 const std::string kLong255(255, 'x');
@@ -103,13 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LptIniTest, MissingFileKeepsWhatAnEarlierReadSet) {
-    ReadLptIni();
+    static_cast<void>(ReadLptIni());
     EXPECT_EQ(g_lptData[0], 0x378);
     EXPECT_EQ(g_ioDelay, 0);
     Write("lpt1=278\ndelay=3\n");
-    ReadLptIni();
+    static_cast<void>(ReadLptIni());
     std::remove(path_.c_str());
-    ReadLptIni();
+    static_cast<void>(ReadLptIni());
     EXPECT_EQ(g_lptData[0], 0x278);
     EXPECT_EQ(g_ioDelay, 3);
 }
@@ -124,14 +124,12 @@ TEST_F(LptIniTest, TheVariableNamesTheFileInsteadOfTheProgramsFolder) {
     }
     Write("lpt1=278\n");
     testsupport::SetEnv(kLptIniVariable, named.c_str());
-    ReadLptIni();
+    EXPECT_EQ(ReadLptIni().cableKind, CableKindIndex("wiggler", 7));
     EXPECT_EQ(g_lptData[0], 0x2BC);
     EXPECT_EQ(g_ioDelay, 5);
-    EXPECT_EQ(g_cableKind, CableKindIndex("wiggler", 7));
     testsupport::SetEnv(kLptIniVariable, "");
-    ReadLptIni();
+    EXPECT_EQ(ReadLptIni().cableKind, kCableAdapter);
     EXPECT_EQ(g_lptData[0], 0x278);
-    EXPECT_EQ(g_cableKind, kCableAdapter);
     testsupport::SetEnv(kLptIniVariable, nullptr);
     std::remove(named.c_str());
 }

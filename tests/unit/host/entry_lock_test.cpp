@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/byte_order.h"
 #include "arm7jtag/arm7jtag.h"
 #include "host/host.h"
 #include "host/instance.h"
@@ -41,8 +42,8 @@ protected:
 };
 
 void StartCommand(Blocked& b, std::thread& t) {
-    host::StoreLe32(b.in + JTAG_IN_KIND, JTAG_KIND_NET);
-    host::StoreLe32(b.in + JTAG_IN_CODE, JTAG_CMD_NAME);
+    base::StoreLe32(b.in + JTAG_IN_KIND, JTAG_KIND_NET);
+    base::StoreLe32(b.in + JTAG_IN_CODE, JTAG_CMD_NAME);
     t = std::thread([&b] {
         Dll_Jtag_Entry(b.in, b.out);
         b.returned = true;
@@ -120,7 +121,7 @@ TEST_F(EntryLocks, CommandWaitsForAnotherThreadHoldingTheEntryLock) {
     release = true;
     owner.join();
     caller.join();
-    EXPECT_EQ(host::LoadLe32(b.out + JTAG_OUT_STATUS), 0u);
+    EXPECT_EQ(base::LoadLe32(b.out + JTAG_OUT_STATUS), 0u);
     EXPECT_STREQ(reinterpret_cast<const char*>(b.out + JTAG_OUT_AREA), "Arm7tdmi");
 }
 
