@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/byte_order.h"
 #include "base/numbers.h"
 #include "flash_routine_cfi_amd16.h"
 
@@ -57,13 +58,18 @@ std::span<const std::uint8_t> RoutineCode(bool bigEndian) {
     return flash_routine_cfi_amd16::kLittleEndian;
 }
 
+// Words as the routine's loads read them from its buffer (sector lists).
+std::vector<std::uint8_t> WordList(const std::vector<std::uint32_t>& words, bool bigEndian) {
+    std::vector<std::uint8_t> bytes(words.size() * 4);
+    for (std::size_t i = 0; i < words.size(); ++i) base::Store32(bytes.data() + i * 4, words[i], bigEndian);
+    return bytes;
+}
+
 }  // namespace
 
 std::uint16_t CfiAmd16Driver::Half(const std::vector<std::uint8_t>& b, std::size_t word) const {
     if (word * 2 + 1 >= b.size()) return 0;
-    const std::uint8_t lo = b[word * 2], hi = b[word * 2 + 1];
-    return context_.client.big_endian() ? static_cast<std::uint16_t>(lo << 8 | hi)
-                                        : static_cast<std::uint16_t>(hi << 8 | lo);
+    return base::Load16(b.data() + word * 2, context_.client.big_endian());
 }
 
 Status CfiAmd16Driver::Routine(TargetRoutine** routine) {
@@ -175,11 +181,9 @@ Status CfiAmd16Driver::ParseQuery(const std::vector<std::uint8_t>& table) {
 }
 
 Status CfiAmd16Driver::ReadProtection() {
-    std::vector<std::uint8_t> list;
-    for (const FlashSector& sec : geometry_.sectors)
-        for (int i = 0; i < 4; ++i)
-            list.push_back(static_cast<std::uint8_t>(context_.client.big_endian() ? sec.address >> (24 - 8 * i)
-                                                                                  : sec.address >> (8 * i)));
+    std::vector<std::uint32_t> addresses;
+    for (const FlashSector& sec : geometry_.sectors) addresses.push_back(sec.address);
+    const std::vector<std::uint8_t> list = WordList(addresses, context_.client.big_endian());
     if (list.size() > routine()->buffer_size())
         return Status::Fail("flash probe: the work area is too small for the sector list of " +
                             std::to_string(geometry_.sectors.size()) + " sectors");
@@ -191,7 +195,7 @@ Status CfiAmd16Driver::ReadProtection() {
     if (s) s = routine()->ReadBuffer(static_cast<std::uint32_t>(list.size()), &back);
     if (!s) return s;
     for (std::size_t i = 0; i < geometry_.sectors.size(); ++i)
-        geometry_.sectors[i].locked = (back[i * 4 + (context_.client.big_endian() ? 3 : 0)] & 1) != 0;
+        geometry_.sectors[i].locked = (base::Load32(back.data() + i * 4, context_.client.big_endian()) & 1) != 0;
     return Status::Ok();
 }
 
@@ -224,10 +228,7 @@ Status CfiAmd16Driver::Erase(std::uint32_t address, std::uint32_t length) {
     TargetRoutine* r = nullptr;
     Status s = Routine(&r);
     if (!s) return s;
-    std::vector<std::uint8_t> list;
-    for (std::uint32_t a : sectors)
-        for (int i = 0; i < 4; ++i)
-            list.push_back(static_cast<std::uint8_t>(context_.client.big_endian() ? a >> (24 - 8 * i) : a >> (8 * i)));
+    const std::vector<std::uint8_t> list = WordList(sectors, context_.client.big_endian());
     s = r->WriteBuffer(list.data(), static_cast<std::uint32_t>(list.size()));
     if (!s) return s;
     std::array<std::uint32_t, 4> out{};

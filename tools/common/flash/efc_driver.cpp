@@ -57,34 +57,17 @@ std::span<const std::uint8_t> RoutineCode(bool bigEndian) {
 
 }  // namespace
 
-Status EfcDriver::ReadWord(std::uint32_t address, std::uint32_t* value) {
-    std::vector<std::uint8_t> b;
-    Status s = ReadTarget(context_.client, address, 4, &b);
-    if (!s) return s;
-    *value = context_.client.big_endian()
-                 ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
-                 : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
-    return Status::Ok();
-}
-
-Status EfcDriver::WriteWord(std::uint32_t address, std::uint32_t value) {
-    std::uint8_t b[4];
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<std::uint8_t>(context_.client.big_endian() ? value >> (24 - 8 * i) : value >> (8 * i));
-    return WriteTarget(context_.client, address, b, 4, false);
-}
-
 Status EfcDriver::Probe() {
     probed_ = false;
     ForgetAll();
     geometry_ = FlashGeometry{};
-    Status s = ReadWord(kDbguCidr, &cidr_);
+    Status s = words_.Word(kDbguCidr, &cidr_);
     if (!s) return Status::Fail("flash probe: reading DBGU_CIDR: " + s.message());
     const std::uint32_t nvpsiz = (cidr_ >> 8) & 0xF, eproc = (cidr_ >> 5) & 0x7;
     if (nvpsiz != kNvpsiz256K || eproc != kEprocArm7tdmi)
         return Status::Fail("flash probe: DBGU_CIDR " + base::Hex32(cidr_) + " is not an ARM7TDMI chip with " +
                             std::to_string(region_.size / 1024) + " KiB of flash");
-    s = ReadWord(kMcFsr, &fsr_);
+    s = words_.Word(kMcFsr, &fsr_);
     if (!s) return Status::Fail("flash probe: reading MC_FSR: " + s.message());
     geometry_.base = region_.base;
     geometry_.size = region_.size;
@@ -112,14 +95,14 @@ std::string EfcDriver::Describe() const {
 }
 
 Status EfcDriver::Command(std::uint32_t command, std::uint32_t page, std::uint32_t address, const char* what) {
-    Status s = WriteWord(kMcFcr, kFcrKey | page << kPageShift | command);
+    Status s = words_.WriteWord(kMcFcr, kFcrKey | page << kPageShift | command);
     if (!s)
         return Status::Fail(std::string(what) + ": writing MC_FCR for " + base::Hex32(address) + ": " + s.message());
     const auto deadline =
         std::chrono::steady_clock::now() + (command == kCmdEraseAll ? kEraseAllTimeout : kPageTimeout);
     std::uint32_t fsr = 0;
     for (;;) {
-        s = ReadWord(kMcFsr, &fsr);
+        s = words_.Word(kMcFsr, &fsr);
         if (!s)
             return Status::Fail(std::string(what) + ": reading MC_FSR at " + base::Hex32(address) + ": " + s.message());
         if (fsr & kFsrFrdy) break;
@@ -150,8 +133,8 @@ Status EfcDriver::Program(std::uint32_t address, const std::uint8_t* bytes, std:
     if (Status s = CheckRange(address, length, "program"); !s) return s;
     Forget(address, length);
     std::uint32_t fmr = 0;
-    Status s = ReadWord(kMcFmr, &fmr);
-    if (s && (fmr & kFmrNebp)) s = WriteWord(kMcFmr, fmr & ~kFmrNebp);  // a page write erases the page first
+    Status s = words_.Word(kMcFmr, &fmr);
+    if (s && (fmr & kFmrNebp)) s = words_.WriteWord(kMcFmr, fmr & ~kFmrNebp);  // a page write erases the page first
     if (!s) return Status::Fail("program: MC_FMR: " + s.message());
     // With a work area the pages go on the fast path into a buffer and the
     // routine feeds the latch on the target; without one, page by page from
@@ -162,7 +145,7 @@ Status EfcDriver::Program(std::uint32_t address, const std::uint8_t* bytes, std:
         for (std::uint32_t done = 0; done < length && s; done += kPageSize)
             s = WritePage((address - region_.base + done) / kPageSize, bytes + done, "program");
     if (fmr & kFmrNebp) {
-        Status back = WriteWord(kMcFmr, fmr);
+        Status back = words_.WriteWord(kMcFmr, fmr);
         if (s && !back) s = Status::Fail("program: putting back MC_FMR: " + back.message());
     }
     return s;
