@@ -37,9 +37,8 @@ constexpr std::uint32_t kLockRegions = SAM7_LOCK_REGIONS;
 constexpr std::uint32_t kNvpsiz256K = 9;
 constexpr std::uint32_t kEprocArm7tdmi = 2;
 
-// Host-side limits on a command (the part: page write about 6 ms, erase
-// all some tens of ms); the host gives up far beyond them.
-constexpr auto kPageTimeout = std::chrono::milliseconds(2000);
+// Host-side limit on erase all (the part: some tens of ms); the host gives
+// up far beyond it.
 constexpr auto kEraseAllTimeout = std::chrono::milliseconds(10000);
 
 // Pages per call of the routine: a buffer of 8 KiB, as the CFI driver's.

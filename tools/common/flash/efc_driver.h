@@ -27,6 +27,10 @@ public:
     bool ProgramErases() const override { return true; }
 
 private:
+    // Host-side limit on a page write (the part: about 6 ms); the host
+    // gives up far beyond it.
+    static constexpr auto kPageTimeout = std::chrono::milliseconds(2000);
+
     // Starts a command and waits for FRDY; fails on PROGE and LOCKE,
     // naming address.
     Status Command(std::uint32_t command, std::uint32_t page, std::uint32_t address, const char* what);
