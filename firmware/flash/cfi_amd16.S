@@ -265,7 +265,7 @@ block_next:
         b       block_program
 block_done:
         ldr     r6, operation
-        cmp     r6, #5
+        cmp     r6, #CFI_OP_STREAM
         bne     ok                      @ the program operation ends here, unanswered
         ldr     r4, block_sum
         comms_answer r4, r6

@@ -43,6 +43,7 @@ constexpr auto kEraseAllTimeout = std::chrono::milliseconds(10000);
 
 // Pages per call of the routine: a buffer of 8 KiB, as the CFI driver's.
 constexpr std::uint32_t kPagesPerCall = 32;
+constexpr std::uint32_t kOpWritePages = EFC_OP_WRITE_PAGES;
 enum RoutineResult : std::uint32_t { kDone = EFC_DONE, kProge = EFC_PROGE, kLocke = EFC_LOCKE };
 
 // What the routine touches: r0-r7, which every mode shares, so it runs by
@@ -165,8 +166,8 @@ Status EfcDriver::ProgramByRoutine(std::uint32_t address, const std::uint8_t* by
         if (!s) return Status::Fail("program: the buffer for " + base::Hex32(address + done) + ": " + s.message());
         std::array<std::uint32_t, 4> out{};
         const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kPageTimeout * (n / kPageSize));
-        s = CallRoutine(code, {0, region_.base, address + done, r->buffer_address(), n / kPageSize}, timeout, "program",
-                        &out);
+        s = CallRoutine(code, {kOpWritePages, region_.base, address + done, r->buffer_address(), n / kPageSize},
+                        timeout, "program", &out);
         if (!s) return Status::Fail(s.message() + " (programming " + base::Hex32(address + done) + ")");
         if (s = RoutineOutcome(out); !s) return s;
         done += n;
