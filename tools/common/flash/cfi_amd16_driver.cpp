@@ -26,6 +26,20 @@ constexpr std::size_t kChipEraseMax = 0x26;
 constexpr std::size_t kDeviceSize = 0x27;  // 2^N bytes
 constexpr std::size_t kRegionCount = 0x2C;
 constexpr std::size_t kRegionInfo = 0x2D;  // 4 words per erase block region
+// The table's fields that are exponents of two, by name for messages.
+struct QueryExponent {
+    std::size_t word;
+    const char* name;
+};
+constexpr QueryExponent kQueryExponents[] = {
+    {kProgramTyp, "typical word program time"},
+    {kProgramMax, "maximum word program time"},
+    {kEraseTyp, "typical sector erase time"},
+    {kEraseMax, "maximum sector erase time"},
+    {kChipEraseTyp, "typical chip erase time"},
+    {kChipEraseMax, "maximum chip erase time"},
+    {kDeviceSize, "device size"},
+};
 constexpr std::uint16_t kAmdCommandSet = 0x0002;
 constexpr std::size_t kExtBootFlag = 0x0F;  // in the AMD extended table: 2 bottom, 3 top boot
 constexpr std::uint16_t kTopBoot = 3;
@@ -135,13 +149,18 @@ Status CfiAmd16Driver::ParseQuery(const std::vector<std::uint8_t>& table) {
     if (commandSet != kAmdCommandSet)
         return Status::Fail("flash probe: the part" + where + " has command set " + base::Hex32(commandSet) +
                             ", not the AMD one (0x0002)");
+    // Every time and the size are powers of two by their exponents: one
+    // beyond 31 is no table of a real part and cannot be shifted by.
+    for (const QueryExponent& e : kQueryExponents)
+        if (byte(e.word) > 31)
+            return Status::Fail("flash probe: the query table" + where + " gives the " + e.name + " as 2^" +
+                                std::to_string(byte(e.word)) + ", beyond 2^31");
     timing_.programTypUs = 1u << byte(kProgramTyp);
     timing_.programMaxUs = timing_.programTypUs << byte(kProgramMax);
     timing_.eraseTypMs = 1u << byte(kEraseTyp);
     timing_.eraseMaxMs = timing_.eraseTypMs << byte(kEraseMax);
     timing_.chipEraseTypMs = byte(kChipEraseTyp) != 0 ? 1u << byte(kChipEraseTyp) : 0;
     timing_.chipEraseMaxMs = timing_.chipEraseTypMs << byte(kChipEraseMax);
-    if (byte(kDeviceSize) > 31) return Status::Fail("flash probe: device size 2^" + std::to_string(byte(kDeviceSize)));
     const std::uint32_t size = 1u << byte(kDeviceSize);
 
     struct Block {
