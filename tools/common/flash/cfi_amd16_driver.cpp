@@ -239,11 +239,11 @@ Status CfiAmd16Driver::Erase(std::uint32_t address, std::uint32_t length) {
     if (Status s = CheckRange(address, length, "erase"); !s) return s;
     std::vector<std::uint32_t> sectors;
     for (const FlashSector& sec : geometry_.sectors)
-        if (sec.address < std::uint64_t{address} + length && address < std::uint64_t{sec.address} + sec.size)
+        if (sec.address < std::uint64_t{address} + length && address < std::uint64_t{sec.address} + sec.size) {
             sectors.push_back(sec.address);
+            Forget(sec.address, sec.size);
+        }
     if (sectors.empty()) return Status::Ok();
-    for (const FlashSector& sec : geometry_.sectors)
-        if (std::find(sectors.begin(), sectors.end(), sec.address) != sectors.end()) Forget(sec.address, sec.size);
     TargetRoutine* r = nullptr;
     Status s = Routine(&r);
     if (!s) return s;
