@@ -29,6 +29,7 @@ constexpr std::uint32_t kFsrLocke = MC_FSR_LOCKE;
 constexpr std::uint32_t kFsrProge = MC_FSR_PROGE;
 constexpr std::uint32_t kFsrSecurity = MC_FSR_SECURITY;
 constexpr std::uint32_t kFsrGpnvmShift = MC_FSR_GPNVM_SHIFT;
+constexpr std::uint32_t kGpnvmMask = (1u << SAM7_GPNVM_BITS) - 1;  // two on the SAM7S
 constexpr std::uint32_t kFsrLocksShift = MC_FSR_LOCKS_SHIFT;
 constexpr std::uint32_t kFmrNebp = MC_FMR_NEBP;
 constexpr std::uint32_t kPageSize = SAM7_PAGE_SIZE;
@@ -85,7 +86,7 @@ std::string EfcDriver::Describe() const {
                     std::to_string(geometry_.size / 1024) + " KiB in " + std::to_string(geometry_.size / kPageSize) +
                     " pages of " + std::to_string(kPageSize) + " bytes; DBGU_CIDR " + base::Hex32(cidr_) + "\n";
     t += "  security bit " + std::string((fsr_ & kFsrSecurity) ? "set" : "clear") + "; GPNVM bits " +
-         std::to_string((fsr_ >> kFsrGpnvmShift) & 0x7) + "\n";
+         std::to_string((fsr_ >> kFsrGpnvmShift) & kGpnvmMask) + "\n";
     for (std::size_t i = 0; i < geometry_.sectors.size(); ++i) {
         const FlashSector& s = geometry_.sectors[i];
         t += "  lock region " + std::to_string(i) + "  " + base::Hex32(s.address) + "  " +
