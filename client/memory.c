@@ -29,8 +29,10 @@ static int run_job(arm7jtag_client* c, a7c_record* r, const char* what) {
     while ((last = c->exports.last_error()) == JTAG_JOB_NONE) {
         /* Every transfer body clears the break flag when it starts (the
            worker may not have begun yet, and a verify starts a read), so a
-           stop is asked for as long as the job runs. */
-        if (c->progress != NULL && c->progress(c->progress_user, c->exports.process()) != 0) {
+           stop is asked for as long as the job runs; a job that ended while
+           the host was asked has nothing left to stop. */
+        if (c->progress != NULL && c->progress(c->progress_user, c->exports.process()) != 0 &&
+            c->exports.last_error() == JTAG_JOB_NONE) {
             c->exports.process_break();
             stopped = 1;
         }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/common/in_process_exports.h"
+#include "tests/common/openocd_config.h"
 #include "bench/openocd/counting_server.h"
 #include "bench/openocd/inproc_session.h"
 #include "tools/arm7jtag-gdbserver/gdb_server.h"
@@ -123,7 +124,7 @@ Figure Theirs(const std::string& openocd, const std::string& gdb, benchocd::Coun
     const std::string cfg = TempFile("target.cfg");
     {
         std::ofstream c(cfg);
-        c << benchocd::OpenocdConfig(server.Port(), std::to_string(gdbPort));
+        c << openocd_config::OpenocdConfig(server.Port(), std::to_string(gdbPort));
     }
     const std::string log = TempFile("openocd.log");
     std::remove(log.c_str());

@@ -35,6 +35,7 @@
 #include "bench/openocd/counting_server.h"
 #include "bench/openocd/inproc_session.h"
 #include "tests/common/in_process_exports.h"
+#include "tests/common/openocd_config.h"
 #include "tools/common/streamed_write.h"
 #include "tools/common/target_crc.h"
 
@@ -77,7 +78,7 @@ bool RunOpenocd(const std::string& openocd, benchocd::CountingServer& server, co
     const std::string cfg = TempFile("target.cfg");
     {
         std::ofstream f(cfg);
-        f << benchocd::OpenocdConfig(server.Port(), "disabled");
+        f << openocd_config::OpenocdConfig(server.Port(), "disabled");
     }
     const std::string op = TempFile("op.tcl");
     {

@@ -33,6 +33,7 @@
 #include "bench/openocd/inproc_session.h"
 #include "sim/target/config_text.h"
 #include "tests/common/in_process_exports.h"
+#include "tests/common/openocd_config.h"
 #include "tools/common/board_description.h"
 #include "tools/common/flash/flash_set.h"
 
@@ -153,7 +154,7 @@ Figure Ours(const Board& b, const std::vector<std::uint8_t>& image) {
 bool RunOpenocd(const std::string& openocd, benchocd::CountingServer& server, const std::string& bank,
                 const std::string& script, benchocd::Counts* c, double* ms) {
     const std::string cfg = TempFile("target.cfg");
-    std::ofstream(cfg) << benchocd::OpenocdConfig(server.Port(), "disabled") << bank;
+    std::ofstream(cfg) << openocd_config::OpenocdConfig(server.Port(), "disabled") << bank;
     const std::string op = TempFile("op.tcl");
     std::ofstream(op) << script << "\n";
     const std::string log = TempFile("openocd.log");

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/openocd_config.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -39,15 +41,15 @@ double Median(std::vector<double> v) {
 // ("listening on 127.0.0.1:N"); it ends with its client.
 struct Server {
     FILE* pipe = nullptr;
-    std::string port;
+    int port = 0;
     bool Start(const std::string& cmd) {
         pipe = popen(cmd.c_str(), "r");
         char line[256] = {};
         if (pipe == nullptr || std::fgets(line, sizeof line, pipe) == nullptr) return false;
         const std::string l(line);
         const std::size_t colon = l.rfind(':');
-        port = colon == std::string::npos ? "" : l.substr(colon + 1, l.find_first_of("\r\n", colon) - colon - 1);
-        return !port.empty();
+        port = colon == std::string::npos ? 0 : std::atoi(l.c_str() + colon + 1);
+        return port > 0;
     }
     ~Server() {
         if (pipe != nullptr) pclose(pipe);
@@ -62,14 +64,10 @@ double Timed(const std::string& cmd) {
     return ms;
 }
 
-std::string OpenocdConfig(const std::string& bitbangPort, const std::string& gdbPort) {
+// OpenOCD's configuration in a file of this run's; its path.
+std::string OpenocdConfigFile(int bitbangPort, const std::string& gdbPort) {
     const std::string path = TempFile("target.cfg");
-    std::ofstream f(path);
-    f << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\nremote_bitbang port " << bitbangPort
-      << "\nadapter speed 1000\nreset_config none\nbindto 127.0.0.1\ngdb_port " << gdbPort
-      << "\ntelnet_port disabled\ntcl_port disabled\n"
-      << "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
-      << "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n";
+    std::ofstream(path) << openocd_config::OpenocdConfig(bitbangPort, gdbPort);
     return path;
 }
 
@@ -83,7 +81,7 @@ double OurRunWait() {
 double TheirRunWait(const std::string& openocd) {
     Server bb;
     if (!bb.Start(std::string(A7_BITBANG) + " --port 0 --once")) return -1;
-    const std::string cfg = OpenocdConfig(bb.port, "disabled");
+    const std::string cfg = OpenocdConfigFile(bb.port, "disabled");
     return Timed(openocd + " -f " + cfg + " -c init -c halt -c 'load_image " + kFirmware + "' -c 'bp " + kDone +
                  " 4 hw' -c resume -c 'wait_halt 10000' -c shutdown" + Quiet());
 }
@@ -97,7 +95,7 @@ std::string GdbSession(const std::string& gdb, const std::string& port, bool wit
 double OurGdb(const std::string& gdb, bool withContinue) {
     Server s;
     if (!s.Start(std::string(A7_GDBSERVER) + " --sim --port 0")) return -1;
-    return Timed(GdbSession(gdb, s.port, withContinue, ""));
+    return Timed(GdbSession(gdb, std::to_string(s.port), withContinue, ""));
 }
 
 double TheirGdb(const std::string& openocd, const std::string& gdb, bool withContinue) {
@@ -105,7 +103,7 @@ double TheirGdb(const std::string& openocd, const std::string& gdb, bool withCon
     if (!bb.Start(std::string(A7_BITBANG) + " --port 0 --once")) return -1;
     // OpenOCD's GDB port, apart from other runs' by the process id.
     const std::string gdbPort = std::to_string(20000 + getpid() % 20000);
-    const std::string cfg = OpenocdConfig(bb.port, gdbPort);
+    const std::string cfg = OpenocdConfigFile(bb.port, gdbPort);
     const std::string log = TempFile("openocd.log");
     std::remove(log.c_str());
     if (std::system((openocd + " -f " + cfg + " -c init -c halt >" + log + " 2>&1 &").c_str()) != 0) return -1;

@@ -117,22 +117,4 @@ private:
     std::size_t marker_ = 0;
 };
 
-// OpenOCD's configuration for the board at the bitbang port; gdbPort is
-// "disabled" or a port number.
-inline std::string OpenocdConfig(std::uint16_t bitbangPort, const std::string& gdbPort) {
-    return "adapter driver remote_bitbang\n"
-           "remote_bitbang host 127.0.0.1\n"
-           "remote_bitbang port " +
-           std::to_string(bitbangPort) +
-           "\n"
-           "adapter speed 1000\n"
-           "reset_config none\n"
-           "bindto 127.0.0.1\n"
-           "gdb_port " +
-           gdbPort +
-           "\ntelnet_port disabled\ntcl_port disabled\n"
-           "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
-           "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n";
-}
-
 }  // namespace benchocd

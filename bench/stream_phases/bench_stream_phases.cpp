@@ -2,8 +2,9 @@
 // 64 KiB into the in-process simulated board, each library command the
 // tools send (and each status read) booked by its code, so the loader's
 // fixed cost (registers, work area, resume and stop, answers) shows beside
-// the stream itself. Boards: the default clock (one core cycle per port
-// access) and clock=20.
+// the stream itself. One board a run, its clock (core cycles per port
+// access) from the first argument: clock=1 is the default board's, 20 a
+// fast core's.
 //
 //   bench_stream_phases [clock] [pad]   (defaults: 20 and 0)
 #include <cstdint>

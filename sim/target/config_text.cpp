@@ -185,7 +185,9 @@ bool ApplyTargetSetting(TargetConfig& config, const std::string& key, const std:
     } else if (k == "flashtime") {
         if (!ParseU32(value, &c.flash_time) || c.flash_time == 0) return false;
     } else if (k == "clock") {
-        if (!ParseU32(value, &c.cycles_per_access) || c.cycles_per_access == 0) return false;
+        if (!ParseU32(value, &c.cycles_per_access) || c.cycles_per_access == 0 ||
+            c.cycles_per_access > TargetConfig::kMaxCyclesPerAccess)
+            return false;
     } else {
         return false;
     }

@@ -17,7 +17,12 @@ namespace sim {
 
 class RealTimePace {
 public:
-    RealTimePace(std::uint64_t cyclesPerMs, std::uint32_t capMs);
+    using Clock = std::chrono::steady_clock;
+    // Where the real time is read: the host's monotonic clock, or a clock a
+    // test steps by hand.
+    using Now = Clock::time_point (*)();
+
+    RealTimePace(std::uint64_t cyclesPerMs, std::uint32_t capMs, Now now = &Clock::now);
     // Cycles the real time since the last call (or since construction) is
     // worth; the part of a cycle left over counts towards the next call.
     std::uint64_t Take();
@@ -35,12 +40,15 @@ public:
     void Ran();
 
 private:
-    using Clock = std::chrono::steady_clock;
+    Now now_;
     Clock::time_point last_;
-    std::uint32_t nsPerCycle_;
-    std::uint32_t capNs_;            // at most about 4 s
-    std::uint32_t carryNs_ = 0;      // real time not yet worth a whole cycle
-    std::uint32_t takenNs_ = 0;      // real time the last Take was worth
+    std::uint64_t cyclesPerMs_;
+    std::uint64_t capNs_;
+    // Real time counted in millionths of a cycle (ns times cycles per ms),
+    // so that a clock whose cycle is no whole number of nanoseconds (48 MHz:
+    // 20.83 ns) is paced exactly: the part not yet worth a whole cycle.
+    std::uint64_t carry_ = 0;
+    std::uint64_t takenNs_ = 0;      // real time the last Take was worth
     std::uint64_t spentCycles_ = 0;  // run since the last call
 };
 

@@ -89,6 +89,10 @@ struct TargetConfig {
     // Core cycles for every port access or pin update (clock=): 20 models a
     // 20 MHz core behind a 1 us port access.
     std::uint32_t cycles_per_access = 1;
+    // At most a 1 GHz core behind a 1 us access, far past any ARM7TDMI: the
+    // board's nanosecond stays a whole cycle or more, which the real-time
+    // pace divides by and the flash chip's clock registers report in Hz.
+    static constexpr std::uint32_t kMaxCyclesPerAccess = 1000;
 };
 
 class Target final : private TapClient {

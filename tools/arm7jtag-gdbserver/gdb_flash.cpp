@@ -4,6 +4,7 @@
 
 #include "base/numbers.h"
 #include "tools/arm7jtag-gdbserver/gdb_memory_map.h"
+#include "tools/arm7jtag-gdbserver/packet_args.h"
 
 namespace gdb {
 
@@ -11,19 +12,10 @@ using tools::Status;
 
 namespace {
 
-constexpr const char* kErrorArgs = "E02";
-
 // The text of a failure as GDB takes it ("E." and a message), also on stderr.
 std::string Failure(const Status& s) {
     std::fprintf(stderr, "arm7jtag-gdbserver: %s\n", s.message().c_str());
     return "E." + s.message();
-}
-
-bool ParseHex32(const std::string& text, std::uint32_t* v) {
-    const auto n = base::ParseHexDigits(text);
-    if (!n || *n > 0xFFFFFFFFull) return false;
-    *v = static_cast<std::uint32_t>(*n);
-    return true;
 }
 
 }  // namespace
@@ -46,11 +38,8 @@ std::string GdbFlash::Packet(const std::string& packet) {
 }
 
 std::string GdbFlash::Erase(const std::string& args) {
-    const std::size_t comma = args.find(',');
     std::uint32_t address = 0, length = 0;
-    if (comma == std::string::npos || !ParseHex32(args.substr(0, comma), &address) ||
-        !ParseHex32(args.substr(comma + 1), &length))
-        return kErrorArgs;
+    if (!ParseAddressLength(args, &address, &length)) return kErrorArgs;
     const std::optional<tools::BoardRegion> r = flash_.board().RegionAt(address);
     if (!r || r->kind != tools::RegionKind::Flash || !r->Holds(address, length))
         return Failure(Status::Fail("vFlashErase: " + base::Hex32(address) + " + " + std::to_string(length) +
@@ -62,7 +51,7 @@ std::string GdbFlash::Erase(const std::string& args) {
 std::string GdbFlash::Write(const std::string& args) {
     const std::size_t colon = args.find(':');
     std::uint32_t address = 0;
-    if (colon == std::string::npos || !ParseHex32(args.substr(0, colon), &address)) return kErrorArgs;
+    if (colon == std::string::npos || !ParseAddress(args.substr(0, colon), &address)) return kErrorArgs;
     tools::FlashPiece piece{
         address, std::vector<std::uint8_t>(args.begin() + static_cast<std::ptrdiff_t>(colon) + 1, args.end())};
     if (piece.bytes.empty()) return "OK";

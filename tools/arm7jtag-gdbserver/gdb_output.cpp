@@ -65,7 +65,7 @@ Status GdbOutput::AtStop(Next* next, int* exitStatus) {
 std::string GdbOutput::PollComms() {
     if (!dcc_) return "";
     std::vector<std::uint32_t> words;
-    Status s = tools::DccRead(client_, &words);
+    Status s = client_.DccRead(&words);
     if (!s) {
         std::fprintf(stderr, "arm7jtag-gdbserver: no comms channel output (%s)\n", s.message().c_str());
         dcc_.reset();

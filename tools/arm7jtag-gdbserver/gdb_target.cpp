@@ -41,12 +41,12 @@ GdbTarget::GdbTarget(tools::JtagClient& client)
           return SendWrite(address, bytes);
       }) {}
 
-Status GdbTarget::Halt() {
+Status GdbTarget::HaltCore(bool inPlace) {
     regs_.reset();
     tools::TargetStatus st = client_.GetStatus();
     if (st.halted()) return Status::Ok();
     if (st.session() == JTAG_SESSION_RUNNING) return StopSession();
-    if (haltInPlace_) return tools::HaltInPlace(client_, client_.big_endian(), nullptr);
+    if (inPlace) return tools::HaltInPlace(client_, client_.big_endian(), nullptr);
     return client_.Attach(client_.big_endian());
 }
 

@@ -41,7 +41,7 @@ public:
     // Brings the core to a halt for a new GDB connection, without resetting
     // it; a released target is attached (PC 0), or with set_halt_in_place
     // halted where it runs.
-    tools::Status Halt();
+    tools::Status Halt() { return HaltCore(haltInPlace_); }
     void set_halt_in_place(bool on) { haltInPlace_ = on; }
 
     // r0..r15 and cpsr (at kCoreCpsr), from the snapshot.
@@ -99,7 +99,7 @@ public:
     tools::Status CatchOff();
 
     // Halts the core where it runs (no restart, PC kept) for a new connection.
-    tools::Status HaltInPlace();
+    tools::Status HaltInPlace() { return HaltCore(true); }
     // Stops the core before its first instruction at the reset vector;
     // *text: which form stopped it (tools::ResetHalt).
     tools::Status ResetHalt(std::string* text);
@@ -123,12 +123,19 @@ public:
     tools::BreakpointBook& breaks() { return breaks_; }
 
 private:
+    // Halt's and HaltInPlace's one body: a halted core stays as it is, a
+    // running session is stopped, a released target is attached (PC 0) or
+    // halted where it runs.
+    tools::Status HaltCore(bool inPlace);
     tools::Status StopSession();
     tools::Status FinishStep();
     bool HaltedInThumb();
     // Which unit each job holds (watch_units.cpp).
     bool Unit0Free() const;
     bool Unit1Free() const;
+    // The breakpoint unit 1 holds: GDB's second Z1 or a catch of a vector
+    // in ROM (also while that catch is lifted for a step).
+    std::optional<std::uint32_t> Unit1Break() const;
     // A software breakpoint needs unit 1: a watchpoint or the second
     // hardware breakpoint there moves to unit 0 when that is free.
     tools::Status FreeUnit1ForPatterns();
@@ -150,6 +157,7 @@ private:
         CatchHow how;
     };
     std::vector<Catching> catches_;
+    Catching* Unit1Catch();
     std::optional<Catching> suspended_;
     bool continueAfterStep_ = false;
 

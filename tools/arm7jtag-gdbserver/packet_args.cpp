@@ -12,6 +12,13 @@ bool ParseHex(const std::string& s, std::uint64_t* v) {
     return r.has_value();
 }
 
+bool ParseAddress(const std::string& s, std::uint32_t* address) {
+    std::uint64_t a = 0;
+    if (!ParseHex(s, &a) || a > 0xFFFFFFFFull) return false;
+    *address = static_cast<std::uint32_t>(a);
+    return true;
+}
+
 bool ParseAddressLength(const std::string& s, std::uint32_t* address, std::uint32_t* length) {
     std::size_t comma = s.find(',');
     if (comma == std::string::npos) return false;

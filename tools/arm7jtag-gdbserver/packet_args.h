@@ -27,6 +27,9 @@ inline constexpr std::size_t kPacketSize = rsp::kMaxPacketBytes;
 // Bare hex digits (1 to 16).
 bool ParseHex(const std::string& s, std::uint64_t* v);
 
+// Bare hex digits naming an address of the 32-bit address space.
+bool ParseAddress(const std::string& s, std::uint32_t* address);
+
 // "addr,len" (optionally followed by ':' data or ',' kind), the range inside
 // the 32-bit address space.
 bool ParseAddressLength(const std::string& s, std::uint32_t* address, std::uint32_t* length);

@@ -4,8 +4,9 @@
 // stop tells GDB.
 //
 // Unit 0 serves Z1 first; unit 1 serves every software breakpoint (the
-// pattern matcher), so it is free for a watchpoint or a second Z1 only while
-// no software breakpoint is in memory. A watchpoint goes on unit 1 when that
+// pattern matcher), so it is free for a watchpoint, a second Z1 or the catch
+// of a vector in ROM only while no software breakpoint is in memory; a
+// software breakpoint moves what unit 1 holds to unit 0 when that is free. A watchpoint goes on unit 1 when that
 // is free, else on unit 0 when no hardware breakpoint holds it; otherwise it
 // is refused and GDB says it cannot insert it.
 //
@@ -57,12 +58,25 @@ std::string Hex(std::uint32_t v) {
 bool GdbTarget::Unit0Free() const { return !breaks_.Hardware() && !(watch_ && watch_->unit == 0); }
 
 bool GdbTarget::Unit1Free() const {
-    return !breaks_.HasAnySoftware() && !secondHardware_ && !(watch_ && watch_->unit == 1);
+    return !breaks_.HasAnySoftware() && !Unit1Break() && !(watch_ && watch_->unit == 1);
+}
+
+GdbTarget::Catching* GdbTarget::Unit1Catch() {
+    for (Catching& c : catches_)
+        if (c.how == CatchHow::Unit1) return &c;
+    return nullptr;
+}
+
+std::optional<std::uint32_t> GdbTarget::Unit1Break() const {
+    if (secondHardware_) return secondHardware_;
+    for (const Catching& c : catches_)
+        if (c.how == CatchHow::Unit1) return c.vector.address;
+    return std::nullopt;
 }
 
 Status GdbTarget::FreeUnit1ForPatterns() {
     const bool watchOn1 = watch_ && watch_->unit == 1;
-    if (!watchOn1 && !secondHardware_) return Status::Ok();
+    if (!watchOn1 && !Unit1Break()) return Status::Ok();
     if (!Unit0Free()) return Status::Fail("watchpoint unit 1 serves a watchpoint or a hardware breakpoint");
     Status s = tools::ClearUnit(client_, 1);
     if (!s) return s;
@@ -70,8 +84,15 @@ Status GdbTarget::FreeUnit1ForPatterns() {
         watch_->unit = 0;
         return tools::SetWatchpoint(client_, 0, watch_->address, watch_->length, KindOf(watch_->type));
     }
-    const std::uint32_t address = *secondHardware_;
-    secondHardware_.reset();
+    const std::uint32_t address = *Unit1Break();
+    // The breakpoint moves to unit 0 as the book's hardware breakpoint; a
+    // catch moved there is a unit-0 catch from now on.
+    if (Catching* c = Unit1Catch()) {
+        c->how = CatchHow::Unit0;
+        if (suspended_ && suspended_->vector.address == address) suspended_->how = CatchHow::Unit0;
+    } else {
+        secondHardware_.reset();
+    }
     return breaks_.SetHardware(address);
 }
 
@@ -100,10 +121,10 @@ Status GdbTarget::StartStepOn(std::uint32_t address, bool thumb) {
     stepPattern_.reset();
     if (!(watch_ && watch_->unit == 0)) return client_.SetHardwareBreak(address);
     if (!breaks_.HasAnySoftware() && !(watch_ && watch_->unit == 1)) {
-        // A second hardware breakpoint on unit 1 gives way: the step stops
-        // after one instruction anyway.
+        // A second hardware breakpoint or a catch on unit 1 gives way: the
+        // step stops after one instruction anyway.
         stepOnUnit1_ = true;
-        if (secondHardware_) {
+        if (Unit1Break()) {
             if (Status s = tools::ClearUnit(client_, 1); !s) return s;
         }
         return tools::SetUnitBreak(client_, address);
@@ -124,7 +145,9 @@ Status GdbTarget::FinishStepUnits() {
     if (stepOnUnit1_) {
         stepOnUnit1_ = false;
         Status s = tools::ClearUnit(client_, 1);
-        if (s && secondHardware_) s = tools::SetUnitBreak(client_, *secondHardware_);
+        // A catch lifted for this step is put back by RestoreSuspendedCatch.
+        const bool lifted = suspended_ && suspended_->how == CatchHow::Unit1;
+        if (s && Unit1Break() && !lifted) s = tools::SetUnitBreak(client_, *Unit1Break());
         return s;
     }
     return breaks_.RestoreHardware();
@@ -177,17 +200,8 @@ Status GdbTarget::AfterStop(bool* runOn) {
 Status GdbTarget::ReapplyUnits() {
     Status s;
     if (watch_) s = tools::SetWatchpoint(client_, watch_->unit, watch_->address, watch_->length, KindOf(watch_->type));
-    if (s && secondHardware_) s = tools::SetUnitBreak(client_, *secondHardware_);
+    if (s && Unit1Break()) s = tools::SetUnitBreak(client_, *Unit1Break());
     return s;
-}
-
-Status GdbTarget::HaltInPlace() {
-    regs_.reset();
-    std::uint32_t pc = 0;
-    tools::TargetStatus st = client_.GetStatus();
-    if (st.halted()) return Status::Ok();
-    if (st.session() == JTAG_SESSION_RUNNING) return StopSession();
-    return tools::HaltInPlace(client_, client_.big_endian(), &pc);
 }
 
 Status GdbTarget::ResetHalt(std::string* text) {

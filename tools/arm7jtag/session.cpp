@@ -254,6 +254,7 @@ Status Session::SysDown() {
     breaks_.ForgetHardware();  // the release turns both watchpoint units off
     watch_.reset();
     secondHardware_.reset();
+    catches_.clear();  // their patterns are gone and their units off
     Status s = client_.SysDown();
     if (!s) return Context("sysdown", s);
     if (!cleared) return Context("sysdown", cleared);
@@ -276,6 +277,7 @@ Status Session::Reset() {
     breaks_.ForgetHardware();  // the release inside the reset turned the unit off
     watch_.reset();            // and the attach gave both units back
     secondHardware_.reset();
+    catches_.clear();  // the patterns on the vectors went with the software breakpoints
     std::fprintf(out_, "reset: target attached and halted at 0x00000000\n");
     return s;
 }

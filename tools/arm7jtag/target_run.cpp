@@ -34,7 +34,7 @@ Status Session::WatchRunning(int timeoutMs, tools::DccDecoder* dcc, const char* 
     // Prints what the channel holds; true when it held anything.
     auto drain = [&](Status* s) {
         if (dcc == nullptr) return false;
-        *s = tools::DccRead(client_, &words);
+        *s = client_.DccRead(&words);
         std::string text, errors;
         for (std::uint32_t w : words) dcc->Feed(w, &text, &errors);
         if (!text.empty()) {

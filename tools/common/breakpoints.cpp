@@ -57,10 +57,10 @@ Status BreakpointBook::ClearAllSoftware() {
     return first;
 }
 
-void BreakpointBook::ShowSaved(std::uint32_t address, std::vector<std::uint8_t>* bytes) const {
+void BreakpointBook::ForEachSpan(const std::function<void(const SavedSpan&)>& each) const {
     for (const auto& [at, b] : software_) {
         if (b.form != BreakForm::Library) {
-            ShowSavedSpan(at, b.saved.data(), static_cast<std::uint32_t>(b.saved.size()), address, bytes);
+            each({at, b.saved.data(), static_cast<std::uint32_t>(b.saved.size())});
             continue;
         }
         // The replaced word is the aligned word's bytes in address order,
@@ -70,7 +70,7 @@ void BreakpointBook::ShowSaved(std::uint32_t address, std::vector<std::uint8_t>*
         for (int k = 0; k < 4; ++k) word[k] = static_cast<std::uint8_t>(b.replaced >> (8 * k));
         const std::uint32_t first = b.thumb ? (at & 2u) : 0;
         const std::uint32_t count = b.thumb ? kThumbInstructionBytes : kArmInstructionBytes;
-        ShowSavedSpan((at & ~3u) + first, word + first, count, address, bytes);
+        each({(at & ~3u) + first, word + first, count});
     }
 }
 

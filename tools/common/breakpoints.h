@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -60,7 +61,7 @@ public:
     bool IsBreakpoint(std::uint32_t pc) const { return HasSoftware(pc) || hardware_ == pc; }
 
     // The instructions under the software breakpoints.
-    void ShowSaved(std::uint32_t address, std::vector<std::uint8_t>* bytes) const override;
+    void ForEachSpan(const std::function<void(const SavedSpan&)>& each) const override;
 
 private:
     struct SoftwareBreak {

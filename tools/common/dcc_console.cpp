@@ -99,6 +99,4 @@ std::unique_ptr<DccDecoder> MakeDccDecoder(DccFraming framing) {
     return std::make_unique<DebugMsgDecoder>();
 }
 
-Status DccRead(JtagClient& client, std::vector<std::uint32_t>* words) { return client.DccRead(words); }
-
 }  // namespace tools

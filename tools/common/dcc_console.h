@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/jtag_client.h"
-
 namespace tools {
 
 enum class DccFraming { Raw, DebugMsgs };
@@ -34,8 +32,5 @@ public:
 };
 
 std::unique_ptr<DccDecoder> MakeDccDecoder(DccFraming framing);
-
-// Up to JTAG_DCC_MAX_WORDS words the target has sent (none: an empty list).
-Status DccRead(JtagClient& client, std::vector<std::uint32_t>* words);
 
 }  // namespace tools

@@ -3,8 +3,6 @@
 #include <array>
 #include <vector>
 
-#include "tools/common/dcc_console.h"
-
 namespace tools {
 
 namespace {
@@ -36,7 +34,7 @@ Status DccAwaitWord(JtagClient& client, int polls, std::chrono::milliseconds tim
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<std::uint32_t> words;
     for (int poll = 0; poll < polls && std::chrono::steady_clock::now() < deadline; ++poll) {
-        Status s = DccRead(client, &words);
+        Status s = client.DccRead(&words);
         if (!s) return s;
         if (!words.empty()) {
             if (words.size() != 1)

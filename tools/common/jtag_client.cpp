@@ -20,7 +20,6 @@ bool JobStarted(int result) {
 struct JobWatch {
     TransferObserver* observer;
     const char* what;
-    const arm7jtag_exports* exports;
     bool begun = false;
     int shown = 0;  // the highest percent passed on
 
@@ -36,12 +35,8 @@ struct JobWatch {
         // figure starts again from 0 for the read: the bar never goes back.
         w->shown = std::max(w->shown, percent);
         w->observer->Progress(w->shown);
-        // The client's last call comes after the job has ended: there is
-        // nothing left to stop then.
-        if (w->exports->last_error() != JTAG_JOB_NONE) return 0;
-        // Every transfer body clears the break flag when it starts (the
-        // worker may not have begun yet, and a verify starts a read), so the
-        // client repeats the request for as long as the job runs.
+        // The client asks for as long as the job runs, and stops it only
+        // while it has not ended.
         return w->observer->BreakRequested() ? 1 : 0;
     }
 };
@@ -71,17 +66,6 @@ void CommandRecord::Set32(std::size_t offset, std::uint32_t value) {
 
 void CommandRecord::SetPointer(std::size_t offset, const void* p) {
     Set32(offset, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)));
-}
-
-bool CommandRecord::SetText(std::size_t offset, std::size_t slotSize, const std::string& text) {
-    if (text.size() + 1 > slotSize || offset + slotSize > bytes_.size()) return false;
-    std::memset(bytes_.data() + offset, 0, slotSize);
-    std::memcpy(bytes_.data() + offset, text.data(), text.size());
-    return true;
-}
-
-void CommandRecord::SetBytes(std::size_t offset, const void* data, std::size_t n) {
-    if (offset + n <= bytes_.size()) std::memcpy(bytes_.data() + offset, data, n);
 }
 
 std::int32_t CommandRecord::code() const {
@@ -198,7 +182,7 @@ Status JtagClient::Transfer(bool background, const char* what, const std::functi
         arm7jtag_set_progress(&c_, nullptr, nullptr);
         return Result(call());
     }
-    JobWatch watch{observer_, what, &c_.exports};
+    JobWatch watch{observer_, what};
     arm7jtag_set_progress(&c_, &JobWatch::Callback, &watch);
     const int result = call();
     arm7jtag_set_progress(&c_, nullptr, nullptr);

@@ -49,10 +49,6 @@ public:
     CommandRecord(std::int32_t kind, std::int32_t code);
     void Set32(std::size_t offset, std::uint32_t value);
     void SetPointer(std::size_t offset, const void* p);
-    // Writes text zero-terminated into a slot of slotSize bytes; false (and
-    // nothing written) when it does not fit.
-    bool SetText(std::size_t offset, std::size_t slotSize, const std::string& text);
-    void SetBytes(std::size_t offset, const void* data, std::size_t n);
     void* data() { return bytes_.data(); }
     std::int32_t code() const;
 

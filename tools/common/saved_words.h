@@ -7,22 +7,28 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tools {
 
+// One span a pattern covers: the `count` bytes it replaced at [at, at + count).
+struct SavedSpan {
+    std::uint32_t at;
+    const std::uint8_t* saved;
+    std::uint32_t count;
+};
+
 class SavedWords {
 public:
     virtual ~SavedWords() = default;
-    // bytes were read from [address, address + bytes->size()).
-    virtual void ShowSaved(std::uint32_t address, std::vector<std::uint8_t>* bytes) const = 0;
+    // Every span under a pattern this holder put in memory.
+    virtual void ForEachSpan(const std::function<void(const SavedSpan&)>& each) const = 0;
+    // bytes were read from [address, address + bytes->size()): the saved
+    // bytes go over them wherever a span overlaps and memory still holds the
+    // pattern byte.
+    void ShowSaved(std::uint32_t address, std::vector<std::uint8_t>* bytes) const;
 };
-
-// One span the pattern covers: the `count` saved bytes of [span, span +
-// count) go over the bytes read from `address` wherever they overlap and
-// memory still holds the pattern byte.
-void ShowSavedSpan(std::uint32_t span, const std::uint8_t* saved, std::uint32_t count, std::uint32_t address,
-                   std::vector<std::uint8_t>* bytes);
 
 // Every source's saved bytes over a read.
 void ShowSavedAll(const std::vector<const SavedWords*>& sources, std::uint32_t address,

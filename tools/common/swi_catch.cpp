@@ -89,11 +89,11 @@ Status SwiCatch::Arm() {
     return s;
 }
 
-void SwiCatch::ShowSaved(std::uint32_t address, std::vector<std::uint8_t>* bytes) const {
+void SwiCatch::ForEachSpan(const std::function<void(const SavedSpan&)>& each) const {
     if (!armed_ || readOnly_) return;
     std::uint8_t word[4];
     base::Store32(word, saved_, client_.big_endian());
-    ShowSavedSpan(kSwiVector, word, 4, address, bytes);
+    each({kSwiVector, word, 4});
 }
 
 Status SwiCatch::Disarm() {

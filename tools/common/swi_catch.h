@@ -65,7 +65,7 @@ public:
     // The vector is read-only and the hardware unit serves the catch.
     bool holds_hardware_unit() const { return armed_ && readOnly_; }
     // The vector's own instruction under the pattern.
-    void ShowSaved(std::uint32_t address, std::vector<std::uint8_t>* bytes) const override;
+    void ForEachSpan(const std::function<void(const SavedSpan&)>& each) const override;
 
     struct Stop {
         enum class Kind { Other, Semihosting, ProgramSwi } kind = Kind::Other;

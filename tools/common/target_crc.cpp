@@ -9,6 +9,7 @@
 #include "target_routine_crc32_gdb.h"
 #include "tools/common/flash/target_routine.h"
 #include "tools/common/target_memory.h"
+#include "tools/common/verify.h"
 #include "tools/common/work_area.h"
 
 namespace tools {
@@ -24,11 +25,6 @@ const std::string kWhat = "on-target checksum";
 // What crc32_gdb.S touches; its code is read back, since a wrong result
 // would read as a mismatch of the image.
 const TargetRoutine::Footprint kCrcFootprint{{"r0", "r1", "r2", "r3", "r4", "r5"}, true, 1};
-
-std::string HexByte(std::uint8_t v) {
-    static const char kDigits[] = "0123456789abcdef";
-    return std::string("0x") + kDigits[v >> 4] + kDigits[v & 15];
-}
 
 }  // namespace
 
@@ -69,13 +65,9 @@ Status VerifyOnTarget(JtagClient& client, const WorkArea& area, BreakpointBook* 
     if (!s) return s;
     const std::uint32_t host = GdbCrc32(kGdbCrcStart, bytes, length);
     if (target == host) return Status::Ok();
-    std::vector<std::uint8_t> back;
-    s = ReadTarget(client, address, length, &back);
-    if (!s) return Status::Fail("verify: the target's checksum differs; reading back: " + s.message());
-    for (std::uint32_t i = 0; i < length; ++i)
-        if (back[i] != bytes[i])
-            return Status::Fail("verify: " + base::Hex32(address + i) + " holds " + HexByte(back[i]) +
-                                ", not " + HexByte(bytes[i]));
+    // A mismatch: the range read back names the first byte that differs.
+    s = VerifyTarget(client, address, bytes, length);
+    if (!s) return s;
     return Status::Fail("verify: the target's checksum " + base::Hex32(target) + " differs from " +
                         base::Hex32(host) + ", yet reading back finds every byte right");
 }

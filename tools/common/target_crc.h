@@ -27,7 +27,7 @@ Status TargetCrc32(JtagClient& client, const WorkArea& area, BreakpointBook* boo
 
 // A download's verify: the target's CRC of the range against the host's of
 // bytes; on a mismatch the range is read back and the failure names the
-// first address that differs.
+// first address that differs as VerifyTarget does.
 Status VerifyOnTarget(JtagClient& client, const WorkArea& area, BreakpointBook* book, std::uint32_t address,
                       const std::uint8_t* bytes, std::uint32_t length);
 

@@ -18,9 +18,6 @@ enum class StopReason : std::int32_t {
     Watchpoint = JTAG_STOP_WATCHPOINT,
 };
 
-// The text the library gives while the unit serves something else.
-inline constexpr const char* kUnitBusyText = "the watchpoint unit is in use";
-
 // *blockMask: the address mask of the aligned block the unit watches (the
 // length widened to a power of two).
 Status SetWatchpoint(JtagClient& client, int unit, std::uint32_t address, std::uint32_t length, WatchKind kind,

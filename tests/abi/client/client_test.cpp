@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arm7jtag/client.h"
@@ -35,13 +37,21 @@ std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 
 // Records the percentages a job reported; stops the job once it has seen
-// stopAfter reports (0: never).
+// stopAfter reports (0: never). With lateStop the first report asks for the
+// stop only after the library's worker has ended the job: a user's Ctrl-C
+// that comes too late.
 struct Progress {
     std::vector<int> seen;
     int stopAfter = 0;
+    const arm7jtag_exports* lateStop = nullptr;
     static int Report(void* user, int percent) {
         auto* p = static_cast<Progress*>(user);
         p->seen.push_back(percent);
+        if (p->lateStop != nullptr) {
+            for (int i = 0; i < 20000 && p->lateStop->last_error() == JTAG_JOB_NONE; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        }
         return p->stopAfter > 0 && static_cast<int>(p->seen.size()) >= p->stopAfter;
     }
 };
@@ -151,6 +161,13 @@ TEST_F(Client, MemoryAtOnceAndInTheBackground) {
     progress_.stopAfter = 0;
     std::uint32_t word = 0;
     EXPECT_EQ(arm7jtag_read_memory(&c_, 0x40000, &word, 4), JTAG_RESULT_OK) << arm7jtag_message(&c_);
+    // A stop asked for after the job has ended stops nothing: the write is done.
+    const std::vector<std::uint8_t> late = Pattern(0x4000, 7);
+    progress_.lateStop = &c_.exports;
+    EXPECT_EQ(arm7jtag_write_memory(&c_, 0x40000, late.data(), static_cast<std::uint32_t>(late.size()), 1),
+              JTAG_RESULT_OK)
+        << arm7jtag_message(&c_);
+    EXPECT_EQ(Peek(0x40000, late.size()), late);
 }
 
 // The comms channel: a word for the target waits in comms data (R set) and

@@ -1,13 +1,12 @@
-// A fresh simulated board of a given configuration with the library in this
-// process, opened and attached through the tools' command API.
+// A fresh simulated board of a given configuration, its core waiting in an
+// idle loop, with the library in this process opened and attached through
+// the tools' command API.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "tests/common/in_process_exports.h"
 #include "arm7jtag/arm7jtag.h"
-#include "platform/sim/sim_binding.h"
-#include "tests/common/library_reset.h"
+#include "tests/common/board_session.h"
 #include "tests/common/sim_helpers.h"
 #include "tools/common/jtag_client.h"
 
@@ -28,20 +27,15 @@ inline std::vector<std::uint32_t> AllRegisters(tools::JtagClient& client) {
     return all;
 }
 
-class BoardSession : public testing::Test {
+class IdleLoopSession : public testsupport::BoardSession {
 protected:
     void Begin(const sim::TargetConfig& config) {
-        testsupport::ResetLibraryForTest();
         platform::simbind::BindingConfig binding;
         binding.target = config;
-        platform::simbind::RecreateSimTarget(binding);
+        testsupport::FreshBoard(binding);
         simtest::Board().LoadBytes(0, config.big_endian ? kIdleLoopBig : kIdleLoop);
-        ASSERT_TRUE(client_.Open("lpt1", 0));
-        ASSERT_TRUE(client_.Attach(config.big_endian));
+        ASSERT_NO_FATAL_FAILURE(OpenAndAttach(config.big_endian));
     }
-    void TearDown() override { testsupport::ResetLibraryForTest(); }
-
-    tools::JtagClient client_{testsupport::InProcessExports()};
 };
 
 }  // namespace downloadtest

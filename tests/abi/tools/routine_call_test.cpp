@@ -29,20 +29,20 @@ const ProgramCase kPrograms[] = {
     {"stopped in FIQ mode", 0xD1, 0x1000},
 };
 
-class RoutineCall : public BoardSession {
+class RoutineCall : public IdleLoopSession {
 protected:
     void StopProgram(const ProgramCase& c) {
         sim::TargetConfig config;
         config.cycles_per_access = 20;
         ASSERT_NO_FATAL_FAILURE(Begin(config));
         for (int r = 0; r < 13; ++r)
-            ASSERT_TRUE(client_.SetRegister("r" + std::to_string(r), 0x1000u * static_cast<std::uint32_t>(r) + 7));
-        ASSERT_TRUE(client_.SetRegister("cpsr", c.cpsr));
-        ASSERT_TRUE(client_.SetRegister("pc", c.pc));
+            ASSERT_TRUE(client.SetRegister("r" + std::to_string(r), 0x1000u * static_cast<std::uint32_t>(r) + 7));
+        ASSERT_TRUE(client.SetRegister("cpsr", c.cpsr));
+        ASSERT_TRUE(client.SetRegister("pc", c.pc));
         simtest::Poke(kAt, kRoutine);
-        ASSERT_TRUE(client_.SetHardwareBreak(kDone));
-        before_ = AllRegisters(client_);
-        status_ = client_.GetStatus().word;
+        ASSERT_TRUE(client.SetHardwareBreak(kDone));
+        before_ = AllRegisters(client);
+        status_ = client.GetStatus().word;
     }
     std::vector<std::uint32_t> before_;
     std::uint32_t status_ = 0;
@@ -53,17 +53,17 @@ TEST_F(RoutineCall, RunsInItsModeAndLeavesTheProgramAsItWas) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(StopProgram(c));
         const std::array<std::uint32_t, 5> in = {5, 7, 0, 0, 0};
-        ASSERT_TRUE(tools::RoutineRun(client_, kAt, 0xD3, &in));
-        for (int i = 0; i < 100 && !client_.GetStatus().dbgack(); ++i) {
+        ASSERT_TRUE(tools::RoutineRun(client, kAt, 0xD3, &in));
+        for (int i = 0; i < 100 && !client.GetStatus().dbgack(); ++i) {
         }
-        ASSERT_TRUE(client_.GetStatus().dbgack()) << "the routine reached its breakpoint";
+        ASSERT_TRUE(client.GetStatus().dbgack()) << "the routine reached its breakpoint";
         std::array<std::uint32_t, JTAG_ROUTINE_RESULT_WORDS> out{};
-        ASSERT_TRUE(tools::RoutineEnd(client_, 4, &out));
+        ASSERT_TRUE(tools::RoutineEnd(client, 4, &out));
         EXPECT_EQ(out[0], 12u);
         EXPECT_EQ(out[3] & 0xFFu, 0xD3u) << "SVC mode, IRQ and FIQ masked, ARM state";
         EXPECT_EQ(out[4], kDone);
-        EXPECT_EQ(AllRegisters(client_), before_);
-        EXPECT_EQ(client_.GetStatus().word, status_) << "state and session as before";
+        EXPECT_EQ(AllRegisters(client), before_);
+        EXPECT_EQ(client.GetStatus().word, status_) << "state and session as before";
         EXPECT_EQ(Peek(kAt, kRoutine.size()), kRoutine);
     }
 }
@@ -71,25 +71,25 @@ TEST_F(RoutineCall, RunsInItsModeAndLeavesTheProgramAsItWas) {
 TEST_F(RoutineCall, RefusalsChangeNothing) {
     ASSERT_NO_FATAL_FAILURE(StopProgram(kPrograms[1]));
     std::array<std::uint32_t, JTAG_ROUTINE_RESULT_WORDS> out{};
-    EXPECT_FALSE(tools::RoutineEnd(client_, 4, &out)) << "no routine runs";
-    EXPECT_FALSE(tools::RoutineRun(client_, kAt + 2, 0xD3, nullptr)) << "unaligned entry";
-    EXPECT_FALSE(tools::RoutineRun(client_, kAt, 0x00, nullptr)) << "no such mode";
+    EXPECT_FALSE(tools::RoutineEnd(client, 4, &out)) << "no routine runs";
+    EXPECT_FALSE(tools::RoutineRun(client, kAt + 2, 0xD3, nullptr)) << "unaligned entry";
+    EXPECT_FALSE(tools::RoutineRun(client, kAt, 0x00, nullptr)) << "no such mode";
     tools::CommandRecord rec(JTAG_KIND_LPT, JTAG_CMD_ROUTINE_RUN);
     rec.Set32(JTAG_ROUTINE_ENTRY, kAt);
     rec.Set32(JTAG_ROUTINE_CPSR, 0xD3);
     rec.Set32(JTAG_ROUTINE_MASK, 0x100);
-    EXPECT_EQ(client_.Send(rec).Text(), "invalid parameters are used") << "r8 is banked";
-    EXPECT_EQ(AllRegisters(client_), before_);
-    EXPECT_EQ(client_.GetStatus().word, status_);
+    EXPECT_EQ(client.Send(rec).Text(), "invalid parameters are used") << "r8 is banked";
+    EXPECT_EQ(AllRegisters(client), before_);
+    EXPECT_EQ(client.GetStatus().word, status_);
     const std::array<std::uint32_t, 5> in = {5, 7, 0, 0, 0};
-    ASSERT_TRUE(tools::RoutineRun(client_, kAt, 0xD3, &in));
-    EXPECT_FALSE(tools::RoutineRun(client_, kAt, 0xD3, &in)) << "one routine at a time";
-    EXPECT_FALSE(tools::RoutineEnd(client_, 5, &out)) << "r0..r3 at most";
-    ASSERT_TRUE(tools::RoutineEnd(client_, 1, &out));
+    ASSERT_TRUE(tools::RoutineRun(client, kAt, 0xD3, &in));
+    EXPECT_FALSE(tools::RoutineRun(client, kAt, 0xD3, &in)) << "one routine at a time";
+    EXPECT_FALSE(tools::RoutineEnd(client, 5, &out)) << "r0..r3 at most";
+    ASSERT_TRUE(tools::RoutineEnd(client, 1, &out));
     EXPECT_EQ(out[0], 12u);
     EXPECT_EQ(out[1], 0u) << "not read";
     EXPECT_EQ(out[4], kDone);
-    EXPECT_EQ(AllRegisters(client_), before_);
+    EXPECT_EQ(AllRegisters(client), before_);
 }
 
 // A stop of the program (37) between the two ends the routine as the
@@ -98,15 +98,15 @@ TEST_F(RoutineCall, RefusalsChangeNothing) {
 TEST_F(RoutineCall, AStopInBetweenEndsTheRoutine) {
     ASSERT_NO_FATAL_FAILURE(StopProgram(kPrograms[0]));
     const std::array<std::uint32_t, 5> in = {5, 7, 0, 0, 0};
-    ASSERT_TRUE(tools::RoutineRun(client_, kAt, 0xD3, &in));
-    ASSERT_TRUE(client_.Stop());
+    ASSERT_TRUE(tools::RoutineRun(client, kAt, 0xD3, &in));
+    ASSERT_TRUE(client.Stop());
     std::vector<std::uint32_t> r0;
-    ASSERT_TRUE(client_.ReadRegisters({"r0", "r7"}, &r0));
+    ASSERT_TRUE(client.ReadRegisters({"r0", "r7"}, &r0));
     EXPECT_EQ(r0, (std::vector<std::uint32_t>{12, 0x55}));
     std::array<std::uint32_t, JTAG_ROUTINE_RESULT_WORDS> out{};
-    EXPECT_FALSE(tools::RoutineEnd(client_, 0, &out));
-    ASSERT_TRUE(tools::RoutineRun(client_, kAt, 0xD3, &in)) << "a new routine may start";
-    ASSERT_TRUE(tools::RoutineEnd(client_, 0, &out));
+    EXPECT_FALSE(tools::RoutineEnd(client, 0, &out));
+    ASSERT_TRUE(tools::RoutineRun(client, kAt, 0xD3, &in)) << "a new routine may start";
+    ASSERT_TRUE(tools::RoutineEnd(client, 0, &out));
 }
 
 }  // namespace

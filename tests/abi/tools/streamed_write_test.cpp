@@ -3,7 +3,7 @@
 // the way the bytes went (the loader's confirmed blocks, or the fast write
 // after a loss).
 #include "board_session.h"
-#include "tools/common/dcc_console.h"
+#include "tools/common/jtag_client.h"
 #include "tools/common/streamed_write.h"
 
 namespace downloadtest {
@@ -17,30 +17,30 @@ constexpr std::uint32_t kImage = 0x20001;  // part words at both ends
 constexpr std::uint32_t kImageBytes = 0x9002;
 constexpr tools::WorkArea kArea{0x80000, 0x400};
 
-class StreamedWrite : public BoardSession {
+class StreamedWrite : public IdleLoopSession {
 protected:
     // A program stopped in the state cpsr says, at pc, its registers
     // recognisable; the work area's contents recognisable too.
     void StopProgramAt(std::uint32_t cpsr, std::uint32_t pc, tools::WorkArea area = kArea) {
         area_at_ = area;
         for (int r = 0; r < 13; ++r)
-            ASSERT_TRUE(client_.SetRegister("r" + std::to_string(r), 0x1000u * static_cast<std::uint32_t>(r) + 7));
-        ASSERT_TRUE(client_.SetRegister("cpsr", cpsr));
-        ASSERT_TRUE(client_.SetRegister("pc", pc));
+            ASSERT_TRUE(client.SetRegister("r" + std::to_string(r), 0x1000u * static_cast<std::uint32_t>(r) + 7));
+        ASSERT_TRUE(client.SetRegister("cpsr", cpsr));
+        ASSERT_TRUE(client.SetRegister("pc", pc));
         simtest::Poke(area.base, area_);
-        before_ = AllRegisters(client_);
+        before_ = AllRegisters(client);
     }
     void ExpectProgramAsBefore() {
-        EXPECT_EQ(AllRegisters(client_), before_);
+        EXPECT_EQ(AllRegisters(client), before_);
         EXPECT_EQ(Peek(area_at_.base, area_at_.size), area_);
-        EXPECT_TRUE(client_.GetStatus().halted());
+        EXPECT_TRUE(client.GetStatus().halted());
     }
     tools::Status Write(int pad, tools::StreamOutcome* outcome, tools::WorkArea area = kArea,
                         int maxPad = JTAG_DCC_STREAM_MAX_PAD) {
         tools::StreamOptions options;
         options.pad = pad;
         options.maxPad = maxPad;
-        return tools::StreamedWrite(client_, area, nullptr, kImage, image_.data(), kImageBytes, options, outcome);
+        return tools::StreamedWrite(client, area, nullptr, kImage, image_.data(), kImageBytes, options, outcome);
     }
 
     const std::vector<std::uint8_t> image_ = Pattern(kImageBytes, 7);
@@ -115,11 +115,11 @@ TEST_F(StreamedWrite, AProgramsWordInTheChannelIsLeftThereAndTheFastWriteServes)
     sim::TargetConfig config;
     config.cycles_per_access = 20;
     ASSERT_NO_FATAL_FAILURE(Begin(config));
-    ASSERT_TRUE(client_.WriteMemory(0x1000, kSendsAWord.data(), static_cast<std::uint32_t>(kSendsAWord.size()), false));
-    ASSERT_TRUE(client_.SetRegister("pc", 0x1000));
-    ASSERT_TRUE(client_.Run());
-    for (int i = 0; i < 10; ++i) (void)client_.GetStatus();  // the core runs meanwhile
-    ASSERT_TRUE(client_.Stop());
+    ASSERT_TRUE(client.WriteMemory(0x1000, kSendsAWord.data(), static_cast<std::uint32_t>(kSendsAWord.size()), false));
+    ASSERT_TRUE(client.SetRegister("pc", 0x1000));
+    ASSERT_TRUE(client.Run());
+    for (int i = 0; i < 10; ++i) (void)client.GetStatus();  // the core runs meanwhile
+    ASSERT_TRUE(client.Stop());
     ASSERT_NO_FATAL_FAILURE(StopProgramAt(kSvcArm, 0x1008));
     tools::StreamOutcome outcome;
     ASSERT_TRUE(Write(0, &outcome));
@@ -128,7 +128,7 @@ TEST_F(StreamedWrite, AProgramsWordInTheChannelIsLeftThereAndTheFastWriteServes)
     EXPECT_NE(outcome.fallback.find("comms channel"), std::string::npos) << outcome.fallback;
     ExpectProgramAsBefore();
     std::vector<std::uint32_t> words;
-    ASSERT_TRUE(tools::DccRead(client_, &words));
+    ASSERT_TRUE(client.DccRead(&words));
     EXPECT_EQ(words, std::vector<std::uint32_t>{0x77});
 }
 
@@ -176,7 +176,7 @@ TEST_F(StreamedWrite, AHostBreakMidStreamStopsTheLoaderAndPutsTheProgramBack) {
     options.stopRequested = [&asked] { return ++asked > 2; };
     tools::StreamOutcome outcome;
     const tools::Status s =
-        tools::StreamedWrite(client_, kArea, nullptr, kImage, image_.data(), kImageBytes, options, &outcome);
+        tools::StreamedWrite(client, kArea, nullptr, kImage, image_.data(), kImageBytes, options, &outcome);
     EXPECT_FALSE(s);
     EXPECT_NE(s.message().find("interrupted"), std::string::npos) << s.message();
     ExpectProgramAsBefore();

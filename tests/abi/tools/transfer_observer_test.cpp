@@ -37,7 +37,7 @@ private:
     int breakAfter_;
 };
 
-class TransferObserver : public downloadtest::BoardSession {
+class TransferObserver : public downloadtest::IdleLoopSession {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Begin(sim::TargetConfig{})); }
 };
@@ -61,17 +61,17 @@ TEST_F(TransferObserver, JobsBeginProgressAndEnd) {
         SCOPED_TRACE(c.name);
         const std::vector<std::uint8_t> bytes = Pattern(c.length, c.length + (c.write ? 1 : 0));
         Recorder recorder;
-        client_.set_observer(&recorder);
+        client.set_observer(&recorder);
         if (c.write) {
-            ASSERT_TRUE(client_.WriteMemory(kAt, bytes.data(), c.length, true));
+            ASSERT_TRUE(client.WriteMemory(kAt, bytes.data(), c.length, true));
             EXPECT_EQ(Peek(kAt, c.length), bytes);
         } else {
             simtest::Board().LoadBytes(kAt, bytes);
             std::vector<std::uint8_t> back(c.length);
-            ASSERT_TRUE(client_.ReadMemory(kAt, back.data(), c.length));
+            ASSERT_TRUE(client.ReadMemory(kAt, back.data(), c.length));
             EXPECT_EQ(back, bytes);
         }
-        client_.set_observer(nullptr);
+        client.set_observer(nullptr);
         EXPECT_EQ(recorder.events, c.events);
         if (!c.events.empty()) {
             EXPECT_TRUE(std::is_sorted(recorder.progress.begin(), recorder.progress.end()));
@@ -88,9 +88,9 @@ TEST_F(TransferObserver, ABreakStopsTheJob) {
     const std::vector<std::uint8_t> before = Peek(kAt + kLength - 4, 4);
     const std::vector<std::uint8_t> bytes = Pattern(kLength, 7);
     Recorder recorder(1);
-    client_.set_observer(&recorder);
-    const tools::Status s = client_.WriteMemory(kAt, bytes.data(), kLength, false);
-    client_.set_observer(nullptr);
+    client.set_observer(&recorder);
+    const tools::Status s = client.WriteMemory(kAt, bytes.data(), kLength, false);
+    client.set_observer(nullptr);
     EXPECT_FALSE(s);
     EXPECT_EQ(s.message(), "write interrupted");
     EXPECT_EQ(Peek(kAt + kLength - 4, 4), before);
@@ -100,7 +100,7 @@ TEST_F(TransferObserver, ABreakStopsTheJob) {
     EXPECT_EQ(std::count(recorder.progress.begin(), recorder.progress.end(), 100), 0);
 
     const std::vector<std::uint8_t> word = {1, 2, 3, 4};
-    ASSERT_TRUE(client_.WriteMemory(kAt, word.data(), 4, false));
+    ASSERT_TRUE(client.WriteMemory(kAt, word.data(), 4, false));
     EXPECT_EQ(Peek(kAt, 4), word);
 }
 

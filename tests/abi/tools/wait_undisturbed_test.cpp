@@ -13,11 +13,11 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/common/in_process_exports.h"
 #include "arm7jtag/arm7jtag.h"
 #include "firmware/known_values.h"
 #include "platform/sim/sim_binding.h"
 #include "sim/dev/irq_timer_regs.h"
+#include "tests/common/board_session.h"
 #include "tests/common/library_reset.h"
 #include "tests/common/sim_helpers.h"
 #include "tools/common/jtag_client.h"
@@ -56,15 +56,13 @@ void UndisturbedSpan(std::uint32_t count, std::uint32_t* first, std::uint32_t* l
     ASSERT_LT(cycles, kBudget);
 }
 
-TEST(RealTimeWait, AWatchedProgramRunsAsIfNobodyLooked) {
-    testsupport::ResetLibraryForTest();
+class RealTimeWait : public testsupport::BoardSession {};
+
+TEST_F(RealTimeWait, AWatchedProgramRunsAsIfNobodyLooked) {
     platform::simbind::BindingConfig binding;
     binding.target = IrqLoopBoard();
     binding.real_time = true;
-    platform::simbind::RecreateSimTarget(binding);
-    tools::JtagClient client(testsupport::InProcessExports());
-    ASSERT_TRUE(client.Open("lpt1", 0));
-    ASSERT_TRUE(client.Attach(false));
+    ASSERT_NO_FATAL_FAILURE(Begin(binding));
     // The core ran the program from reset until the attach: its timer is
     // stopped and its count cleared, so that it starts again as on a fresh
     // board.

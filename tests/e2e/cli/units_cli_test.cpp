@@ -47,6 +47,15 @@ std::vector<Row> Rows() {
          {"catching the vector at 0x00000004 \\(unit 0\\)", "hardware breakpoint at 0x00008020 \\(unit 1\\)",
           "both watchpoint units are in use"},
          {{"ARM7SIM_INI", "/dev/null"}, {"ARM7SIM_RAM", "0x1000:0x100000"}, {"ARM7SIM_ROM", "0:0x1000"}}},
+        // The system down and the reset take the pattern off the vector: the
+        // catch is set again after each.
+        {"CatchAgainAfterSystemDownAndReset",
+         {"catch", "undef", "sysdown", "attach", "catch", "undef", "reset", "catch", "undef", "reg", "pc", "0x8008",
+          "run", "wait"},
+         {"catching the vector at 0x00000004 \\(pattern\\)[\\s\\S]*system down[\\s\\S]*"
+          "catching the vector at 0x00000004 \\(pattern\\)[\\s\\S]*reset: target attached[\\s\\S]*"
+          "catching the vector at 0x00000004 \\(pattern\\)",
+          "halted at 0x00000004", "undefined instruction 0xe7f000f0 at 0x00008008"}},
         {"WatchPrintsTheAccess",
          {"--entry", "0x8010", "watch", "value", "run", "wait"},
          {"watchpoint \\(write\\) at 0x00009000, 4 bytes \\(unit 1", "halted at 0x0000801c\\n",

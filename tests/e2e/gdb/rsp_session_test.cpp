@@ -46,6 +46,15 @@ protected:
         port_ = StartServer(server_, std::move(args), env);
         return port_ > 0 && gdb_.Connect(port_);
     }
+    // A monitor command's console text (its O packets), "<failed>" unless OK ends it.
+    std::string Monitor(const std::string& command) {
+        std::string text;
+        std::string reply = gdb_.Request("qRcmd," + rsp::ToHex(command));
+        for (; !reply.empty() && reply[0] == 'O' && reply != "OK"; reply = gdb_.Reply())
+            for (std::size_t i = 1; i + 1 < reply.size(); i += 2)
+                text += static_cast<char>(std::stoi(reply.substr(i, 2), nullptr, 16));
+        return reply == "OK" ? text : "<failed>";
+    }
     e2e::BackgroundProcess server_;
     RspClient gdb_;
     int port_ = 0;
@@ -152,6 +161,23 @@ TEST_F(RspServer, ChecksumOnTheTargetIsStoppedByCtrlC) {
     EXPECT_EQ(c.Request("m3fff800,800"), area) << "the work area put back";
 }
 
+// GDB's checksums with a breakpoint in memory: over its pattern the sum is
+// the program's words; from the end of RAM (past the work area) to the top
+// of the address space the unmapped range is answered with an error, and
+// the bridge serves on.
+TEST_F(RspServer, ChecksumsOverABreakpointAndUpToTheTopOfTheAddressSpace) {
+    ASSERT_TRUE(Start()) << server_.ErrorOutput();
+    RspClient& c = gdb_;
+    const std::vector<std::uint8_t> bytes = {0x78, 0x56, 0x34, 0x12, 0x01, 0x02, 0x03, 0x04};
+    EXPECT_EQ(c.Request("M1000,8:" + rsp::ToHex(bytes.data(), bytes.size())), "OK");
+    EXPECT_EQ(c.Request("Z0,1000,4"), "OK");
+    char expect[16];
+    std::snprintf(expect, sizeof expect, "C%08x", Crc32(bytes));
+    EXPECT_EQ(c.Request("qCRC:1000,8"), expect);
+    EXPECT_EQ(c.Request("qCRC:100000,fff00000"), "E01") << server_.ErrorOutput();
+    EXPECT_EQ(c.Request("m1000,4"), "78563412") << server_.ErrorOutput();
+}
+
 TEST_F(RspServer, UnknownResumeActionIsRefusedAndTheTargetStaysStopped) {
     ASSERT_TRUE(Start()) << server_.ErrorOutput();
     RspClient& c = gdb_;
@@ -182,6 +208,57 @@ TEST_F(RspServer, TwoHardwareBreakpointsStaySetThroughAReset) {
     EXPECT_EQ(c.Request("pf"), "00010000") << "stopped at 0x100";
 }
 
+// The catch of an undefined instruction whose vector is in ROM holds unit 1
+// (unit 0 is busy when it is set). Whatever GDB does next, the core running
+// from 0 through the ROM's zeros stops at the vector with SIGILL: before
+// the software breakpoint at 0x3000, the Z1 at 0x2000, or the store at
+// 0x1000 that hits the watchpoint.
+struct UnitCatchCase {
+    const char* name;
+    // A packet and its reply, or "monitor ..." and a piece of its text.
+    std::vector<std::pair<std::string, std::string>> steps;
+};
+
+const UnitCatchCase kUnitCatchCases[] = {
+    {"MovesToUnit0ForASoftwareBreakpoint",
+     {{"Z1,2000,4", "OK"},
+      {"monitor catch undef", "(unit 1)"},
+      {"z1,2000,4", "OK"},
+      {"Z0,3000,4", "OK"}}},
+    {"StaysThroughAReset", {{"Z1,2000,4", "OK"}, {"monitor catch undef", "(unit 1)"}, {"monitor reset", "reset"}}},
+    {"IsPutBackAfterAStepOnUnit1",
+     {{"M1000,4:000080e5", "OK"},  // str r0, [r0]
+      {"P0=00100000", "OK"},
+      {"Z0,3000,4", "OK"},
+      {"Z2,1000,4", "OK"},  // on unit 0: unit 1 serves the pattern
+      {"z0,3000,4", "OK"},
+      {"monitor catch undef", "(unit 1)"},
+      {"Pf=08000000", "OK"},
+      {"s", "S05"},
+      {"pf", "0c000000"},
+      {"Pf=00000000", "OK"}}},
+};
+
+class RspUnitCatch : public RspServer, public testing::WithParamInterface<UnitCatchCase> {};
+
+TEST_P(RspUnitCatch, TheVectorStillStopsTheCore) {
+    ASSERT_TRUE(Start({}, {{"ARM7SIM_INI", "/dev/null"}, {"ARM7SIM_RAM", "0x1000:0x100000"}, {"ARM7SIM_ROM", "0:0x1000"}}))
+        << server_.ErrorOutput();
+    for (const auto& [step, expected] : GetParam().steps) {
+        if (step.rfind("monitor ", 0) == 0) {
+            const std::string text = Monitor(step.substr(8));
+            EXPECT_NE(text.find(expected), std::string::npos) << step << ": " << text;
+        } else {
+            EXPECT_EQ(gdb_.Request(step), expected) << step;
+        }
+    }
+    EXPECT_EQ(gdb_.Request("c"), "S04");
+    EXPECT_EQ(gdb_.Request("pf"), "04000000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RspUnitCatch, testing::ValuesIn(kUnitCatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RspServer, KillIsAnsweredThenTheTargetIsReleased) {
     ASSERT_TRUE(Start()) << server_.ErrorOutput();
     RspClient& c = gdb_;
@@ -197,23 +274,9 @@ TEST_F(RspServer, DetachAfterSystemDownIsAnsweredOk) {
     ASSERT_TRUE(Start()) << server_.ErrorOutput();
     RspClient& c = gdb_;
     EXPECT_EQ(c.Request("?"), "S05");
-    // A monitor command's console text (its O packets), "<failed>" unless OK ends it.
-    auto monitor = [&c](const std::string& command) {
-        std::string hex, text;
-        for (char ch : command) {
-            char two[3];
-            std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(ch));
-            hex += two;
-        }
-        std::string reply = c.Request("qRcmd," + hex);
-        for (; !reply.empty() && reply[0] == 'O' && reply != "OK"; reply = c.Reply())
-            for (std::size_t i = 1; i + 1 < reply.size(); i += 2)
-                text += static_cast<char>(std::stoi(reply.substr(i, 2), nullptr, 16));
-        return reply == "OK" ? text : "<failed>";
-    };
-    EXPECT_NE(monitor("sysdown"), "<failed>");
+    EXPECT_NE(Monitor("sysdown"), "<failed>");
     // The core runs: no state to tell.
-    const std::string status = monitor("status");
+    const std::string status = Monitor("status");
     EXPECT_NE(status.find(": sys down"), std::string::npos) << status;
     EXPECT_EQ(status.find("Thumb"), std::string::npos) << status;
     EXPECT_EQ(status.find("ARM"), std::string::npos) << status;

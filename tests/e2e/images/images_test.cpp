@@ -13,11 +13,10 @@
 #include <sstream>
 
 #include "arm7jtag/arm7jtag.h"
-#include "tests/common/in_process_exports.h"
 #include "base/elf32.h"
 #include "base/file_bytes.h"
 #include "platform/sim/sim_binding.h"
-#include "tests/common/library_reset.h"
+#include "tests/common/board_session.h"
 #include "tests/common/sim_helpers.h"
 #include "tests/e2e/cli/process.h"
 #include "tools/common/image.h"
@@ -37,8 +36,6 @@ constexpr std::uint32_t kHighRam = 0x40000000;  // 32-bit addresses: linear base
 constexpr std::uint32_t kRamSize = 0x100000;
 constexpr std::uint8_t kUntouched = 0xEE;  // the board's memory before a load
 
-using testsupport::InProcessExports;
-
 std::vector<std::uint8_t> FileBytes(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     std::string error;
@@ -50,14 +47,13 @@ std::vector<std::uint8_t> FileBytes(const std::string& path) {
 // RAM elsewhere than at 0 gets a boot ROM at the vectors that parks the
 // core in an idle loop (B .), as a board's boot code would.
 void FreshBoard(std::uint32_t ramBase, std::vector<sim::ImageSpec> images = {}) {
-    testsupport::ResetLibraryForTest();
     platform::simbind::BindingConfig binding;
     binding.target.ram_base = ramBase;
     binding.target.ram_size = kRamSize;
     binding.target.read_only = {{0xFFFFF000, 0x1000}};  // the block read's word below address 0
     if (ramBase != 0) binding.target.read_only.push_back({0, 0x1000});
     binding.target.images = std::move(images);
-    platform::simbind::RecreateSimTarget(binding);
+    testsupport::FreshBoard(binding);
     if (ramBase != 0) {
         ASSERT_TRUE(platform::simbind::SimTarget().LoadBytes(0, {0xFE, 0xFF, 0xFF, 0xEA}));
     }
@@ -82,7 +78,7 @@ struct Made {
     const char* recordPrefix;  // a record the file must hold: the address width the test is about
 };
 
-class ObjcopyImage : public testing::TestWithParam<Made> {};
+class ObjcopyImage : public testsupport::BoardSession, public testing::WithParamInterface<Made> {};
 
 TEST_P(ObjcopyImage, LoadsEverySegmentByteForByteAtItsAddressWithTheElfsEntry) {
     const Made& m = GetParam();
@@ -111,9 +107,7 @@ TEST_P(ObjcopyImage, LoadsEverySegmentByteForByteAtItsAddressWithTheElfsEntry) {
     Fill(ramBase);
     for (const base::elf::Segment& seg : elf.segments)
         simtest::Poke(seg.address + m.shift, std::vector<std::uint8_t>(seg.fileSize, 0));
-    tools::JtagClient client(InProcessExports());
-    ASSERT_TRUE(client.Open("lpt1", 0));
-    ASSERT_TRUE(client.Attach(false));
+    ASSERT_NO_FATAL_FAILURE(OpenAndAttach());
     for (const tools::Segment& seg : image.segments) {
         const auto n = static_cast<std::uint32_t>(seg.bytes.size());
         ASSERT_TRUE(client.Download(seg.address, image.entry, seg.bytes.data(), n, false));

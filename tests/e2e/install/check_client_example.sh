@@ -46,7 +46,7 @@ got=$(cd "$work" && ARM7JTAG_OBJECT_SCOPE="$scope.cmake" ./cm/build/host-sim bui
 [ "$got" = "$expected" ] || fail "CMake host printed: $got"
 # A bad argument is the host's own exit status 2, a refused command 1.
 set +e
-(cd "$work" && ./host-sim) 2>/dev/null; [ $? -eq 2 ] || fail "host without arguments"
+(cd "$work" && ARM7JTAG_OBJECT_SCOPE="$scope.noargs" ./host-sim) 2>/dev/null; [ $? -eq 2 ] || fail "host without arguments"
 (cd "$work" && ARM7JTAG_OBJECT_SCOPE="$scope.bad" ./host-sim build/linux-i386/firmware/run_fib.bin 0x7) 2>"$work/bad.err"
 rc=$?
 set -e

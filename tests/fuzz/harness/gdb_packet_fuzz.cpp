@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/in_process_exports.h"
 #include "arm7jtag/arm7jtag.h"
 #include "tests/common/in_process_exports.h"
 #include "tests/fuzz/harness/session_reset.h"

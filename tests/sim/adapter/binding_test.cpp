@@ -71,6 +71,7 @@ TEST(SimBinding, SettingsAcceptWellFormedValuesOnly) {
         {"flash", "at91sam7s256,file=f.bin", true}, {"flash", "am29lv160db@0,colour=red", false},
         {"flashtime", "1000", true},         {"flashtime", "0", false},
         {"clock", "20", true},               {"clock", "0", false},   {"clock", "fast", false},
+        {"clock", "1000", true},             {"clock", "1001", false},
         // clang-format on
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include "sim/dev/irq_timer.h"
 #include "sim/target/target.h"
+#include "tests/common/bus_cycles.h"
 
 namespace {
 
@@ -18,15 +19,8 @@ sim::TargetConfig WithTimer() {
 }
 
 void StartTimer(sim::Target& board) {
-    sim::BusCycle c;
-    c.type = sim::CycleType::Write;
-    c.mas = sim::Mas::Word;
-    c.address = IRQ_TIMER_BASE + IRQ_TIMER_PERIOD;
-    c.data = 100;
-    ASSERT_TRUE(board.Timer()->Write(c));
-    c.address = IRQ_TIMER_BASE + IRQ_TIMER_CTRL;
-    c.data = IRQ_TIMER_CTRL_ENABLE;
-    ASSERT_TRUE(board.Timer()->Write(c));
+    ASSERT_TRUE(board.Timer()->Write(testsupport::WriteCycle(IRQ_TIMER_BASE + IRQ_TIMER_PERIOD, 100)));
+    ASSERT_TRUE(board.Timer()->Write(testsupport::WriteCycle(IRQ_TIMER_BASE + IRQ_TIMER_CTRL, IRQ_TIMER_CTRL_ENABLE)));
 }
 
 TEST(BoardReset, NsrstResetsCoreAndPeripheralsNotTheDebugLogic) {

@@ -54,23 +54,13 @@ private:
     int port_ = 0;
 };
 
-// OpenOCD in batch mode over remote-bitbang on 127.0.0.1:port: the adapter
-// lines, then `board` (the chain's declarations, the target), then init,
-// `commands` and shutdown, bounded by `seconds`. Its whole output. The
-// configuration file is `cfg`, written for the run and removed after it.
-inline std::string RunOpenocdBatch(const std::string& cfg, int port, const std::string& board,
-                                   const std::string& commands, int seconds) {
-    {
-        std::ofstream c(cfg);
-        c << "adapter driver remote_bitbang\n"
-          << "remote_bitbang host 127.0.0.1\n"
-          << "remote_bitbang port " << port << "\n"
-          << "adapter speed 1000\n"
-          << "reset_config none\n"
-          << "bindto 127.0.0.1\n"
-          << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
-          << board;
-    }
+// OpenOCD in batch mode with the configuration `config`
+// (tests/common/openocd_config.h), then init, `commands` and shutdown,
+// bounded by `seconds`. Its whole output. The configuration file is `cfg`,
+// written for the run and removed after it.
+inline std::string RunOpenocdBatch(const std::string& cfg, const std::string& config, const std::string& commands,
+                                   int seconds) {
+    std::ofstream(cfg) << config;
     const std::string cmd = "timeout -k 5 " + std::to_string(seconds) + " openocd -f " + cfg + " -c 'init' -c '" +
                             commands + "' -c 'shutdown' 2>&1";
     const std::string output = CommandOutput(cmd);

@@ -14,6 +14,7 @@
 
 #include "bitbang_server.h"
 #include "command_output.h"
+#include "tests/common/openocd_config.h"
 #include "tests/common/sim_helpers.h"
 
 namespace {
@@ -74,13 +75,7 @@ protected:
         openocd_check::BitbangServer server(kBitbang, args);
         if (server.Port() == 0) return "bitbang server did not start";
         const std::string cfg = dir + "cross_openocd.cfg";
-        std::ofstream(cfg) << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\nremote_bitbang port "
-                           << server.Port()
-                           << "\nadapter speed 1000\nreset_config none\nbindto 127.0.0.1\n"
-                              "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
-                              "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
-                              "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n"
-                           << part.openocd;
+        std::ofstream(cfg) << openocd_config::OpenocdConfig(server.Port(), "disabled", part.openocd);
         return CommandOutputAndErrors("timeout -k 5 " + std::to_string(kOpenocdSeconds) + " openocd -f " + cfg +
                                       " -c init -c halt -c 'flash probe 0' -c '" + commands + "' -c shutdown");
     }

@@ -14,6 +14,7 @@
 #include "bitbang_server.h"
 #include "firmware/known_values.h"
 #include "sim/mem/image.h"
+#include "tests/common/openocd_config.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ constexpr int kOpenocdSeconds = 60;
 constexpr int kServerSeconds = 90;
 
 const char kOtherTap[] = "jtag newtap other tap -irlen 8 -expected-id 0x1234567f\n";
-const char kArmTap[] = "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n";
 
 struct Order {
     const char* name;
@@ -42,11 +42,11 @@ std::uint32_t Spin() {
 }
 
 std::string RunOpenocd(int port, bool otherFirst, const std::string& commands) {
-    const std::string board = std::string(otherFirst ? kOtherTap : kArmTap) + (otherFirst ? kArmTap : kOtherTap) +
-                              "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n"
-                              "sim.cpu configure -work-area-phys 0x80000 -work-area-size 0x4000 -work-area-backup 0\n";
+    using namespace openocd_config;
+    const std::string config = Adapter(port) + (otherFirst ? kOtherTap : kArmTap) + (otherFirst ? kArmTap : kOtherTap) +
+                               ArmTarget() + WorkArea("0x80000");
     return openocd_check::RunOpenocdBatch(testing::TempDir() + "arm7sim_chain_" + std::to_string(getpid()) + ".cfg",
-                                          port, board, commands, kOpenocdSeconds);
+                                          config, commands, kOpenocdSeconds);
 }
 
 TEST_P(ChainOrder, OpenocdFindsBothTapsAndDebugsTheArm) {
@@ -81,9 +81,9 @@ TEST(ResetLine, ResetHaltStopsAtTheVectorAndResetRunRunsFromReset) {
     // The program ends in System mode in its spin loop; left there in User
     // mode, only a run from reset brings it back to System mode.
     const std::string out = openocd_check::RunOpenocdBatch(
-        testing::TempDir() + "arm7sim_srst_" + std::to_string(getpid()) + ".cfg", server.Port(),
-        std::string("reset_config srst_only\n") + kArmTap +
-            "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n",
+        testing::TempDir() + "arm7sim_srst_" + std::to_string(getpid()) + ".cfg",
+        openocd_config::Adapter(server.Port()) + "reset_config srst_only\n" + openocd_config::kArmTap +
+            openocd_config::ArmTarget(),
         "reset halt; echo [reg pc]; echo [reg cpsr]; reg cpsr 0x10; resume; sleep 50; reset run; sleep 200; halt; "
         "echo \"mode [expr {[lindex [reg cpsr] 2] & 0x1f}]\"",
         kOpenocdSeconds);

@@ -20,6 +20,7 @@
 
 #include "bitbang_server.h"
 #include "command_output.h"
+#include "tests/common/openocd_config.h"
 
 namespace {
 
@@ -68,15 +69,10 @@ std::string RunOpenocd(int port, const Row& row) {
     const std::string cfg = Temp("openocd.cfg");
     {
         std::ofstream c(cfg);
-        c << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\nremote_bitbang port " << port << "\n"
-          << "adapter speed 1000\nreset_config none\nbindto 127.0.0.1\n"
-          << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
-          << "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
-          << "target create sim.cpu arm7tdmi -endian " << (row.big_endian ? "big" : "little")
-          << " -chain-position sim.cpu\n";
-        if (row.work_area)
-            c << "sim.cpu configure -work-area-phys " << row.work_area << " -work-area-size 0x4000 -work-area-backup 0\n";
-        c << row.bank << "\n";
+        c << openocd_config::OpenocdConfig(port, "disabled",
+                                           (row.work_area ? openocd_config::WorkArea(row.work_area) : "") + row.bank +
+                                               "\n",
+                                           row.big_endian);
     }
     std::string cmd = "timeout -k 5 " + std::to_string(kOpenocdSeconds) + " openocd -f " + cfg + " -c init -c halt";
     for (const std::string& c : row.commands) cmd += " -c '" + c + "'";

@@ -13,6 +13,7 @@
 
 #include "tests/common/fresh_folder.h"
 #include "tests/common/hello_program.h"
+#include "tests/common/openocd_config.h"
 #include "tests/common/read_text.h"
 #include "bitbang_server.h"
 #include "command_output.h"
@@ -48,17 +49,7 @@ TEST_P(OpenocdSemihosting, RunsTheRdimonProgramWithTheSameOutputAsOurTools) {
         kBitbang, {"--port", "0", "--once", "--timeout", std::to_string(kServerSeconds), "--image", elf});
     ASSERT_NE(server.Port(), 0);
     const fs::path cfg = base / "board.cfg";
-    std::ofstream(cfg) << "adapter driver remote_bitbang\n"
-                          "remote_bitbang host 127.0.0.1\n"
-                          "remote_bitbang port "
-                       << server.Port()
-                       << "\n"
-                          "adapter speed 1000\n"
-                          "reset_config none\n"
-                          "bindto 127.0.0.1\n"
-                          "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
-                          "jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n"
-                          "target create sim.cpu arm7tdmi -endian little -chain-position sim.cpu\n";
+    std::ofstream(cfg) << openocd_config::OpenocdConfig(server.Port());
     char entry[16];
     std::snprintf(entry, sizeof entry, "0x%08x", image.entry);
     // The program's exit ends OpenOCD; the wait is only the bound.

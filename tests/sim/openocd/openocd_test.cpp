@@ -24,6 +24,7 @@
 #include "command_output.h"
 #include "firmware/known_values.h"
 #include "sim/mem/image.h"
+#include "tests/common/openocd_config.h"
 
 namespace {
 
@@ -46,13 +47,11 @@ std::uint32_t Symbol(const std::string& elf, const std::string& name) {
 }
 
 std::string RunOpenocd(int port, bool big_endian, const std::string& commands) {
-    const std::string board =
-        std::string("jtag newtap sim cpu -irlen 4 -ircapture 0x1 -irmask 0xf -expected-id 0x3f0f0f0f\n") +
-        "target create sim.cpu arm7tdmi -endian " + (big_endian ? "big" : "little") + " -chain-position sim.cpu\n" +
-        // RAM for OpenOCD's on-target algorithms (the image checksum)
-        "sim.cpu configure -work-area-phys 0x80000 -work-area-size 0x4000 -work-area-backup 0\n";
+    // RAM for OpenOCD's on-target algorithms (the image checksum)
+    const std::string config =
+        openocd_config::OpenocdConfig(port, "disabled", openocd_config::WorkArea("0x80000"), big_endian);
     return openocd_check::RunOpenocdBatch(testing::TempDir() + "arm7sim_openocd_" + std::to_string(getpid()) + ".cfg",
-                                          port, board, commands, kOpenocdSeconds);
+                                          config, commands, kOpenocdSeconds);
 }
 
 struct Row {

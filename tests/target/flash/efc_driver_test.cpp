@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/flash/sam7_regs.h"
+#include "tests/common/little_endian.h"
 #include "tests/target/flash/flash_fixture.h"
 #include "tools/common/flash/flash_writer.h"
 #include "tools/common/target_memory.h"
@@ -16,6 +17,7 @@ namespace {
 using flashtest::FlashBoard;
 using flashtest::Peek;
 using flashtest::Poke;
+using testsupport::LittleEndian;
 
 constexpr std::uint32_t kFlash = SAM7_FLASH_BASE;
 constexpr std::uint32_t kRegion = SAM7_FLASH_SIZE / SAM7_LOCK_REGIONS;
@@ -34,9 +36,7 @@ protected:
     // A command to the controller as a program would give it, then FRDY.
     void Controller(std::uint32_t command, std::uint32_t page) {
         const std::uint32_t fcr = MC_FCR_KEY | page << MC_FCR_PAGEN_SHIFT | command;
-        const std::uint8_t b[4] = {static_cast<std::uint8_t>(fcr), static_cast<std::uint8_t>(fcr >> 8),
-                                   static_cast<std::uint8_t>(fcr >> 16), static_cast<std::uint8_t>(fcr >> 24)};
-        ASSERT_TRUE(tools::WriteTarget(client, MC_FCR, b, 4, false));
+        ASSERT_TRUE(tools::WriteTarget(client, MC_FCR, LittleEndian({fcr}).data(), 4, false));
         for (int i = 0; i < 1000; ++i) {
             std::vector<std::uint8_t> fsr;
             ASSERT_TRUE(tools::ReadTarget(client, MC_FSR, 4, &fsr));
@@ -111,10 +111,6 @@ TEST_P(EfcDriver, LockedRegionsAreRefusedOrReportedWithTheAddress) {
 TEST_P(EfcDriver, AWrongKeyIsRefusedWithProgeAndTheNextPageProgramsAsUsual) {
     const std::uint32_t at = kFlash + 5 * SAM7_PAGE_SIZE;
     const std::vector<std::uint8_t> page = simtest::Pattern(SAM7_PAGE_SIZE, 4);
-    auto word = [](std::uint32_t v) {
-        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                         static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-    };
     auto fsr = [&] {
         std::vector<std::uint8_t> b;
         EXPECT_TRUE(tools::ReadTarget(client, MC_FSR, 4, &b));
@@ -131,13 +127,13 @@ TEST_P(EfcDriver, AWrongKeyIsRefusedWithProgeAndTheNextPageProgramsAsUsual) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(tools::WriteTarget(client, at, page.data(), SAM7_PAGE_SIZE, false)) << c.what;  // the latch
-        ASSERT_TRUE(tools::WriteTarget(client, MC_FCR, word(c.fcr).data(), 4, false)) << c.what;
+        ASSERT_TRUE(tools::WriteTarget(client, MC_FCR, LittleEndian({c.fcr}).data(), 4, false)) << c.what;
         EXPECT_EQ(fsr() & (MC_FSR_FRDY | MC_FSR_PROGE), std::uint32_t{MC_FSR_FRDY | MC_FSR_PROGE}) << c.what;
         EXPECT_EQ(fsr() & MC_FSR_PROGE, 0u) << c.what << ": cleared by the read";
         EXPECT_EQ(Peek(at, SAM7_PAGE_SIZE), std::vector<std::uint8_t>(SAM7_PAGE_SIZE, 0xFF)) << c.what;
     }
     // Refused again and left unread: the driver's page clears it.
-    ASSERT_TRUE(tools::WriteTarget(client, MC_FCR, word(cases[0].fcr).data(), 4, false));
+    ASSERT_TRUE(tools::WriteTarget(client, MC_FCR, LittleEndian({cases[0].fcr}).data(), 4, false));
     auto driver = Driver();
     ASSERT_TRUE(tools::WriteFlash(*driver, {{at, page}}, nullptr, true));
     EXPECT_EQ(Peek(at, SAM7_PAGE_SIZE), page);

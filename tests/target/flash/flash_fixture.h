@@ -9,14 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "arm7jtag/arm7jtag.h"
-#include "platform/sim/sim_binding.h"
-#include "sim/target/config_text.h"
-#include "tests/common/in_process_exports.h"
-#include "tests/common/library_reset.h"
+#include "tests/common/board_session.h"
 #include "tests/common/sim_helpers.h"
 #include "tools/common/board_description.h"
 #include "tools/common/flash/flash_driver.h"
@@ -35,22 +31,14 @@ inline const std::vector<std::string> kWatchedRegisters = {
 
 // A fresh library and board from board settings (one key=value per line,
 // also the tools' description), opened and attached.
-class FlashBoard : public ::testing::Test {
+class FlashBoard : public testsupport::BoardSession {
 protected:
     // description: the tools' description when it is not the board's own.
     void Build(const std::string& settings, bool bigEndian = false, const std::string& description = "") {
         const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "board.ini";
         std::ofstream(file) << (description.empty() ? settings : description) << (bigEndian ? "endian=big\n" : "");
         ASSERT_TRUE(tools::BoardDescription::FromFile(file.string(), &board));
-        platform::simbind::BindingConfig binding;
-        std::istringstream lines(settings + (bigEndian ? "endian=big\n" : ""));
-        std::string line, key, value;
-        while (std::getline(lines, line))
-            if (sim::SplitSettingLine(line, &key, &value)) sim::ApplyTargetSetting(binding.target, key, value);
-        testsupport::ResetLibraryForTest();
-        platform::simbind::RecreateSimTarget(binding);
-        ASSERT_TRUE(client.Open("lpt1", 0));
-        ASSERT_TRUE(client.Attach(bigEndian));
+        ASSERT_NO_FATAL_FAILURE(Begin(testsupport::WithSettings(settings + (bigEndian ? "endian=big\n" : "")), bigEndian));
         (void)client.SetReadProtocol(true);  // the tools ask for the fast reads as well
     }
 
@@ -66,7 +54,6 @@ protected:
         return words;
     }
 
-    tools::JtagClient client{testsupport::InProcessExports()};
     tools::BoardDescription board;
 };
 

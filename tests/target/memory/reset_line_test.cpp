@@ -5,6 +5,7 @@
 #include "engine/registers.h"
 #include "engine/session.h"
 #include "sim_session.h"
+#include "tests/common/little_endian.h"
 
 namespace memtest {
 namespace {
@@ -25,8 +26,7 @@ TEST(ResetLine, ResetPulsesNsrstWhereTheCableWiresIt) {
     // A spin loop at the reset vector and one elsewhere; the program is
     // left in User mode at the other one.
     for (std::uint32_t at : {0u, kElsewhere})
-        Poke(at, {static_cast<std::uint8_t>(kSpinHere), static_cast<std::uint8_t>(kSpinHere >> 8),
-                  static_cast<std::uint8_t>(kSpinHere >> 16), static_cast<std::uint8_t>(kSpinHere >> 24)});
+        Poke(at, testsupport::LittleEndian({kSpinHere}));
     ASSERT_EQ(engine::ArmSetReg(engine::kRegCpsr, kUserMode, 1), engine::RegResult::kOk);
     ASSERT_EQ(engine::TargetSetPC(kElsewhere), engine::StateResult::kOk);
     ASSERT_EQ(engine::TargetReset(), engine::AttachResult::kOk);

@@ -16,6 +16,7 @@
 #include "engine/state.h"
 #include "platform/platform.h"
 #include "sim/dev/irq_timer.h"
+#include "tests/common/bus_cycles.h"
 #include "tests/common/little_endian.h"
 #include "tests/target/memory/sim_session.h"
 
@@ -58,12 +59,7 @@ constexpr CableCase kCases[] = {
 };
 
 void TimerWrite(std::uint32_t reg, std::uint32_t value) {
-    sim::BusCycle c;
-    c.type = sim::CycleType::Write;
-    c.mas = sim::Mas::Word;
-    c.address = IRQ_TIMER_BASE + reg;
-    c.data = value;
-    ASSERT_TRUE(Board().Timer()->Write(c));
+    ASSERT_TRUE(Board().Timer()->Write(testsupport::WriteCycle(IRQ_TIMER_BASE + reg, value)));
 }
 
 TEST(ResetLine, ResetHaltStopsAtTheFirstInstructionWithTheBoardReset) {

@@ -6,7 +6,6 @@
 
 #include "base/byte_order.h"
 #include "base/numbers.h"
-#include "tools/common/dcc_console.h"
 #include "tools/common/dcc_stream.h"
 #include "tools/common/stream_checksum.h"
 
@@ -36,7 +35,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (int poll = 0; pending_.empty() && poll < polls && std::chrono::steady_clock::now() < deadline; ++poll) {
             std::vector<std::uint32_t> words;
-            if (Status s = DccRead(client_, &words); !s) return s;
+            if (Status s = client_.DccRead(&words); !s) return s;
             pending_.insert(pending_.end(), words.begin(), words.end());
         }
         *arrived = !pending_.empty();
