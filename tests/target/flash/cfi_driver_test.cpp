@@ -263,7 +263,7 @@ TEST_F(FlashBoard, CfiQueryTableWithAnExponentBeyond31IsRefusedByItsField) {
         {0x27, "device size"},
     };
     for (const Case& c : cases) {
-        Build("ram=0:0x200000\n", false, "ram=0:0x100000\nflash=am29lv160db@0x00100000\nwork-area=0x80000:0x1000\n");
+        Build("ram=0:0x400000\n", false, "ram=0:0x100000\nflash=am29lv160db@0x00100000\nwork-area=0x80000:0x1000\n");
         std::vector<std::uint8_t> table(0x100, 0);
         const std::pair<std::size_t, std::uint8_t> fields[] = {
             {0x10, 'Q'}, {0x11, 'R'}, {0x12, 'Y'}, {0x13, 2},  {0x1F, 4}, {0x21, 9},    {0x23, 4},
