@@ -60,30 +60,8 @@
         .equ    kLowByte, 0
 #endif
 
-@ \cmd at word address 0x555 (\a and \b are overwritten).
-        .macro  cmd555 a, b, cmd
-        mov     \b, #\cmd
-        add     \a, r1, #kUnlock1Page
-        strh    \b, [\a, #kUnlock1Low]
-        .endm
-
-@ The two unlock cycles of every command sequence.
-        .macro  unlock a, b
-        cmd555  \a, \b, 0xAA
-        mov     \b, #0x55
-        add     \a, r1, #kUnlock2Page
-        strh    \b, [\a, #kUnlock2Low]
-        .endm
-
-@ The unlock cycles, then \cmd at 0x555.
-        .macro  command a, b, cmd
-        unlock  \a, \b
-        cmd555  \a, \b, \cmd
-        .endm
-
 entry:
         str     r0, operation
-        str     r1, part_base
         add     r6, r1, #kUnlock1Page
         add     r6, r6, #kUnlock1Low
         str     r6, unlock1_at
@@ -245,9 +223,8 @@ block_wait_next:
         eor     r6, r6, r7
         tst     r6, #kDQ6
         beq     block_ended
-        ldr     r1, part_base
         mov     r6, #0xF0               @ a time-out needs a reset to read array
-        strh    r6, [r1]
+        strh    r6, [r2]                @ (the reset's address is any in the part)
         mov     r0, #CFI_TIMED_OUT
         b       done
 block_ended:
@@ -265,7 +242,7 @@ block_next:
         b       block_program
 block_done:
         ldr     r6, operation
-        cmp     r6, #5
+        cmp     r6, #CFI_OP_STREAM
         bne     ok                      @ the program operation ends here, unanswered
         ldr     r4, block_sum
         comms_answer r4, r6
@@ -316,25 +293,25 @@ erase_one:
 identify:
         mov     r7, #0x98
         strh    r7, [r1, #kQuery]       @ CFI query mode
-        mov     r0, r1
-        mov     r6, r3                  @ r3 stays the table's start
+        mov     r6, r1
+        mov     r0, r3                  @ r3 stays the table's start
 query_copy:
         subs    r4, r4, #1
         bmi     query_done
-        ldrh    r7, [r0], #2
-        strh    r7, [r6], #2
+        ldrh    r7, [r6], #2
+        strh    r7, [r0], #2
         b       query_copy
 query_done:
         mov     r7, #0xF0
         strh    r7, [r1]                @ back to read array
         @ The protection word of every erase block the table lists, in its
-        @ order from the base, as halfwords after the table: at most r2.
-        add     r7, r6, r2, lsl #1
+        @ order from the base, as halfwords after the table (r0): at most r2.
+        add     r7, r0, r2, lsl #1
         str     r7, list_end
-        command r0, r7, 0x90            @ autoselect
+        command_at 0x90                 @ autoselect
         add     r2, r3, #kRegionInfo + kLowByte @ the first region's four bytes
         ldrb    r3, [r3, #kRegionCount + kLowByte] @ regions left
-        mov     r0, r1                  @ the block's address
+        mov     r6, r1                  @ the block's address
 regions:
         subs    r3, r3, #1
         bmi     regions_done
@@ -350,11 +327,11 @@ regions:
         add     r2, r2, #8
 blocks:
         ldr     r7, list_end
-        cmp     r6, r7
+        cmp     r0, r7
         beq     regions_done            @ no more room: the tool asks for the rest
-        ldrh    r7, [r0, #4]            @ word address 2 of the block
-        strh    r7, [r6], #2
-        add     r0, r0, r5
+        ldrh    r7, [r6, #4]            @ word address 2 of the block
+        strh    r7, [r0], #2
+        add     r6, r6, r5
         subs    r4, r4, #1
         bne     blocks
         b       regions
@@ -363,11 +340,11 @@ regions_done:
         ldrh    r3, [r1, #2]            @ device ID (word address 1)
         mov     r7, #0xF0
         strh    r7, [r1]                @ back to read array
-        mov     r1, r6
+        mov     r1, r0
         b       ok
 
 protection:
-        command r6, r7, 0x90
+        command_at 0x90
 protection_next:
         subs    r4, r4, #1
         bmi     protection_done
@@ -386,8 +363,6 @@ list_end:
         .word   0                       @ identify: where the protection list stops
 operation:
         .word   0                       @ r0 as the routine started
-part_base:
-        .word   0                       @ the part's base (the stream's r1 holds the next block's place)
 unlock1_at:
         .word   0                       @ the part's word address 0x555
 unlock2_at:

@@ -11,8 +11,9 @@
 //                D4 → nTRST; TDO → BUSY (pin 11)
 //   ARM-JTAG     as the Wiggler with the reset lines swapped: D0 → nTRST
 //                (inverting), D4 → nSRST
-//   Parallel Cable III (DLC5)  D0 → TDI, D1 → TCK, D2 → TMS;
-//                TDO → SELECT (pin 13); no reset lines
+//   dlc5         the FPGA vendor's parallel download cable:
+//                D0 → TDI, D1 → TCK, D2 → TMS; TDO → SELECT (pin 13);
+//                no reset lines
 #pragma once
 
 #include <cstdint>

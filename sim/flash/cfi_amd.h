@@ -58,7 +58,6 @@ public:
 
     // Protects (or unprotects) a sector by its index in address order.
     void SetProtected(std::uint32_t sector, bool on);
-    bool Protected(std::uint32_t sector) const { return protected_[sector]; }
 
     std::uint16_t Read(std::uint32_t word);
     void Write(std::uint32_t word, std::uint16_t data);

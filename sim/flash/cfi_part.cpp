@@ -14,7 +14,7 @@ std::uint16_t Log2(std::uint32_t v) { return static_cast<std::uint16_t>(std::bit
 // device geometry, then the primary vendor-specific extended table at 0x40.
 std::vector<std::uint16_t> BuildQuery(const CfiPartFacts& s) {
     std::vector<std::uint16_t> q;
-    // 0x10..0x1A: "QRY", primary command set 0x0002 (AMD/Fujitsu standard),
+    // 0x10..0x1A: "QRY", primary command set 0x0002 (the AMD command set),
     // its extended table at 0x0040, no alternate set.
     for (std::uint16_t v : {0x51, 0x52, 0x59, 0x02, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00}) q.push_back(v);
     // 0x1B..0x26: Vcc 2.7..3.6 V, no Vpp; typical times as 2^N (word

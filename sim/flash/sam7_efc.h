@@ -54,6 +54,7 @@ public:
     void Sync() override;
     std::uint64_t NextEvent() const override;
     void CoreReset() override;
+    void Persist() override { store_.Save(); }
 
     FlashStore& Store() { return store_; }
     // Keeps the lock, general-purpose NVM and security bits in path (one

@@ -15,27 +15,30 @@
 namespace sim {
 
 // The board's bus with devices: the timer's window, then the flash's, then
-// memory. After a flash access the device's next event is noted where the
-// board's clock looks for it.
+// memory. After a write to the flash the device's next event is noted where
+// the board's clock looks for it: only a write starts a timed operation (a
+// command cycle of the CFI part, MC_FCR of the EFC). A read may end one (its
+// Sync), which leaves the noted event at or before now: the clock's next
+// look syncs the device and notes its next event.
 class BoardBus final : public Bus {
 public:
     BoardBus(Memory& memory, IrqTimer* timer, FlashDevice* flash, std::uint64_t& flash_event_at)
         : memory_(memory), timer_(timer), flash_(flash), flashEventAt_(flash_event_at) {}
     bool Read(BusCycle& cycle) override {
-        return Route(cycle.address, [&cycle](auto& device) { return device.Read(cycle); });
+        return Route<false>(cycle.address, [&cycle](auto& device) { return device.Read(cycle); });
     }
     bool Write(const BusCycle& cycle) override {
-        return Route(cycle.address, [&cycle](auto& device) { return device.Write(cycle); });
+        return Route<true>(cycle.address, [&cycle](auto& device) { return device.Write(cycle); });
     }
 
 private:
     // The first device whose window holds `address` makes the access.
-    template <class Access>
+    template <bool kWrite, class Access>
     bool Route(std::uint32_t address, Access access) {
         if (timer_ && timer_->Contains(address)) return access(*timer_);
         if (flash_ && flash_->Claims(address)) {
             const bool ok = access(*flash_);
-            flashEventAt_ = flash_->NextEvent();
+            if constexpr (kWrite) flashEventAt_ = flash_->NextEvent();
             return ok;
         }
         return access(memory_);

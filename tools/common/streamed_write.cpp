@@ -10,6 +10,7 @@
 #include "target_routine_dcc_loader.h"
 #include "tools/common/dcc_stream.h"
 #include "tools/common/flash/target_routine.h"
+#include "tools/common/stream_checksum.h"
 #include "tools/common/target_memory.h"
 #include "tools/common/work_area.h"
 
@@ -24,8 +25,6 @@ constexpr auto kEndTimeout = std::chrono::milliseconds(1000);
 const std::string kWhat = "streamed download";
 // What dcc_loader.S touches; its answers prove the placed code ran.
 const TargetRoutine::Footprint kLoaderFootprint{{"r0", "r1", "r2", "r3", "r4", "r5"}, false, 0};
-
-std::uint32_t Rol1(std::uint32_t v) { return (v << 1) | (v >> 31); }
 
 // The words as the target's loads see them, from bytes in address order.
 std::vector<std::uint32_t> TargetWords(const std::uint8_t* bytes, std::uint32_t count, bool bigEndian) {
@@ -139,7 +138,7 @@ int NextStreamPad(int pad, int maxPad) {
 
 std::uint32_t StreamChecksum(const std::uint32_t* words, std::uint32_t count) {
     std::uint32_t sum = count;
-    for (std::uint32_t i = 0; i < count; ++i) sum = Rol1(sum) + words[i];
+    for (std::uint32_t i = 0; i < count; ++i) sum = StreamChecksumStep(sum, words[i]);
     return sum;
 }
 

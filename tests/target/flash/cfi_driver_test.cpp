@@ -249,6 +249,36 @@ TEST_F(FlashBoard, CfiWithoutWorkAreaSaysWhatIsMissing) {
     EXPECT_NE(s.message().find("0x00100000"), std::string::npos) << s.message();
 }
 
+TEST_F(FlashBoard, CfiQueryTableWithAnExponentBeyond31IsRefusedByItsField) {
+    // RAM where the description promises the part: the routine's command
+    // cycles land in it, and what it holds is copied as the query table, a
+    // 2 MiB part of 32 blocks of 64 KiB but for the one field at 2^40.
+    struct Case {
+        std::size_t word;
+        const char* field;
+    };
+    const Case cases[] = {
+        {0x1F, "typical word program time"},
+        {0x25, "maximum sector erase time"},
+        {0x27, "device size"},
+    };
+    for (const Case& c : cases) {
+        Build("ram=0:0x400000\n", false, "ram=0:0x100000\nflash=am29lv160db@0x00100000\nwork-area=0x80000:0x1000\n");
+        std::vector<std::uint8_t> table(0x100, 0);
+        const std::pair<std::size_t, std::uint8_t> fields[] = {
+            {0x10, 'Q'}, {0x11, 'R'}, {0x12, 'Y'}, {0x13, 2},  {0x1F, 4}, {0x21, 9},    {0x23, 4},
+            {0x25, 4},   {0x27, 21},  {0x2C, 1},   {0x2D, 31}, {0x30, 1}, {c.word, 40},
+        };
+        for (const auto& [word, value] : fields) table[word * 2] = value;
+        Poke(kFlash, table);
+        auto driver = Driver();
+        const tools::Status s = driver->Probe();
+        ASSERT_FALSE(s) << c.field;
+        EXPECT_NE(s.message().find(c.field), std::string::npos) << s.message();
+        EXPECT_NE(s.message().find("2^40"), std::string::npos) << s.message();
+    }
+}
+
 TEST_F(FlashBoard, ARoutineThatNeverComesBackIsStoppedAndUndone) {
     // The description promises a part the board does not have: the
     // routine's command cycles abort and it never reaches its end.

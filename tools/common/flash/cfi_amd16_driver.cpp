@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/byte_order.h"
 #include "base/numbers.h"
 #include "flash_routine_cfi_amd16.h"
 
@@ -25,6 +26,20 @@ constexpr std::size_t kChipEraseMax = 0x26;
 constexpr std::size_t kDeviceSize = 0x27;  // 2^N bytes
 constexpr std::size_t kRegionCount = 0x2C;
 constexpr std::size_t kRegionInfo = 0x2D;  // 4 words per erase block region
+// The table's fields that are exponents of two, by name for messages.
+struct QueryExponent {
+    std::size_t word;
+    const char* name;
+};
+constexpr QueryExponent kQueryExponents[] = {
+    {kProgramTyp, "typical word program time"},
+    {kProgramMax, "maximum word program time"},
+    {kEraseTyp, "typical sector erase time"},
+    {kEraseMax, "maximum sector erase time"},
+    {kChipEraseTyp, "typical chip erase time"},
+    {kChipEraseMax, "maximum chip erase time"},
+    {kDeviceSize, "device size"},
+};
 constexpr std::uint16_t kAmdCommandSet = 0x0002;
 constexpr std::size_t kExtBootFlag = 0x0F;  // in the AMD extended table: 2 bottom, 3 top boot
 constexpr std::uint16_t kTopBoot = 3;
@@ -57,13 +72,18 @@ std::span<const std::uint8_t> RoutineCode(bool bigEndian) {
     return flash_routine_cfi_amd16::kLittleEndian;
 }
 
+// Words as the routine's loads read them from its buffer (sector lists).
+std::vector<std::uint8_t> WordList(const std::vector<std::uint32_t>& words, bool bigEndian) {
+    std::vector<std::uint8_t> bytes(words.size() * 4);
+    for (std::size_t i = 0; i < words.size(); ++i) base::Store32(bytes.data() + i * 4, words[i], bigEndian);
+    return bytes;
+}
+
 }  // namespace
 
 std::uint16_t CfiAmd16Driver::Half(const std::vector<std::uint8_t>& b, std::size_t word) const {
     if (word * 2 + 1 >= b.size()) return 0;
-    const std::uint8_t lo = b[word * 2], hi = b[word * 2 + 1];
-    return context_.client.big_endian() ? static_cast<std::uint16_t>(lo << 8 | hi)
-                                        : static_cast<std::uint16_t>(hi << 8 | lo);
+    return base::Load16(b.data() + word * 2, context_.client.big_endian());
 }
 
 Status CfiAmd16Driver::Routine(TargetRoutine** routine) {
@@ -129,13 +149,18 @@ Status CfiAmd16Driver::ParseQuery(const std::vector<std::uint8_t>& table) {
     if (commandSet != kAmdCommandSet)
         return Status::Fail("flash probe: the part" + where + " has command set " + base::Hex32(commandSet) +
                             ", not the AMD one (0x0002)");
+    // Every time and the size are powers of two by their exponents: one
+    // beyond 31 is no table of a real part and cannot be shifted by.
+    for (const QueryExponent& e : kQueryExponents)
+        if (byte(e.word) > 31)
+            return Status::Fail("flash probe: the query table" + where + " gives the " + e.name + " as 2^" +
+                                std::to_string(byte(e.word)) + ", beyond 2^31");
     timing_.programTypUs = 1u << byte(kProgramTyp);
     timing_.programMaxUs = timing_.programTypUs << byte(kProgramMax);
     timing_.eraseTypMs = 1u << byte(kEraseTyp);
     timing_.eraseMaxMs = timing_.eraseTypMs << byte(kEraseMax);
     timing_.chipEraseTypMs = byte(kChipEraseTyp) != 0 ? 1u << byte(kChipEraseTyp) : 0;
     timing_.chipEraseMaxMs = timing_.chipEraseTypMs << byte(kChipEraseMax);
-    if (byte(kDeviceSize) > 31) return Status::Fail("flash probe: device size 2^" + std::to_string(byte(kDeviceSize)));
     const std::uint32_t size = 1u << byte(kDeviceSize);
 
     struct Block {
@@ -175,11 +200,9 @@ Status CfiAmd16Driver::ParseQuery(const std::vector<std::uint8_t>& table) {
 }
 
 Status CfiAmd16Driver::ReadProtection() {
-    std::vector<std::uint8_t> list;
-    for (const FlashSector& sec : geometry_.sectors)
-        for (int i = 0; i < 4; ++i)
-            list.push_back(static_cast<std::uint8_t>(context_.client.big_endian() ? sec.address >> (24 - 8 * i)
-                                                                                  : sec.address >> (8 * i)));
+    std::vector<std::uint32_t> addresses;
+    for (const FlashSector& sec : geometry_.sectors) addresses.push_back(sec.address);
+    const std::vector<std::uint8_t> list = WordList(addresses, context_.client.big_endian());
     if (list.size() > routine()->buffer_size())
         return Status::Fail("flash probe: the work area is too small for the sector list of " +
                             std::to_string(geometry_.sectors.size()) + " sectors");
@@ -191,7 +214,7 @@ Status CfiAmd16Driver::ReadProtection() {
     if (s) s = routine()->ReadBuffer(static_cast<std::uint32_t>(list.size()), &back);
     if (!s) return s;
     for (std::size_t i = 0; i < geometry_.sectors.size(); ++i)
-        geometry_.sectors[i].locked = (back[i * 4 + (context_.client.big_endian() ? 3 : 0)] & 1) != 0;
+        geometry_.sectors[i].locked = (base::Load32(back.data() + i * 4, context_.client.big_endian()) & 1) != 0;
     return Status::Ok();
 }
 
@@ -216,18 +239,15 @@ Status CfiAmd16Driver::Erase(std::uint32_t address, std::uint32_t length) {
     if (Status s = CheckRange(address, length, "erase"); !s) return s;
     std::vector<std::uint32_t> sectors;
     for (const FlashSector& sec : geometry_.sectors)
-        if (sec.address < std::uint64_t{address} + length && address < std::uint64_t{sec.address} + sec.size)
+        if (sec.address < std::uint64_t{address} + length && address < std::uint64_t{sec.address} + sec.size) {
             sectors.push_back(sec.address);
+            Forget(sec.address, sec.size);
+        }
     if (sectors.empty()) return Status::Ok();
-    for (const FlashSector& sec : geometry_.sectors)
-        if (std::find(sectors.begin(), sectors.end(), sec.address) != sectors.end()) Forget(sec.address, sec.size);
     TargetRoutine* r = nullptr;
     Status s = Routine(&r);
     if (!s) return s;
-    std::vector<std::uint8_t> list;
-    for (std::uint32_t a : sectors)
-        for (int i = 0; i < 4; ++i)
-            list.push_back(static_cast<std::uint8_t>(context_.client.big_endian() ? a >> (24 - 8 * i) : a >> (8 * i)));
+    const std::vector<std::uint8_t> list = WordList(sectors, context_.client.big_endian());
     s = r->WriteBuffer(list.data(), static_cast<std::uint32_t>(list.size()));
     if (!s) return s;
     std::array<std::uint32_t, 4> out{};

@@ -11,7 +11,6 @@
 // then holds, so a confirmed block is a verified one. After a lost block the
 // rest is streamed a block at a time with pad bits; if that loses words too,
 // the buffer takes the rest.
-#include "tools/common/dcc_stream.h"
 #include "tools/common/flash/cfi_amd16_driver.h"
 #include "tools/common/flash/routine_stream.h"
 
@@ -38,10 +37,6 @@ Status CfiAmd16Driver::ProgramStreamed(std::uint32_t address, const std::uint8_t
     TargetRoutine* r = nullptr;
     if (Status s = Routine(&r); !s) return s;
     if (r->buffer_size() < 2 * kBlockBytes) return Status::Ok();
-    // A word of the program's in the channel would be taken for ours.
-    if (std::uint32_t control = 0; !DccControl(context_.client, &control) || (control & 3u) != 0)
-        return Status::Ok();
-    if (Status s = r->ReserveBuffer(2 * kBlockBytes); !s) return s;
     StreamProtocol protocol;
     protocol.key = kStreamKey;
     protocol.blockBytes = kBlockBytes;
@@ -49,14 +44,8 @@ Status CfiAmd16Driver::ProgramStreamed(std::uint32_t address, const std::uint8_t
     protocol.range = true;
     protocol.limit = [this](std::uint32_t n) { return ProgramLimit(n / 2); };
     protocol.failure = [](const std::array<std::uint32_t, 4>& out) { return ProgramOutcome(out); };
-    auto confirm = [&](std::uint32_t at, std::uint32_t n) { Confirm(at, bytes + (at - address), n); };
-    Status s = StreamWithPads(context_.client, *r, {kOpStream, region_.base, 0, r->buffer_address(), 0}, protocol, address, bytes, length, done, confirm,
-                              &streamPadStep_);
-    if (!s) {
-        Status put = Finish();  // stopped where it is; nothing of the routine stays
-        return put ? s : Status::Fail(s.message() + "; " + put.message());
-    }
-    return Status::Ok();
+    return ProgramByStream(*r, {kOpStream, region_.base, 0, r->buffer_address(), 0}, protocol, 2 * kBlockBytes, address,
+                           bytes, length, done);
 }
 
 }  // namespace tools

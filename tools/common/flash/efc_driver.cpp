@@ -29,6 +29,7 @@ constexpr std::uint32_t kFsrLocke = MC_FSR_LOCKE;
 constexpr std::uint32_t kFsrProge = MC_FSR_PROGE;
 constexpr std::uint32_t kFsrSecurity = MC_FSR_SECURITY;
 constexpr std::uint32_t kFsrGpnvmShift = MC_FSR_GPNVM_SHIFT;
+constexpr std::uint32_t kGpnvmMask = (1u << SAM7_GPNVM_BITS) - 1;  // two on the SAM7S
 constexpr std::uint32_t kFsrLocksShift = MC_FSR_LOCKS_SHIFT;
 constexpr std::uint32_t kFmrNebp = MC_FMR_NEBP;
 constexpr std::uint32_t kPageSize = SAM7_PAGE_SIZE;
@@ -37,13 +38,13 @@ constexpr std::uint32_t kLockRegions = SAM7_LOCK_REGIONS;
 constexpr std::uint32_t kNvpsiz256K = 9;
 constexpr std::uint32_t kEprocArm7tdmi = 2;
 
-// Host-side limits on a command (the part: page write about 6 ms, erase
-// all some tens of ms); the host gives up far beyond them.
-constexpr auto kPageTimeout = std::chrono::milliseconds(2000);
+// Host-side limit on erase all (the part: some tens of ms); the host gives
+// up far beyond it.
 constexpr auto kEraseAllTimeout = std::chrono::milliseconds(10000);
 
 // Pages per call of the routine: a buffer of 8 KiB, as the CFI driver's.
 constexpr std::uint32_t kPagesPerCall = 32;
+constexpr std::uint32_t kOpWritePages = EFC_OP_WRITE_PAGES;
 enum RoutineResult : std::uint32_t { kDone = EFC_DONE, kProge = EFC_PROGE, kLocke = EFC_LOCKE };
 
 // What the routine touches: r0-r7, which every mode shares, so it runs by
@@ -57,34 +58,17 @@ std::span<const std::uint8_t> RoutineCode(bool bigEndian) {
 
 }  // namespace
 
-Status EfcDriver::ReadWord(std::uint32_t address, std::uint32_t* value) {
-    std::vector<std::uint8_t> b;
-    Status s = ReadTarget(context_.client, address, 4, &b);
-    if (!s) return s;
-    *value = context_.client.big_endian()
-                 ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
-                 : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
-    return Status::Ok();
-}
-
-Status EfcDriver::WriteWord(std::uint32_t address, std::uint32_t value) {
-    std::uint8_t b[4];
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<std::uint8_t>(context_.client.big_endian() ? value >> (24 - 8 * i) : value >> (8 * i));
-    return WriteTarget(context_.client, address, b, 4, false);
-}
-
 Status EfcDriver::Probe() {
     probed_ = false;
     ForgetAll();
     geometry_ = FlashGeometry{};
-    Status s = ReadWord(kDbguCidr, &cidr_);
+    Status s = words_.Word(kDbguCidr, &cidr_);
     if (!s) return Status::Fail("flash probe: reading DBGU_CIDR: " + s.message());
     const std::uint32_t nvpsiz = (cidr_ >> 8) & 0xF, eproc = (cidr_ >> 5) & 0x7;
     if (nvpsiz != kNvpsiz256K || eproc != kEprocArm7tdmi)
         return Status::Fail("flash probe: DBGU_CIDR " + base::Hex32(cidr_) + " is not an ARM7TDMI chip with " +
                             std::to_string(region_.size / 1024) + " KiB of flash");
-    s = ReadWord(kMcFsr, &fsr_);
+    s = words_.Word(kMcFsr, &fsr_);
     if (!s) return Status::Fail("flash probe: reading MC_FSR: " + s.message());
     geometry_.base = region_.base;
     geometry_.size = region_.size;
@@ -102,7 +86,7 @@ std::string EfcDriver::Describe() const {
                     std::to_string(geometry_.size / 1024) + " KiB in " + std::to_string(geometry_.size / kPageSize) +
                     " pages of " + std::to_string(kPageSize) + " bytes; DBGU_CIDR " + base::Hex32(cidr_) + "\n";
     t += "  security bit " + std::string((fsr_ & kFsrSecurity) ? "set" : "clear") + "; GPNVM bits " +
-         std::to_string((fsr_ >> kFsrGpnvmShift) & 0x7) + "\n";
+         std::to_string((fsr_ >> kFsrGpnvmShift) & kGpnvmMask) + "\n";
     for (std::size_t i = 0; i < geometry_.sectors.size(); ++i) {
         const FlashSector& s = geometry_.sectors[i];
         t += "  lock region " + std::to_string(i) + "  " + base::Hex32(s.address) + "  " +
@@ -112,14 +96,14 @@ std::string EfcDriver::Describe() const {
 }
 
 Status EfcDriver::Command(std::uint32_t command, std::uint32_t page, std::uint32_t address, const char* what) {
-    Status s = WriteWord(kMcFcr, kFcrKey | page << kPageShift | command);
+    Status s = words_.WriteWord(kMcFcr, kFcrKey | page << kPageShift | command);
     if (!s)
         return Status::Fail(std::string(what) + ": writing MC_FCR for " + base::Hex32(address) + ": " + s.message());
     const auto deadline =
         std::chrono::steady_clock::now() + (command == kCmdEraseAll ? kEraseAllTimeout : kPageTimeout);
     std::uint32_t fsr = 0;
     for (;;) {
-        s = ReadWord(kMcFsr, &fsr);
+        s = words_.Word(kMcFsr, &fsr);
         if (!s)
             return Status::Fail(std::string(what) + ": reading MC_FSR at " + base::Hex32(address) + ": " + s.message());
         if (fsr & kFsrFrdy) break;
@@ -150,8 +134,8 @@ Status EfcDriver::Program(std::uint32_t address, const std::uint8_t* bytes, std:
     if (Status s = CheckRange(address, length, "program"); !s) return s;
     Forget(address, length);
     std::uint32_t fmr = 0;
-    Status s = ReadWord(kMcFmr, &fmr);
-    if (s && (fmr & kFmrNebp)) s = WriteWord(kMcFmr, fmr & ~kFmrNebp);  // a page write erases the page first
+    Status s = words_.Word(kMcFmr, &fmr);
+    if (s && (fmr & kFmrNebp)) s = words_.WriteWord(kMcFmr, fmr & ~kFmrNebp);  // a page write erases the page first
     if (!s) return Status::Fail("program: MC_FMR: " + s.message());
     // With a work area the pages go on the fast path into a buffer and the
     // routine feeds the latch on the target; without one, page by page from
@@ -162,7 +146,7 @@ Status EfcDriver::Program(std::uint32_t address, const std::uint8_t* bytes, std:
         for (std::uint32_t done = 0; done < length && s; done += kPageSize)
             s = WritePage((address - region_.base + done) / kPageSize, bytes + done, "program");
     if (fmr & kFmrNebp) {
-        Status back = WriteWord(kMcFmr, fmr);
+        Status back = words_.WriteWord(kMcFmr, fmr);
         if (s && !back) s = Status::Fail("program: putting back MC_FMR: " + back.message());
     }
     return s;
@@ -183,8 +167,8 @@ Status EfcDriver::ProgramByRoutine(std::uint32_t address, const std::uint8_t* by
         if (!s) return Status::Fail("program: the buffer for " + base::Hex32(address + done) + ": " + s.message());
         std::array<std::uint32_t, 4> out{};
         const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kPageTimeout * (n / kPageSize));
-        s = CallRoutine(code, {0, region_.base, address + done, r->buffer_address(), n / kPageSize}, timeout, "program",
-                        &out);
+        s = CallRoutine(code, {kOpWritePages, region_.base, address + done, r->buffer_address(), n / kPageSize},
+                        timeout, "program", &out);
         if (!s) return Status::Fail(s.message() + " (programming " + base::Hex32(address + done) + ")");
         if (s = RoutineOutcome(out); !s) return s;
         done += n;

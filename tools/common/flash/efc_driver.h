@@ -10,12 +10,14 @@
 #pragma once
 
 #include "tools/common/flash/flash_driver.h"
+#include "tools/common/target_words.h"
 
 namespace tools {
 
 class EfcDriver final : public FlashDriver {
 public:
-    EfcDriver(const FlashContext& context, const BoardRegion& region) : FlashDriver(context, region) {}
+    EfcDriver(const FlashContext& context, const BoardRegion& region)
+        : FlashDriver(context, region), words_(context.client) {}
 
     Status Probe() override;
     std::string Describe() const override;
@@ -25,8 +27,10 @@ public:
     bool ProgramErases() const override { return true; }
 
 private:
-    Status ReadWord(std::uint32_t address, std::uint32_t* value);
-    Status WriteWord(std::uint32_t address, std::uint32_t value);
+    // Host-side limit on a page write (the part: about 6 ms); the host
+    // gives up far beyond it.
+    static constexpr auto kPageTimeout = std::chrono::milliseconds(2000);
+
     // Starts a command and waits for FRDY; fails on PROGE and LOCKE,
     // naming address.
     Status Command(std::uint32_t command, std::uint32_t page, std::uint32_t address, const char* what);
@@ -42,6 +46,7 @@ private:
     // The routine's failure as its registers give it.
     static Status RoutineOutcome(const std::array<std::uint32_t, 4>& out);
 
+    TargetWords words_;  // the controller's registers, in the target's byte order
     std::uint32_t cidr_ = 0;
     std::uint32_t fsr_ = 0;
     bool probed_ = false;

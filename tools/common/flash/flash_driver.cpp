@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numbers.h"
+#include "tools/common/dcc_stream.h"
 #include "tools/common/flash/cfi_amd16_driver.h"
 #include "tools/common/flash/efc_driver.h"
 #include "tools/common/target_crc.h"
@@ -20,6 +21,24 @@ Status FlashDriver::Finish() {
     Status s = routine_->End();
     routine_.reset();
     return s;
+}
+
+Status FlashDriver::ProgramByStream(TargetRoutine& r, const std::array<std::uint32_t, 5>& start,
+                                    const StreamProtocol& protocol, std::uint32_t reserve, std::uint32_t address,
+                                    const std::uint8_t* bytes, std::uint32_t length, std::uint32_t* done) {
+    *done = 0;
+    // A word of the program's in the channel would be taken for ours.
+    if (std::uint32_t control = 0; !DccControl(context_.client, &control) || (control & 3u) != 0) return Status::Ok();
+    if (reserve != 0)
+        if (Status s = r.ReserveBuffer(reserve); !s) return s;
+    auto confirm = [&](std::uint32_t at, std::uint32_t n) { Confirm(at, bytes + (at - address), n); };
+    Status s =
+        StreamWithPads(context_.client, r, start, protocol, address, bytes, length, done, confirm, &streamPadStep_);
+    if (!s) {
+        Status put = Finish();  // stopped where it is; nothing of the routine stays
+        return put ? s : Status::Fail(s.message() + "; " + put.message());
+    }
+    return Status::Ok();
 }
 
 Status FlashDriver::PlacedRoutine(std::span<const std::uint8_t> code, TargetRoutine** routine,

@@ -15,6 +15,7 @@
 
 #include "tools/common/board_description.h"
 #include "tools/common/breakpoints.h"
+#include "tools/common/flash/routine_stream.h"
 #include "tools/common/flash/target_routine.h"
 #include "tools/common/jtag_client.h"
 
@@ -97,8 +98,16 @@ protected:
     // Confirmations of flash that [address, address + length) changes are dropped.
     void Forget(std::uint32_t address, std::uint64_t length);
     void ForgetAll() { confirmed_.clear(); }
-    // Which pad bits kept the routine's stream fed (routine_stream.h).
-    int streamPadStep_ = 0;
+    // Programs from the front of the range through the comms channel by the
+    // routine r, already placed (routine_stream.h); start: its registers for
+    // the stream operation; reserve: bytes of its buffer the stream uses (0:
+    // none). *done: the bytes it confirmed by the checksum of what the flash
+    // holds, each confirmed for Verify. Fewer than length (and ok) when words
+    // were lost or the channel is not free: the rest is the caller's. On a
+    // failure the routine is taken out, so the core is as it was.
+    Status ProgramByStream(TargetRoutine& r, const std::array<std::uint32_t, 5>& start, const StreamProtocol& protocol,
+                           std::uint32_t reserve, std::uint32_t address, const std::uint8_t* bytes,
+                           std::uint32_t length, std::uint32_t* done);
 
     FlashContext context_;
     BoardRegion region_;
@@ -106,6 +115,8 @@ protected:
 
 private:
     std::unique_ptr<TargetRoutine> routine_;
+    // Which pad bits kept the routine's stream fed, for the next range.
+    int streamPadStep_ = 0;
     struct Confirmation {
         std::uint32_t address;
         std::vector<std::uint8_t> bytes;

@@ -4,8 +4,10 @@
 #include <deque>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "base/numbers.h"
 #include "tools/common/dcc_stream.h"
+#include "tools/common/stream_checksum.h"
 
 namespace tools {
 
@@ -22,15 +24,6 @@ const std::string kWhat = "program";
 // word with time to spare), then enough for a core that runs a cycle an
 // access (the routines' word loops are about 16 cycles).
 constexpr int kPads[] = {0, 24};
-
-std::uint32_t Rol1(std::uint32_t v) { return (v << 1) | (v >> 31); }
-
-// A unit of bytes as the target's loads see it (bytes in address order).
-std::uint32_t Unit(const std::uint8_t* b, std::uint32_t size, bool bigEndian) {
-    std::uint32_t v = 0;
-    for (std::uint32_t i = 0; i < size; ++i) v |= std::uint32_t{b[i]} << (bigEndian ? 8 * (size - 1 - i) : 8 * i);
-    return v;
-}
 
 // The routine's answers in order: a read of the channel may bring two (a
 // short block's checksum right behind its receipt).
@@ -83,9 +76,10 @@ Status StreamBlocks(JtagClient& client, TargetRoutine& routine, const std::array
         block.assign(bytes + *done, bytes + *done + n);
         block.resize((n + 3) & ~3u, 0xFF);  // the last word's other half is not programmed
         words = {at, n / unit, at ^ (n / unit) ^ protocol.key};
-        for (std::uint32_t i = 0; i < block.size(); i += 4) words.push_back(Unit(block.data() + i, 4, big));
+        for (std::uint32_t i = 0; i < block.size(); i += 4) words.push_back(base::Load32(block.data() + i, big));
         std::uint32_t sum = 0;
-        for (std::uint32_t i = 0; i < n; i += unit) sum = Rol1(sum) + Unit(block.data() + i, unit, big);
+        for (std::uint32_t i = 0; i < n; i += unit)
+            sum = StreamChecksumStep(sum, base::LoadTarget(block.data() + i, unit, big));
 
         Status s = DccStream(client, words.data(), static_cast<std::uint32_t>(words.size()), pad);
         std::uint32_t answer = 0;
@@ -151,7 +145,8 @@ Status StreamRange(JtagClient& client, TargetRoutine& routine, const std::array<
     auto blockSum = [&](std::uint32_t i) {
         std::uint32_t sum = 0;
         const std::uint8_t* b = bytes + (blockAt(i) - address);
-        for (std::uint32_t k = 0; k < blockBytes(i); k += unit) sum = Rol1(sum) + Unit(b + k, unit, big);
+        for (std::uint32_t k = 0; k < blockBytes(i); k += unit)
+            sum = StreamChecksumStep(sum, base::LoadTarget(b + k, unit, big));
         return sum;
     };
     std::vector<std::uint32_t> words;
@@ -163,7 +158,7 @@ Status StreamRange(JtagClient& client, TargetRoutine& routine, const std::array<
         for (std::uint32_t k = 0; k < n; k += 4) {
             std::uint8_t w[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // the last word's other half is not programmed
             std::copy(b + k, b + std::min(n, k + 4), w);
-            words.push_back(Unit(w, 4, big));
+            words.push_back(base::Load32(w, big));
         }
         return DccStream(client, words.data(), static_cast<std::uint32_t>(words.size()), pad);
     };
