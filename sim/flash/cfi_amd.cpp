@@ -105,10 +105,12 @@ void CfiAmdPart::Sync() {
             // The cells that could be cleared are; the part stops with DQ5
             // set and keeps showing status until it is reset.
             store_.SetHalf(progWord_ * 2, progFinal_);
+            store_.Save();
             op_ = Op::ProgramFailed;
             return;
         }
         store_.SetHalf(progWord_ * 2, progFinal_);
+        store_.Save();
         op_ = Op::None;
     }
     if (op_ == Op::EraseWindow && now_ >= end_) {

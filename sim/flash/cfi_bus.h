@@ -31,7 +31,6 @@ public:
     bool Write(const BusCycle& cycle) override;
     void Sync() override { part_.Sync(); }
     std::uint64_t NextEvent() const override { return part_.NextEvent(); }
-    void Persist() override { store_.Save(); }
 
     FlashStore& Store() { return store_; }
     CfiAmdPart& Part() { return part_; }

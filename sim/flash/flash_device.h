@@ -24,10 +24,6 @@ public:
     virtual std::uint64_t NextEvent() const = 0;
     // The core's reset (nRESET) reaching the device.
     virtual void CoreReset() {}
-    // Writes what the part changed to its backing file, if it has one (the
-    // board calls it when the core enters debug state: a host hands the
-    // board on only with the core stopped).
-    virtual void Persist() {}
 };
 
 }  // namespace sim

@@ -42,9 +42,7 @@ public:
     // Sets [offset, offset + length) to the erased value.
     void Erase(std::uint32_t offset, std::uint32_t length);
     // Writes the cells changed since the last save to the file (no-op
-    // without one), in one write however many operations changed them:
-    // called when the core enters debug state, at the end of an erase and
-    // by the destructor.
+    // without one); called when an operation of the part completes.
     void Save();
 
 private:

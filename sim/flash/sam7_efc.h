@@ -54,7 +54,6 @@ public:
     void Sync() override;
     std::uint64_t NextEvent() const override;
     void CoreReset() override;
-    void Persist() override { store_.Save(); }
 
     FlashStore& Store() { return store_; }
     // Keeps the lock, general-purpose NVM and security bits in path (one

@@ -413,7 +413,6 @@ void Target::NoteDebugEntry() {
     const bool in_debug = core_.State() == CoreState::Debug;
     if (in_debug && !was_in_debug_) {
         ++debug_entries_;
-        if (FlashDevice* flash = Flash()) flash->Persist();
         capture_entry_breakpt_ = EntryShowsBreakpt(core_.EntryReason());
         first_capture_pending_ = true;
     }
